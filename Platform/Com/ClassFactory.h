@@ -1,0 +1,77 @@
+// Class objects and the server side of a component library: its type library, its creatable
+// classes, self-registration and the can-unload answer.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TypeInfo.h"
+#include "Unknown.h"
+
+namespace zcom {
+
+inline constexpr IID IID_IClassFactory = Guid::Parse("{00000001-0000-0000-C000-000000000046}");
+
+struct IClassFactory : IUnknown {
+  virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) = 0;
+  virtual HRESULT LockServer(bool lock) = 0;
+};
+
+// Makes a new object with one reference. May fail (e.g. out of memory).
+using CreateFn = std::function<HRESULT(IUnknown** out)>;
+
+// A class factory around a creation function; counts the objects it makes in `counter`.
+ComPtr<IClassFactory> MakeClassFactory(CreateFn create, ModuleCounter* counter);
+
+struct CreatableClass {
+  const ClassDesc* desc;
+  CreateFn create;
+};
+
+class ServerModule {
+ public:
+  ServerModule(const TypeLibDesc* lib, std::vector<CreatableClass> classes)
+      : lib_(lib), classes_(std::move(classes)) {}
+
+  HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out);
+  HRESULT CanUnloadNow() const { return counter_.objects == 0 && counter_.locks == 0 ? S_OK : S_FALSE; }
+  // Writes ProgID -> class id -> library path for every class into the registry.
+  HRESULT Register(const std::string& libraryPath) const;
+  HRESULT Unregister() const;
+  const TypeLibDesc* TypeLib() const { return lib_; }
+  ModuleCounter& Counter() { return counter_; }
+
+ private:
+  const TypeLibDesc* lib_;
+  std::vector<CreatableClass> classes_;
+  ModuleCounter counter_;
+};
+
+// Path of the shared object (or executable) that holds `address`.
+std::string LibraryPathOf(const void* address);
+
+}  // namespace zcom
+
+// Defines the library's five C entry points around `expr`, an expression giving its ServerModule&.
+// Use once per library, at namespace scope in one source file.
+#define ZCOM_EXPORT_SERVER(expr)                                                                          \
+  namespace {                                                                                             \
+  zcom::ServerModule& ZcomThisModule() { return (expr); }                                                  \
+  }                                                                                                       \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllRegisterServer() {                   \
+    return ZcomThisModule().Register(zcom::LibraryPathOf(reinterpret_cast<const void*>(&ZcomThisModule))); \
+  }                                                                                                       \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllUnregisterServer() {                 \
+    return ZcomThisModule().Unregister();                                                                 \
+  }                                                                                                       \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllGetClassObject(                      \
+      const zcom::CLSID* clsid, const zcom::IID* iid, void** out) {                                       \
+    if (!clsid || !iid) return zcom::E_POINTER;                                                           \
+    return ZcomThisModule().GetClassObject(*clsid, *iid, out);                                            \
+  }                                                                                                       \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllCanUnloadNow() {                     \
+    return ZcomThisModule().CanUnloadNow();                                                               \
+  }                                                                                                       \
+  extern "C" __attribute__((visibility("default"))) const zcom::TypeLibDesc* DllGetTypeLib() {            \
+    return ZcomThisModule().TypeLib();                                                                    \
+  }

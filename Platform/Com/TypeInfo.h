@@ -1,0 +1,68 @@
+// Type descriptions: what a library, its classes, interfaces and enumerations look like.
+// Hosts and tests read them; the dispatch tables build the interface descriptions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Guid.h"
+
+namespace zcom {
+
+using DispId = std::int32_t;
+inline constexpr DispId DISPID_VALUE = 0;      // the default member
+inline constexpr DispId DISPID_UNKNOWN = -1;
+
+enum class InvokeKind : std::uint8_t { Method = 1, PropertyGet = 2, PropertyPut = 4 };
+const char* InvokeKindName(InvokeKind k);
+
+enum class ValueType : std::uint8_t { Void, Bool, I2, I4, R8, Str, Variant, Object };
+const char* ValueTypeName(ValueType t);
+
+struct ParamDesc {
+  std::string name;
+  ValueType type = ValueType::Variant;
+  bool optional = false;
+  bool byRef = false;
+};
+
+struct MemberDesc {
+  std::string name;
+  DispId id = DISPID_UNKNOWN;
+  InvokeKind kind = InvokeKind::Method;
+  std::vector<ParamDesc> params;
+  ValueType result = ValueType::Void;
+};
+
+struct InterfaceDesc {
+  std::string name;
+  IID iid;
+  std::string helpString;
+  std::vector<MemberDesc> members;  // interface order; a property's get comes before its put
+};
+
+struct EnumDesc {
+  std::string name;
+  Guid guid;
+  std::string helpString;
+  std::vector<std::pair<std::string, std::int32_t>> values;
+};
+
+struct ClassDesc {
+  std::string name;
+  CLSID clsid;
+  std::string helpString;
+  std::string progId;
+  const InterfaceDesc* defaultInterface = nullptr;
+};
+
+struct TypeLibDesc {
+  std::string name;
+  Guid libid;
+  std::string helpString;
+  std::vector<ClassDesc> classes;
+  std::vector<EnumDesc> enums;
+};
+
+}  // namespace zcom

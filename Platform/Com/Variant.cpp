@@ -1,0 +1,178 @@
+#include "Variant.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace zcom {
+
+const char* VarTypeName(VarType t) {
+  switch (t) {
+    case VarType::Empty: return "Empty";
+    case VarType::Missing: return "Missing";
+    case VarType::Bool: return "Boolean";
+    case VarType::I2: return "Integer";
+    case VarType::I4: return "Long";
+    case VarType::R8: return "Double";
+    case VarType::Str: return "String";
+    case VarType::Object: return "Object";
+    case VarType::ByRef: return "ByRef";
+  }
+  return "?";
+}
+
+Variant::Variant(std::u16string_view s) {
+  BSTR p = SysAllocString(s);
+  if (p) {
+    type_ = VarType::Str;
+    v_.str = p;
+  } else {
+    oom_ = true;
+  }
+}
+
+Variant::Variant(IUnknown* obj) : type_(VarType::Object) {
+  v_.obj = obj;
+  if (obj) obj->AddRef();
+}
+
+Variant::Variant(const Variant& o) : type_(o.type_), oom_(o.oom_), v_(o.v_) {
+  if (type_ == VarType::Str && o.v_.str) {
+    v_.str = SysAllocStringLen(o.v_.str, SysStringLen(o.v_.str));
+    if (!v_.str) {
+      type_ = VarType::Empty;
+      oom_ = true;
+    }
+  } else if (type_ == VarType::Object && v_.obj) {
+    v_.obj->AddRef();
+  }
+}
+
+Variant::Variant(Variant&& o) noexcept : type_(o.type_), oom_(o.oom_), v_(o.v_) {
+  o.type_ = VarType::Empty;
+  o.v_ = {};
+}
+
+Variant& Variant::operator=(Variant o) noexcept {
+  std::swap(type_, o.type_);
+  std::swap(oom_, o.oom_);
+  std::swap(v_, o.v_);
+  return *this;
+}
+
+void Variant::Clear() {
+  if (type_ == VarType::Str) SysFreeString(v_.str);
+  if (type_ == VarType::Object && v_.obj) v_.obj->Release();
+  type_ = VarType::Empty;
+  v_ = {};
+}
+
+namespace {
+// Parses a decimal number the way the runtime's implicit conversion does (blanks around it allowed).
+bool ParseNumber(std::u16string_view s, double* out) {
+  std::string a;
+  for (char16_t c : s) {
+    if (c > 127) return false;
+    a += static_cast<char>(c);
+  }
+  std::size_t b = a.find_first_not_of(" \t");
+  if (b == std::string::npos) return false;
+  std::size_t e = a.find_last_not_of(" \t");
+  a = a.substr(b, e - b + 1);
+  char* end = nullptr;
+  double d = std::strtod(a.c_str(), &end);
+  if (end != a.c_str() + a.size()) return false;
+  *out = d;
+  return true;
+}
+}  // namespace
+
+HRESULT Variant::ToR8(double* out) const {
+  const Variant& v = Deref();
+  switch (v.type_) {
+    case VarType::Empty: *out = 0; return S_OK;
+    case VarType::Bool: *out = v.v_.b ? -1 : 0; return S_OK;
+    case VarType::I2: *out = v.v_.i2; return S_OK;
+    case VarType::I4: *out = v.v_.i4; return S_OK;
+    case VarType::R8: *out = v.v_.r8; return S_OK;
+    case VarType::Str: {
+      auto s = BstrView(v.v_.str);
+      if (s == u"True" || s == u"true") { *out = -1; return S_OK; }
+      if (s == u"False" || s == u"false") { *out = 0; return S_OK; }
+      return ParseNumber(s, out) ? S_OK : DISP_E_TYPEMISMATCH;
+    }
+    default: return DISP_E_TYPEMISMATCH;
+  }
+}
+
+HRESULT Variant::ToI4(std::int32_t* out) const {
+  const Variant& v = Deref();
+  if (v.type_ == VarType::I4) { *out = v.v_.i4; return S_OK; }
+  double d;
+  HRESULT hr = ToR8(&d);
+  if (Failed(hr)) return hr;
+  d = std::nearbyint(d);  // default rounding mode: half to even
+  if (!(d >= std::numeric_limits<std::int32_t>::min() && d <= std::numeric_limits<std::int32_t>::max()))
+    return DISP_E_OVERFLOW;
+  *out = static_cast<std::int32_t>(d);
+  return S_OK;
+}
+
+HRESULT Variant::ToI2(std::int16_t* out) const {
+  std::int32_t i;
+  HRESULT hr = ToI4(&i);
+  if (Failed(hr)) return hr;
+  if (i < std::numeric_limits<std::int16_t>::min() || i > std::numeric_limits<std::int16_t>::max()) return DISP_E_OVERFLOW;
+  *out = static_cast<std::int16_t>(i);
+  return S_OK;
+}
+
+HRESULT Variant::ToBool(bool* out) const {
+  double d;
+  HRESULT hr = ToR8(&d);
+  if (Failed(hr)) return hr;
+  *out = d != 0;
+  return S_OK;
+}
+
+namespace {
+std::u16string NumberText(double d) {
+  char buf[64];
+  if (d == std::floor(d) && std::fabs(d) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", d);
+  else std::snprintf(buf, sizeof buf, "%.15g", d);
+  return Utf8ToUtf16(buf);
+}
+}  // namespace
+
+std::u16string Variant::ToText() const {
+  const Variant& v = Deref();
+  switch (v.type_) {
+    case VarType::Bool: return v.v_.b ? u"True" : u"False";
+    case VarType::I2: return NumberText(v.v_.i2);
+    case VarType::I4: return NumberText(v.v_.i4);
+    case VarType::R8: return NumberText(v.v_.r8);
+    case VarType::Str: return std::u16string(BstrView(v.v_.str));
+    case VarType::Object: return v.v_.obj ? u"[Object]" : u"Nothing";
+    default: return u"";
+  }
+}
+
+HRESULT Variant::ToBstr(BSTR* out) const {
+  const Variant& v = Deref();
+  switch (v.type_) {
+    case VarType::Missing:
+    case VarType::Object:
+    case VarType::ByRef: *out = nullptr; return DISP_E_TYPEMISMATCH;
+    default: return AllocInto(ToText(), out);
+  }
+}
+
+HRESULT Variant::ToObject(IUnknown** out) const {
+  const Variant& v = Deref();
+  if (v.type_ == VarType::Object) { *out = v.v_.obj; return S_OK; }
+  if (v.type_ == VarType::Empty) { *out = nullptr; return S_OK; }
+  *out = nullptr;
+  return DISP_E_TYPEMISMATCH;
+}
+
+}  // namespace zcom
