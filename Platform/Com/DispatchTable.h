@@ -312,6 +312,13 @@ class DispatchTable {
     return *this;
   }
 
+  // A write-only property.
+  template <class P>
+  DispatchTable& PropertyPut(std::string name, HRESULT (I::*put)(P), DispId id = DISPID_UNKNOWN) {
+    std::string param = "New_" + name;
+    return AddPut(std::move(name), put, NextId(id), std::move(param));
+  }
+
   // Makes the member registered last the default member (its id becomes DISPID_VALUE).
   DispatchTable& Default() {
     DispId old = desc_.members.back().id;

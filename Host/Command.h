@@ -1,0 +1,42 @@
+// zhost's commands. Each command lives in its own source file and registers itself:
+//   ZHOST_COMMAND("tree", "tree [--set Language=N] ...", "Fills a tree view with the tag tree", RunTree)
+// where RunTree is `int RunTree(const std::vector<std::string>& args)` (args after the command name)
+// and returns the process exit code.
+#pragma once
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Com/BStr.h"
+
+namespace zhost {
+
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+
+struct CommandInfo {
+  std::string usage;
+  std::string summary;
+  CommandFn run;
+};
+
+std::map<std::string, CommandInfo>& Commands();
+
+struct Registrar {
+  Registrar(const std::string& name, std::string usage, std::string summary, CommandFn fn) {
+    Commands()[name] = CommandInfo{std::move(usage), std::move(summary), std::move(fn)};
+  }
+};
+
+// Prints a result text on one line as UTF-8 with CR, LF, TAB and backslash written as \r, \n, \t, \\.
+std::string Escape(const std::u16string& text);
+
+// Parses "--set PROP=VALUE" / "--do METHOD=ARG" style pairs; false when there is no "=".
+bool SplitPair(const std::string& text, std::string* name, std::string* value);
+
+}  // namespace zhost
+
+#define ZHOST_CONCAT2(a, b) a##b
+#define ZHOST_CONCAT(a, b) ZHOST_CONCAT2(a, b)
+#define ZHOST_COMMAND(name, usage, summary, fn) \
+  static ::zhost::Registrar ZHOST_CONCAT(zhost_registrar_, __LINE__)(name, usage, summary, fn);

@@ -1,0 +1,23 @@
+// zhost: an example host that loads the component libraries through the registry and calls them.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto& commands = zhost::Commands();
+  if (args.empty() || args[0] == "--help" || args[0] == "help") {
+    std::printf("usage: zhost COMMAND [ARGS]\n\ncommands:\n");
+    for (const auto& [name, info] : commands) std::printf("  %-60s %s\n", info.usage.c_str(), info.summary.c_str());
+    return args.empty() ? 2 : 0;
+  }
+  auto it = commands.find(args[0]);
+  if (it == commands.end()) {
+    std::fprintf(stderr, "zhost: unknown command '%s' (try 'zhost help')\n", args[0].c_str());
+    return 2;
+  }
+  args.erase(args.begin());
+  return it->second.run(args);
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test (the FTP tests start their own server on 127.0.0.1).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh" "$@"
+build=${BUILD_DIR:-$root/build}
+# Tests use a registry file of their own; never the user's.
+export ZELMAR_REGISTRY="$build/test-registry.tsv"
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)"
