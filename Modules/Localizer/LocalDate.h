@@ -1,0 +1,39 @@
+// Today's date as LOCAL_DATE answers it: "dd mmmm yyyy" in French, "mmmm dd, yyyy" in English,
+// with the month name of the user's regional settings for dates (not of the object's language).
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Com/Status.h"
+
+namespace zelmar::localizer {
+
+// Where the date and its regional settings come from. Empty members mean the real sources: the
+// system clock, the local time zone, and the LC_TIME settings of the environment.
+struct DateSource {
+  std::function<std::chrono::system_clock::time_point()> now;
+  std::function<std::string()> locale;    // e.g. "fr_FR.UTF-8", "en_US", "C"
+  std::function<std::string()> timeZone;  // e.g. "Europe/Paris"; "" = local
+};
+
+// Replaces the sources for every later call (tests); DateSource{} restores the real ones.
+void SetDateSource(DateSource source);
+
+// The user's regional setting for dates: LC_ALL, else LC_TIME, else LANG ("" when none is set).
+std::string RegionalDateSetting();
+
+// The locale name a setting such as "fr_FR.UTF-8@euro" stands for ("fr_FR"); "C", "POSIX" and ""
+// stand for "en_US".
+std::string LocaleNameOf(const std::string& setting);
+
+// Formats the date of `when` in `timeZone` ("" = local) for language 1 (French layout) or
+// any other (English layout), month names from `locale`. E_FAIL when the date cannot be formatted.
+zcom::HRESULT FormatDate(std::int32_t language, std::chrono::system_clock::time_point when,
+                         const std::string& locale, const std::string& timeZone, std::u16string* out);
+
+// Today's date from the current sources.
+zcom::HRESULT LocalDate(std::int32_t language, std::u16string* out);
+
+}  // namespace zelmar::localizer
