@@ -1,0 +1,236 @@
+#include "FileRewrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace zconv {
+
+namespace {
+
+std::mutex& FaultMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<int(const std::string&, std::uint64_t)>& FaultHook() {
+  static std::function<int(const std::string&, std::uint64_t)> hook;
+  return hook;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int Release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+int OpenForReading(const std::string& path, struct stat* st, int* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  if (::fstat(fd, st) != 0) {
+    *error = errno;
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    *error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Writes the converted output into the temporary file.
+class FileSink : public OutputSink {
+ public:
+  FileSink(int fd, const std::string& original, std::uint64_t total, const FileConverter::Progress& progress)
+      : fd_(fd), original_(original), total_(total), progress_(progress) {
+    std::lock_guard lock(FaultMutex());
+    hook_ = FaultHook();
+  }
+  bool Put(const char* data, std::size_t size, std::size_t inputDone) override {
+    while (size > 0) {
+      if (hook_) {
+        if (int e = hook_(original_, offset_)) {
+          error_ = e;
+          return false;
+        }
+      }
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      if (n == 0) {
+        error_ = EIO;
+        return false;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      offset_ += static_cast<std::uint64_t>(n);
+    }
+    if (progress_) progress_(inputDone, total_);
+    return true;
+  }
+  int Error() const { return error_; }
+
+ private:
+  int fd_;
+  const std::string& original_;
+  std::uint64_t total_;
+  const FileConverter::Progress& progress_;
+  std::function<int(const std::string&, std::uint64_t)> hook_;
+  std::uint64_t offset_ = 0;
+  int error_ = 0;
+};
+
+std::string TempTemplate(const std::string& path) {
+  auto slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() > 200) base = "zconv";
+  return dir + "." + base + ".XXXXXX";
+}
+
+}  // namespace
+
+FileConverter::FileConverter(bool durable) : durable_(durable) {}
+FileConverter::~FileConverter() = default;
+
+FileProbe FileConverter::Probe(const std::string& path) {
+  FileProbe r;
+  struct stat st {};
+  Fd fd(OpenForReading(path, &st, &r.error));
+  if (fd.fd < 0) return r;
+  constexpr std::size_t kPiece = 1 << 20;
+  if (capacity_ < kPiece) {
+    data_.reset(new char[kPiece]);
+    capacity_ = kPiece;
+  }
+  LineEndScanner scan;
+  for (;;) {
+    ssize_t n = ::read(fd.fd, data_.get(), kPiece);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      r.error = errno;
+      return r;
+    }
+    if (n == 0) break;
+    r.size += static_cast<std::uint64_t>(n);
+    scan.Feed(std::string_view(data_.get(), static_cast<std::size_t>(n)));
+    if (scan.Settled()) break;
+  }
+  r.info = scan.Info();
+  return r;
+}
+
+bool FileConverter::ReadAll(int fd, std::uint64_t sizeHint, std::size_t* size, int* error) {
+  std::size_t used = 0;
+  std::size_t want = static_cast<std::size_t>(sizeHint) + 1;  // one spare byte shows the end
+  for (;;) {
+    if (capacity_ < want) {
+      std::size_t cap = std::max(want, capacity_ + capacity_ / 2);
+      std::unique_ptr<char[]> bigger(new (std::nothrow) char[cap]);
+      if (!bigger) {
+        *error = ENOMEM;
+        return false;
+      }
+      std::memcpy(bigger.get(), data_.get(), used);
+      data_ = std::move(bigger);
+      capacity_ = cap;
+    }
+    ssize_t n = ::read(fd, data_.get() + used, capacity_ - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = errno;
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+    if (used == capacity_) want = capacity_ + 1;  // the file grew while being read
+  }
+  *size = used;
+  return true;
+}
+
+FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress) {
+  FileOutcome r;
+  struct stat st {};
+  Fd in(OpenForReading(path, &st, &r.error));
+  if (in.fd < 0) return r;
+  std::size_t size = 0;
+  if (!ReadAll(in.fd, static_cast<std::uint64_t>(st.st_size), &size, &r.error)) return r;
+  ::close(in.Release());
+
+  std::string_view text(data_.get(), size);
+  LineEndInfo info = ScanLineEnds(text);
+  r.formatBefore = info.Format();
+  if (!info.isText) {
+    r.outcome = Outcome::NotText;
+    return r;
+  }
+  if (!info.NeedsChange(target)) {
+    r.outcome = Outcome::Unchanged;
+    return r;
+  }
+  // A file marked read-only stays as it is, even for a user allowed to replace it.
+  if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    r.error = (st.st_mode & 0222) == 0 ? EACCES : errno;
+    return r;
+  }
+
+  std::string tmpName = TempTemplate(path);
+  std::vector<char> name(tmpName.begin(), tmpName.end());
+  name.push_back('\0');
+  int tfd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (tfd < 0) {
+    r.error = errno;
+    return r;
+  }
+  Fd out(tfd);
+  auto fail = [&](int error) {
+    r.error = error;
+    if (out.fd >= 0) ::close(out.Release());
+    ::unlink(name.data());
+    return r;
+  };
+  if (::fchmod(out.fd, st.st_mode & 07777) != 0) return fail(errno);
+  if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+    // Keep the owner and group where allowed; the permission bits are what must not change.
+    if (::fchown(out.fd, st.st_uid, st.st_gid) == 0) ::fchmod(out.fd, st.st_mode & 07777);
+  }
+  FileSink sink(out.fd, path, size, progress);
+  if (!ConvertLineEnds(text, target, sink)) return fail(sink.Error() ? sink.Error() : EIO);
+  if (durable_ && ::fdatasync(out.fd) != 0) return fail(errno);
+  if (::close(out.Release()) != 0) return fail(errno);
+  if (::rename(name.data(), path.c_str()) != 0) return fail(errno);
+  r.outcome = Outcome::Converted;
+  return r;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+namespace hooks {
+void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offset)> hook) {
+  std::lock_guard lock(FaultMutex());
+  FaultHook() = std::move(hook);
+}
+}  // namespace hooks
+
+}  // namespace zconv

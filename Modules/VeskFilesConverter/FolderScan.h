@@ -1,0 +1,50 @@
+// Walking a folder tree and choosing the files whose line ends differ from a target.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FileRewrite.h"
+
+namespace zconv {
+
+// The path with exactly one "/" at its end.
+std::string WithSlash(std::string path);
+
+// The folders of a tree: the root first, then each sub-folder followed by its own sub-folders,
+// sub-folders in byte order of their names. Symbolic links are not followed; a folder that cannot
+// be read has no sub-folders.
+std::vector<std::string> ListFolders(const std::string& root);
+
+// The names of the regular files directly in `folder` (no symbolic links), in byte order.
+// `error` receives the errno of a folder that cannot be read (0 otherwise).
+std::vector<std::string> ListFileNames(const std::string& folder, int* error = nullptr);
+
+// The content type of a file's path (asked once per file).
+using ContentTypeFn = std::function<std::string(const std::string& path)>;
+
+// True for the content types the converter treats as text: "application/x-cdf", "text/html",
+// "application/x-perl", "text/plain", "text/tcl", "text/javascript", "text/vbscript".
+bool IsConvertibleType(std::string_view type);
+
+struct ListedFile {
+  std::string path;
+  std::int32_t format = kDos;
+};
+
+struct ScanCounts {
+  int unreadable = 0;  // files of a convertible type that could not be read
+  int notText = 0;     // files of a convertible type holding a NUL byte or a wide byte-order mark
+};
+
+// The files directly in `folder` whose type is convertible, that are text, and whose detected
+// format differs from `target`.
+std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
+                                           FileConverter& files, ScanCounts* counts = nullptr);
+
+// The content type by file extension, for use when no ZRRfc control is at hand.
+std::string ContentTypeByExtension(const std::string& path);
+
+}  // namespace zconv

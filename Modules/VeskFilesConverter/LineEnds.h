@@ -1,0 +1,74 @@
+// Line-end detection and conversion on raw bytes. Only CR (13) and LF (10) are ever looked at;
+// every other byte passes through unchanged, whatever the text's encoding.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zconv {
+
+// Line-end formats (the values of PlatformConstants).
+inline constexpr std::int32_t kDos = 1;   // CR LF
+inline constexpr std::int32_t kUnix = 2;  // LF
+inline constexpr std::int32_t kMac = 3;   // CR
+
+inline bool IsPlatform(std::int32_t p) { return p >= kDos && p <= kMac; }
+
+// What one pass over a text found.
+struct LineEndInfo {
+  bool hasCr = false;
+  bool hasLf = false;
+  bool isText = true;  // false: holds a NUL byte or starts with a UTF-16 / UTF-32 byte-order mark
+
+  // Unix when only LF occurs, Mac when only CR occurs, otherwise (both, or neither) DOS.
+  std::int32_t Format() const { return hasCr == hasLf ? kDos : (hasLf ? kUnix : kMac); }
+
+  // True when a file of this kind is rewritten for `target`: towards Unix when it holds a CR,
+  // towards Mac when it holds an LF, towards DOS when it is detected as Unix or Mac (a text
+  // detected as DOS is already DOS). Never true for a non-text or a target outside 1 to 3.
+  bool NeedsChange(std::int32_t target) const;
+};
+
+// True when the bytes start with a UTF-16 or UTF-32 byte-order mark.
+bool StartsWithWideBom(std::string_view head);
+
+// Scans a whole text (memchr: each of CR and LF is searched only up to its first occurrence).
+LineEndInfo ScanLineEnds(std::string_view text);
+
+// Incremental form of ScanLineEnds for a text read in pieces.
+class LineEndScanner {
+ public:
+  void Feed(std::string_view piece);
+  const LineEndInfo& Info() const { return info_; }
+  // Once the text is known not to be text, nothing more can change the answer.
+  bool Settled() const { return !info_.isText; }
+
+ private:
+  LineEndInfo info_;
+  std::string head_;  // first bytes, for the byte-order mark
+  bool headDone_ = false;
+};
+
+// Receives converted output in pieces. `inputDone` is how much of the input the output so far
+// stands for. Returns false to stop the conversion (a write failed).
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  virtual bool Put(const char* data, std::size_t size, std::size_t inputDone) = 0;
+};
+
+// Converts every line end of `text` (CR LF, a lone CR, a lone LF) into the line end of `target`,
+// copying the runs between line ends unchanged. Output goes through an internal buffer of
+// `chunk` bytes, handed to `sink` whenever it fills and once at the end. Returns false when the
+// sink refused a piece or `target` is not a format (then nothing is produced).
+bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 20);
+
+// The whole conversion as a string (an unknown target gives the text back unchanged).
+std::string ConvertLineEnds(std::string_view text, std::int32_t target);
+
+// Name of a format as the conversion window shows it: "Dos", "Unix", "Macintosh"
+// ("Unix" for any value other than 1 and 3).
+const char16_t* FormatName(std::int32_t format);
+
+}  // namespace zconv

@@ -1,0 +1,82 @@
+#include <map>
+
+#include "FolderScan.h"
+#include "TempTree.h"
+
+using namespace zconv;
+
+namespace {
+
+class ConverterScan : public TempTree {};
+
+TEST_F(ConverterScan, FoldersInOrderWithoutLinks) {
+  for (const char* d : {"b", "a/z", "a/c/deep", "B"}) std::filesystem::create_directories(root_ / d);
+  std::filesystem::create_directory_symlink(root_ / "a", root_ / "link");
+  std::string r = root_.string();
+  std::vector<std::string> expected = {r, r + "/B", r + "/a", r + "/a/c", r + "/a/c/deep", r + "/a/z", r + "/b"};
+  EXPECT_EQ(ListFolders(r), expected);
+  // A root given with its separator gives the same sub-folder paths.
+  auto withSlash = ListFolders(r + "/");
+  EXPECT_EQ(withSlash.size(), expected.size());
+  EXPECT_EQ(withSlash[1], r + "/B");
+}
+
+TEST_F(ConverterScan, UnreadableFolderHasNoChildren) {
+  EXPECT_EQ(ListFolders(Path("missing")).size(), 1u);
+  int error = 0;
+  EXPECT_TRUE(ListFileNames(Path("missing"), &error).empty());
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
+  // The three files of the classic case, plus the kinds the scan must leave out.
+  Write("a.html", "<p>\r\n</p>\r\n");
+  Write("b.txt", "plain\nunix\n");
+  Write("c.gif", "GIF89a\r\n");
+  Write("d.js", "no line end");
+  Write("e.txt", "");
+  Write("f.txt", std::string("bin\r\n\0", 6));
+  Write("g.vbs", "\xFF\xFE" "a\r\n");
+  Write("h.css", "body {}\r\n");
+  Write("sub/i.html", "x\r\n");
+  std::filesystem::create_symlink(root_ / "a.html", root_ / "j.html");
+  std::map<std::string, int> asked;
+  ContentTypeFn type = [&](const std::string& path) {
+    ++asked[path];
+    return ContentTypeByExtension(path);
+  };
+  FileConverter files(false);
+  ScanCounts counts;
+  auto listed = ListFilesToConvert(root_.string(), kUnix, type, files, &counts);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].path, Path("a.html"));
+  EXPECT_EQ(listed[0].format, kDos);
+  EXPECT_EQ(listed[1].path, Path("d.js"));  // no line end is DOS
+  EXPECT_EQ(listed[2].path, Path("e.txt"));  // so is an empty file
+  EXPECT_EQ(counts.notText, 2);
+  // Every regular file of the folder asked once; the link and the sub-folder never.
+  EXPECT_EQ(asked.size(), 8u);
+  for (const auto& [path, n] : asked) EXPECT_EQ(n, 1) << path;
+  EXPECT_EQ(asked.count(Path("j.html")), 0u);
+
+  auto toDos = ListFilesToConvert(root_.string(), kDos, type, files);
+  ASSERT_EQ(toDos.size(), 1u);
+  EXPECT_EQ(toDos[0].path, Path("b.txt"));
+  EXPECT_EQ(toDos[0].format, kUnix);
+}
+
+TEST_F(ConverterScan, ConvertibleTypes) {
+  for (const char* t : {"application/x-cdf", "text/html", "application/x-perl", "text/plain", "text/tcl", "text/javascript",
+                        "text/vbscript"})
+    EXPECT_TRUE(IsConvertibleType(t)) << t;
+  for (const char* t : {"", "text/css", "text/asp", "image/gif", "TEXT/HTML", "text/html "}) EXPECT_FALSE(IsConvertibleType(t)) << t;
+}
+
+TEST_F(ConverterScan, WithSlash) {
+  EXPECT_EQ(WithSlash("a"), "a/");
+  EXPECT_EQ(WithSlash("a/"), "a/");
+  EXPECT_EQ(WithSlash("a//"), "a/");
+  EXPECT_EQ(WithSlash("/"), "/");
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LineEnds.h"
+
+using namespace zconv;
+using namespace std::string_literals;
+
+namespace {
+
+struct DetectCase {
+  const char* name;
+  std::string text;
+  std::int32_t format;
+};
+
+TEST(ConverterDetect, FormatTable) {
+  const DetectCase cases[] = {
+      {"empty", "", kDos},
+      {"no line end", "abc", kDos},
+      {"LF", "a\nb", kUnix},
+      {"LF at end only", "a\n", kUnix},
+      {"CR", "a\rb", kMac},
+      {"CR LF", "a\r\nb", kDos},
+      {"CR LF and lone LF", "a\r\nb\nc", kDos},
+      {"lone CR and lone LF", "a\rb\nc", kDos},
+      {"LF before CR", "a\n\rb", kDos},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScanLineEnds(c.text).Format(), c.format) << c.name;
+}
+
+TEST(ConverterDetect, NonTextContent) {
+  struct {
+    const char* name;
+    std::string text;
+    bool isText;
+  } cases[] = {
+      {"NUL in the middle", "ab\r\n\0cd"s, false},
+      {"NUL at the end", "abc\n\0"s, false},
+      {"UTF-16 LE mark", "\xFF\xFE" "a\n"s, false},
+      {"UTF-16 BE mark", "\xFE\xFF" "a\n"s, false},
+      {"UTF-32 BE mark", "\0\0\xFE\xFF"s, false},
+      {"UTF-8 mark is text", "\xEF\xBB\xBFh\xC3\xA9\n"s, true},
+      {"high bytes are text", "\x80\xFE\xFF\n"s, true},
+      {"lone FF is text", "\xFF"s, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScanLineEnds(c.text).isText, c.isText) << c.name;
+}
+
+TEST(ConverterDetect, PiecesGiveTheSameAnswerAsTheWhole) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', '\r', '\n', '\xFF', '\xFE', '\0'};
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    int len = static_cast<int>(rng() % 12);
+    for (int i = 0; i < len; ++i) text += alphabet[rng() % (round % 2 ? 5 : 6)];
+    LineEndScanner pieces;
+    for (char c : text) pieces.Feed(std::string_view(&c, 1));
+    LineEndInfo whole = ScanLineEnds(text);
+    ASSERT_EQ(pieces.Info().isText, whole.isText) << round;
+    if (whole.isText) {
+      ASSERT_EQ(pieces.Info().hasCr, whole.hasCr);
+      ASSERT_EQ(pieces.Info().hasLf, whole.hasLf);
+    }
+  }
+}
+
+TEST(ConverterDetect, NeedsChange) {
+  // Towards Unix only a CR matters, towards Mac only an LF, towards DOS the detected format.
+  EXPECT_TRUE(ScanLineEnds("a\r\nb").NeedsChange(kUnix));
+  EXPECT_FALSE(ScanLineEnds("a\nb").NeedsChange(kUnix));
+  EXPECT_FALSE(ScanLineEnds("abc").NeedsChange(kUnix));
+  EXPECT_FALSE(ScanLineEnds("").NeedsChange(kMac));
+  EXPECT_TRUE(ScanLineEnds("a\nb").NeedsChange(kMac));
+  EXPECT_TRUE(ScanLineEnds("a\nb").NeedsChange(kDos));
+  EXPECT_TRUE(ScanLineEnds("a\rb").NeedsChange(kDos));
+  EXPECT_FALSE(ScanLineEnds("a\r\nb").NeedsChange(kDos));
+  for (std::int32_t bad : {0, 4, -1}) EXPECT_FALSE(ScanLineEnds("a\r\nb\nc\r").NeedsChange(bad)) << bad;
+  EXPECT_FALSE(ScanLineEnds("a\r\n\0"s).NeedsChange(kUnix));
+}
+
+struct ConvertCase {
+  const char* name;
+  std::string in;
+  std::int32_t target;
+  std::string out;
+};
+
+TEST(ConverterConvert, Table) {
+  const ConvertCase cases[] = {
+      {"DOS to Unix", "a\r\nb\nc", kUnix, "a\nb\nc"},
+      {"DOS to Unix keeps a lone CR as a line end", "a\rb\r\nc", kUnix, "a\nb\nc"},
+      {"DOS to Mac", "a\r\nb\nc", kMac, "a\rb\rc"},
+      {"DOS to Mac keeps a lone LF as a line end", "a\nb\r\nc", kMac, "a\rb\rc"},
+      {"Unix to DOS", "a\nb\n", kDos, "a\r\nb\r\n"},
+      {"Unix to Mac", "a\nb\n", kMac, "a\rb\r"},
+      {"Mac to DOS", "a\rb", kDos, "a\r\nb"},
+      {"Mac to Unix", "a\rb", kUnix, "a\nb"},
+      {"mixed to DOS", "a\rb\nc\r\nd", kDos, "a\r\nb\r\nc\r\nd"},
+      {"LF then CR to DOS", "\n\r", kDos, "\r\n\r\n"},
+      {"CR CR LF to Unix", "\r\r\n", kUnix, "\n\n"},
+      {"CR LF LF to Mac", "\r\n\n", kMac, "\r\r"},
+      {"trailing CR to Unix", "a\r", kUnix, "a\n"},
+      {"no line end", "abc", kUnix, "abc"},
+      {"empty", "", kDos, ""},
+      {"high bytes and UTF-8 pass through", "\x80\x81\xFE\xFF\r\nh\xC3\xA9t\xC3\xA9\r\n\xE2\x82\xAC", kUnix,
+       "\x80\x81\xFE\xFF\nh\xC3\xA9t\xC3\xA9\n\xE2\x82\xAC"},
+      {"Latin-1 to DOS", "caf\xE9\n\xA0\xFF", kDos, "caf\xE9\r\n\xA0\xFF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConvertLineEnds(c.in, c.target), c.out) << c.name;
+}
+
+TEST(ConverterConvert, UnknownTargetProducesNothing) {
+  struct Sink : OutputSink {
+    int calls = 0;
+    bool Put(const char*, std::size_t, std::size_t) override { return ++calls, true; }
+  } sink;
+  EXPECT_FALSE(ConvertLineEnds("a\r\nb", 4, sink));
+  EXPECT_FALSE(ConvertLineEnds("a\r\nb", 0, sink));
+  EXPECT_EQ(sink.calls, 0);
+}
+
+// Splits a text into its lines and line ends, the reference for the properties below.
+std::vector<std::string> Lines(const std::string& s, int* ends) {
+  std::vector<std::string> lines(1);
+  *ends = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      ++*ends;
+      lines.emplace_back();
+    } else {
+      lines.back() += s[i];
+    }
+  }
+  return lines;
+}
+
+struct Collect : OutputSink {
+  std::string out;
+  std::vector<std::size_t> done;
+  bool Put(const char* d, std::size_t n, std::size_t inputDone) override {
+    out.append(d, n);
+    done.push_back(inputDone);
+    return true;
+  }
+};
+
+TEST(ConverterConvert, RandomTextsKeepEveryLineAndEndAtTheTarget) {
+  std::mt19937 rng(11);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\x80', '\xFF'};
+  const std::string ends[] = {"", "\r\n", "\n", "\r"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string in;
+    int len = static_cast<int>(rng() % 60);
+    for (int i = 0; i < len; ++i) in += alphabet[rng() % 6];
+    for (std::int32_t target : {kDos, kUnix, kMac}) {
+      Collect small;
+      ASSERT_TRUE(ConvertLineEnds(in, target, small, 16));
+      const std::string& out = small.out;
+      // The chunk size changes nothing in the result.
+      ASSERT_EQ(out, ConvertLineEnds(in, target));
+      int inEnds = 0, outEnds = 0;
+      ASSERT_EQ(Lines(in, &inEnds), Lines(out, &outEnds)) << round;
+      ASSERT_EQ(inEnds, outEnds);
+      // Every line end is now the target's: removing them leaves no CR or LF behind.
+      std::string rebuilt;
+      int n = 0;
+      for (const auto& line : Lines(out, &n)) rebuilt += line + ends[target];
+      rebuilt.resize(rebuilt.size() - ends[target].size());
+      ASSERT_EQ(rebuilt, out);
+      if (outEnds > 0) {
+        ASSERT_EQ(ScanLineEnds(out).Format(), target);
+      }
+      ASSERT_EQ(ConvertLineEnds(out, target), out);  // converting again changes nothing
+      // Progress only grows and ends at the whole input.
+      for (std::size_t i = 1; i < small.done.size(); ++i) ASSERT_LE(small.done[i - 1], small.done[i]);
+      ASSERT_EQ(small.done.back(), in.size());
+      // The change test agrees with the conversion.
+      LineEndInfo info = ScanLineEnds(in);
+      if (!info.NeedsChange(target) && !(target == kDos && info.Format() == kDos)) {
+        ASSERT_EQ(out, in) << round;
+      }
+      if (info.NeedsChange(target)) {
+        ASSERT_NE(out, in) << round;
+      }
+    }
+  }
+}
+
+TEST(ConverterConvert, StopsWhenTheSinkRefuses) {
+  struct Refuse : OutputSink {
+    int calls = 0;
+    bool Put(const char*, std::size_t, std::size_t) override { return ++calls < 2; }
+  } sink;
+  std::string big(100, 'x');
+  for (int i = 0; i < 50; ++i) big += "line\n";
+  EXPECT_FALSE(ConvertLineEnds(big, kDos, sink, 32));
+  EXPECT_EQ(sink.calls, 2);
+}
+
+TEST(ConverterConvert, FormatNames) {
+  EXPECT_EQ(std::u16string(FormatName(kDos)), u"Dos");
+  EXPECT_EQ(std::u16string(FormatName(kUnix)), u"Unix");
+  EXPECT_EQ(std::u16string(FormatName(kMac)), u"Macintosh");
+  EXPECT_EQ(std::u16string(FormatName(4)), u"Unix");
+}
+
+}  // namespace
