@@ -1,0 +1,998 @@
+#include "Ftp/EzFtp.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <random>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Com/BStr.h"
+#include "Com/ComError.h"
+
+namespace zftp {
+namespace {
+
+using zcom::ComError;
+
+constexpr long kMaxConnectionAgeSeconds = 365L * 24 * 3600;  // never drop an idle connection ourselves
+constexpr long kTransferBufferSize = 256 * 1024;
+constexpr long kQuitTimeoutSeconds = 2;
+constexpr std::size_t kMaxReplyText = 300;
+
+void EnsureCurlInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string U8(std::u16string_view text) { return zcom::Utf16ToUtf8(text); }
+std::u16string U16(std::string_view text) { return zcom::Utf8ToUtf16(text); }
+
+bool HasLineBreakOrNul(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
+}
+
+[[noreturn]] void ThrowPlain(std::int32_t number, const std::string& text) { throw ComError(number, text); }
+
+void CheckText(std::u16string_view text, const char* what) {
+  if (HasLineBreakOrNul(text))
+    ThrowPlain(kErrInvalidArgument, std::string(what) + " contains a line break or a NUL character.");
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// ---- remote paths (UTF-8) ----
+
+// Collapses repeated '/', drops "." and resolves "..". A path that starts with '/' stays absolute;
+// any other path is relative to the login folder, and leading ".." are kept there.
+std::string NormalizePath(std::string_view path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::vector<std::string_view> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(pos, end - pos);
+    if (part.empty() || part == ".") {
+    } else if (part == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
+    } else {
+      parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (!name.empty() && name.front() == '/') return NormalizePath(name);
+  if (folder.empty()) return NormalizePath(name);
+  return NormalizePath(folder + "/" + name);
+}
+
+std::string ParentPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Encode(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+        c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// URL path (after "ftp://host:port/") that makes the transfer library change to `folder`;
+// it always ends in '/', or is empty for the login folder.
+std::string FolderUrlPath(const std::string& folder) {
+  if (folder.empty()) return "";
+  std::string out;
+  const bool absolute = folder.front() == '/';
+  if (absolute) out = "%2F";
+  std::size_t pos = absolute ? 1 : 0;
+  bool any = false;
+  while (pos < folder.size()) {
+    std::size_t end = folder.find('/', pos);
+    if (end == std::string::npos) end = folder.size();
+    if (end > pos) {
+      out += Encode(std::string_view(folder).substr(pos, end - pos));
+      out += '/';
+      any = true;
+    }
+    pos = end + 1;
+  }
+  if (absolute && !any) out += '/';
+  return out;
+}
+
+std::string FileUrlPath(const std::string& path) { return FolderUrlPath(ParentPath(path)) + Encode(BaseName(path)); }
+
+// ---- masks ----
+
+char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool Glob(std::u16string_view pattern, std::u16string_view name) {
+  std::size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starN = n;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starP != std::u16string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}
+
+bool MaskMatches(std::u16string_view mask, std::u16string_view name) {
+  if (mask.empty() || mask == u"*" || mask == u"*.*") return true;
+  if (Glob(mask, name)) return true;
+  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == u".*" && name.find(u'.') == std::u16string_view::npos)
+    return Glob(mask.substr(0, mask.size() - 2), name);
+  return false;
+}
+
+// ---- host ----
+
+struct HostPort {
+  std::string urlAuthority;  // host[:port] as it goes into the URL
+  std::string display;
+};
+
+HostPort ParseHost(const std::u16string& value) {
+  CheckText(value, "The server name");
+  const std::string text = U8(value);
+  if (text.empty()) ThrowPlain(kErrInvalidArgument, "No server name is set.");
+  std::string host, port;
+  if (text.front() == '[') {
+    const std::size_t close = text.find(']');
+    if (close == std::string::npos) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+    host = text.substr(1, close - 1);
+    std::string rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+      port = rest.substr(1);
+    }
+    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+      ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+    host = "[" + host + "]";
+  } else {
+    const std::size_t colon = text.find(':');
+    host = text.substr(0, colon);
+    if (colon != std::string::npos) port = text.substr(colon + 1);
+    if (host.empty()) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+    for (unsigned char c : host) {
+      const bool ok = c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_';
+      if (!ok) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+    }
+  }
+  if (!port.empty() || text.back() == ':') {
+    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
+    const long number = digits ? std::stol(port) : 0;
+    if (number < 1 || number > 65535)
+      ThrowPlain(kErrInvalidArgument, "The port in the server name " + Quoted(text) + " is not valid.");
+    port = std::to_string(number);
+  }
+  HostPort out;
+  out.urlAuthority = port.empty() ? host : host + ":" + port;
+  out.display = text;
+  return out;
+}
+
+// ---- misc ----
+
+std::string SanitizeReply(std::string_view line) {
+  std::string out;
+  for (unsigned char c : line) {
+    if (out.size() >= kMaxReplyText) break;
+    out += (c < 0x20 || c == 0x7F) ? ' ' : static_cast<char>(c);
+  }
+  if (line.size() > kMaxReplyText) {
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+    out += "...";
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string RandomSuffix() {
+  static std::atomic<unsigned> counter{0};
+  static thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
+  const unsigned long long value = rng() ^ (static_cast<unsigned long long>(counter++) << 40);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 12; ++i) out += hex[(value >> (i * 4)) & 15];
+  return out;
+}
+
+bool IsTransportFailure(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+enum class OpKind { Command, List, Download, Upload };
+
+struct Entry {
+  std::string name;
+  std::int32_t attributes;
+  std::int64_t length;
+};
+
+struct CurlList {
+  curl_slist* list = nullptr;
+  ~CurlList() { curl_slist_free_all(list); }
+  void Add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+  void Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int Release() { return std::exchange(fd_, -1); }
+  void Assign(int fd) {
+    Reset();
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+struct EzFtp::Impl {
+  explicit Impl(EzFtp* self) : owner(self) {
+    EnsureCurlInitialised();
+    curl = curl_easy_init();
+  }
+  ~Impl() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+
+  EzFtp* owner;
+  CURL* curl = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  // properties
+  std::u16string host, user, password, remoteDirectory, localFile, remoteFile;
+  bool binary = false;
+  std::int32_t modeFlag = 0;
+  bool abortRequested = false;
+  std::int32_t connectTimeout = 30;
+  std::int32_t responseTimeout = 60;
+
+  // session
+  bool connected = false;
+  HostPort session;
+  std::string sessionUser, sessionPassword;
+  std::string folder;     // current remote folder, normalised UTF-8
+  std::string loginFolder;
+  bool expectGreeting = true;  // the next request may open a new connection
+  bool busy = false;
+  bool closeRequested = false;
+
+  // state of the running request
+  OpKind kind = OpKind::Command;
+  std::vector<int> replyCodes;
+  std::string lastReply;
+  int multiLineCode = 0;
+  bool unexpectedGreeting = false;
+  bool closingReply = false;  // 421 seen
+  bool stoppedByUs = false;
+  std::exception_ptr handlerError;
+  bool connectionAlive = false;
+  std::int64_t reportedBytes = -1;
+  std::int64_t reportedTotal = -1;
+  // download sink
+  int outFd = -1;
+  int writeErrno = 0;
+  std::int64_t downloaded = 0;
+  // upload source
+  int inFd = -1;
+  int readErrno = 0;
+  bool asciiUpload = false;
+  bool previousWasCr = false;
+  std::string pending;
+  std::size_t pendingPos = 0;
+  std::int64_t uploadRead = 0;
+  std::int64_t uploadTotal = 0;
+  bool uploadEofReported = false;
+  // listing
+  std::vector<Entry> entries;
+
+  // ---- errors ----
+
+  [[noreturn]] void Fail(std::int32_t number, std::string text) const {
+    for (const std::string& secret : {sessionPassword, U8(password)}) {
+      if (secret.empty()) continue;
+      for (std::size_t pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3))
+        text.replace(pos, secret.size(), "***");
+    }
+    throw ComError(number, text);
+  }
+
+  std::string Detail(CURLcode rc) const {
+    if (!lastReply.empty() && (replyCodes.empty() || replyCodes.back() >= 400)) return lastReply;
+    std::string text = curl_easy_strerror(rc);
+    if (errorBuffer[0]) text += " (" + SanitizeReply(errorBuffer) + ")";
+    return text;
+  }
+
+  void RequireConnected() const {
+    if (!curl) Fail(kErrInternal, "The transfer library could not be initialised.");
+    if (busy) Fail(kErrBusy, "Another FTP operation is in progress.");
+    if (!connected) Fail(kErrConnectionLost, "There is no open connection to the server.");
+  }
+
+  // ---- callbacks ----
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    const bool coded = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                       std::isdigit(static_cast<unsigned char>(line[1])) &&
+                       std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+    if (!coded) return length;
+    const int code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    if (self->multiLineCode) {
+      if (code != self->multiLineCode || (line.size() > 3 && line[3] == '-')) return length;
+      self->multiLineCode = 0;
+    } else if (line.size() > 3 && line[3] == '-') {
+      self->multiLineCode = code;
+      self->lastReply = SanitizeReply(line);
+      return length;
+    }
+    self->replyCodes.push_back(code);
+    if (line.size() > 4 || self->lastReply.empty()) self->lastReply = SanitizeReply(line);
+    if (code == 421) self->closingReply = true;
+    if (code == 220) {
+      if (!self->expectGreeting) {
+        self->unexpectedGreeting = true;
+        return 0;  // a new connection in the middle of a session: stop before anything is done on it
+      }
+      self->expectGreeting = false;
+    }
+    return length;
+  }
+
+  static size_t OnDiscard(char*, size_t size, size_t count, void*) { return size * count; }
+
+  static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    size_t length = size * count;
+    const char* p = data;
+    size_t left = length;
+    while (left > 0) {
+      const ssize_t written = ::write(self->outFd, p, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        self->writeErrno = errno;
+        return 0;
+      }
+      p += written;
+      left -= static_cast<size_t>(written);
+    }
+    self->downloaded += static_cast<std::int64_t>(length);
+    curl_off_t total = -1;
+    curl_easy_getinfo(self->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (!self->Report(self->downloaded, total > 0 && self->binary ? total : 0, false)) return 0;
+    return length;
+  }
+
+  ssize_t ReadLocal(char* buffer, size_t capacity) {
+    for (;;) {
+      const ssize_t got = ::read(inFd, buffer, capacity);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) readErrno = errno;
+      return got;
+    }
+  }
+
+  static size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const size_t capacity = size * count;
+    if (self->stoppedByUs || self->handlerError) return CURL_READFUNC_ABORT;
+    size_t produced = 0;
+    if (!self->asciiUpload) {
+      const ssize_t got = self->ReadLocal(buffer, capacity);
+      if (got < 0) return CURL_READFUNC_ABORT;
+      self->uploadRead += got;
+      produced = static_cast<size_t>(got);
+      if (got > 0 && !self->Report(self->uploadRead, self->uploadTotal, false)) return CURL_READFUNC_ABORT;
+    } else {
+      if (self->pendingPos >= self->pending.size()) {
+        self->pending.clear();
+        self->pendingPos = 0;
+        char raw[64 * 1024];
+        const ssize_t got = self->ReadLocal(raw, sizeof raw);
+        if (got < 0) return CURL_READFUNC_ABORT;
+        self->uploadRead += got;
+        for (ssize_t i = 0; i < got; ++i) {
+          const char c = raw[i];
+          if (c == '\n' && !self->previousWasCr) self->pending += '\r';
+          self->pending += c;
+          self->previousWasCr = c == '\r';
+        }
+        if (got > 0 && !self->Report(self->uploadRead, self->uploadTotal, false)) return CURL_READFUNC_ABORT;
+      }
+      produced = std::min(capacity, self->pending.size() - self->pendingPos);
+      std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
+      self->pendingPos += produced;
+    }
+    if (produced == 0 && !self->uploadEofReported) {
+      // the whole local file has been handed over
+      self->uploadEofReported = true;
+      if (!self->Report(self->uploadRead, std::max(self->uploadTotal, self->uploadRead), true))
+        return CURL_READFUNC_ABORT;
+    }
+    return produced;
+  }
+
+  // Raises TransferProgress; false when the transfer must stop.
+  bool Report(std::int64_t bytes, std::int64_t total, bool force) {
+    if (!force && (bytes <= 0 || (bytes == reportedBytes && total == reportedTotal))) return true;
+    if (bytes == reportedBytes && total == reportedTotal) return true;
+    reportedBytes = bytes;
+    reportedTotal = total;
+    auto handler = owner->TransferProgress;
+    if (handler) {
+      try {
+        handler(bytes, total);
+      } catch (...) {
+        handlerError = std::current_exception();
+        return false;
+      }
+    }
+    if (abortRequested || closeRequested) {
+      stoppedByUs = true;
+      return false;
+    }
+    return true;
+  }
+
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* self = static_cast<Impl*>(user);
+    if (self->handlerError) return 1;
+    if (self->abortRequested || self->closeRequested) {
+      self->stoppedByUs = true;
+      return 1;
+    }
+    return 0;
+  }
+
+  static long OnChunkBegin(const void* info, void* user, int) {
+    auto* self = static_cast<Impl*>(user);
+    const auto* file = static_cast<const curl_fileinfo*>(info);
+    if (file && file->filename) {
+      Entry entry;
+      entry.name = file->filename;
+      entry.attributes = file->filetype == CURLFILETYPE_DIRECTORY ? kAttrDirectory : kAttrNormal;
+      entry.length = (file->flags & CURLFINFOFLAG_KNOWN_SIZE) ? static_cast<std::int64_t>(file->size) : 0;
+      self->entries.push_back(std::move(entry));
+    }
+    return CURL_CHUNK_BGN_FUNC_SKIP;
+  }
+
+  // ---- requests ----
+
+  void Prepare(const std::string& urlPath) {
+    curl_easy_reset(curl);
+    errorBuffer[0] = 0;
+    const std::string url = "ftp://" + session.urlAuthority + "/" + urlPath;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    if (!sessionUser.empty()) {
+      curl_easy_setopt(curl, CURLOPT_USERNAME, sessionUser.c_str());
+      curl_easy_setopt(curl, CURLOPT_PASSWORD, sessionPassword.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(responseTimeout));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(responseTimeout));
+    curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kTransferBufferSize);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kTransferBufferSize);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnDiscard);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  }
+
+  CURLcode Perform(OpKind opKind) {
+    kind = opKind;
+    replyCodes.clear();
+    lastReply.clear();
+    multiLineCode = 0;
+    unexpectedGreeting = false;
+    closingReply = false;
+    stoppedByUs = false;
+    handlerError = nullptr;
+    reportedBytes = reportedTotal = -1;
+    writeErrno = readErrno = 0;
+    abortRequested = false;
+    busy = true;
+    const CURLcode rc = curl_easy_perform(curl);
+    busy = false;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    connectionAlive = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
+    if (!connectionAlive) expectGreeting = true;
+    return rc;
+  }
+
+  bool Succeeded(CURLcode rc) const { return rc == CURLE_OK && !unexpectedGreeting && !handlerError && !closeRequested; }
+
+  // Ends the connection (QUIT when it is still usable) and starts over with a fresh handle.
+  void Drop() noexcept {
+    if (curl) {
+      curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::min<long>(kQuitTimeoutSeconds, responseTimeout));
+      curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+      curl_easy_cleanup(curl);
+    }
+    curl = curl_easy_init();
+    connected = false;
+    expectGreeting = true;
+    closeRequested = false;
+  }
+
+  // Throws for a failed request of an open session. `what` names the action for the message.
+  void CheckRequest(CURLcode rc, const std::string& what) {
+    if (Succeeded(rc)) return;
+    if (handlerError) {
+      std::exception_ptr error = std::exchange(handlerError, nullptr);
+      if (closeRequested) Drop();
+      std::rethrow_exception(error);
+    }
+    if (closeRequested) {
+      Drop();
+      Fail(kErrTransferAborted, what + " was stopped because the connection was closed.");
+    }
+    if (stoppedByUs) Fail(kErrTransferAborted, what + " was aborted.");
+    if (unexpectedGreeting || closingReply || IsTransportFailure(rc) || (rc == CURLE_PARTIAL_FILE && !connectionAlive)) {
+      std::string detail = unexpectedGreeting ? std::string("the server closed the connection") : Detail(rc);
+      Drop();
+      Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail);
+    }
+    switch (rc) {
+      case CURLE_REMOTE_ACCESS_DENIED:
+        Fail(kErrRemoteNotFound, what + " failed: the remote folder cannot be opened: " + Detail(rc));
+      case CURLE_REMOTE_FILE_NOT_FOUND:
+        Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + Detail(rc));
+      case CURLE_UPLOAD_FAILED:
+        Fail(kErrRemoteRefused, what + " failed: the server refused to store the file: " + Detail(rc));
+      case CURLE_FTP_BAD_FILE_LIST:
+        Fail(kErrBadListing, what + " failed: the server's folder listing is in a format that cannot be read.");
+      case CURLE_WRITE_ERROR:
+        if (writeErrno) Fail(kErrLocalFile, what + " failed: cannot write the local file: " + ErrnoText(writeErrno));
+        break;
+      case CURLE_ABORTED_BY_CALLBACK:
+      case CURLE_READ_ERROR:
+        if (readErrno) Fail(kErrLocalFile, what + " failed: cannot read the local file: " + ErrnoText(readErrno));
+        break;
+      case CURLE_OUT_OF_MEMORY:
+      case CURLE_FAILED_INIT:
+      case CURLE_UNSUPPORTED_PROTOCOL:
+      case CURLE_URL_MALFORMAT:
+        Fail(kErrInternal, what + " failed: " + Detail(rc));
+      default:
+        break;
+    }
+    Fail(kErrTransferFailed, what + " failed: " + Detail(rc));
+  }
+
+  // Runs one FTP command (sent as typed) in `folderPath`; true with the reply when it succeeded.
+  void RunCommand(const std::string& folderPath, const std::string& command, const std::string& what) {
+    Prepare(FolderUrlPath(folderPath));
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    CurlList quote;
+    quote.Add("*" + command);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
+    const CURLcode rc = Perform(OpKind::Command);
+    CheckRequest(rc, what);
+    const int code = replyCodes.empty() ? 0 : replyCodes.back();
+    if (code >= 200 && code < 300) return;
+    if (code == 421) {
+      const std::string detail = lastReply;
+      Drop();
+      Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail);
+    }
+    Fail(kErrRemoteRefused, what + " failed: " + (lastReply.empty() ? std::string("no answer") : lastReply));
+  }
+
+  void RemoveQuietly(const std::string& folderPath, const std::string& name) noexcept {
+    if (!connected || !curl) return;
+    try {
+      Prepare(FolderUrlPath(folderPath));
+      curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+      CurlList quote;
+      quote.Add("*DELE " + name);
+      curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
+      const CURLcode rc = Perform(OpKind::Command);
+      if (unexpectedGreeting || IsTransportFailure(rc)) Drop();
+    } catch (...) {
+    }
+  }
+
+  // ---- operations ----
+
+  void Open() {
+    if (!curl) Fail(kErrInternal, "The transfer library could not be initialised.");
+    if (busy) Fail(kErrBusy, "Another FTP operation is in progress.");
+    const HostPort target = ParseHost(host);
+    CheckText(user, "The user name");
+    CheckText(password, "The password");
+    if (connected || !expectGreeting) Drop();
+    session = target;
+    sessionUser = U8(user);
+    sessionPassword = U8(password);
+    expectGreeting = true;
+    Prepare("");
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode rc = Perform(OpKind::Command);
+    if (rc != CURLE_OK) {
+      std::string detail = Detail(rc);
+      Drop();
+      const std::string where = Quoted(session.display);
+      switch (rc) {
+        case CURLE_LOGIN_DENIED:
+          Fail(kErrLoginFailed, "The server " + where + " refused the login of user " + Quoted(sessionUser) + ": " + detail);
+        case CURLE_COULDNT_RESOLVE_HOST:
+          Fail(kErrConnectFailed, "The server " + where + " cannot be found: " + detail);
+        case CURLE_OPERATION_TIMEDOUT:
+          Fail(kErrConnectFailed, "The server " + where + " did not answer in time: " + detail);
+        default:
+          Fail(kErrConnectFailed, "Cannot connect to the server " + where + ": " + detail);
+      }
+    }
+    connected = true;
+    char* entry = nullptr;
+    loginFolder.clear();
+    if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/')
+      loginFolder = NormalizePath(entry);
+    folder = loginFolder;
+    remoteDirectory = U16(folder);
+  }
+
+  void Close() noexcept {
+    if (busy) {
+      closeRequested = true;
+      return;
+    }
+    if (connected || !expectGreeting) Drop();
+    connected = false;
+  }
+
+  void ChangeDirectory(const std::u16string& value) {
+    CheckText(value, "The remote folder");
+    const std::string text = U8(value);
+    if (!connected) {
+      remoteDirectory = U16(NormalizePath(text));
+      return;
+    }
+    RequireConnected();
+    const std::string target = text.empty() ? loginFolder : JoinPath(folder, text);
+    Prepare(FolderUrlPath(target));
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode rc = Perform(OpKind::Command);
+    if (rc == CURLE_REMOTE_ACCESS_DENIED && Succeeded(CURLE_OK))
+      Fail(kErrRemoteNotFound, "The remote folder " + Quoted(target) + " does not exist or cannot be opened: " + Detail(rc));
+    CheckRequest(rc, "Changing to the remote folder " + Quoted(target));
+    folder = target;
+    remoteDirectory = U16(folder);
+  }
+
+  void List(const std::u16string& mask) {
+    CheckText(mask, "The file mask");
+    RequireConnected();
+    entries.clear();
+    Prepare(FolderUrlPath(folder) + "*");
+    curl_easy_setopt(curl, CURLOPT_WILDCARDMATCH, 1L);
+    curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, &Impl::OnChunkBegin);
+    curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, this);
+    CURLcode rc = Perform(OpKind::List);
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND && Succeeded(CURLE_OK)) {
+      entries.clear();  // an empty folder
+      rc = CURLE_OK;
+    }
+    const std::string where = folder.empty() ? std::string("the login folder") : Quoted(folder);
+    if (rc == CURLE_REMOTE_ACCESS_DENIED && Succeeded(CURLE_OK))
+      Fail(kErrRemoteNotFound, "Listing " + where + " failed: the folder cannot be opened: " + Detail(rc));
+    CheckRequest(rc, "Listing " + where);
+    std::vector<Entry> found = std::move(entries);
+    entries.clear();
+    for (const Entry& entry : found) {
+      if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
+          entry.name.find_first_of(std::string_view("/\r\n\0", 4)) != std::string::npos)
+        continue;
+      const std::u16string name = U16(entry.name);
+      if (name.empty() || !MaskMatches(mask, name)) continue;
+      auto handler = owner->NextDirectoryEntry;
+      if (handler) handler(name, entry.attributes, entry.length);
+    }
+  }
+
+  std::string RemoteTarget(const char* what) const {
+    CheckText(remoteFile, "The remote file name");
+    if (remoteFile.empty()) Fail(kErrInvalidArgument, std::string("No remote file is set for the ") + what + ".");
+    const std::string path = JoinPath(folder, U8(remoteFile));
+    const std::string base = BaseName(path);
+    if (base.empty() || base == "..")
+      Fail(kErrInvalidArgument, "The remote file name " + Quoted(U8(remoteFile)) + " does not name a file.");
+    return path;
+  }
+
+  std::string LocalTarget(const char* what) const {
+    CheckText(localFile, "The local file name");
+    if (localFile.empty()) Fail(kErrInvalidArgument, std::string("No local file is set for the ") + what + ".");
+    return U8(localFile);
+  }
+
+  void Download() {
+    RequireConnected();
+    const std::string remotePath = RemoteTarget("download");
+    const std::string local = LocalTarget("download");
+    struct stat info {};
+    if (local.back() == '/' || (::stat(local.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+      Fail(kErrLocalFile, "The local file " + Quoted(local) + " is a folder.");
+    const std::size_t slash = local.rfind('/');
+    const std::string localFolder = slash == std::string::npos ? std::string() : local.substr(0, slash + 1);
+    const std::string localBase = slash == std::string::npos ? local : local.substr(slash + 1);
+    std::string temp;
+    Fd out;
+    for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
+      temp = localFolder + "." + localBase.substr(0, 200) + "." + RandomSuffix() + ".part";
+      out.Assign(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (out.Get() < 0 && errno != EEXIST)
+        Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(errno));
+    }
+    if (out.Get() < 0) Fail(kErrLocalFile, "Cannot create a temporary file beside " + Quoted(local) + ".");
+    struct TempGuard {
+      std::string path;
+      bool keep = false;
+      ~TempGuard() {
+        if (!keep) ::unlink(path.c_str());
+      }
+    } guard{temp};
+
+    Prepare(FileUrlPath(remotePath));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    outFd = out.Get();
+    downloaded = 0;
+    const CURLcode rc = Perform(OpKind::Download);
+    outFd = -1;
+    const std::string what = "Downloading " + Quoted(remotePath);
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND && Succeeded(CURLE_OK))
+      Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + Detail(rc));
+    CheckRequest(rc, what);
+
+    curl_off_t received = 0, size = -1;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (!Report(received, binary && size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
+      if (handlerError) std::rethrow_exception(std::exchange(handlerError, nullptr));
+      if (closeRequested) {
+        Drop();
+        Fail(kErrTransferAborted, what + " was stopped because the connection was closed.");
+      }
+      Fail(kErrTransferAborted, what + " was aborted.");
+    }
+    if (::close(out.Release()) != 0) Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    if (::rename(temp.c_str(), local.c_str()) != 0)
+      Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(errno));
+    guard.keep = true;
+  }
+
+  void Upload() {
+    RequireConnected();
+    const std::string remotePath = RemoteTarget("upload");
+    const std::string local = LocalTarget("upload");
+    Fd in(::open(local.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0) Fail(kErrLocalFile, "Cannot open the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    struct stat info {};
+    if (::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+      Fail(kErrLocalFile, "The local file " + Quoted(local) + " is not a plain file.");
+
+    const std::string parent = ParentPath(remotePath);
+    const std::string base = BaseName(remotePath);
+    const std::string temp = "." + base.substr(0, 200) + "." + RandomSuffix() + ".part";
+    Prepare(FolderUrlPath(parent) + Encode(temp));
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Impl::OnRead);
+    curl_easy_setopt(curl, CURLOPT_READDATA, this);
+    if (binary) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(info.st_size));
+    CurlList quote;
+    quote.Add("*RNFR " + temp);
+    quote.Add("*RNTO " + base);
+    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
+    inFd = in.Get();
+    asciiUpload = !binary;
+    previousWasCr = false;
+    pending.clear();
+    pendingPos = 0;
+    uploadRead = 0;
+    uploadTotal = info.st_size;
+    uploadEofReported = false;
+    const CURLcode rc = Perform(OpKind::Upload);
+    inFd = -1;
+    pending.clear();
+    const std::string what = "Uploading to " + Quoted(remotePath);
+    if (!Succeeded(rc)) {
+      const bool lost = unexpectedGreeting || closingReply || IsTransportFailure(rc) || (rc == CURLE_PARTIAL_FILE && !connectionAlive);
+      if (!lost && !closeRequested) {
+        // keep the state of the failed request for the message, then remove the partial file
+        const std::vector<int> codes = replyCodes;
+        const std::string reply = lastReply;
+        const bool stopped = stoppedByUs;
+        std::exception_ptr error = std::exchange(handlerError, nullptr);
+        const int readError = readErrno;
+        RemoveQuietly(parent, temp);
+        replyCodes = codes;
+        lastReply = reply;
+        stoppedByUs = stopped;
+        handlerError = error;
+        readErrno = readError;
+        unexpectedGreeting = closingReply = false;
+      }
+      CheckRequest(rc, what);
+    }
+    const std::size_t n = replyCodes.size();
+    if (n < 2 || replyCodes[n - 2] != 350 || replyCodes[n - 1] / 100 != 2) {
+      const std::string reply = lastReply;
+      if (n >= 1 && replyCodes[n - 1] == 421) {
+        Drop();
+        Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + reply);
+      }
+      RemoveQuietly(parent, temp);
+      Fail(kErrRemoteRefused, what + " failed: the server did not let the file take its name: " + reply);
+    }
+  }
+
+  void RemoveDirectory(const std::u16string& path) {
+    CheckText(path, "The remote folder");
+    RequireConnected();
+    if (path.empty()) Fail(kErrInvalidArgument, "No remote folder is given to remove.");
+    const std::string target = JoinPath(folder, U8(path));
+    const std::string base = BaseName(target);
+    if (target.empty() || target == "/" || base == "..")
+      Fail(kErrInvalidArgument, "The remote folder " + Quoted(U8(path)) + " cannot be removed.");
+    const std::string parent = ParentPath(target);
+    RunCommand(parent, "RMD " + base, "Removing the remote folder " + Quoted(target));
+    if (folder == target || (folder.size() > target.size() && folder.compare(0, target.size(), target) == 0 &&
+                             folder[target.size()] == '/')) {
+      folder = parent;
+      remoteDirectory = U16(folder);
+    }
+  }
+
+  void SimpleCommand(const std::u16string& name, const char* verb, const char* noun, const char* action) {
+    CheckText(name, noun);
+    RequireConnected();
+    if (name.empty()) Fail(kErrInvalidArgument, std::string(noun) + " is empty.");
+    const std::string text = U8(name);
+    RunCommand(folder, std::string(verb) + " " + text, std::string(action) + " " + Quoted(text));
+  }
+};
+
+EzFtp::EzFtp() : impl_(std::make_unique<Impl>(this)) {}
+
+EzFtp::~EzFtp() {
+  try {
+    impl_->Close();
+  } catch (...) {
+  }
+}
+
+const std::u16string& EzFtp::RemoteHost() const { return impl_->host; }
+void EzFtp::SetRemoteHost(const std::u16string& value) { impl_->host = value; }
+const std::u16string& EzFtp::UserName() const { return impl_->user; }
+void EzFtp::SetUserName(const std::u16string& value) { impl_->user = value; }
+const std::u16string& EzFtp::UserPassword() const { return impl_->password; }
+void EzFtp::SetUserPassword(const std::u16string& value) { impl_->password = value; }
+const std::u16string& EzFtp::RemoteDirectory() const { return impl_->remoteDirectory; }
+void EzFtp::SetRemoteDirectory(const std::u16string& value) { impl_->ChangeDirectory(value); }
+const std::u16string& EzFtp::LocalFile() const { return impl_->localFile; }
+void EzFtp::SetLocalFile(const std::u16string& value) { impl_->localFile = value; }
+const std::u16string& EzFtp::RemoteFile() const { return impl_->remoteFile; }
+void EzFtp::SetRemoteFile(const std::u16string& value) { impl_->remoteFile = value; }
+bool EzFtp::BinaryTransfer() const { return impl_->binary; }
+void EzFtp::SetBinaryTransfer(bool value) { impl_->binary = value; }
+std::int32_t EzFtp::ModeFlag() const { return impl_->modeFlag; }
+void EzFtp::SetModeFlag(std::int32_t value) { impl_->modeFlag = value; }
+bool EzFtp::AbortTransfer() const { return impl_->abortRequested; }
+void EzFtp::SetAbortTransfer(bool value) { impl_->abortRequested = value; }
+std::int32_t EzFtp::ConnectTimeoutSeconds() const { return impl_->connectTimeout; }
+void EzFtp::SetConnectTimeoutSeconds(std::int32_t value) { impl_->connectTimeout = std::max(1, value); }
+std::int32_t EzFtp::ResponseTimeoutSeconds() const { return impl_->responseTimeout; }
+void EzFtp::SetResponseTimeoutSeconds(std::int32_t value) { impl_->responseTimeout = std::max(1, value); }
+bool EzFtp::Connected() const { return impl_->connected; }
+
+void EzFtp::OpenConnection() { impl_->Open(); }
+void EzFtp::CloseConnection() { impl_->Close(); }
+void EzFtp::ListRemoteDirectory(const std::u16string& mask) { impl_->List(mask); }
+void EzFtp::DownloadFile() { impl_->Download(); }
+void EzFtp::UploadFile() { impl_->Upload(); }
+void EzFtp::DeleteRemoteFile(const std::u16string& name) {
+  impl_->SimpleCommand(name, "DELE", "The remote file name", "Deleting the remote file");
+}
+void EzFtp::MakeRemoteDirectory(const std::u16string& name) {
+  impl_->SimpleCommand(name, "MKD", "The remote folder name", "Creating the remote folder");
+}
+void EzFtp::RemoveRemoteDirectory(const std::u16string& path) { impl_->RemoveDirectory(path); }
+
+}  // namespace zftp

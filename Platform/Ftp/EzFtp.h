@@ -1,0 +1,150 @@
+// EzFtp: a stateful FTP client object with the members of the EZFTP control.
+//
+// Properties are plain getters and setters, methods run synchronously on the caller's thread, and
+// the two events are std::function members called on that same thread. Every failure throws
+// zcom::ComError(number, description); the numbers are listed in zftp::ErrorNumber below. The
+// description never contains the password.
+//
+// Paths
+//   RemoteDirectory reads back the folder the object works in. OpenConnection sets it to the
+//   folder the server puts the user in after login (as the server reports it, normally an absolute
+//   path such as "/" or "/home/user"). Setting it while connected changes directory: the folder is
+//   checked on the server and a missing one raises kErrRemoteNotFound and leaves the value as it
+//   was. A path beginning with "/" is absolute, any other path is taken relative to the current
+//   RemoteDirectory. The stored value is normalised: repeated "/" are collapsed, "." segments and
+//   a trailing "/" dropped and ".." resolved, so "//pub/" reads back as "/pub". Setting it while
+//   not connected only stores it; the next OpenConnection replaces it with the login folder.
+//   RemoteFile, and the names given to DeleteRemoteFile and MakeRemoteDirectory, are taken inside
+//   RemoteDirectory (a name beginning with "/" is absolute); RemoveRemoteDirectory takes a path
+//   resolved the same way.
+//
+// Transfers
+//   DownloadFile writes to a temporary file beside LocalFile and renames it over LocalFile only
+//   when the whole file has arrived: a failed or aborted download leaves no partial file and keeps
+//   an existing LocalFile intact. UploadFile sends to a temporary name beside RemoteFile and renames
+//   it on the server when complete, so a failed upload does not replace the remote file either.
+//   BinaryTransfer false means ASCII mode: downloads turn CR LF into LF, uploads send every line
+//   end as CR LF.
+//   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves, at most once per
+//   change of the byte count, and a last time with bytesTransferred == totalBytes when the file is
+//   complete. totalBytes is 0 while the size is unknown (ASCII downloads). For uploads the counts
+//   are bytes of the local file.
+//   Setting AbortTransfer to true stops the running transfer (or listing) at its next progress
+//   point with kErrTransferAborted; each new operation starts with AbortTransfer false.
+//
+// Listing
+//   ListRemoteDirectory(mask) reads the whole listing of RemoteDirectory, then raises
+//   NextDirectoryEntry(name, attributes, length) for every entry whose name matches the mask, in
+//   the server's order, before it returns. Attributes are kAttrDirectory (16) for a folder and
+//   kAttrNormal (128) for anything else (files, links, special entries). "." and ".." and names
+//   that could not be a plain entry of the folder (containing "/", CR, LF or NUL) are left out. The
+//   mask uses "*" and "?", ignores ASCII letter case, and a mask ending in ".*" also matches names
+//   without a dot, so "*.*" (and "*" or an empty mask) matches every entry, folders included.
+//
+// Events and re-entry
+//   Handlers may read and set properties. A handler that calls another method while a transfer is
+//   running gets kErrBusy, except CloseConnection, which stops the transfer (the transfer then
+//   fails with kErrTransferAborted) and closes the connection once the transfer has ended. Listing
+//   entries are delivered after the listing has been read, so NextDirectoryEntry handlers may call
+//   any method. An exception thrown by a handler stops the operation (a download in progress is
+//   discarded) and reaches the caller of the method unchanged; the object stays usable. The
+//   object must not be destroyed from inside one of its own handlers.
+//
+// ModeFlag is stored and read back; it does not change how the object transfers (transfers always
+// use passive mode).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zftp {
+
+// Error numbers carried by the zcom::ComError that every failing member throws.
+enum ErrorNumber : std::int32_t {
+  kErrInvalidArgument = 1001,  // empty or malformed value; CR, LF or NUL in a name, path or credential
+  kErrBusy = 1003,             // a method called from an event handler while a transfer is running
+  kErrConnectFailed = 1010,    // the server cannot be reached, does not answer in time, or is not FTP
+  kErrLoginFailed = 1011,      // the server refused the user name or password
+  kErrRemoteNotFound = 1020,   // the remote folder or file does not exist (or cannot be opened)
+  kErrRemoteRefused = 1021,    // the server refused a command (rights, name in use, folder not empty)
+  kErrTransferFailed = 1022,   // a transfer or listing failed for another reason reported by the server
+  kErrTransferAborted = 1023,  // stopped by AbortTransfer or by CloseConnection during the transfer
+  kErrLocalFile = 1024,        // the local file cannot be read, written, or put in place
+  kErrBadListing = 1025,       // the server's folder listing is in a format that cannot be read
+  // The connection is lost or not open: the server went away, stopped answering, closed the
+  // connection (421), or a method that needs a connection was called without one. Callers answer
+  // it by returning to their disconnected state.
+  kErrConnectionLost = 1031,
+  kErrInternal = 1099,  // unexpected failure of the transfer library
+};
+
+// Attribute bits given by NextDirectoryEntry.
+inline constexpr std::int32_t kAttrDirectory = 16;
+inline constexpr std::int32_t kAttrNormal = 128;
+
+class EzFtp {
+ public:
+  EzFtp();
+  ~EzFtp();  // closes the connection; never throws
+  EzFtp(const EzFtp&) = delete;
+  EzFtp& operator=(const EzFtp&) = delete;
+
+  // "host" or "host:port" (an IPv6 address in brackets, "[::1]:2121"); port 21 by default.
+  // Reads back exactly as set; checked by OpenConnection.
+  const std::u16string& RemoteHost() const;
+  void SetRemoteHost(const std::u16string& value);
+  // Empty UserName logs in anonymously.
+  const std::u16string& UserName() const;
+  void SetUserName(const std::u16string& value);
+  const std::u16string& UserPassword() const;
+  void SetUserPassword(const std::u16string& value);
+  const std::u16string& RemoteDirectory() const;
+  void SetRemoteDirectory(const std::u16string& value);  // changes directory when connected
+  const std::u16string& LocalFile() const;
+  void SetLocalFile(const std::u16string& value);
+  const std::u16string& RemoteFile() const;
+  void SetRemoteFile(const std::u16string& value);
+  bool BinaryTransfer() const;  // false (ASCII) initially
+  void SetBinaryTransfer(bool value);
+  std::int32_t ModeFlag() const;  // 0 initially
+  void SetModeFlag(std::int32_t value);
+  bool AbortTransfer() const;
+  void SetAbortTransfer(bool value);
+
+  // Settings. Connect timeout bounds reaching the server and logging in (default 30 s); response
+  // timeout bounds the wait for each server reply and any stall of a transfer (default 60 s).
+  // Values below 1 are taken as 1.
+  std::int32_t ConnectTimeoutSeconds() const;
+  void SetConnectTimeoutSeconds(std::int32_t value);
+  std::int32_t ResponseTimeoutSeconds() const;
+  void SetResponseTimeoutSeconds(std::int32_t value);
+
+  bool Connected() const;
+
+  // Connects to RemoteHost and logs in; an open connection is closed first.
+  void OpenConnection();
+  // Ends the connection; does nothing when none is open.
+  void CloseConnection();
+  void ListRemoteDirectory(const std::u16string& mask);
+  // RemoteFile of RemoteDirectory to LocalFile.
+  void DownloadFile();
+  // LocalFile to RemoteFile in RemoteDirectory; an existing remote file is replaced.
+  void UploadFile();
+  void DeleteRemoteFile(const std::u16string& name);
+  void MakeRemoteDirectory(const std::u16string& name);
+  // Removes a folder; when RemoteDirectory is that folder or inside it, RemoteDirectory becomes
+  // the removed folder's parent.
+  void RemoveRemoteDirectory(const std::u16string& path);
+
+  std::function<void(const std::u16string& fileName, std::int32_t attributes, std::int64_t length)>
+      NextDirectoryEntry;
+  std::function<void(std::int64_t bytesTransferred, std::int64_t totalBytes)> TransferProgress;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zftp
