@@ -1,0 +1,212 @@
+#include "Intrinsic.h"
+
+#include <algorithm>
+
+#include "Com/ComError.h"
+#include "TextCompare.h"
+
+namespace zcontrols {
+
+namespace {
+[[noreturn]] void InvalidValue() { throw zcom::ComError(380, "Invalid property value"); }
+}  // namespace
+
+// ---- TextBox
+
+void TextBox::SetText(std::u16string t) {
+  selStart_ = 0;
+  selLength_ = 0;
+  if (t == text_) return;
+  text_ = std::move(t);
+  Change();
+}
+
+std::u16string TextBox::DisplayText() const {
+  if (passwordChar_.empty()) return text_;
+  return std::u16string(text_.size(), passwordChar_[0]);
+}
+
+void TextBox::SetSelStart(std::int32_t s) {
+  selStart_ = std::clamp<std::int32_t>(s, 0, static_cast<std::int32_t>(text_.size()));
+  selLength_ = 0;
+}
+
+void TextBox::SetSelLength(std::int32_t n) {
+  selLength_ = std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(text_.size()) - selStart_);
+}
+
+void TextBox::Replace(std::int32_t start, std::int32_t length, const std::u16string& with) {
+  std::u16string next = text_;
+  next.replace(start, length, with);
+  selStart_ = start + static_cast<std::int32_t>(with.size());
+  selLength_ = 0;
+  if (next == text_) return;
+  text_ = std::move(next);
+  Change();
+}
+
+void TextBox::SetSelText(const std::u16string& t) { Replace(selStart_, selLength_, t); }
+
+bool TextBox::UserKey(std::int16_t keyAscii) {
+  if (!InputEnabled() || !Visible()) return false;
+  KeyPress(keyAscii);
+  if (keyAscii == 0 || locked_) return !locked_;
+  if (keyAscii == 8) {
+    if (selLength_ > 0) {
+      Replace(selStart_, selLength_, u"");
+    } else if (selStart_ > 0) {
+      Replace(selStart_ - 1, 1, u"");
+    }
+  } else if (keyAscii == 13) {
+    if (multiLine_) Replace(selStart_, selLength_, u"\r\n");
+  } else {
+    Replace(selStart_, selLength_, std::u16string(1, static_cast<char16_t>(keyAscii)));
+  }
+  return true;
+}
+
+bool TextBox::UserType(const std::u16string& text) {
+  if (!InputEnabled() || !Visible() || locked_) return false;
+  for (char16_t c : text) UserKey(static_cast<std::int16_t>(c));
+  return true;
+}
+
+bool TextBox::UserClear() {
+  if (!InputEnabled() || !Visible() || locked_) return false;
+  selStart_ = 0;
+  selLength_ = static_cast<std::int32_t>(text_.size());
+  return UserKey(8);
+}
+
+// ---- buttons
+
+bool CommandButton::UserClick() {
+  if (!InputEnabled() || !Visible()) return false;
+  Click();
+  return true;
+}
+
+void CheckBox::SetValue(std::int16_t v) {
+  if (v < vbUnchecked || v > vbGrayed) InvalidValue();
+  if (v == value_) return;
+  value_ = v;
+  Click();
+}
+
+bool CheckBox::UserClick() {
+  if (!InputEnabled() || !Visible()) return false;
+  SetValue(value_ == vbChecked ? vbUnchecked : vbChecked);
+  return true;
+}
+
+void OptionButton::Select() {
+  if (ControlContainer* group = Container()) {
+    for (Control* c : group->Children()) {
+      if (auto* o = dynamic_cast<OptionButton*>(c); o && o != this) o->value_ = false;
+    }
+  }
+  value_ = true;
+}
+
+void OptionButton::SetValue(bool on) {
+  if (!on) {
+    value_ = false;
+    return;
+  }
+  if (value_) return;
+  Select();
+  Click();
+}
+
+bool OptionButton::UserClick() {
+  if (!InputEnabled() || !Visible()) return false;
+  Select();
+  Click();
+  return true;
+}
+
+// ---- ComboBox
+
+const ComboBox::Item& ComboBox::At(int index) const {
+  if (index < 0 || index >= ListCount()) InvalidValue();
+  return items_[index];
+}
+
+void ComboBox::AddItem(const std::u16string& text, int index) {
+  if (index > ListCount()) InvalidValue();
+  if (index < 0) {
+    index = ListCount();
+    if (sorted_) {
+      auto it = std::upper_bound(items_.begin(), items_.end(), text, [](const std::u16string& t, const Item& i) {
+        return CompareTextNoCase(t, i.text) < 0;
+      });
+      index = static_cast<int>(it - items_.begin());
+    }
+  }
+  items_.insert(items_.begin() + index, Item{text, 0});
+  if (listIndex_ >= index) ++listIndex_;
+  newIndex_ = index;
+}
+
+void ComboBox::RemoveItem(int index) {
+  At(index);
+  items_.erase(items_.begin() + index);
+  if (listIndex_ == index) {
+    listIndex_ = -1;
+    text_.clear();
+  } else if (listIndex_ > index) {
+    --listIndex_;
+  }
+}
+
+void ComboBox::Clear() {
+  items_.clear();
+  listIndex_ = -1;
+  newIndex_ = -1;
+  text_.clear();
+}
+
+const std::u16string& ComboBox::List(int index) const { return At(index).text; }
+std::int32_t ComboBox::ItemData(int index) const { return At(index).data; }
+void ComboBox::SetItemData(int index, std::int32_t data) {
+  At(index);
+  items_[index].data = data;
+}
+
+void ComboBox::SetListIndex(int index) {
+  if (index < -1 || index >= ListCount()) InvalidValue();
+  if (index == listIndex_) return;
+  listIndex_ = index;
+  text_ = index >= 0 ? items_[index].text : u"";
+  Click();
+}
+
+void ComboBox::SetText(const std::u16string& t) {
+  for (int i = 0; i < ListCount(); ++i) {
+    if (items_[i].text == t) {
+      SetListIndex(i);
+      return;
+    }
+  }
+  if (style_ == vbComboDropdownList) InvalidValue();
+  listIndex_ = -1;
+  if (t == text_) return;
+  text_ = t;
+  Change();
+}
+
+bool ComboBox::UserSelect(int index) {
+  if (!InputEnabled() || !Visible() || index < 0 || index >= ListCount()) return false;
+  SetListIndex(index);
+  return true;
+}
+
+// ---- Menu
+
+bool Menu::UserClick() {
+  if (!InputEnabled() || !Visible() || caption_ == u"-") return false;
+  Click();
+  return true;
+}
+
+}  // namespace zcontrols

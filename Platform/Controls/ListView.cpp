@@ -1,0 +1,243 @@
+#include "ListView.h"
+
+#include <algorithm>
+
+#include "Com/ComError.h"
+#include "TextCompare.h"
+
+namespace zcontrols {
+
+namespace {
+[[noreturn]] void IndexOutOfBounds() { throw zcom::ComError(35600, "Index out of bounds"); }
+[[noreturn]] void InvalidValue() { throw zcom::ComError(380, "Invalid property value"); }
+
+}  // namespace
+
+// ---- ColumnHeaders
+
+ColumnHeader& ColumnHeaders::Add(int index, std::u16string key, std::u16string text, double width,
+                                 std::int16_t alignment) {
+  if (index == -1) index = Count() + 1;
+  if (index < 1 || index > Count() + 1) IndexOutOfBounds();
+  auto c = std::unique_ptr<ColumnHeader>(new ColumnHeader());
+  c->key_ = std::move(key);
+  c->text_ = std::move(text);
+  c->width_ = width;
+  c->alignment_ = index == 1 ? lvwColumnLeft : alignment;
+  auto& ref = *c;
+  cols_.insert(cols_.begin() + (index - 1), std::move(c));
+  Renumber();
+  return ref;
+}
+
+ColumnHeader& ColumnHeaders::operator()(int index) const {
+  if (index < 1 || index > Count()) IndexOutOfBounds();
+  return *cols_[index - 1];
+}
+
+void ColumnHeaders::Remove(int index) {
+  (*this)(index);
+  cols_.erase(cols_.begin() + (index - 1));
+  Renumber();
+}
+
+void ColumnHeaders::Clear() { cols_.clear(); }
+
+void ColumnHeaders::Renumber() {
+  for (std::size_t i = 0; i < cols_.size(); ++i) cols_[i]->index_ = static_cast<int>(i) + 1;
+}
+
+// ---- ListItem
+
+void ListItem::SetText(std::u16string t) {
+  text_ = std::move(t);
+  owner_->Resort();
+}
+
+std::u16string ListItem::SubItems(int index) const {
+  if (index < 1 || index >= owner_->columns_.Count()) InvalidValue();
+  return index <= static_cast<int>(subItems_.size()) ? subItems_[index - 1] : u"";
+}
+
+void ListItem::SetSubItems(int index, std::u16string text) {
+  if (index < 1 || index >= owner_->columns_.Count()) InvalidValue();
+  if (index > static_cast<int>(subItems_.size())) subItems_.resize(index);
+  subItems_[index - 1] = std::move(text);
+  if (owner_->sortKey_ == index) owner_->Resort();
+}
+
+void ListItem::SetSelected(bool on) {
+  if (on) {
+    if (!owner_->multiSelect_) {
+      for (auto& other : owner_->items_.items_) other->selected_ = false;
+    }
+    selected_ = true;
+    owner_->selectedItem_ = this;
+  } else {
+    selected_ = false;
+    if (owner_->selectedItem_ == this) owner_->selectedItem_ = nullptr;
+  }
+}
+
+void ListItem::EnsureVisible() {
+  ListView& lv = *owner_;
+  if (index_ < lv.topIndex_) {
+    lv.topIndex_ = index_;
+  } else if (index_ >= lv.topIndex_ + lv.visibleRows_) {
+    lv.topIndex_ = index_ - lv.visibleRows_ + 1;
+  }
+}
+
+// ---- ListItems
+
+ListItem& ListItems::Add(int index, std::u16string key, std::u16string text, zcom::Variant icon,
+                         zcom::Variant smallIcon) {
+  if (index == -1) index = Count() + 1;
+  if (index < 1 || index > Count() + 1) IndexOutOfBounds();
+  if (!key.empty()) {
+    for (auto& i : items_) {
+      if (i->key_ == key) throw zcom::ComError(35602, "Key is not unique in collection");
+    }
+  }
+  auto item = std::unique_ptr<ListItem>(new ListItem(owner_));
+  item->key_ = std::move(key);
+  item->text_ = std::move(text);
+  item->icon_ = std::move(icon);
+  item->smallIcon_ = std::move(smallIcon);
+  auto& ref = *item;
+  items_.insert(items_.begin() + (index - 1), std::move(item));
+  Renumber();
+  owner_.Resort();
+  return ref;
+}
+
+ListItem& ListItems::operator()(int index) const {
+  if (index < 1 || index > Count()) IndexOutOfBounds();
+  return *items_[index - 1];
+}
+
+ListItem& ListItems::Item(const std::u16string& key) const {
+  for (auto& i : items_) {
+    if (!key.empty() && i->key_ == key) return *i;
+  }
+  throw zcom::ComError(35601, "Element not found");
+}
+
+void ListItems::Remove(int index) {
+  ListItem& item = (*this)(index);
+  owner_.Forget(&item);
+  items_.erase(items_.begin() + (index - 1));
+  Renumber();
+}
+
+void ListItems::Remove(const std::u16string& key) { Remove(Item(key).Index()); }
+
+void ListItems::Clear() {
+  owner_.selectedItem_ = nullptr;
+  owner_.topIndex_ = 1;
+  items_.clear();
+}
+
+void ListItems::Renumber() {
+  for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->index_ = static_cast<int>(i) + 1;
+}
+
+// ---- ListView
+
+ListView::ListView(std::u16string name) : Control(std::move(name)), items_(*this) {}
+
+void ListView::SetSorted(bool on) {
+  sorted_ = on;
+  Resort();
+}
+
+void ListView::SetSortKey(std::int16_t k) {
+  if (k < 0) InvalidValue();
+  sortKey_ = k;
+  Resort();
+}
+
+void ListView::SetSortOrder(std::int16_t o) {
+  if (o != lvwAscending && o != lvwDescending) InvalidValue();
+  sortOrder_ = o;
+  Resort();
+}
+
+void ListView::Resort() {
+  if (!sorted_) return;
+  auto text = [this](const ListItem& i) -> std::u16string_view {
+    if (sortKey_ == 0) return i.text_;
+    return sortKey_ <= static_cast<int>(i.subItems_.size()) ? std::u16string_view(i.subItems_[sortKey_ - 1])
+                                                            : std::u16string_view();
+  };
+  bool descending = sortOrder_ == lvwDescending;
+  std::stable_sort(items_.items_.begin(), items_.items_.end(), [&](const auto& a, const auto& b) {
+    int c = CompareTextNoCase(text(*a), text(*b));
+    return descending ? c > 0 : c < 0;
+  });
+  items_.Renumber();
+}
+
+void ListView::Forget(ListItem* item) {
+  if (selectedItem_ == item) selectedItem_ = nullptr;
+}
+
+void ListView::SetSelectedItem(ListItem* item) {
+  if (item) {
+    item->SetSelected(true);
+  } else if (selectedItem_) {
+    selectedItem_->SetSelected(false);
+  }
+}
+
+ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int start, std::int16_t match) const {
+  if (start < 1) start = 1;
+  for (int i = start; i <= items_.Count(); ++i) {
+    ListItem& item = items_(i);
+    std::vector<std::u16string_view> fields;
+    if (where == lvwText) {
+      fields.push_back(item.text_);
+    } else if (where == lvwSubItem) {
+      for (auto& s : item.subItems_) fields.push_back(s);
+    } else if (where == lvwTag) {
+      fields.push_back(item.tag_);
+    }
+    for (auto f : fields) {
+      bool hit = match == lvwPartial ? f.size() >= text.size() && CompareTextNoCase(f.substr(0, text.size()), text) == 0
+                                     : CompareTextNoCase(f, text) == 0;
+      if (hit) return &item;
+    }
+  }
+  return nullptr;
+}
+
+bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t shift) {
+  if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+  if (multiSelect_ && (shift & 2)) {
+    item.SetSelected(!item.selected_);
+    if (item.selected_) selectedItem_ = &item;
+  } else {
+    for (auto& other : items_.items_) other->selected_ = false;
+    item.SetSelected(true);
+  }
+  float y = static_cast<float>((item.index_ - topIndex_) * 240 + 120);
+  MouseDown(button, shift, 120.0f, y);
+  ItemClick(item);
+  Click();
+  return true;
+}
+
+bool ListView::UserClickColumn(ColumnHeader& column) {
+  if (!InputEnabled() || !Visible()) return false;
+  ColumnClick(column);
+  return true;
+}
+
+bool ListView::UserClickEmpty(std::int16_t button, std::int16_t shift) {
+  if (!InputEnabled() || !Visible()) return false;
+  MouseDown(button, shift, 120.0f, static_cast<float>(visibleRows_ * 240 + 120));
+  Click();
+  return true;
+}
+
+}  // namespace zcontrols

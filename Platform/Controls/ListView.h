@@ -1,0 +1,211 @@
+// The list view of the common controls, headless: items with sub-items, column headers,
+// selection, sorting by column text, and the window-level style state (extended style bits,
+// header font) that the styling utilities read and write.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Com/Variant.h"
+#include "Control.h"
+
+namespace zcontrols {
+
+inline constexpr std::int16_t lvwIcon = 0;
+inline constexpr std::int16_t lvwSmallIcon = 1;
+inline constexpr std::int16_t lvwList = 2;
+inline constexpr std::int16_t lvwReport = 3;
+
+inline constexpr std::int16_t lvwAscending = 0;
+inline constexpr std::int16_t lvwDescending = 1;
+
+inline constexpr std::int16_t lvwColumnLeft = 0;
+inline constexpr std::int16_t lvwColumnRight = 1;
+inline constexpr std::int16_t lvwColumnCenter = 2;
+
+// FindItem: what to search, and whole or partial match.
+inline constexpr std::int16_t lvwText = 0;
+inline constexpr std::int16_t lvwSubItem = 1;
+inline constexpr std::int16_t lvwTag = 2;
+inline constexpr std::int16_t lvwWholeWord = 0;
+inline constexpr std::int16_t lvwPartial = 1;
+
+class ListView;
+
+class ColumnHeader {
+ public:
+  int Index() const { return index_; }
+  int SubItemIndex() const { return index_ - 1; }
+  const std::u16string& Key() const { return key_; }
+  const std::u16string& Text() const { return text_; }
+  void SetText(std::u16string t) { text_ = std::move(t); }
+  double Width() const { return width_; }
+  void SetWidth(double w) { width_ = w; }
+  std::int16_t Alignment() const { return alignment_; }
+  void SetAlignment(std::int16_t a) { alignment_ = a; }
+
+ private:
+  friend class ColumnHeaders;
+  int index_ = 0;
+  std::u16string key_;
+  std::u16string text_;
+  double width_ = 1440;
+  std::int16_t alignment_ = lvwColumnLeft;
+};
+
+// Columns, 1-based.
+class ColumnHeaders {
+ public:
+  // index -1 appends; the first column is always left-aligned.
+  ColumnHeader& Add(int index = -1, std::u16string key = u"", std::u16string text = u"", double width = 1440,
+                    std::int16_t alignment = lvwColumnLeft);
+  int Count() const { return static_cast<int>(cols_.size()); }
+  ColumnHeader& operator()(int index) const;  // error 35600 when out of range
+  void Remove(int index);
+  void Clear();
+
+ private:
+  void Renumber();
+  std::vector<std::unique_ptr<ColumnHeader>> cols_;
+};
+
+class ListItem {
+ public:
+  int Index() const { return index_; }
+  const std::u16string& Key() const { return key_; }
+  const std::u16string& Text() const { return text_; }
+  void SetText(std::u16string t);
+  const std::u16string& Tag() const { return tag_; }
+  void SetTag(std::u16string t) { tag_ = std::move(t); }
+  const zcom::Variant& Icon() const { return icon_; }
+  void SetIcon(zcom::Variant v) { icon_ = std::move(v); }
+  const zcom::Variant& SmallIcon() const { return smallIcon_; }
+  void SetSmallIcon(zcom::Variant v) { smallIcon_ = std::move(v); }
+  // Sub-items 1 to the column count minus 1 (else error 380); unset ones read "".
+  std::u16string SubItems(int index) const;
+  void SetSubItems(int index, std::u16string text);
+  bool Selected() const { return selected_; }
+  // Selecting one item of a single-selection list clears the others; it becomes SelectedItem.
+  void SetSelected(bool on);
+  // Drawn dimmed (a converted file, a cut item).
+  bool Ghosted() const { return ghosted_; }
+  void SetGhosted(bool on) { ghosted_ = on; }
+  // Scrolls the list so that the item is in view.
+  void EnsureVisible();
+
+ private:
+  friend class ListItems;
+  friend class ListView;
+  explicit ListItem(ListView& owner) : owner_(&owner) {}
+  ListView* owner_;
+  int index_ = 0;
+  std::u16string key_;
+  std::u16string text_;
+  std::u16string tag_;
+  zcom::Variant icon_;
+  zcom::Variant smallIcon_;
+  std::vector<std::u16string> subItems_;
+  bool selected_ = false;
+  bool ghosted_ = false;
+};
+
+// Rows, 1-based, in display order (sorted when the list is).
+class ListItems {
+ public:
+  explicit ListItems(ListView& owner) : owner_(owner) {}
+  // index -1 appends (a sorted list puts the item at its place); a key already used raises
+  // error 35602.
+  ListItem& Add(int index = -1, std::u16string key = u"", std::u16string text = u"",
+                zcom::Variant icon = zcom::Variant(), zcom::Variant smallIcon = zcom::Variant());
+  int Count() const { return static_cast<int>(items_.size()); }
+  ListItem& operator()(int index) const;               // error 35600 when out of range
+  ListItem& Item(const std::u16string& key) const;     // error 35601 when no item has the key
+  void Remove(int index);
+  void Remove(const std::u16string& key);
+  void Clear();
+
+ private:
+  friend class ListView;
+  friend class ListItem;
+  void Renumber();
+  ListView& owner_;
+  std::vector<std::unique_ptr<ListItem>> items_;
+};
+
+class ListView : public Control {
+ public:
+  explicit ListView(std::u16string name = u"");
+
+  zcontrols::ColumnHeaders& ColumnHeaders() { return columns_; }
+  const zcontrols::ColumnHeaders& ColumnHeaders() const { return columns_; }
+  zcontrols::ListItems& ListItems() { return items_; }
+  const zcontrols::ListItems& ListItems() const { return items_; }
+
+  std::int16_t View() const { return view_; }
+  void SetView(std::int16_t v) { view_ = v; }
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool on) { multiSelect_ = on; }
+
+  // Sorting compares the texts of column SortKey (0 = the item's text, n = sub-item n), case
+  // ignored; equal texts keep their order. While Sorted, every change of the three re-sorts.
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool on);
+  std::int16_t SortKey() const { return sortKey_; }
+  void SetSortKey(std::int16_t k);
+  std::int16_t SortOrder() const { return sortOrder_; }
+  void SetSortOrder(std::int16_t o);
+
+  // The focused item, or nullptr (Nothing).
+  ListItem* SelectedItem() const { return selectedItem_; }
+  void SetSelectedItem(ListItem* item);
+  // First item from `start` (1-based) whose text, sub-item or tag matches; nullptr if none.
+  ListItem* FindItem(const std::u16string& text, std::int16_t where = lvwText, int start = 1,
+                     std::int16_t match = lvwWholeWord) const;
+
+  // Rows the window shows at once, and the first one shown (1-based); EnsureVisible moves it.
+  int VisibleRows() const { return visibleRows_; }
+  void SetVisibleRows(int n) { visibleRows_ = n < 1 ? 1 : n; }
+  int TopIndex() const { return topIndex_; }
+  void Refresh() { ++refreshCount_; }
+  int RefreshCount() const { return refreshCount_; }
+
+  // Window-level state reached by the styling utilities.
+  std::int32_t ExtendedStyle() const { return exStyle_; }
+  void SetExtendedStyle(std::int32_t s) { exStyle_ = s; }
+  // The column header's font: a font handle (Fonts.h); 0 = the font the platform gave it.
+  std::int32_t HeaderFont() const { return headerFont_; }
+  void SetHeaderFont(std::int32_t handle) { headerFont_ = handle; }
+
+  // User gestures: a row click (the row is selected, then MouseDown, ItemClick, Click); a
+  // column-header click (ColumnClick); a click on the empty area (MouseDown, Click).
+  bool UserClickItem(ListItem& item, std::int16_t button = 1, std::int16_t shift = 0);
+  bool UserClickColumn(ColumnHeader& column);
+  bool UserClickEmpty(std::int16_t button = 1, std::int16_t shift = 0);
+
+  Event<> Click;
+  Event<ListItem&> ItemClick;
+  Event<ColumnHeader&> ColumnClick;
+  Event<std::int16_t, std::int16_t, float, float> MouseDown;  // Button, Shift, x, y (twips)
+
+ private:
+  friend class ListItem;
+  friend class ListItems;
+  void Resort();
+  void Forget(ListItem* item);
+  zcontrols::ColumnHeaders columns_;
+  zcontrols::ListItems items_;
+  std::int16_t view_ = lvwIcon;
+  bool multiSelect_ = false;
+  bool sorted_ = false;
+  std::int16_t sortKey_ = 0;
+  std::int16_t sortOrder_ = lvwAscending;
+  ListItem* selectedItem_ = nullptr;
+  int visibleRows_ = 10;
+  int topIndex_ = 1;
+  int refreshCount_ = 0;
+  std::int32_t exStyle_ = 0;
+  std::int32_t headerFont_ = 0;
+};
+
+}  // namespace zcontrols

@@ -1,0 +1,11 @@
+// Text comparison of the list controls' sorting: case ignored (full case folding), then code
+// point order, so results do not depend on the machine's locale.
+#pragma once
+#include <string_view>
+
+namespace zcontrols {
+
+// <0, 0 or >0.
+int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
+
+}  // namespace zcontrols

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "Com/ComError.h"
+#include "Controls/Intrinsic.h"
+#include "Controls/ProgressBar.h"
+
+using namespace zcontrols;
+
+namespace {
+
+TEST(IntrinsicTest, DisablingAFrameDisablesWhatItHoldsWithoutChangingTheirOwnState) {
+  Frame outer(u"outer"), inner(u"inner");
+  CommandButton button(u"cmd");
+  TextBox box(u"txt");
+  outer.Hold(inner);
+  inner.Hold(button);
+  outer.Hold(box);
+  int clicks = 0;
+  button.Click = [&] { ++clicks; };
+
+  outer.SetEnabled(false);
+  EXPECT_TRUE(button.Enabled());
+  EXPECT_TRUE(box.Enabled());
+  EXPECT_FALSE(button.InputEnabled());
+  EXPECT_FALSE(button.UserClick());
+  EXPECT_FALSE(box.UserType(u"x"));
+  EXPECT_EQ(clicks, 0);
+
+  outer.SetEnabled(true);
+  EXPECT_TRUE(button.UserClick());
+  EXPECT_EQ(clicks, 1);
+
+  // A control disabled on its own stays disabled when its frame is enabled again.
+  button.SetEnabled(false);
+  inner.SetEnabled(false);
+  inner.SetEnabled(true);
+  EXPECT_FALSE(button.InputEnabled());
+}
+
+TEST(IntrinsicTest, TypingRaisesKeyPressThenChangeAndAZeroKeyIsDiscarded) {
+  TextBox box(u"CDays");
+  std::string events;
+  box.KeyPress = [&](std::int16_t& key) {
+    events += 'K';
+    if (key < u'0' || key > u'9') key = 0;  // digits only
+  };
+  box.Change = [&] { events += 'C'; };
+  EXPECT_TRUE(box.UserType(u"1a2"));
+  EXPECT_EQ(box.Text(), u"12");
+  EXPECT_EQ(events, "KCKKC");
+  // Backspace (8) is filtered out by this handler too; with a plain handler it deletes.
+  box.KeyPress = [&](std::int16_t&) {};
+  box.UserKey(8);
+  EXPECT_EQ(box.Text(), u"1");
+}
+
+TEST(IntrinsicTest, TextBoxSelectionAndLocking) {
+  TextBox box(u"t");
+  int changes = 0;
+  box.Change = [&] { ++changes; };
+  box.SetText(u"hello world");
+  EXPECT_EQ(changes, 1);
+  box.SetText(u"hello world");
+  EXPECT_EQ(changes, 1) << "the same text is no change";
+  box.SetSelStart(6);
+  box.SetSelLength(100);
+  EXPECT_EQ(box.SelLength(), 5);
+  EXPECT_EQ(box.SelText(), u"world");
+  box.SetSelText(u"there");
+  EXPECT_EQ(box.Text(), u"hello there");
+  EXPECT_EQ(box.SelStart(), 11);
+  EXPECT_EQ(changes, 2);
+
+  box.SetLocked(true);
+  EXPECT_FALSE(box.UserType(u"!"));
+  EXPECT_FALSE(box.UserClear());
+  EXPECT_EQ(box.Text(), u"hello there");
+  box.SetText(u"code may still write");  // a locked box is read-only for the user only
+  EXPECT_EQ(changes, 3);
+
+  box.SetLocked(false);
+  EXPECT_TRUE(box.UserClear());
+  EXPECT_EQ(box.Text(), u"");
+
+  box.SetPasswordChar(u"*");
+  box.SetText(u"secret");
+  EXPECT_EQ(box.DisplayText(), u"******");
+}
+
+TEST(IntrinsicTest, CheckBoxClickFiresAlsoWhenSetFromCode) {
+  CheckBox c(u"CAuto");
+  int clicks = 0;
+  c.Click = [&] { ++clicks; };
+  c.SetValue(vbChecked);
+  c.SetValue(vbChecked);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(c.UserClick());
+  EXPECT_EQ(c.Value(), vbUnchecked);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_THROW(c.SetValue(3), zcom::ComError);
+}
+
+TEST(IntrinsicTest, OptionButtonsOfOneContainerFormAGroup) {
+  Frame page(u"page"), other(u"other");
+  ControlArray<OptionButton> chkSchedDay(u"chkSchedDay");
+  chkSchedDay.PlaceIn(page);
+  chkSchedDay.Add(0).SetValue(true);
+  chkSchedDay.Add(1);
+  OptionButton elsewhere(u"elsewhere");
+  other.Hold(elsewhere);
+  elsewhere.SetValue(true);
+
+  std::vector<int> clicked;
+  chkSchedDay.Click = [&](std::int16_t index) { clicked.push_back(index); };
+  EXPECT_TRUE(chkSchedDay[1].UserClick());
+  EXPECT_FALSE(chkSchedDay[0].Value());
+  EXPECT_TRUE(chkSchedDay[1].Value());
+  EXPECT_TRUE(elsewhere.Value()) << "another container is another group";
+  chkSchedDay[0].SetValue(true);
+  EXPECT_EQ(clicked, (std::vector<int>{1, 0}));
+  EXPECT_THROW(chkSchedDay[2], zcom::ComError);
+}
+
+TEST(IntrinsicTest, ComboBoxSortedItemDataAndListIndex) {
+  ComboBox c(u"CMethod");
+  c.SetSorted(true);
+  for (auto t : {u"POST", u"get", u"Delete"}) {
+    c.AddItem(t);
+    c.SetItemData(c.NewIndex(), static_cast<std::int32_t>(c.List(c.NewIndex()).size()));
+  }
+  ASSERT_EQ(c.ListCount(), 3);
+  EXPECT_EQ(c.List(0), u"Delete");
+  EXPECT_EQ(c.List(1), u"get");
+  EXPECT_EQ(c.List(2), u"POST");
+  EXPECT_EQ(c.ItemData(2), 4);
+  int clicks = 0;
+  c.Click = [&] { ++clicks; };
+  c.SetListIndex(1);
+  EXPECT_EQ(c.Text(), u"get");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_THROW(c.SetListIndex(3), zcom::ComError);
+  c.Clear();
+  EXPECT_EQ(c.ListIndex(), -1);
+  EXPECT_EQ(c.Text(), u"");
+}
+
+TEST(IntrinsicTest, MenuItemsAreCutOffByADisabledTitleAndSeparatorsTakeNoClick) {
+  Menu mnuFile(u"mnuFile");
+  ControlArray<Menu> items(u"mnuFileItem");
+  items.PlaceIn(mnuFile);
+  for (std::int16_t i = 0; i < 3; ++i) items.Add(i).SetCaption(i == 1 ? u"-" : u"&Item");
+  std::vector<int> clicked;
+  items.Click = [&](std::int16_t i) { clicked.push_back(i); };
+  EXPECT_TRUE(items[2].UserClick());
+  EXPECT_FALSE(items[1].UserClick());
+  mnuFile.SetEnabled(false);
+  EXPECT_FALSE(items[0].UserClick());
+  EXPECT_EQ(clicked, std::vector<int>{2});
+}
+
+TEST(IntrinsicTest, ProgressBarNeverHoldsAnInvalidRange) {
+  ProgressBar bar(u"pgFiles");
+  bar.SetMax(3);
+  bar.SetValue(3);
+  EXPECT_THROW(bar.SetValue(4), zcom::ComError);
+  EXPECT_THROW(bar.SetMax(0), zcom::ComError);
+  EXPECT_THROW(bar.SetMin(3), zcom::ComError);
+  EXPECT_EQ(bar.Max(), 3);
+  bar.SetMax(2);
+  EXPECT_EQ(bar.Value(), 2) << "a shrinking range takes the value with it";
+  bar.SetMin(1);
+  EXPECT_GE(bar.Value(), bar.Min());
+  EXPECT_LE(bar.Value(), bar.Max());
+}
+
+}  // namespace

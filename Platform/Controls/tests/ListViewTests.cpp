@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Com/ComError.h"
+#include "Controls/ListView.h"
+
+using namespace zcontrols;
+
+namespace {
+
+class ListViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lv.SetView(lvwReport);
+    lv.ColumnHeaders().Add(-1, u"", u"FileName");
+    lv.ColumnHeaders().Add(-1, u"", u"Content-Type");
+    lv.ColumnHeaders().Add(-1, u"", u"Length", 720, lvwColumnRight);
+    struct Row {
+      const char16_t *name, *type, *length;
+    };
+    for (Row r : {Row{u"index.html", u"text/html", u"900"}, Row{u"B.gif", u"image/gif", u"10"},
+                  Row{u"a.txt", u"text/plain", u"2000"}, Row{u"c.css", u"text/css", u"10"}}) {
+      auto& item = lv.ListItems().Add(-1, u"", r.name);
+      item.SetSubItems(1, r.type);
+      item.SetSubItems(2, r.length);
+    }
+  }
+  std::vector<std::u16string> Texts() const {
+    std::vector<std::u16string> v;
+    for (int i = 1; i <= lv.ListItems().Count(); ++i) v.push_back(lv.ListItems()(i).Text());
+    return v;
+  }
+  ListView lv{u"RemoteSystemFiles"};
+};
+
+TEST_F(ListViewTest, SortsByTheTextOfTheChosenColumn) {
+  struct Case {
+    std::int16_t key, order;
+    std::vector<std::u16string> expected;
+  };
+  const std::vector<Case> cases = {
+      {0, lvwAscending, {u"a.txt", u"B.gif", u"c.css", u"index.html"}},  // case ignored
+      {0, lvwDescending, {u"index.html", u"c.css", u"B.gif", u"a.txt"}},
+      {1, lvwAscending, {u"B.gif", u"c.css", u"index.html", u"a.txt"}},
+      // Lengths compare as text, not as numbers; equal texts keep their order.
+      {2, lvwAscending, {u"B.gif", u"c.css", u"a.txt", u"index.html"}},
+  };
+  lv.SetSorted(true);
+  for (const auto& c : cases) {
+    lv.SetSortKey(c.key);
+    lv.SetSortOrder(c.order);
+    EXPECT_EQ(Texts(), c.expected) << "key " << c.key << " order " << c.order;
+    for (int i = 1; i <= lv.ListItems().Count(); ++i) EXPECT_EQ(lv.ListItems()(i).Index(), i);
+  }
+  // While sorted, an added row goes to its place.
+  lv.SetSortKey(0);
+  lv.SetSortOrder(lvwAscending);
+  lv.ListItems().Add(-1, u"", u"b.htm");
+  EXPECT_EQ(lv.ListItems()(3).Text(), u"b.htm");
+}
+
+TEST_F(ListViewTest, RowClickSelectsThenRaisesMouseDownItemClickClick) {
+  std::vector<std::string> events;
+  lv.MouseDown = [&](std::int16_t button, std::int16_t, float, float) {
+    events.push_back("MouseDown" + std::to_string(button) + ":" +
+                     (lv.SelectedItem() ? std::string(lv.SelectedItem()->Text().begin(), lv.SelectedItem()->Text().end())
+                                        : std::string("none")));
+  };
+  lv.ItemClick = [&](ListItem& item) { events.push_back("ItemClick" + std::to_string(item.Index())); };
+  lv.Click = [&] { events.push_back("Click"); };
+  lv.ColumnClick = [&](ColumnHeader& c) { events.push_back("ColumnClick" + std::to_string(c.Index())); };
+
+  EXPECT_TRUE(lv.UserClickItem(lv.ListItems()(3)));
+  EXPECT_TRUE(lv.UserClickColumn(lv.ColumnHeaders()(2)));
+  EXPECT_EQ(events, (std::vector<std::string>{"MouseDown1:a.txt", "ItemClick3", "Click", "ColumnClick2"}));
+
+  // Single selection: a second click moves the selection.
+  lv.UserClickItem(lv.ListItems()(1));
+  EXPECT_FALSE(lv.ListItems()(3).Selected());
+  EXPECT_EQ(lv.SelectedItem(), &lv.ListItems()(1));
+
+  // Multi-selection with Ctrl keeps the others.
+  lv.SetMultiSelect(true);
+  lv.UserClickItem(lv.ListItems()(2), 1, 2);
+  EXPECT_TRUE(lv.ListItems()(1).Selected());
+  EXPECT_TRUE(lv.ListItems()(2).Selected());
+
+  lv.SetEnabled(false);
+  EXPECT_FALSE(lv.UserClickItem(lv.ListItems()(1)));
+}
+
+TEST_F(ListViewTest, RemoveClearFindAndKeys) {
+  lv.ListItems()(2).SetSelected(true);
+  lv.ListItems().Remove(2);
+  EXPECT_EQ(lv.SelectedItem(), nullptr) << "a removed item is no longer selected";
+  EXPECT_EQ(lv.ListItems().Count(), 3);
+  EXPECT_EQ(lv.ListItems()(2).Text(), u"a.txt");
+  EXPECT_EQ(lv.ListItems()(2).Index(), 2);
+
+  EXPECT_EQ(lv.FindItem(u"A.TXT"), &lv.ListItems()(2));
+  EXPECT_EQ(lv.FindItem(u"a."), nullptr);
+  EXPECT_EQ(lv.FindItem(u"a.", lvwText, 1, lvwPartial), &lv.ListItems()(2));
+  EXPECT_EQ(lv.FindItem(u"text/css", lvwSubItem), &lv.ListItems()(3));
+
+  lv.ListItems().Add(-1, u"k1", u"keyed");
+  EXPECT_THROW(lv.ListItems().Add(-1, u"k1", u"again"), zcom::ComError);
+  EXPECT_EQ(lv.ListItems().Item(u"k1").Text(), u"keyed");
+  EXPECT_THROW(lv.ListItems()(9), zcom::ComError);
+  EXPECT_THROW(lv.ListItems()(1).SetSubItems(3, u"no such column"), zcom::ComError);
+
+  lv.ListItems().Clear();
+  EXPECT_EQ(lv.ListItems().Count(), 0);
+  EXPECT_EQ(lv.SelectedItem(), nullptr);
+}
+
+TEST_F(ListViewTest, EnsureVisibleScrollsTheLastLineIntoView) {
+  lv.SetVisibleRows(3);
+  for (int i = 0; i < 20; ++i) {
+    auto& line = lv.ListItems().Add(-1, u"", u"line");
+    line.EnsureVisible();
+    EXPECT_LE(lv.TopIndex(), line.Index());
+    EXPECT_GT(lv.TopIndex() + lv.VisibleRows(), line.Index());
+  }
+  lv.ListItems()(1).EnsureVisible();
+  EXPECT_EQ(lv.TopIndex(), 1);
+}
+
+}  // namespace
