@@ -1,0 +1,24 @@
+#include "Controls/Screen.h"
+
+#include <atomic>
+
+namespace zcontrols {
+
+// Process-wide; not static, so that a host's exported copy is the one every library uses.
+std::atomic<std::int16_t> g_screenMousePointer{kDefault};
+std::atomic<std::uint64_t> g_screenMousePointerChanges{0};
+
+namespace Screen {
+
+std::int16_t MousePointer() { return g_screenMousePointer.load(); }
+
+void SetMousePointer(std::int16_t pointer) {
+  g_screenMousePointer.store(pointer);
+  ++g_screenMousePointerChanges;
+}
+
+std::uint64_t MousePointerChanges() { return g_screenMousePointerChanges.load(); }
+
+}  // namespace Screen
+
+}  // namespace zcontrols

@@ -1,0 +1,406 @@
+#include "Controls/TreeView.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+
+namespace zcontrols {
+
+namespace {
+
+using zcom::ComError;
+using zcom::Variant;
+using zcom::VarType;
+
+bool Absent(const Variant& v) {
+  const Variant& d = v.Deref();
+  return d.Type() == VarType::Missing || d.Type() == VarType::Empty;
+}
+
+[[noreturn]] void Raise(std::int32_t number) {
+  switch (number) {
+    case ControlErrors::kIndexOutOfBounds: throw ComError(number, "Index out of bounds");
+    case ControlErrors::kElementNotFound: throw ComError(number, "Element not found");
+    case ControlErrors::kKeyNotUnique: throw ComError(number, "Key is not unique in collection");
+    case ControlErrors::kInvalidKey: throw ComError(number, "Invalid key");
+    case ControlErrors::kImageNotFound: throw ComError(number, "Image not found in the image list");
+    case ControlErrors::kTypeMismatch: throw ComError(number, "Type mismatch");
+    default: throw ComError(number, "Invalid procedure call or argument");
+  }
+}
+
+bool TextLess(const Node* a, const Node* b) {
+  const auto& x = a->Text();
+  const auto& y = b->Text();
+  UErrorCode status = U_ZERO_ERROR;
+  int c = u_strCaseCompare(reinterpret_cast<const UChar*>(x.data()), static_cast<int32_t>(x.size()),
+                           reinterpret_cast<const UChar*>(y.data()), static_cast<int32_t>(y.size()),
+                           U_FOLD_CASE_DEFAULT, &status);
+  return c < 0;
+}
+
+std::vector<Node*> DisplayOrder(const std::vector<Node*>& nodes, bool sorted) {
+  std::vector<Node*> r(nodes);
+  if (sorted) std::stable_sort(r.begin(), r.end(), TextLess);
+  return r;
+}
+
+// A node's key from an Add or SetKey argument; "" = none.
+std::u16string KeyText(const Variant& key) {
+  if (Absent(key)) return {};
+  const Variant& d = key.Deref();
+  if (d.Type() != VarType::Str) Raise(ControlErrors::kInvalidKey);
+  return std::u16string(zcom::BstrView(d.StrVal()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Node
+
+void Node::SetKey(std::u16string_view key) {
+  if (KeysEqual(key, key_) && key.size() == key_.size()) {
+    if (!key_.empty()) {
+      // Same key up to case: keep the index entry, take the new spelling.
+      tree_->nodes_.byKey_.erase(key_);
+      key_ = std::u16string(key);
+      tree_->nodes_.byKey_.emplace(key_, this);
+    }
+    return;
+  }
+  if (!key.empty() && tree_->nodes_.Find(key)) Raise(ControlErrors::kKeyNotUnique);
+  if (!key_.empty()) tree_->nodes_.byKey_.erase(key_);
+  key_ = std::u16string(key);
+  if (!key_.empty()) tree_->nodes_.byKey_.emplace(key_, this);
+}
+
+void Node::SetImage(const Variant& image) {
+  if (Absent(image)) {
+    image_ = Variant();
+    return;
+  }
+  tree_->CheckImage(image);
+  image_ = image.Deref();
+}
+
+void Node::SetSelectedImage(const Variant& image) {
+  if (Absent(image)) {
+    selectedImage_ = Variant();
+    return;
+  }
+  tree_->CheckImage(image);
+  selectedImage_ = image.Deref();
+}
+
+void Node::SetExpandedImage(const Variant& image) {
+  if (Absent(image)) {
+    expandedImage_ = Variant();
+    return;
+  }
+  tree_->CheckImage(image);
+  expandedImage_ = image.Deref();
+}
+
+bool Node::Selected() const { return tree_->selected_ == this; }
+
+void Node::SetSelected(bool selected) {
+  if (selected) tree_->selected_ = this;
+  else if (tree_->selected_ == this) tree_->selected_ = nullptr;
+}
+
+bool Node::Visible() const {
+  for (Node* p = parent_; p; p = p->parent_)
+    if (!p->expanded_) return false;
+  return true;
+}
+
+void Node::EnsureVisible() {
+  for (Node* p = parent_; p; p = p->parent_) p->expanded_ = true;
+  std::int32_t row = tree_->RowOf(*this);
+  if (row < 0) return;
+  if (row < tree_->topRow_) tree_->topRow_ = row;
+  std::int32_t n = tree_->VisibleRowCount();
+  if (n > 0 && row >= tree_->topRow_ + n) tree_->topRow_ = row - n + 1;
+}
+
+std::u16string Node::FullPath() const {
+  std::vector<const Node*> chain;
+  for (const Node* p = this; p; p = p->parent_) chain.push_back(p);
+  std::u16string r;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin()) r += tree_->pathSeparator_;
+    r += (*it)->text_;
+  }
+  return r;
+}
+
+std::int32_t Node::Depth() const {
+  std::int32_t d = 0;
+  for (const Node* p = parent_; p; p = p->parent_) ++d;
+  return d;
+}
+
+const std::vector<Node*>& Node::Siblings() const { return parent_ ? parent_->children_ : tree_->roots_; }
+
+std::vector<Node*> Node::DisplayedChildren() const { return DisplayOrder(children_, sorted_); }
+
+Node* Node::Child() const {
+  if (children_.empty()) return nullptr;
+  if (!sorted_) return children_.front();
+  return *std::min_element(children_.begin(), children_.end(), TextLess);
+}
+
+Node* Node::Next() const {
+  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
+  auto it = std::find(shown.begin(), shown.end(), this);
+  return (it == shown.end() || it + 1 == shown.end()) ? nullptr : *(it + 1);
+}
+
+Node* Node::Previous() const {
+  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
+  auto it = std::find(shown.begin(), shown.end(), this);
+  return (it == shown.end() || it == shown.begin()) ? nullptr : *(it - 1);
+}
+
+Node* Node::FirstSibling() const {
+  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
+  return shown.front();
+}
+
+Node* Node::LastSibling() const {
+  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
+  return shown.back();
+}
+
+Node* Node::Root() const {
+  const Node* p = this;
+  while (p->parent_) p = p->parent_;
+  return const_cast<Node*>(p);
+}
+
+// ---------------------------------------------------------------- NodeCollection
+
+Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, const Variant& key,
+                          const Variant& text, const Variant& image, const Variant& selectedImage) {
+  // Relative node.
+  Node* rel = nullptr;
+  if (!Absent(relative)) {
+    const Variant& r = relative.Deref();
+    if (r.Type() == VarType::Str) {
+      rel = Find(zcom::BstrView(r.StrVal()));
+      if (!rel) Raise(ControlErrors::kElementNotFound);
+    } else {
+      std::int32_t i = 0;
+      if (zcom::Failed(r.ToI4(&i))) Raise(ControlErrors::kTypeMismatch);
+      if (i < 1 || i > Count()) Raise(ControlErrors::kIndexOutOfBounds);
+      rel = items_[static_cast<std::size_t>(i - 1)].get();
+    }
+  }
+  // Relationship.
+  std::int32_t how = rel ? tvwNext : tvwLast;
+  if (!Absent(relationship)) {
+    if (zcom::Failed(relationship.ToI4(&how))) Raise(ControlErrors::kTypeMismatch);
+    if (how < tvwFirst || how > tvwChild) Raise(ControlErrors::kInvalidArgument);
+  }
+  // Key.
+  std::u16string k = KeyText(key);
+  if (!k.empty() && byKey_.find(std::u16string_view(k)) != byKey_.end()) Raise(ControlErrors::kKeyNotUnique);
+  // Images.
+  if (!Absent(image)) tree_->CheckImage(image);
+  if (!Absent(selectedImage)) tree_->CheckImage(selectedImage);
+
+  // Everything checked: build and link the node.
+  items_.reserve(items_.size() + 1);
+  auto owned = std::unique_ptr<Node>(new Node(tree_));
+  Node* n = owned.get();
+  n->key_ = std::move(k);
+  if (!Absent(text)) {
+    const Variant& t = text.Deref();
+    n->text_ = t.Type() == VarType::Str ? std::u16string(zcom::BstrView(t.StrVal())) : t.ToText();
+  }
+  if (!Absent(image)) n->image_ = image.Deref();
+  if (!Absent(selectedImage)) n->selectedImage_ = selectedImage.Deref();
+
+  std::vector<Node*>* list = &tree_->roots_;
+  std::size_t at = list->size();
+  if (rel) {
+    if (how == tvwChild) {
+      n->parent_ = rel;
+      list = &rel->children_;
+      at = list->size();
+    } else {
+      n->parent_ = rel->parent_;
+      list = rel->parent_ ? &rel->parent_->children_ : &tree_->roots_;
+      auto pos = static_cast<std::size_t>(std::find(list->begin(), list->end(), rel) - list->begin());
+      switch (how) {
+        case tvwFirst: at = 0; break;
+        case tvwLast: at = list->size(); break;
+        case tvwNext: at = pos + 1; break;
+        default: at = pos; break;  // tvwPrevious
+      }
+    }
+  } else if (how == tvwFirst) {
+    at = 0;
+  }
+  list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), n);
+  if (!n->key_.empty()) byKey_.emplace(n->key_, n);
+  n->index_ = static_cast<std::int32_t>(items_.size() + 1);
+  items_.push_back(std::move(owned));
+  return *n;
+}
+
+void NodeCollection::Clear() {
+  tree_->selected_ = nullptr;
+  tree_->dropHighlight_ = nullptr;
+  tree_->roots_.clear();
+  tree_->topRow_ = 0;
+  byKey_.clear();
+  items_.clear();
+}
+
+void NodeCollection::Remove(const Variant& indexOrKey) { Remove(Item(indexOrKey)); }
+
+void NodeCollection::Remove(Node& node) {
+  if (node.tree_ != tree_) Raise(ControlErrors::kInvalidArgument);
+  // Unlink from the siblings, then mark the whole subtree.
+  auto& sibs = node.parent_ ? node.parent_->children_ : tree_->roots_;
+  sibs.erase(std::find(sibs.begin(), sibs.end(), &node));
+  std::vector<Node*> stack{&node};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    n->removing_ = true;
+    if (!n->key_.empty()) byKey_.erase(n->key_);
+    if (tree_->selected_ == n) tree_->selected_ = nullptr;
+    if (tree_->dropHighlight_ == n) tree_->dropHighlight_ = nullptr;
+    for (Node* c : n->children_) stack.push_back(c);
+  }
+  std::size_t first = static_cast<std::size_t>(node.index_ - 1);
+  items_.erase(std::remove_if(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end(),
+                              [](const std::unique_ptr<Node>& p) { return p->removing_; }),
+               items_.end());
+  Renumber(first);
+}
+
+void NodeCollection::Renumber(std::size_t from) {
+  for (std::size_t i = from; i < items_.size(); ++i) items_[i]->index_ = static_cast<std::int32_t>(i + 1);
+}
+
+Node& NodeCollection::Item(std::int32_t index) {
+  if (index < 1 || index > Count()) Raise(ControlErrors::kIndexOutOfBounds);
+  return *items_[static_cast<std::size_t>(index - 1)];
+}
+
+Node& NodeCollection::Item(std::u16string_view key) {
+  if (Node* n = Find(key)) return *n;
+  Raise(ControlErrors::kElementNotFound);
+}
+
+Node& NodeCollection::Item(const Variant& indexOrKey) {
+  const Variant& v = indexOrKey.Deref();
+  if (v.Type() == VarType::Str) return Item(zcom::BstrView(v.StrVal()));
+  std::int32_t i = 0;
+  if (zcom::Failed(v.ToI4(&i))) Raise(ControlErrors::kTypeMismatch);
+  return Item(i);
+}
+
+Node* NodeCollection::Find(std::u16string_view key) const {
+  if (key.empty()) return nullptr;
+  auto it = byKey_.find(key);
+  return it == byKey_.end() ? nullptr : it->second;
+}
+
+std::vector<Node*> NodeCollection::All() const {
+  std::vector<Node*> r;
+  r.reserve(items_.size());
+  for (const auto& p : items_) r.push_back(p.get());
+  return r;
+}
+
+// ---------------------------------------------------------------- TreeView
+
+zcom::ComPtr<TreeView> TreeView::Create() { return zcom::ComPtr<TreeView>::Attach(new TreeView()); }
+
+zcom::ComPtr<TreeView> TreeView::From(zcom::IUnknown* object) {
+  zcom::ComPtr<TreeView> r;
+  if (!object) return r;
+  zcom::IUnknown* p = nullptr;
+  if (zcom::Succeeded(object->QueryInterface(IID_TreeView, reinterpret_cast<void**>(&p))) && p)
+    r = zcom::ComPtr<TreeView>::Attach(static_cast<TreeView*>(p));
+  return r;
+}
+
+TreeView::~TreeView() = default;
+
+void TreeView::CheckImage(const Variant& image) const {
+  if (!images_ || !images_->Holds(image)) Raise(ControlErrors::kImageNotFound);
+}
+
+void TreeView::SetSelectedItem(Node* node) {
+  if (node && node->tree_ != this) Raise(ControlErrors::kInvalidArgument);
+  selected_ = node;
+}
+
+void TreeView::SetDropHighlight(Node* node) {
+  if (node && node->tree_ != this) Raise(ControlErrors::kInvalidArgument);
+  dropHighlight_ = node;
+}
+
+std::vector<Node*> TreeView::DisplayedTopLevel() const { return DisplayOrder(roots_, sorted_); }
+
+std::vector<Node*> TreeView::Rows() const {
+  std::vector<Node*> rows;
+  std::vector<Node*> stack;
+  auto push = [&stack](const std::vector<Node*>& shown) {
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) stack.push_back(*it);
+  };
+  push(DisplayedTopLevel());
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    rows.push_back(n);
+    if (n->expanded_ && !n->children_.empty()) push(n->DisplayedChildren());
+  }
+  return rows;
+}
+
+std::int32_t TreeView::RowOf(const Node& node) const {
+  if (!node.Visible()) return -1;
+  auto rows = Rows();
+  auto it = std::find(rows.begin(), rows.end(), &node);
+  return it == rows.end() ? -1 : static_cast<std::int32_t>(it - rows.begin());
+}
+
+std::int32_t TreeView::VisibleRowCount() const {
+  if (height_ <= 0) return 0;
+  auto n = static_cast<std::int32_t>(height_ / rowHeight_);
+  return n < 1 ? 1 : n;
+}
+
+float TreeView::RowCentre(const Node& node) const {
+  std::int32_t row = RowOf(node);
+  if (row < 0) return -1;
+  return (static_cast<float>(row - topRow_) + 0.5f) * rowHeight_;
+}
+
+Node* TreeView::HitTest(float x, float y) const {
+  if (x < 0 || y < 0) return nullptr;
+  if (width_ > 0 && x >= width_) return nullptr;
+  if (height_ > 0 && y >= height_) return nullptr;
+  auto row = static_cast<std::int64_t>(y / rowHeight_) + topRow_;
+  auto rows = Rows();
+  return row < static_cast<std::int64_t>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
+}
+
+void TreeView::ClickAt(float x, float y, std::int16_t button, std::int16_t shift) {
+  zcom::ComPtr<TreeView> keepAlive(this);
+  RaiseMouseDown(button, shift, x, y);
+  if (button != 1) return;
+  if (Node* n = HitTest(x, y)) {
+    selected_ = n;
+    RaiseNodeClick(*n);
+  }
+  RaiseClick();
+}
+
+}  // namespace zcontrols
