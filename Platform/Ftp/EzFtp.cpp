@@ -356,7 +356,7 @@ struct EzFtp::Impl {
   int inFd = -1;
   int readErrno = 0;
   bool asciiUpload = false;
-  bool previousWasCr = false;
+  bool heldCr = false;
   std::string pending;
   std::size_t pendingPos = 0;
   std::int64_t uploadRead = 0;
@@ -474,11 +474,17 @@ struct EzFtp::Impl {
         const ssize_t got = self->ReadLocal(raw, sizeof raw);
         if (got < 0) return CURL_READFUNC_ABORT;
         self->uploadRead += got;
+        // The transfer library turns every LF into CR LF in ASCII mode, so CR LF pairs are
+        // handed over as LF and every line goes out with exactly one CR LF.
         for (ssize_t i = 0; i < got; ++i) {
           const char c = raw[i];
-          if (c == '\n' && !self->previousWasCr) self->pending += '\r';
-          self->pending += c;
-          self->previousWasCr = c == '\r';
+          if (self->heldCr && c != '\n') self->pending += '\r';
+          self->heldCr = c == '\r';
+          if (!self->heldCr) self->pending += c;
+        }
+        if (got == 0 && self->heldCr) {
+          self->pending += '\r';
+          self->heldCr = false;
         }
         if (got > 0 && !self->Report(self->uploadRead, self->uploadTotal, false)) return CURL_READFUNC_ABORT;
       }
@@ -882,7 +888,7 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
     inFd = in.Get();
     asciiUpload = !binary;
-    previousWasCr = false;
+    heldCr = false;
     pending.clear();
     pendingPos = 0;
     uploadRead = 0;

@@ -24,7 +24,7 @@
 //   an existing LocalFile intact. UploadFile sends to a temporary name beside RemoteFile and renames
 //   it on the server when complete, so a failed upload does not replace the remote file either.
 //   BinaryTransfer false means ASCII mode: downloads turn CR LF into LF, uploads send every line
-//   end as CR LF.
+//   end (LF or CR LF in the local file) as CR LF.
 //   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves, at most once per
 //   change of the byte count, and a last time with bytesTransferred == totalBytes when the file is
 //   complete. totalBytes is 0 while the size is unknown (ASCII downloads). For uploads the counts
@@ -114,7 +114,8 @@ class EzFtp {
   void SetAbortTransfer(bool value);
 
   // Settings. Connect timeout bounds reaching the server and logging in (default 30 s); response
-  // timeout bounds the wait for each server reply and any stall of a transfer (default 60 s).
+  // timeout bounds the wait for each server reply and any stall of a transfer (default 60 s; a
+  // stall is noticed up to about six seconds after the timeout, as the rate is averaged).
   // Values below 1 are taken as 1.
   std::int32_t ConnectTimeoutSeconds() const;
   void SetConnectTimeoutSeconds(std::int32_t value);

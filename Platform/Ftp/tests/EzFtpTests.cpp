@@ -211,15 +211,14 @@ TEST_F(FtpClient, UploadsByteExactReplacesAndLeavesNoTemporaryFile) {
   ftp.UploadFile();
   EXPECT_TRUE(ReadFile(server.Root() / "up.bin") == binary);
 
-  // ASCII: the server may store its own line ends (the scripted server checks the bytes sent).
+  // ASCII: the server stores its own line ends (LF here); the scripted server checks the bytes sent.
   WriteFile(Local("note é.txt"), "one\ntwo\r\nthree");
   ftp.SetRemoteDirectory(u"in box");
   ftp.SetBinaryTransfer(false);
   ftp.SetLocalFile(U(Local("note é.txt").string()));
   ftp.SetRemoteFile(u"note é.txt");
   ftp.UploadFile();
-  const std::string stored = ReadFile(server.Root() / "in box" / "note é.txt");
-  EXPECT_TRUE(stored == "one\ntwo\nthree" || stored == "one\r\ntwo\r\nthree") << stored;
+  EXPECT_EQ(ReadFile(server.Root() / "in box" / "note é.txt"), "one\ntwo\nthree");
   EXPECT_EQ(Entries(server.Root()), (std::vector<std::string>{"in box", "up.bin"}));
   EXPECT_EQ(Entries(server.Root() / "in box"), std::vector<std::string>{"note é.txt"});
 

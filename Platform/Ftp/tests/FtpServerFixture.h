@@ -66,12 +66,13 @@ class FtpServerTest : public ::testing::Test {
   void TearDown() override;
   virtual FtpServer::Options ServerOptions() const { return {}; }
 
-  static void WriteFile(const std::filesystem::path& path, const std::string& bytes);
-  static std::string ReadFile(const std::filesystem::path& path);
-  // Names of the entries of a folder, sorted.
-  static std::vector<std::string> Entries(const std::filesystem::path& folder);
-
   FtpServer server;
 };
+
+// File helpers for tests (binary, whole files; parent folders are created).
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder);
 
 }  // namespace zftp::test

@@ -7,7 +7,7 @@ Modes:
   listing   every LIST answers with the bytes of FILE, read afresh for each request
   stall     RETR sends the first 4000 bytes of the file, then nothing more (the data connection
             stays open)
-  idle      the control connection is closed with "421" after one second without a command
+  idle      one second after login the control connection is closed with "421" 
   rawtype   TYPE A is acknowledged but files are stored and sent byte for byte, so that a test can
             see the line ends the client put on the wire
   longreply CWD is answered with a 550 reply of 200,000 characters
@@ -48,6 +48,10 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "rawtype":
             self._current_type = "i"
 
+    def on_login(self, username):
+        if self.mode == "idle":
+            self.ioloop.call_later(1.0, self.handle_timeout, _errback=self.handle_error)
+
     def ftp_CWD(self, path):
         if self.mode == "longreply":
             self.respond("550 " + "x" * 200000)
@@ -73,8 +77,6 @@ def main():
     ScriptedHandler.listing_file = args.listing
     if args.mode == "stall":
         ScriptedHandler.dtp_handler = StallingDTP
-    if args.mode == "idle":
-        ScriptedHandler.timeout = 1
     server = FTPServer(("127.0.0.1", args.port), ScriptedHandler)
     server.serve_forever()
 
