@@ -9,6 +9,7 @@
 
 #include "Com/Variant.h"
 #include "Control.h"
+#include "Fonts.h"
 
 namespace zcontrols {
 
@@ -173,7 +174,7 @@ class ListView : public Control {
   // Window-level state reached by the styling utilities.
   std::int32_t ExtendedStyle() const { return exStyle_; }
   void SetExtendedStyle(std::int32_t s) { exStyle_ = s; }
-  // The column header's font: a font handle (Fonts.h); 0 = the font the platform gave it.
+  // The column header's font handle (Fonts.h); kDefaultGuiFont until styled.
   std::int32_t HeaderFont() const { return headerFont_; }
   void SetHeaderFont(std::int32_t handle) { headerFont_ = handle; }
 
@@ -205,7 +206,7 @@ class ListView : public Control {
   int topIndex_ = 1;
   int refreshCount_ = 0;
   std::int32_t exStyle_ = 0;
-  std::int32_t headerFont_ = 0;
+  std::int32_t headerFont_ = kDefaultGuiFont;
 };
 
 }  // namespace zcontrols

@@ -62,6 +62,11 @@ Driver* CurrentDriver();
 // CommonServices' message boxes go to it.
 Driver* SetDriver(Driver* driver);
 
+namespace detail {
+// The current driver, or one that fails every modal wait.
+Driver& TheDriver();
+}  // namespace detail
+
 // The platform's statements and functions, through the current driver.
 void DoEvents();
 void Beep();

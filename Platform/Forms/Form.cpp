@@ -17,9 +17,9 @@ int g_modalDepth = 0;
 std::vector<std::shared_ptr<Form>> g_retired;
 
 void Raise(const std::function<void()>& f) { zcontrols::GuardedCall(f); }
-
-Driver& TheDriver();
 }  // namespace
+
+using detail::TheDriver;
 
 // The form's answer to IFontTarget: it lives as long as the form; references are not counted.
 class Form::FontTargetObject : public zcom::services::IFontTarget {
@@ -208,12 +208,12 @@ class NoDriver : public Driver {
 };
 
 Driver* g_driver = nullptr;
+}  // namespace
 
-Driver& TheDriver() {
+Driver& detail::TheDriver() {
   static NoDriver none;
   return g_driver ? *g_driver : none;
 }
-}  // namespace
 
 Driver* CurrentDriver() { return g_driver; }
 

@@ -16,6 +16,9 @@
 
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
+#include "Controls/Toolbar.h"
+#include "Controls/TreeView.h"
+#include "Controls/UpDown.h"
 #include "Driver.h"
 #include "Form.h"
 
@@ -93,6 +96,15 @@ class ScriptedUser : public Driver {
   }
   // A column-header click: ColumnClick.
   bool ClickColumn(zcontrols::ListView& l, int column) { return l.UserClickColumn(l.ColumnHeaders()(column)); }
+  // A tree-node click at the node's row: MouseDown, then (left button) the node is selected and
+  // NodeClick raised, then Click. False when the node has no row (an ancestor is collapsed).
+  bool ClickNode(zcontrols::TreeView& tree, zcontrols::Node& node, std::int16_t button = 1, std::int16_t shift = 0);
+  // A mouse press on the tree's empty area below the last row (MouseDown, Click).
+  bool ClickTreeEmpty(zcontrols::TreeView& tree, std::int16_t button = 1);
+  bool ClickButton(zcontrols::Toolbar& t, int index) { return t.UserClickButton(index); }
+  bool ClickTab(zcontrols::TabStrip& t, int index) { return t.UserClickTab(index); }
+  bool SpinUp(zcontrols::UpDown& u) { return u.UserUp(); }
+  bool SpinDown(zcontrols::UpDown& u) { return u.UserDown(); }
   // The form's close box: QueryUnload(vbFormControlMenu), then Unload unless cancelled.
   bool CloseBox(Form& f);
 

@@ -1,0 +1,58 @@
+// The file system as the dialogs see it: folder entries with name, attribute bits, size and
+// times, in name order so that results repeat from run to run; attribute look-ups by path; and
+// the atomic file replacement that every text writer uses.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zcontrols::fs {
+
+// Paths are UTF-16 texts in which "\" and "/" both separate folders (the dialogs build paths with
+// "\"); this is the UTF-8 path the system takes, every "\" turned into "/".
+std::string NativePath(const std::u16string& path);
+
+inline constexpr std::uint32_t kAttrReadOnly = 0x1;
+inline constexpr std::uint32_t kAttrHidden = 0x2;
+inline constexpr std::uint32_t kAttrSystem = 0x4;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrArchive = 0x20;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+// What a look-up answers for an entry it cannot read: every bit set.
+inline constexpr std::uint32_t kAttrInvalid = 0xFFFFFFFF;
+
+// A file time: 100-nanosecond intervals since 1 January 1601, UTC.
+using FileTime = std::uint64_t;
+FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds = 0);
+
+struct FindData {
+  std::u16string name;
+  std::uint32_t attributes = 0;
+  std::uint64_t size = 0;
+  FileTime creationTime = 0;   // the birth time where the file system keeps one, else the last write
+  FileTime lastWriteTime = 0;
+};
+
+// Attribute bits of an entry found by lstat/stat: a folder 0x10; a regular file 0x20 (archive);
+// anything else (device, pipe, socket) 0x4; plus 0x2 for a name starting with "." and 0x1 when
+// the owner may not write. A dangling link or an entry that cannot be examined: kAttrInvalid.
+std::uint32_t GetFileAttributes(const std::u16string& path);
+
+// The entries of a folder: "." and ".." first (not for the root "/"), then the others sorted by
+// name (code units). Symbolic links to folders are left out, so a walk never follows them.
+// False (and nothing) when the folder cannot be opened. The path may end with a separator.
+bool ListFolder(const std::u16string& folder, std::vector<FindData>* out);
+
+// Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed, given the
+// permission bits of the file it replaces (or the usual ones for a new file), then renamed over
+// it. On any failure the temporary file is removed, the old file is left as it was, and
+// zcom::ComError 75 ("Path/File access error: ...") is raised.
+void ReplaceFileContents(const std::u16string& path, const std::string& bytes);
+
+namespace testing {
+// Makes the writes of ReplaceFileContents fail once `bytes` bytes have been written (-1: never).
+void FailWritesAfter(long long bytes);
+}  // namespace testing
+
+}  // namespace zcontrols::fs

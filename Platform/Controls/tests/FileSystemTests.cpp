@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Com/BStr.h"
+#include "Com/ComError.h"
+#include "Controls/FileSystem.h"
+#include "Controls/Locale.h"
+#include "Controls/RichTextBox.h"
+#include "Controls/UpDown.h"
+
+using namespace zcontrols;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (stdfs::temp_directory_path() / "zcontrols-XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    stdfs::permissions(path_, stdfs::perms::owner_all, stdfs::perm_options::add, ec);
+    stdfs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& n) const { return path_ + "/" + n; }
+  std::u16string U() const { return zcom::Utf8ToUtf16(path_); }
+  const std::string& Str() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Read(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Write(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+TEST(FileSystemTest, FolderEntriesComeSortedWithDotEntriesFirstAndLinkedFoldersLeftOut) {
+  TempDir d;
+  stdfs::create_directory(d / "b");
+  stdfs::create_directory(d / "a");
+  stdfs::create_directory(d / ".hidden");
+  Write(d / "file.txt", "12345");
+  stdfs::create_directory_symlink(d.Str(), d / "loop");
+  std::vector<fs::FindData> entries;
+  ASSERT_TRUE(fs::ListFolder(d.U() + u"\\", &entries));  // "\" separates folders too
+  std::vector<std::u16string> names;
+  for (auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u".hidden", u"a", u"b", u"file.txt"}));
+  EXPECT_EQ(entries[2].attributes, fs::kAttrDirectory | fs::kAttrHidden);
+  EXPECT_EQ(entries[3].attributes, fs::kAttrDirectory);
+  EXPECT_EQ(entries[5].attributes, fs::kAttrArchive);
+  EXPECT_EQ(entries[5].size, 5u);
+  EXPECT_GT(entries[5].creationTime, fs::FileTimeFromUnix(0));
+
+  EXPECT_FALSE(fs::ListFolder(zcom::Utf8ToUtf16(d / "missing"), &entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST(FileSystemTest, AttributesByPath) {
+  TempDir d;
+  Write(d / "ro.txt", "x");
+  ::chmod((d / "ro.txt").c_str(), 0444);
+  stdfs::create_symlink(d / "nowhere", d / "dangling");
+  EXPECT_EQ(fs::GetFileAttributes(zcom::Utf8ToUtf16(d / "ro.txt")), fs::kAttrArchive | fs::kAttrReadOnly);
+  EXPECT_EQ(fs::GetFileAttributes(zcom::Utf8ToUtf16(d / "dangling")), fs::kAttrInvalid);
+  EXPECT_EQ(fs::GetFileAttributes(d.U()), fs::kAttrDirectory);
+}
+
+TEST(FileSystemTest, SaveFileWritesTheTextVerbatimAndKeepsThePermissionBits) {
+  TempDir d;
+  std::string target = d / "page.htm";
+  Write(target, "old");
+  ::chmod(target.c_str(), 0640);
+  RichTextBox box(u"TextToSave");
+  box.SetText(u"a\r\nb\nc\r\xE9");
+  box.SaveFile(zcom::Utf8ToUtf16(target), rtfText, TextEncoding::Latin1);
+  EXPECT_EQ(Read(target), std::string("a\r\nb\nc\r\xE9"));
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  box.SaveFile(zcom::Utf8ToUtf16(target));
+  EXPECT_EQ(Read(target), "a\r\nb\nc\r\xC3\xA9");
+}
+
+TEST(FileSystemTest, AFailureMidWriteLeavesTheOldFileIntactAndNoTemporaryBehind) {
+  TempDir d;
+  std::string target = d / "robots.txt";
+  Write(target, "the good file");
+  RichTextBox box(u"TextToSave");
+  box.SetText(std::u16string(200000, u'x'));
+  fs::testing::FailWritesAfter(70000);
+  try {
+    box.SaveFile(zcom::Utf8ToUtf16(target));
+    ADD_FAILURE() << "no error";
+  } catch (const zcom::ComError& e) {
+    EXPECT_EQ(e.Number(), 75);
+  }
+  fs::testing::FailWritesAfter(-1);
+  EXPECT_EQ(Read(target), "the good file");
+  int count = 0;
+  for (auto& e : stdfs::directory_iterator(d.Str())) {
+    (void)e;
+    ++count;
+  }
+  EXPECT_EQ(count, 1);
+
+  // A folder that cannot be written: the same error, nothing created.
+  ::chmod(d.Str().c_str(), 0555);
+  if (::geteuid() != 0) {
+    EXPECT_THROW(box.SaveFile(zcom::Utf8ToUtf16(target)), zcom::ComError);
+    EXPECT_EQ(Read(target), "the good file");
+  }
+}
+
+TEST(LocaleTest, DatesAndNumbersFollowTheInjectedLocale) {
+  Locale french;
+  french.shortDate = u"dd/MM/yyyy";
+  french.thousandsSeparator = u'\u00A0';
+  french.utcOffsetMinutes = 60;
+  Locale previous = SetLocale(french);
+
+  // 28 March 1998 23:30 UTC is already the 29th one hour east.
+  fs::FileTime t = fs::FileTimeFromUnix(891127800);  // 1998-03-28T23:30:00Z
+  fs::FileTime local = 0;
+  ASSERT_TRUE(FileTimeToLocalFileTime(t, &local));
+  SystemTime st;
+  ASSERT_TRUE(FileTimeToSystemTime(local, &st));
+  EXPECT_EQ(FormatShortDate(st.year, st.month, st.day), u"29/03/1998");
+  EXPECT_FALSE(FileTimeToSystemTime(0x8000000000000000ULL, &st));
+  ASSERT_TRUE(FileTimeToSystemTime(0, &st));
+  EXPECT_EQ(st.year, 1601);
+  EXPECT_EQ(FormatGroupedNumber(1235.0), u"1\u00A0235");
+
+  Locale us;
+  us.shortDate = u"M/d/yy";
+  SetLocale(us);
+  EXPECT_EQ(FormatShortDate(1998, 3, 8), u"3/8/98");
+  EXPECT_EQ(FormatGroupedNumber(5000001.4), u"5,000,001");
+  EXPECT_EQ(FormatGroupedNumber(1.5), u"2");
+  EXPECT_EQ(FormatGroupedNumber(999.5), u"1,000");
+  SetLocale(previous);
+}
+
+TEST(UpDownTest, AStepWritesTheBuddyWhichRaisesItsChange) {
+  TextBox CDays(u"CDays");
+  UpDown spin(u"UpDown1");
+  spin.SetRange(1, 365);
+  spin.SetBuddy(&CDays);
+  int changes = 0;
+  CDays.Change = [&] { ++changes; };
+  CDays.SetText(u"7");
+  changes = 0;
+  EXPECT_TRUE(spin.UserUp());
+  EXPECT_EQ(CDays.Text(), u"8");
+  EXPECT_EQ(changes, 1);
+  // The user's own typing counts: the next step starts from the number in the box.
+  CDays.SetText(u"364");
+  spin.UserUp();
+  spin.UserUp();
+  EXPECT_EQ(CDays.Text(), u"365") << "the count stays within the range";
+  CDays.SetText(u"1");
+  spin.UserDown();
+  EXPECT_EQ(CDays.Text(), u"1");
+  CDays.SetText(u"abc");
+  spin.UserUp();
+  EXPECT_EQ(CDays.Text(), u"2") << "an unreadable text steps from the last value";
+  spin.SetEnabled(false);
+  EXPECT_FALSE(spin.UserUp());
+}
+
+}  // namespace

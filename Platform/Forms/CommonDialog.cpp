@@ -1,0 +1,55 @@
+#include "CommonDialog.h"
+
+#include "Com/ComError.h"
+#include "Controls/FileSystem.h"
+#include "Driver.h"
+
+namespace zforms {
+
+namespace {
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+std::u16string LastPart(const std::u16string& p) {
+  auto pos = p.find_last_of(u"/\\");
+  return pos == std::u16string::npos ? p : p.substr(pos + 1);
+}
+
+std::u16string FolderOf(const std::u16string& p) {
+  auto pos = p.find_last_of(u"/\\");
+  if (pos == std::u16string::npos) return u".";
+  return pos == 0 ? p.substr(0, 1) : p.substr(0, pos);
+}
+}  // namespace
+
+void CommonDialog::ShowSave() {
+  for (;;) {
+    SaveRequest request{title_, initDir_, filter_, filterIndex_, LastPart(fileName_)};
+    auto answer = detail::TheDriver().ShowSave(request);
+    if (!answer) throw zcom::ComError(cdlCancel, "Cancel was selected.");
+    std::u16string path = *answer;
+    if (path.empty()) continue;
+    if (!IsSeparator(path[0]) && !initDir_.empty()) {
+      path = initDir_ + (IsSeparator(initDir_.back()) ? u"" : u"/") + path;
+    }
+    if (flags_ & cdlOFNPathMustExist) {
+      std::uint32_t a = zcontrols::fs::GetFileAttributes(FolderOf(path));
+      if (a == zcontrols::fs::kAttrInvalid || !(a & zcontrols::fs::kAttrDirectory)) {
+        MsgBox(path + u"\r\nPath does not exist.\r\nCheck the path and try again.", vbExclamation, title_);
+        continue;
+      }
+    }
+    if (flags_ & cdlOFNOverwritePrompt) {
+      std::uint32_t a = zcontrols::fs::GetFileAttributes(path);
+      if (a != zcontrols::fs::kAttrInvalid) {
+        if (MsgBox(LastPart(path) + u" already exists.\r\nDo you want to replace it?", vbYesNo + vbExclamation,
+                   title_) != vbYes) {
+          continue;
+        }
+      }
+    }
+    fileName_ = path;
+    return;
+  }
+}
+
+}  // namespace zforms

@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Com/BStr.h"
+#include "Com/ComError.h"
+#include "Forms/CommonDialog.h"
+#include "Forms/HideOnClose.h"
+#include "Forms/ScriptedUser.h"
+
+using namespace zforms;
+
+namespace {
+
+class SaveDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string t = (std::filesystem::temp_directory_path() / "zforms-XXXXXX").string();
+    dir_ = ::mkdtemp(t.data());
+    std::ofstream(dir_ + "/exists.txt") << "x";
+    dialog.SetInitDir(zcom::Utf8ToUtf16(dir_));
+    dialog.SetFlags(0x280806);
+    dialog.SetDialogTitle(u"Download");
+    dialog.SetFilter(u"All files (*.*)|*.*");
+    dialog.SetFilterIndex(1);
+    dialog.SetFileName(u"remote.htm");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::u16string In(const char16_t* name) { return zcom::Utf8ToUtf16(dir_) + u"/" + name; }
+
+  std::string dir_;
+  CommonDialog dialog{u"cmDialog1"};
+  ScriptedUser user{[](const std::string& m) { ADD_FAILURE() << m; }};
+};
+
+TEST_F(SaveDialogTest, ARelativeNameIsTakenInTheStartFolderAndTheRequestCarriesTheSettings) {
+  user.SaveAs(u"new.htm");
+  dialog.ShowSave();
+  EXPECT_EQ(dialog.FileName(), In(u"new.htm"));
+  ASSERT_EQ(user.SaveRequests().size(), 1u);
+  const auto& r = user.SaveRequests()[0];
+  EXPECT_EQ(r.title, u"Download");
+  EXPECT_EQ(r.fileName, u"remote.htm");
+  EXPECT_EQ(r.filterIndex, 1);
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(SaveDialogTest, CancelRaises32755AndLeavesFileName) {
+  user.CancelSave();
+  try {
+    dialog.ShowSave();
+    FAIL() << "no error";
+  } catch (const zcom::ComError& e) {
+    EXPECT_EQ(e.Number(), cdlCancel);
+  }
+  EXPECT_EQ(dialog.FileName(), u"remote.htm");
+}
+
+TEST_F(SaveDialogTest, TheOverwritePromptIsARealQuestion) {
+  // No: the dialog asks again; Yes: the existing file is chosen.
+  user.SaveAs(u"exists.txt").AnswerMessage(vbNo).SaveAs(u"exists.txt").AnswerMessage(vbYes);
+  dialog.ShowSave();
+  EXPECT_EQ(dialog.FileName(), In(u"exists.txt"));
+  ASSERT_EQ(user.Messages().size(), 2u);
+  EXPECT_EQ(user.Messages()[0].style & 7, vbYesNo);
+  EXPECT_THAT(zcom::Utf16ToUtf8(user.Messages()[0].prompt), ::testing::HasSubstr("exists.txt already exists"));
+
+  // Without the flag there is no question.
+  dialog.SetFlags(cdlOFNPathMustExist);
+  user.SaveAs(u"exists.txt");
+  dialog.ShowSave();
+  EXPECT_EQ(user.Messages().size(), 2u);
+}
+
+TEST_F(SaveDialogTest, AMissingFolderIsRefusedWhenThePathMustExist) {
+  user.SaveAs(In(u"nofolder/x.htm")).AnswerMessage().SaveAs(u"ok.htm");
+  dialog.ShowSave();
+  EXPECT_EQ(dialog.FileName(), In(u"ok.htm"));
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].style, vbExclamation);
+}
+
+class FrmConnect : public HideOnCloseForm {
+ public:
+  FrmConnect() : HideOnCloseForm(u"frmFtpConnect") {
+    cmdConnect.Design().Click = [this] {
+      CanConnect = true;
+      Hide();
+    };
+  }
+  bool CanConnect = false;
+  int refused = 0;
+  Ctl<zcontrols::CommandButton> cmdConnect{this, u"cmdConnect"};
+
+ protected:
+  void OnCloseRefused() override { ++refused; }
+};
+DefaultInstance<FrmConnect> frmFtpConnect;
+
+TEST(FormsHideOnCloseTest, CloseRequestsOnlyHideUntilTheCallerSetsCanUnload) {
+  ScriptedUser user{[](const std::string& m) { ADD_FAILURE() << m; }};
+  user.OnForm<FrmConnect>(u"frmFtpConnect", [&](FrmConnect& f) { EXPECT_FALSE(user.CloseBox(f)); });
+  frmFtpConnect->Show(vbModal);
+  EXPECT_TRUE(frmFtpConnect.IsLoaded());
+  EXPECT_FALSE(frmFtpConnect->Visible());
+  EXPECT_FALSE(frmFtpConnect->CanConnect);
+  EXPECT_EQ(frmFtpConnect->refused, 1);
+
+  EXPECT_FALSE(frmFtpConnect->Unload()) << "an Unload from code is refused too";
+  frmFtpConnect->CanUnload = true;
+  EXPECT_TRUE(frmFtpConnect->Unload());
+  EXPECT_FALSE(frmFtpConnect.Exists());
+
+  // The next use is a fresh form.
+  user.OnForm<FrmConnect>(u"frmFtpConnect", [&](FrmConnect& f) { user.Click(f.cmdConnect); });
+  EXPECT_FALSE(frmFtpConnect->CanUnload);
+  frmFtpConnect->Show(vbModal);
+  EXPECT_TRUE(frmFtpConnect->CanConnect);
+  frmFtpConnect->CanUnload = true;
+  frmFtpConnect->Unload();
+}
+
+}  // namespace
