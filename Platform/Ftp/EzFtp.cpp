@@ -352,6 +352,7 @@ struct EzFtp::Impl {
   int outFd = -1;
   int writeErrno = 0;
   std::int64_t downloaded = 0;
+  bool binaryDownload = false;
   // upload source
   int inFd = -1;
   int readErrno = 0;
@@ -442,7 +443,7 @@ struct EzFtp::Impl {
     self->downloaded += static_cast<std::int64_t>(length);
     curl_off_t total = -1;
     curl_easy_getinfo(self->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    if (!self->Report(self->downloaded, total > 0 && self->binary ? total : 0, false)) return 0;
+    if (!self->Report(self->downloaded, total > 0 && self->binaryDownload ? total : 0, false)) return 0;
     return length;
   }
 
@@ -839,6 +840,7 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     outFd = out.Get();
     downloaded = 0;
+    binaryDownload = binary;
     const CURLcode rc = Perform(OpKind::Download);
     outFd = -1;
     const std::string what = "Downloading " + Quoted(remotePath);
@@ -849,7 +851,7 @@ struct EzFtp::Impl {
     curl_off_t received = 0, size = -1;
     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (!Report(received, binary && size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
+    if (!Report(received, binaryDownload && size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
       if (handlerError) std::rethrow_exception(std::exchange(handlerError, nullptr));
       if (closeRequested) {
         Drop();
