@@ -1,6 +1,7 @@
 #include "Locale.h"
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -55,6 +56,7 @@ bool FileTimeToLocalFileTime(fs::FileTime utc, fs::FileTime* local) {
   }
   std::int64_t ticks = static_cast<std::int64_t>(offsetSeconds) * static_cast<std::int64_t>(kTicksPerSecond);
   if (ticks < 0 && utc < static_cast<std::uint64_t>(-ticks)) return false;
+  if (ticks > 0 && utc > UINT64_MAX - static_cast<std::uint64_t>(ticks)) return false;
   *local = utc + static_cast<std::uint64_t>(ticks);
   return true;
 }

@@ -1,0 +1,33 @@
+// Folder trees and file texts of the dialogs that show local folders and files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Com/Variant.h"
+#include "Controls/FileSystem.h"
+#include "Controls/TreeView.h"
+
+namespace zshared {
+
+// The text before its first NUL character; all of it when it holds none.
+std::u16string StripNull(std::u16string_view text);
+
+// Fills `parent` with the whole folder hierarchy below the folder it stands for (its FullPath,
+// with "\" appended unless it ends with "\"). Each level's sub-folders are read in full before
+// the first is descended into; each becomes a child keyed <folder path><name>"Dir", with the
+// given image and selected image, filled at once (depth first). Last the parent is made Sorted,
+// also when it got no children. A folder that cannot be read gets no children. Errors of the
+// tree view (a key already in the tree) end the fill and reach the caller.
+void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent, const zcom::Variant& image,
+                   const zcom::Variant& selectedImage);
+// The converter's variant: nodes without images, and every node it fills is left collapsed.
+void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent);
+
+// The date of a file time (UTC) in the user's short date format, in local time; "" for a time
+// the calendar conversion refuses.
+std::u16string FileDateText(const zcontrols::fs::FileTime& time);
+// bytes / 1000 + 0.5, formatted "#,###,###", then " Ko" (0 bytes give "1 Ko").
+std::u16string FileSizeText(std::uint64_t bytes);
+
+}  // namespace zshared
