@@ -110,52 +110,13 @@ std::string TempTemplate(const std::string& path) {
 
 }  // namespace
 
-FileConverter::FileConverter(bool durable) : durable_(durable) {}
+FileConverter::FileConverter(bool durable) : durable_(durable), data_(new char[kPiece]) {}
 FileConverter::~FileConverter() = default;
 
-FileProbe FileConverter::Probe(const std::string& path) {
-  FileProbe r;
-  struct stat st {};
-  Fd fd(OpenForReading(path, &st, &r.error));
-  if (fd.fd < 0) return r;
-  constexpr std::size_t kPiece = 1 << 20;
-  if (capacity_ < kPiece) {
-    data_.reset(new char[kPiece]);
-    capacity_ = kPiece;
-  }
-  LineEndScanner scan;
-  for (;;) {
-    ssize_t n = ::read(fd.fd, data_.get(), kPiece);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      r.error = errno;
-      return r;
-    }
-    if (n == 0) break;
-    r.size += static_cast<std::uint64_t>(n);
-    scan.Feed(std::string_view(data_.get(), static_cast<std::size_t>(n)));
-    if (scan.Settled()) break;
-  }
-  r.info = scan.Info();
-  return r;
-}
-
-bool FileConverter::ReadAll(int fd, std::uint64_t sizeHint, std::size_t* size, int* error) {
+bool FileConverter::ReadPiece(int fd, std::size_t* size, int* error) {
   std::size_t used = 0;
-  std::size_t want = static_cast<std::size_t>(sizeHint) + 1;  // one spare byte shows the end
-  for (;;) {
-    if (capacity_ < want) {
-      std::size_t cap = std::max(want, capacity_ + capacity_ / 2);
-      std::unique_ptr<char[]> bigger(new (std::nothrow) char[cap]);
-      if (!bigger) {
-        *error = ENOMEM;
-        return false;
-      }
-      std::memcpy(bigger.get(), data_.get(), used);
-      data_ = std::move(bigger);
-      capacity_ = cap;
-    }
-    ssize_t n = ::read(fd, data_.get() + used, capacity_ - used);
+  while (used < kPiece) {
+    ssize_t n = ::read(fd, data_.get() + used, kPiece - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       *error = errno;
@@ -163,36 +124,60 @@ bool FileConverter::ReadAll(int fd, std::uint64_t sizeHint, std::size_t* size, i
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
-    if (used == capacity_) want = capacity_ + 1;  // the file grew while being read
   }
   *size = used;
   return true;
 }
 
+FileProbe FileConverter::Probe(const std::string& path) {
+  FileProbe r;
+  struct stat st {};
+  Fd fd(OpenForReading(path, &st, &r.error));
+  if (fd.fd < 0) return r;
+  LineEndScanner scan;
+  for (;;) {
+    std::size_t n = 0;
+    if (!ReadPiece(fd.fd, &n, &r.error)) return r;
+    r.size += n;
+    scan.Feed(std::string_view(data_.get(), n));
+    if (n < kPiece || scan.Settled()) break;
+  }
+  r.info = scan.Info();
+  return r;
+}
+
 FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress) {
   FileOutcome r;
-  struct stat st {};
-  Fd in(OpenForReading(path, &st, &r.error));
-  if (in.fd < 0) return r;
-  std::size_t size = 0;
-  if (!ReadAll(in.fd, static_cast<std::uint64_t>(st.st_size), &size, &r.error)) return r;
-  ::close(in.Release());
-
-  std::string_view text(data_.get(), size);
-  LineEndInfo info = ScanLineEnds(text);
-  r.formatBefore = info.Format();
-  if (!info.isText) {
-    r.outcome = Outcome::NotText;
-    return r;
-  }
-  if (!info.NeedsChange(target)) {
+  if (!IsPlatform(target)) {
     r.outcome = Outcome::Unchanged;
     return r;
   }
-  // A file marked read-only stays as it is, even for a user allowed to replace it.
-  if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    r.error = (st.st_mode & 0222) == 0 ? EACCES : errno;
+  struct stat st {};
+  Fd in(OpenForReading(path, &st, &r.error));
+  if (in.fd < 0) return r;
+  LineEndScanner scan;
+  std::size_t n = 0;
+  if (!ReadPiece(in.fd, &n, &r.error)) return r;
+  scan.Feed(std::string_view(data_.get(), n));
+  bool whole = n < kPiece;  // the whole file is in the buffer
+  auto settle = [&](Outcome ifChange) {
+    r.formatBefore = scan.Info().Format();
+    r.outcome = !scan.Info().isText ? Outcome::NotText : scan.Info().NeedsChange(target) ? ifChange : Outcome::Unchanged;
     return r;
+  };
+  if (whole && (!scan.Info().isText || !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);
+
+  // A file marked read-only stays as it is, even for a user allowed to replace it.
+  bool readOnly = (st.st_mode & 0222) == 0;
+  if (readOnly || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    int error = readOnly ? EACCES : errno;
+    while (!whole && !scan.Settled()) {
+      if (!ReadPiece(in.fd, &n, &r.error)) return r;
+      scan.Feed(std::string_view(data_.get(), n));
+      whole = n < kPiece;
+    }
+    r.error = error;
+    return settle(Outcome::Failed);
   }
 
   std::string tmpName = TempTemplate(path);
@@ -204,10 +189,14 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     return r;
   }
   Fd out(tfd);
-  auto fail = [&](int error) {
-    r.error = error;
+  auto drop = [&]() {
     if (out.fd >= 0) ::close(out.Release());
     ::unlink(name.data());
+  };
+  auto fail = [&](int error) {
+    drop();
+    r.error = error;
+    r.outcome = Outcome::Failed;
     return r;
   };
   if (::fchmod(out.fd, st.st_mode & 07777) != 0) return fail(errno);
@@ -215,11 +204,26 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     // Keep the owner and group where allowed; the permission bits are what must not change.
     if (::fchown(out.fd, st.st_uid, st.st_gid) == 0) ::fchmod(out.fd, st.st_mode & 07777);
   }
-  FileSink sink(out.fd, path, size, progress);
-  if (!ConvertLineEnds(text, target, sink)) return fail(sink.Error() ? sink.Error() : EIO);
+  FileSink sink(out.fd, path, static_cast<std::uint64_t>(st.st_size), progress);
+  LineEndConverter convert(target, sink);
+  for (;;) {
+    if (!convert.Feed(std::string_view(data_.get(), n))) return fail(sink.Error() ? sink.Error() : EIO);
+    if (whole) break;
+    if (!ReadPiece(in.fd, &n, &r.error)) return fail(r.error);
+    scan.Feed(std::string_view(data_.get(), n));
+    if (scan.Settled()) break;
+    whole = n < kPiece;
+  }
+  // The file may have changed since it was listed: only a real change replaces it.
+  if (!scan.Info().isText || !scan.Info().NeedsChange(target)) {
+    drop();
+    return settle(Outcome::Unchanged);
+  }
+  if (!convert.Finish()) return fail(sink.Error() ? sink.Error() : EIO);
   if (durable_ && ::fdatasync(out.fd) != 0) return fail(errno);
   if (::close(out.Release()) != 0) return fail(errno);
   if (::rename(name.data(), path.c_str()) != 0) return fail(errno);
+  r.formatBefore = scan.Info().Format();
   r.outcome = Outcome::Converted;
   return r;
 }

@@ -35,8 +35,9 @@ class FileConverter {
   // (input bytes done, input bytes in all), called as the output is written and once at the end.
   using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-  // `durable`: also push the temporary file's data to the disk before the rename.
-  explicit FileConverter(bool durable = true);
+  // The temporary file is complete and closed before the rename; `durable` also pushes its data
+  // to the disk first (slower by far on a real disk).
+  explicit FileConverter(bool durable = false);
   ~FileConverter();
   FileConverter(const FileConverter&) = delete;
   FileConverter& operator=(const FileConverter&) = delete;
@@ -44,17 +45,19 @@ class FileConverter {
   // Reads the file in pieces and reports its line ends (stops at the first NUL byte).
   FileProbe Probe(const std::string& path);
 
-  // Reads the file once, detects its format again and, when it needs it, rewrites it for
-  // `target`. A read-only file (no write permission bit, or not writable by this process) fails
-  // with EACCES and is left alone.
+  // Reads the file once, in pieces, converting as it goes into the temporary file, and detects
+  // its format again on the way: only a text that needs a change for `target` replaces the
+  // original. A read-only file (no write permission bit, or not writable by this process) that
+  // needs a change fails with EACCES and is left alone.
   FileOutcome Convert(const std::string& path, std::int32_t target, const Progress& progress = {});
 
  private:
-  bool ReadAll(int fd, std::uint64_t sizeHint, std::size_t* size, int* error);
+  static constexpr std::size_t kPiece = 1 << 18;
+  // Fills the buffer from the file; *size < kPiece only at the end of the file.
+  bool ReadPiece(int fd, std::size_t* size, int* error);
 
   bool durable_;
-  std::unique_ptr<char[]> data_;  // whole-file buffer, grown to the largest file seen
-  std::size_t capacity_ = 0;
+  std::unique_ptr<char[]> data_;  // one piece of input, sized once
 };
 
 // Short text for an errno value, for messages.

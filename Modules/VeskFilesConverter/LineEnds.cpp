@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zconv {
 
 bool LineEndInfo::NeedsChange(std::int32_t target) const {
@@ -49,97 +53,113 @@ LineEndInfo ScanLineEnds(std::string_view text) {
 
 namespace {
 
-// Copies runs and line ends into a fixed buffer and hands full buffers to the sink.
-class Writer {
- public:
-  Writer(OutputSink& sink, std::size_t chunk) : sink_(sink), cap_(std::max<std::size_t>(chunk, 16)), buf_(new char[cap_]) {}
-
-  bool Run(const char* p, std::size_t n, std::size_t inputPos) {
-    while (n > 0) {
-      std::size_t room = cap_ - used_;
-      if (room == 0) {
-        // The part of the run not yet copied has not been consumed.
-        if (!Flush(inputPos - n)) return false;
-        room = cap_;
-      }
-      std::size_t k = std::min(room, n);
-      std::memcpy(buf_.get() + used_, p, k);
-      used_ += k;
-      p += k;
-      n -= k;
-    }
-    return true;
+// Bit i set when byte i of the 64 at p is CR or LF.
+inline std::uint64_t LineEndMask64(const char* p) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  std::uint64_t m = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    m |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
   }
-  bool End(std::string_view lineEnd, std::size_t inputPos) {
-    if (cap_ - used_ < lineEnd.size() && !Flush(inputPos)) return false;
-    std::memcpy(buf_.get() + used_, lineEnd.data(), lineEnd.size());
-    used_ += lineEnd.size();
-    return true;
-  }
-  bool Flush(std::size_t inputDone) {
-    bool ok = sink_.Put(buf_.get(), used_, inputDone);
-    used_ = 0;
-    return ok;
-  }
-
- private:
-  OutputSink& sink_;
-  std::size_t cap_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t used_ = 0;
-};
-
-const char* FindOr(const char* p, const char* end, char c) {
-  auto q = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
-  return q ? q : end;
+  return m;
+#else
+  std::uint64_t m = 0;
+  for (int i = 0; i < 64; ++i)
+    if (p[i] == '\r' || p[i] == '\n') m |= std::uint64_t{1} << i;
+  return m;
+#endif
 }
 
 }  // namespace
 
-bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk) {
-  if (!IsPlatform(target)) return false;
-  Writer w(sink, chunk);
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* p = begin;
-  auto pos = [&](const char* x) { return static_cast<std::size_t>(x - begin); };
+LineEndConverter::LineEndConverter(std::int32_t target, OutputSink& sink, std::size_t chunk)
+    : lineEnd_(target == kDos ? "\r\n" : target == kMac ? "\r" : "\n"),
+      sink_(sink),
+      cap_(std::max<std::size_t>(chunk, 16)),
+      buf_(new char[cap_]) {}
 
-  if (target == kUnix) {
-    // LF stays; CR LF and a lone CR become LF.
-    for (;;) {
-      const char* q = FindOr(p, end, '\r');
-      if (!w.Run(p, pos(q) - pos(p), pos(q))) return false;
-      if (q == end) break;
-      p = q + 1;
-      if (p < end && *p == '\n') ++p;
-      if (!w.End("\n", pos(p))) return false;
+LineEndConverter::~LineEndConverter() = default;
+
+bool LineEndConverter::Flush() {
+  if (!failed_ && !sink_.Put(buf_.get(), used_, consumed_ + pos_)) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+bool LineEndConverter::Run(const char* p, std::size_t n) {
+  while (cap_ - used_ < n) {
+    std::size_t k = cap_ - used_;
+    std::memcpy(buf_.get() + used_, p, k);
+    used_ += k;
+    p += k;
+    n -= k;
+    pos_ += k;
+    if (!Flush()) return false;
+  }
+  std::memcpy(buf_.get() + used_, p, n);
+  used_ += n;
+  pos_ += n;
+  return true;
+}
+
+bool LineEndConverter::End() {
+  if (cap_ - used_ < lineEnd_.size() && !Flush()) return false;
+  std::memcpy(buf_.get() + used_, lineEnd_.data(), lineEnd_.size());
+  used_ += lineEnd_.size();
+  return true;
+}
+
+bool LineEndConverter::Feed(std::string_view piece) {
+  if (failed_) return false;
+  const char* d = piece.data();
+  const std::size_t n = piece.size();
+  pos_ = 0;
+  std::size_t p = 0;  // start of the run not yet copied
+  if (skipLf_ && n > 0) {
+    if (d[0] == '\n') p = pos_ = 1;
+    skipLf_ = false;
+  }
+  alignas(16) char tail[64];
+  for (std::size_t base = p; base < n; base += 64) {
+    std::uint64_t m;
+    if (n - base >= 64) {
+      m = LineEndMask64(d + base);
+    } else {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, d + base, n - base);
+      m = LineEndMask64(tail);
     }
-  } else if (target == kMac) {
-    // CR stays; the LF of a CR LF is dropped and a lone LF becomes CR.
-    for (;;) {
-      const char* q = FindOr(p, end, '\n');
-      if (!w.Run(p, pos(q) - pos(p), pos(q))) return false;
-      if (q == end) break;
-      bool afterCr = q > begin && q[-1] == '\r';
+    while (m) {
+      std::size_t q = base + static_cast<std::size_t>(__builtin_ctzll(m));
+      m &= m - 1;
+      if (q < p) continue;  // the LF of a CR LF already taken
+      if (!Run(d + p, q - p)) return false;
       p = q + 1;
-      if (!afterCr && !w.End("\r", pos(p))) return false;
-    }
-  } else {
-    // CR LF stays; a lone CR and a lone LF become CR LF.
-    const char* cr = FindOr(p, end, '\r');
-    const char* lf = FindOr(p, end, '\n');
-    for (;;) {
-      const char* q = std::min(cr, lf);
-      if (!w.Run(p, pos(q) - pos(p), pos(q))) return false;
-      if (q == end) break;
-      p = q + 1;
-      if (q == cr && p < end && *p == '\n') ++p;
-      if (!w.End("\r\n", pos(p))) return false;
-      if (cr < p) cr = FindOr(p, end, '\r');
-      if (lf < p) lf = FindOr(p, end, '\n');
+      if (d[q] == '\r') {
+        if (p < n) {
+          if (d[p] == '\n') ++p;
+        } else {
+          skipLf_ = true;
+        }
+      }
+      pos_ = p;
+      if (!End()) return false;
     }
   }
-  return w.Flush(text.size());
+  if (!Run(d + p, n - p)) return false;
+  consumed_ += n;
+  pos_ = 0;
+  return true;
+}
+
+bool LineEndConverter::Finish() { return Flush(); }
+
+bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk) {
+  if (!IsPlatform(target)) return false;
+  LineEndConverter c(target, sink, chunk);
+  return c.Feed(text) && c.Finish();
 }
 
 std::string ConvertLineEnds(std::string_view text, std::int32_t target) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,11 +59,40 @@ class OutputSink {
   virtual bool Put(const char* data, std::size_t size, std::size_t inputDone) = 0;
 };
 
-// Converts every line end of `text` (CR LF, a lone CR, a lone LF) into the line end of `target`,
-// copying the runs between line ends unchanged. Output goes through an internal buffer of
-// `chunk` bytes, handed to `sink` whenever it fills and once at the end. Returns false when the
-// sink refused a piece or `target` is not a format (then nothing is produced).
-bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 20);
+// Converts every line end (CR LF, a lone CR, a lone LF) into the line end of `target`, copying
+// the runs between line ends unchanged, for a text fed in pieces. A CR LF split between two pieces
+// stays one line end. Output goes through an internal buffer of `chunk` bytes, handed to the sink
+// whenever it fills and at Finish.
+class LineEndConverter {
+ public:
+  LineEndConverter(std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 19);
+  ~LineEndConverter();
+  LineEndConverter(const LineEndConverter&) = delete;
+  LineEndConverter& operator=(const LineEndConverter&) = delete;
+
+  // False once the sink has refused a piece.
+  bool Feed(std::string_view piece);
+  bool Finish();
+
+ private:
+  bool Run(const char* p, std::size_t n);
+  bool End();
+  bool Flush();
+
+  std::string_view lineEnd_;
+  OutputSink& sink_;
+  std::size_t cap_;
+  std::unique_ptr<char[]> buf_;
+  std::size_t used_ = 0;
+  std::size_t consumed_ = 0;  // input bytes fed before the current piece
+  std::size_t pos_ = 0;       // position in the current piece that the output stands for
+  bool skipLf_ = false;       // the previous piece ended in CR: an LF that opens this one is its pair
+  bool failed_ = false;
+};
+
+// The whole text at once. Returns false when the sink refused a piece or `target` is not a format
+// (then nothing is produced).
+bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 19);
 
 // The whole conversion as a string (an unknown target gives the text back unchanged).
 std::string ConvertLineEnds(std::string_view text, std::int32_t target);

@@ -56,6 +56,10 @@ TEST_F(ConverterFile, FilesThatNeedNoChangeAreNotWritten) {
       {"target 4", "a\r\nb\nc\r", 4, Outcome::Unchanged},
       {"NUL byte", std::string("a\r\n\0b\r\n", 7), kUnix, Outcome::NotText},
       {"UTF-16 text", std::string("\xFF\xFE" "a\0\r\0\n\0", 8), kUnix, Outcome::NotText},
+      // Larger than one read piece: the answer is only known at the end of the file.
+      {"large, already Unix", std::string(1 << 20, 'x') + "\n", kUnix, Outcome::Unchanged},
+      {"large, no line end", std::string(1 << 20, 'x'), kDos, Outcome::Unchanged},
+      {"large, NUL far in", std::string(1 << 20, '\n') + std::string(1, '\0'), kDos, Outcome::NotText},
   };
   for (const auto& c : cases) {
     std::string p = Write("f.txt", c.bytes);
@@ -79,6 +83,17 @@ TEST_F(ConverterFile, ReadOnlyFileFailsAndStaysIntact) {
   EXPECT_EQ(r.error, EACCES);
   EXPECT_EQ(Read(p), "a\r\nb\r\n");
   EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(ConverterFile, LargeReadOnlyFileAtTheTargetIsUnchanged) {
+  std::string text = std::string(1 << 20, 'x') + "\n";
+  std::string p = Write("ro.txt", text);
+  ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Unchanged);
+  FileOutcome r = files.Convert(p, kDos);
+  EXPECT_EQ(r.outcome, Outcome::Failed);
+  EXPECT_EQ(r.error, EACCES);
+  EXPECT_EQ(Read(p), text);
 }
 
 TEST_F(ConverterFile, FailureMidWriteLeavesTheOriginal) {

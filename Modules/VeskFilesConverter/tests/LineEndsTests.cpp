@@ -210,3 +210,36 @@ TEST(ConverterConvert, FormatNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConverterConvert, PiecesGiveTheSameOutputAsTheWhole) {
+  std::mt19937 rng(5);
+  const char alphabet[] = {'a', '\r', '\n', '\xFF'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string in;
+    int len = static_cast<int>(rng() % 200);
+    for (int i = 0; i < len; ++i) in += alphabet[rng() % 4];
+    for (std::int32_t target : {kDos, kUnix, kMac}) {
+      Collect out;
+      LineEndConverter c(target, out, 1 + rng() % 40);
+      std::size_t at = 0;
+      while (at < in.size()) {
+        std::size_t k = std::min<std::size_t>(in.size() - at, rng() % 70);
+        ASSERT_TRUE(c.Feed(std::string_view(in).substr(at, k)));
+        at += k;
+      }
+      ASSERT_TRUE(c.Finish());
+      ASSERT_EQ(out.out, ConvertLineEnds(in, target)) << round;
+      ASSERT_EQ(out.done.back(), in.size());
+      for (std::size_t i = 1; i < out.done.size(); ++i) ASSERT_LE(out.done[i - 1], out.done[i]);
+    }
+  }
+  // A CR LF split between two pieces stays one line end.
+  Collect out;
+  LineEndConverter c(kMac, out);
+  ASSERT_TRUE(c.Feed("a\r") && c.Feed("\nb") && c.Finish());
+  EXPECT_EQ(out.out, "a\rb");
+}
+
+}  // namespace
