@@ -1,0 +1,124 @@
+// zhost tree: fills a tree view with the tag tree (or the META list) through the localizer's
+// class, by name, and prints every node in pre-order:
+//   <two blanks per depth><text>\t<key or ->\t<image key>\t<tag or ->\t<E or ->\t<expanded image or ->
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Com/Registry.h"
+#include "Command.h"
+#include "Controls/ImageList.h"
+#include "Controls/TreeView.h"
+
+namespace zhost {
+namespace {
+
+using namespace zcom;
+using zcontrols::Node;
+
+constexpr const char* kUsage = "tree [--set Language=N] [--meta] [--without-image KEY]...";
+const char16_t* const kTreeImageKeys[] = {u"Ferme", u"ScriptObject", u"Script", u"ScriptProperty", u"ScriptMethod"};
+const char16_t* const kMetaImageKeys[] = {u"Author", u"Description", u"Keywords", u"Expires",
+                                          u"Refresh", u"Reply-To", u"Pics"};
+
+int Fail(HRESULT hr, const std::string& what) {
+  if (std::int32_t number = zcontrols::ErrorNumberOf(hr))  // the tree view's own error, by number
+    std::fprintf(stderr, "zhost tree: %s: status 0x%08X: error %d\n", what.c_str(), static_cast<unsigned>(hr), number);
+  else
+    std::fprintf(stderr, "zhost tree: %s: status 0x%08X: %s\n", what.c_str(), static_cast<unsigned>(hr), StatusText(hr));
+  return 1;
+}
+
+// A value that reads as a whole 32-bit integer is passed as one, anything else as text.
+Variant ParseValue(const std::string& s) {
+  if (!s.empty() && s.find_first_of(" \t+") == std::string::npos) {
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno == 0 && end == s.c_str() + s.size() && v >= INT32_MIN && v <= INT32_MAX)
+      return Variant(static_cast<std::int32_t>(v));
+  }
+  return Variant(Utf8ToUtf16(s));
+}
+
+std::string Field(const std::u16string& text) { return text.empty() ? "-" : Escape(text); }
+
+void Print(const Node& n, int depth) {
+  std::string line(static_cast<std::size_t>(2 * depth), ' ');
+  line += Escape(n.Text());
+  line += "\t" + Field(n.Key());
+  line += "\t" + Field(n.Image().ToText());
+  line += "\t" + Field(n.Tag().IsEmpty() ? u"" : n.Tag().ToText());
+  line += n.Expanded() ? "\tE" : "\t-";
+  line += "\t" + Field(n.ExpandedImage().IsEmpty() ? u"" : n.ExpandedImage().ToText());
+  std::printf("%s\n", line.c_str());
+  for (const Node* c : n.DisplayedChildren()) Print(*c, depth + 1);
+}
+
+int RunTree(const std::vector<std::string>& args) {
+  std::vector<std::pair<std::string, std::string>> sets;
+  std::set<std::u16string> without;
+  bool meta = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--meta") {
+      meta = true;
+    } else if ((a == "--set" || a == "--without-image") && i + 1 < args.size()) {
+      const std::string& v = args[++i];
+      if (a == "--without-image") {
+        without.insert(Utf8ToUtf16(v));
+        continue;
+      }
+      std::string name, value;
+      if (!SplitPair(v, &name, &value)) {
+        std::fprintf(stderr, "zhost tree: --set needs NAME=VALUE\nusage: zhost %s\n", kUsage);
+        return 2;
+      }
+      sets.emplace_back(name, value);
+    } else {
+      std::fprintf(stderr, "zhost tree: unexpected argument '%s'\nusage: zhost %s\n", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+
+  // The host's tree view and its image list: the keys the fill names (less the excluded ones,
+  // which keep their place as images without a key) and, for the tag tree, an image at index 6.
+  auto images = zcontrols::ImageList::Create();
+  if (meta) {
+    for (auto k : kMetaImageKeys) images->Add(without.count(k) ? u"" : k);
+  } else {
+    for (auto k : kTreeImageKeys) images->Add(without.count(k) ? u"" : k);
+    images->Add();
+  }
+  auto tree = zcontrols::TreeView::Create();
+  tree->SetImageList(images.Get());
+
+  HRESULT hr = S_OK;
+  auto localizer = registry::CreateDispatch("ZelmarLocalizer.Varnel3x", &hr);
+  if (!localizer) return Fail(hr, "ZelmarLocalizer.Varnel3x");
+  for (const auto& [name, value] : sets) {
+    hr = PutProperty(localizer.Get(), Utf8ToUtf16(name), ParseValue(value));
+    if (Failed(hr)) return Fail(hr, "--set " + name);
+  }
+
+  Variant held(static_cast<IUnknown*>(tree.Get()));
+  Variant arg = Variant::Ref(&held);
+  const char16_t* method = meta ? u"AddMetaWizard" : u"GetAllTagsList";
+  hr = CallMethod(localizer.Get(), method, std::span<Variant>(&arg, 1), nullptr);
+
+  for (const Node* n : tree->DisplayedTopLevel()) Print(*n, 0);
+  std::fflush(stdout);
+  if (Failed(hr)) return Fail(hr, Utf16ToUtf8(method));
+  return 0;
+}
+
+}  // namespace
+
+ZHOST_COMMAND("tree", kUsage, "Fills a tree view with the tag tree (or the META list) and prints its nodes", RunTree)
+
+}  // namespace zhost
