@@ -534,6 +534,9 @@ struct EzFtp::Impl {
     return 0;
   }
 
+  // Every entry is recorded and skipped, so no file is fetched. libcurl 7.88 does not free the
+  // entries it skips (about 300 bytes per entry and listing); the leak checker of the test build
+  // is told to ignore it (tests/FtpServerFixture.cpp).
   static long OnChunkBegin(const void* info, void* user, int) {
     auto* self = static_cast<Impl*>(user);
     const auto* file = static_cast<const curl_fileinfo*>(info);

@@ -16,6 +16,10 @@
 #include <sstream>
 #include <thread>
 
+// Sanitizer builds: libcurl 7.88 keeps the listing entries skipped in wildcard mode; that leak is
+// in the library, not in the code under test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }
+
 namespace zftp::test {
 namespace {
 
