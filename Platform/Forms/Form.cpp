@@ -83,7 +83,7 @@ void Form::SetVisible(bool on) {
 }
 
 void Form::Show(std::int16_t modal) {
-  auto self = shared_from_this();  // the modal loop may unload the form; keep the object
+  auto self = weak_from_this().lock();  // the modal loop may unload the form; keep the object
   EnsureLoaded();
   if (!IsLoaded()) return;  // unloaded itself while loading
   if (modal != vbModeless && visible_) throw zcom::ComError(400, "Form already displayed; can't show modally");
@@ -109,7 +109,7 @@ void Form::Hide() {
 
 bool Form::UnloadWith(std::int16_t mode) {
   if (!IsLoaded()) return true;
-  auto self = shared_from_this();
+  auto self = weak_from_this().lock();
   std::int16_t cancel = 0;
   Raise([&] { Form_QueryUnload(cancel, mode); });
   if (cancel != 0 || !IsLoaded()) return !IsLoaded();
@@ -166,7 +166,7 @@ zcom::IUnknown* Form::FontTarget() {
 
 void Form::PopupMenu(zcontrols::Menu& menu) {
   EnsureLoaded();
-  auto self = shared_from_this();
+  auto self = weak_from_this().lock();
   TheDriver().PopupMenu(*this, menu);
 }
 

@@ -119,7 +119,7 @@ bool ScriptedUser::CloseBox(Form& f) {
 
 void ScriptedUser::RunModal(Form& form) {
   modalForms_.push_back(form.Name());
-  auto hold = form.shared_from_this();
+  auto hold = form.weak_from_this().lock();
   while (form.IsLoaded() && form.Visible()) {
     if (steps_.empty() || steps_.front().kind != Kind::Form || steps_.front().name != form.Name()) {
       form.SetVisible(false);  // leave the form in a state the rest of the test can see
