@@ -83,7 +83,8 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32
   std::string base = WithSlash(folder);
   for (const auto& name : ListFileNames(folder)) {
     std::string path = base + name;
-    if (!IsConvertibleType(contentType(path))) continue;
+    std::string type = contentType(path);
+    if (!IsConvertibleType(type)) continue;
     FileProbe probe = files.Probe(path);
     if (probe.error != 0) {
       if (counts) ++counts->unreadable;
@@ -95,7 +96,7 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32
     }
     std::int32_t format = probe.info.Format();
     if (format == target) continue;
-    out.push_back({std::move(path), format});
+    out.push_back({std::move(path), format, std::move(type)});
   }
   return out;
 }

@@ -32,6 +32,7 @@ bool IsConvertibleType(std::string_view type);
 struct ListedFile {
   std::string path;
   std::int32_t format = kDos;
+  std::string contentType;
 };
 
 struct ScanCounts {

@@ -1,0 +1,119 @@
+#include "Converter.h"
+
+#include "Com/ComError.h"
+#include "Controls/Screen.h"
+#include "Forms.h"
+#include "Global.h"
+#include "LineEnds.h"
+
+namespace zconv {
+
+namespace {
+
+class Converter final : public zcom::Dispatchable<Converter, IConverter> {
+ public:
+  static const zcom::DispatchTable<IConverter>& Table() {
+    static const auto t = zcom::DispatchTable<IConverter>("_Converter", IID_Converter, "")
+                              .Property("FontName", &IConverter::get_FontName, &IConverter::put_FontName, 0x68030002)
+                              .Property("Language", &IConverter::get_Language, &IConverter::put_Language, 0x68030000)
+                              .Sub("VerifyFormat", &IConverter::VerifyFormat, {"Folder", "PlatForm"}, 0x60030003);
+    return t;
+  }
+
+  Converter() {
+    put_Language(fcEnglish);
+    put_FontName(zcom::BStr(u"MS Sans Serif").Get());
+  }
+  ~Converter() override {
+    // Unloads the three windows once more, in case one is still loaded.
+    for (auto unload : {+[] { if (frmMessage().IsLoaded()) frmMessage()->Unload(); },
+                        +[] { if (frmConvert().IsLoaded()) frmConvert()->Unload(); },
+                        +[] { if (frmMessage2().IsLoaded()) frmMessage2()->Unload(); }}) {
+      try {
+        unload();
+      } catch (...) {
+      }
+    }
+  }
+
+  zcom::HRESULT put_FontName(zcom::BSTR value) override {
+    Global().gFontName = zcom::BstrView(value);
+    return zcom::S_OK;
+  }
+  zcom::HRESULT get_FontName(zcom::BSTR* out) override {
+    if (!out) return zcom::E_POINTER;
+    return zcom::AllocInto(Global().gFontName, out);
+  }
+  zcom::HRESULT get_Language(std::int32_t* out) override {
+    if (!out) return zcom::E_POINTER;
+    *out = Global().gLanguage;
+    return zcom::S_OK;
+  }
+  zcom::HRESULT put_Language(std::int32_t value) override {
+    Global().gLanguage = value;
+    return zcom::S_OK;
+  }
+
+  zcom::HRESULT VerifyFormat(zcom::BSTR Folder, std::int32_t PlatForm) override {
+    try {
+      bool exists = false;
+      zcom::HRESULT hr = Services().FolderExists(Folder, &exists);
+      if (zcom::Failed(hr)) return hr;
+      if (!exists) return zcom::S_OK;
+      // A target outside the three formats has no rule: nothing is listed or rewritten.
+      if (!IsPlatform(PlatForm)) return zcom::S_OK;
+      Global().gPlatForm = PlatForm;
+      Global().gFolder = zcom::BstrView(Folder);
+      frmMessage()->Show(zforms::vbModal);
+      if (frmConvert()->lvFiles->ListItems().Count() > 0) {
+        frmConvert()->Show(zforms::vbModal);
+        return zcom::S_OK;
+      }
+      frmMessage2()->Label1->SetCaption(French() ? u"Aucun Fichiers à Convertir." : u"No Files To Convert.");
+      frmMessage2()->Show(zforms::vbModal);
+      frmConvert()->Unload();
+      zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
+      return zcom::S_OK;
+    } catch (const zcom::ComError& e) {
+      return e.Number() < 0 ? e.Number() : zcom::DISP_E_EXCEPTION;
+    } catch (const std::bad_alloc&) {
+      return zcom::E_OUTOFMEMORY;
+    } catch (...) {
+      return zcom::DISP_E_EXCEPTION;
+    }
+  }
+};
+
+}  // namespace
+
+const zcom::TypeLibDesc& ConverterTypeLib() {
+  static const zcom::TypeLibDesc lib = [] {
+    zcom::TypeLibDesc l;
+    l.name = "ZelmarFiles";
+    l.libid = LIBID_ZelmarFiles;
+    l.helpString = "Zelmar Vesk.Files Converter 1.0";
+    l.classes.push_back({"Converter", CLSID_Converter, "", kConverterProgId, &Converter::Table().Desc()});
+    l.enums.push_back({"LanguageConstants", GUID_LanguageConstants, "", {{"fcFrench", fcFrench}, {"fcEnglish", fcEnglish}}});
+    l.enums.push_back({"PlatformConstants", GUID_PlatformConstants, "", {{"fcDos", fcDos}, {"fcUnix", fcUnix}, {"fcMac", fcMac}}});
+    return l;
+  }();
+  return lib;
+}
+
+zcom::HRESULT CreateConverter(zcom::IUnknown** out) {
+  if (!out) return zcom::E_POINTER;
+  *out = nullptr;
+  try {
+    *out = static_cast<IConverter*>(new Converter);
+    return zcom::S_OK;
+  } catch (const std::bad_alloc&) {
+    return zcom::E_OUTOFMEMORY;
+  }
+}
+
+zcom::ServerModule& ConverterModule() {
+  static zcom::ServerModule m(&ConverterTypeLib(), {{&ConverterTypeLib().classes[0], CreateConverter}});
+  return m;
+}
+
+}  // namespace zconv

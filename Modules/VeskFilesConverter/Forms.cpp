@@ -1,0 +1,210 @@
+#include "Forms.h"
+
+#include <cmath>
+
+#include "Com/BStr.h"
+#include "Controls/FileSystem.h"
+#include "Controls/Screen.h"
+#include "Forms/Driver.h"
+#include "FolderScan.h"
+#include "Global.h"
+#include "Shared/ModCommonCtrls.h"
+#include "Shared/ModFileSystem.h"
+
+namespace zconv {
+
+namespace zc = zcontrols;
+
+zforms::DefaultInstance<FrmMessage>& frmMessage() {
+  static thread_local zforms::DefaultInstance<FrmMessage> f;
+  return f;
+}
+zforms::DefaultInstance<FrmMessage2>& frmMessage2() {
+  static thread_local zforms::DefaultInstance<FrmMessage2> f;
+  return f;
+}
+zforms::DefaultInstance<FrmConvert>& frmConvert() {
+  static thread_local zforms::DefaultInstance<FrmConvert> f;
+  return f;
+}
+
+// ---- frmMessage ----
+
+FrmMessage::FrmMessage() : Form(u"frmMessage") {}
+
+void FrmMessage::Form_Load() {
+  ApplyFont(FontTarget());
+  firstActivation_ = true;
+}
+
+void FrmMessage::Form_Activate() {
+  SetMousePointer(zforms::vbHourglass);
+  Label1->SetCaption(French() ? u"Vérification du format des fichiers. Patientez SVP !" : u"Verifying Files Format. Please Wait !");
+  if (!firstActivation_) return;
+  zforms::DoEvents();
+  firstActivation_ = false;
+  auto& convert = *frmConvert();
+  convert.pmGetLocalDir(Global().gFolder);
+  for (zc::Node* node : convert.lvFolders().Nodes().All()) ListFilesToConvert(node->FullPath());
+  Unload();
+}
+
+void FrmMessage::Form_Unload(std::int16_t&) { zc::Screen::SetMousePointer(zc::kDefault); }
+
+// ---- frmMessage2 ----
+
+FrmMessage2::FrmMessage2() : Form(u"frmMessage2") {
+  cmdOk.Design().SetCaption(u"&Ok");
+  cmdOk.Design().Click = [this] { Unload(); };
+}
+
+void FrmMessage2::Form_Load() { ApplyFont(FontTarget()); }
+void FrmMessage2::Form_Activate() { zc::Screen::SetMousePointer(zc::kDefault); }
+
+// ---- frmConvert ----
+
+FrmConvert::FrmConvert() : Form(u"frmConvert") {
+  Frame1.Design().Hold(Label1.Design());
+  Frame1.Design().Hold(CPlatform.Design());
+  Frame1.Design().Hold(lvFiles.Design());
+  auto& cols = lvFiles.Design().ColumnHeaders();
+  cols.Add(-1, u"", u"File");
+  cols.Add(-1, u"", u"Type");
+  cols.Add(-1, u"", u"Format");
+  lvFiles.Design().SetView(3);  // report
+  cmdConvert.Design().Click = [this] { ConvertClick(); };
+  cmdClose.Design().Click = [this] { Unload(); };
+}
+
+zc::TreeView& FrmConvert::lvFolders() {
+  EnsureLoaded();
+  if (!folders_) folders_ = zc::TreeView::Create();
+  return *folders_;
+}
+
+zc::ImageList& FrmConvert::ImageList1() {
+  EnsureLoaded();
+  if (!images_) {
+    images_ = zc::ImageList::Create();
+    images_->Add(u"File");
+  }
+  return *images_;
+}
+
+void FrmConvert::Form_Load() {
+  SetCaption(u"Zelmar Vesk.Files Converter");
+  ApplyFont(FontTarget());
+  zshared::SetListViewExStyle(&*lvFiles, zshared::LVS_EX_ONECLICKACTIVATE);
+  zshared::SetListViewExStyle(&*lvFiles, zshared::LVS_EX_TRACKSELECT);
+  zshared::SetListViewHeaderFont(&*lvFiles, headerFont_, true, 0, 0, 0);
+  bool fr = French();
+  Label1->SetCaption(fr ? u"&Plateforme:" : u"&Target Platform");
+  lvFiles->ColumnHeaders()(1).SetText(fr ? u"Fichier" : u"File");
+  cmdConvert->SetCaption(fr ? u"&Convertir" : u"C&onvert");
+  cmdClose->SetCaption(fr ? u"&Fermer" : u"&Close");
+}
+
+void FrmConvert::Form_Activate() { zc::Screen::SetMousePointer(zc::kDefault); }
+
+void FrmConvert::Form_Unload(std::int16_t&) { zshared::DeleteFontHandle(headerFont_); }
+
+void FrmConvert::pmGetLocalDir(const std::u16string& lpLocalFolder) {
+  SetMousePointer(zforms::vbHourglass);
+  zc::TreeView& tree = lvFolders();
+  zc::Node& root = tree.Nodes().Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"Root"),
+                                    zcom::Variant(std::u16string_view(lpLocalFolder)));
+  tree.SetSelectedItem(&root);
+  zshared::AddSubFolders(tree, root);
+  SetMousePointer(zforms::vbDefault);
+}
+
+void ListFilesToConvert(const std::u16string& folder) {
+  zc::Screen::SetMousePointer(zc::kHourglass);
+  FrmConvert& w = *frmConvert();
+  std::int32_t target = Global().gPlatForm;
+  w.CPlatform->SetText(FormatName(target));
+  w.CPlatform->SetLocked(true);
+  w.ImageList1();
+  std::string native = zc::fs::NativePath(folder);
+  auto listed = zconv::ListFilesToConvert(
+      native, target, [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zcom::Utf8ToUtf16(path))); },
+      w.Files());
+  for (const auto& f : listed) {
+    std::u16string path = zcom::Utf8ToUtf16(f.path);
+    zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
+    row.SetSubItems(1, TypeName(zcom::Utf8ToUtf16(f.contentType)));
+    row.SetSubItems(2, FormatName(f.format));
+  }
+}
+
+std::u16string TypeName(const std::u16string& type) {
+  if (type == u"text/html") return u"HTML Document";
+  if (type == u"text/plain") return u"Text Document";
+  if (type == u"text/javascript") return u"JScript Script File";
+  if (type == u"text/vbscript") return u"VBScript Script File";
+  if (type == u"application/x-perl") return u"Perl Script";
+  if (type == u"text/tcl") return u"Tcl Script";
+  if (type == u"application/x-cdf") return u"Channel Definition File";
+  return u"File";
+}
+
+ConvertCounts FrmConvert::ConvertFiles() {
+  zc::Screen::SetMousePointer(zc::kHourglass);
+  counts_ = {};
+  auto& rows = lvFiles->ListItems();
+  pgFiles->SetMax(rows.Count());
+  pgFiles->SetValue(0);
+  const bool fr = French();
+  const std::int32_t target = Global().gPlatForm;
+  for (int n = 1; n <= rows.Count(); ++n) {
+    zc::ListItem& row = rows(n);
+    pgFiles->SetValue(n);
+    pgFiles->SetToolTipText((fr ? u"Traitement de " : u"Processing ") + row.Text());
+    int shown = -1;
+    FileOutcome r = files_.Convert(zc::fs::NativePath(row.Text()), target, [&](std::uint64_t done, std::uint64_t total) {
+      if (total == 0) return;
+      done = std::min(done, total);
+      int percent = static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
+      if (percent == shown) return;
+      shown = percent;
+      if (pgText->Max() != static_cast<double>(total)) {
+        pgText->SetValue(0);
+        pgText->SetMax(static_cast<double>(total));
+      }
+      pgText->SetValue(static_cast<double>(done));
+      pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
+    });
+    switch (r.outcome) {
+      case Outcome::Converted:
+        ++counts_.converted;
+        row.SetSubItems(2, CPlatform->Text());
+        row.SetGhosted(true);
+        break;
+      case Outcome::Failed: ++counts_.failed; break;
+      default: ++counts_.unchanged; break;
+    }
+    lvFiles->Refresh();
+  }
+  zc::Screen::SetMousePointer(zc::kDefault);
+  return counts_;
+}
+
+std::u16string EndMessage(int failed) {
+  bool fr = French();
+  std::u16string text = fr ? u"Convertion des Fichiers Terminée." : u"End of Convertion.";
+  if (failed <= 0) return text;
+  std::u16string n = zcom::Utf8ToUtf16(std::to_string(failed));
+  if (fr) return text + u" " + n + (failed == 1 ? u" Fichier n'a pu être Converti." : u" Fichiers n'ont pu être Convertis.");
+  return text + u" " + n + (failed == 1 ? u" File Could Not Be Converted." : u" Files Could Not Be Converted.");
+}
+
+void FrmConvert::ConvertClick() {
+  cmdConvert->SetEnabled(false);
+  ConvertFiles();
+  Hide();
+  frmMessage2()->Label1->SetCaption(EndMessage(counts_.failed));
+  frmMessage2()->Show(zforms::vbModal);
+  Unload();
+}
+
+}  // namespace zconv

@@ -1,0 +1,103 @@
+// The converter's three windows: the please-wait window that drives the scan, the message
+// window, and the conversion window. Each has one default instance per thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Com/Unknown.h"
+#include "Controls/ImageList.h"
+#include "Controls/Intrinsic.h"
+#include "Controls/ListView.h"
+#include "Controls/ProgressBar.h"
+#include "Controls/TreeView.h"
+#include "FileRewrite.h"
+#include "Forms/Form.h"
+#include "Rfc/ZRRfc.h"
+
+namespace zconv {
+
+// Please-wait window: its first activation scans the folder into the hidden conversion window.
+class FrmMessage : public zforms::Form {
+ public:
+  FrmMessage();
+  zforms::Ctl<zcontrols::Label> Label1{this, u"Label1"};
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_Unload(std::int16_t& Cancel) override;
+
+ private:
+  bool firstActivation_ = false;
+};
+
+// Message window with an OK button; the caller sets Label1 before showing it.
+class FrmMessage2 : public zforms::Form {
+ public:
+  FrmMessage2();
+  zforms::Ctl<zcontrols::Label> Label1{this, u"Label1"};
+  zforms::Ctl<zcontrols::CommandButton> cmdOk{this, u"cmdOk"};
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+};
+
+// What one run of ConvertFiles did.
+struct ConvertCounts {
+  int converted = 0;
+  int unchanged = 0;  // left as they were: already at the target, no line end to change, not text
+  int failed = 0;
+};
+
+class FrmConvert : public zforms::Form {
+ public:
+  FrmConvert();
+
+  zforms::Ctl<zcontrols::Frame> Frame1{this, u"Frame1"};
+  zforms::Ctl<zcontrols::Label> Label1{this, u"Label1"};
+  zforms::Ctl<zcontrols::TextBox> CPlatform{this, u"CPlatform"};
+  zforms::Ctl<zcontrols::ListView> lvFiles{this, u"lvFiles"};
+  zforms::Ctl<zcontrols::ProgressBar> pgFiles{this, u"pgFiles"};
+  zforms::Ctl<zcontrols::ProgressBar> pgText{this, u"pgText"};
+  zforms::Ctl<zcontrols::CommandButton> cmdConvert{this, u"cmdConvert"};
+  zforms::Ctl<zcontrols::CommandButton> cmdClose{this, u"cmdClose"};
+  zforms::Ctl<zrfc::ZRRfc> ZRRfc1{this, u"ZRRfc1"};
+
+  // The hidden folder tree the scan walks (loads the window).
+  zcontrols::TreeView& lvFolders();
+  zcontrols::ImageList& ImageList1();
+
+  void pmGetLocalDir(const std::u16string& lpLocalFolder);
+  ConvertCounts ConvertFiles();
+  const ConvertCounts& LastCounts() const { return counts_; }
+  FileConverter& Files() { return files_; }
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_Unload(std::int16_t& Cancel) override;
+
+ private:
+  void ConvertClick();
+  zcom::ComPtr<zcontrols::TreeView> folders_;
+  zcom::ComPtr<zcontrols::ImageList> images_;
+  std::int32_t headerFont_ = 0;
+  ConvertCounts counts_;
+  FileConverter files_;
+};
+
+// Appends to the conversion window's list a row for each text file of that one folder whose
+// line ends differ from the target.
+void ListFilesToConvert(const std::u16string& folder);
+
+// The end-of-conversion message, with the number of files that failed.
+std::u16string EndMessage(int failed);
+// A type name for the second column, from the file's content type.
+std::u16string TypeName(const std::u16string& contentType);
+
+zforms::DefaultInstance<FrmMessage>& frmMessage();
+zforms::DefaultInstance<FrmMessage2>& frmMessage2();
+zforms::DefaultInstance<FrmConvert>& frmConvert();
+
+}  // namespace zconv

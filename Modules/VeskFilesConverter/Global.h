@@ -1,0 +1,45 @@
+// The converter library's module state, shared by every Converter object of a thread, and its
+// enumerations and identifiers.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Com/Guid.h"
+#include "CommonServices/CommonServices.h"
+
+namespace zconv {
+
+inline constexpr std::int32_t fcFrench = 1;
+inline constexpr std::int32_t fcEnglish = 2;
+inline constexpr std::int32_t fcDos = 1;
+inline constexpr std::int32_t fcUnix = 2;
+inline constexpr std::int32_t fcMac = 3;
+
+inline constexpr zcom::Guid LIBID_ZelmarFiles = zcom::Guid::Parse("{C1CC3FF1-C0FA-11D1-A916-002018805818}");
+inline constexpr zcom::CLSID CLSID_Converter = zcom::Guid::Parse("{C1CC3FEC-C0FA-11D1-A916-002018805818}");
+inline constexpr zcom::IID IID_Converter = zcom::Guid::Parse("{C1CC3FEB-C0FA-11D1-A916-002018805818}");
+inline constexpr zcom::Guid GUID_LanguageConstants = zcom::Guid::Parse("{C1CC3FED-C0FA-11D1-A916-002018805818}");
+inline constexpr zcom::Guid GUID_PlatformConstants = zcom::Guid::Parse("{C1CC3FEE-C0FA-11D1-A916-002018805818}");
+inline constexpr const char* kConverterProgId = "ZelmarFiles.Converter";
+
+struct ModuleState {
+  std::int32_t gLanguage = 0;
+  std::u16string gFontName;
+  std::int32_t gPlatForm = 0;
+  std::u16string gFolder;
+};
+
+// This thread's module state.
+ModuleState& Global();
+
+// True when the French texts apply.
+inline bool French() { return Global().gLanguage == fcFrench; }
+
+// The library's CommonServices object, created on first use; throws zcom::ComError when it
+// cannot be created.
+zcom::services::ICommonServices& Services();
+
+// Gives a form the library's font.
+void ApplyFont(zcom::IUnknown* fontTarget);
+
+}  // namespace zconv

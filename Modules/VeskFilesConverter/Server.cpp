@@ -1,0 +1,4 @@
+// The entry points of the ZRFilesConverter library.
+#include "Converter.h"
+
+ZCOM_EXPORT_SERVER(zconv::ConverterModule())

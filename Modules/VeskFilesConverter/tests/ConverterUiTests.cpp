@@ -1,0 +1,297 @@
+// The Converter class and its windows, driven by the scripted user.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "Com/Registry.h"
+#include "Controls/Screen.h"
+#include "Converter.h"
+#include "FileRewrite.h"
+#include "Forms.h"
+#include "Forms/ScriptedUser.h"
+#include "Global.h"
+#include "TempTree.h"
+
+using namespace zconv;
+namespace zc = zcontrols;
+
+namespace {
+
+class RegistryEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("zconv-reg-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    setenv("ZELMAR_REGISTRY", (dir_ / "registry.tsv").c_str(), 1);
+    ASSERT_EQ(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB), zcom::S_OK);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+ private:
+  std::filesystem::path dir_;
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+
+zcom::ComPtr<IConverter> NewConverter() {
+  zcom::IUnknown* unk = nullptr;
+  EXPECT_EQ(CreateConverter(&unk), zcom::S_OK);
+  auto obj = zcom::ComPtr<zcom::IUnknown>::Attach(unk);
+  return obj.As<IConverter>(IID_Converter);
+}
+
+class ConverterUi : public TempTree {
+ protected:
+  void SetUp() override {
+    TempTree::SetUp();
+    conv_ = NewConverter();
+  }
+  void TearDown() override {
+    hooks::SetWriteFault({});
+    conv_.Reset();
+    TempTree::TearDown();
+  }
+  zcom::HRESULT Verify(std::int32_t target, const std::string& folder = "") {
+    zcom::BStr f(zcom::Utf8ToUtf16(folder.empty() ? root_.string() : folder));
+    return conv_->VerifyFormat(f.Get(), target);
+  }
+  static bool AllUnloaded() { return !frmMessage().IsLoaded() && !frmMessage2().IsLoaded() && !frmConvert().IsLoaded(); }
+
+  zforms::ScriptedUser user_{[](const std::string& m) { ADD_FAILURE() << m; }};
+  zcom::ComPtr<IConverter> conv_;
+};
+
+std::vector<std::u16string> Column(FrmConvert& f, int sub) {
+  std::vector<std::u16string> out;
+  auto& rows = f.lvFiles->ListItems();
+  for (int i = 1; i <= rows.Count(); ++i) out.push_back(sub == 0 ? rows(i).Text() : rows(i).SubItems(sub));
+  return out;
+}
+
+TEST_F(ConverterUi, ListsConvertsAndReports) {
+  std::string html = Write("a.html", "<p>\r\nx</p>\r\n");
+  Write("b.txt", "plain\nunix\n");
+  Write("c.gif", "GIF89a\r\n");
+  std::string deep = Write("sub/deeper/d.js", "a\rb\r");
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
+         EXPECT_EQ(f.Caption(), u"Zelmar Vesk.Files Converter");
+         EXPECT_EQ(f.CPlatform->Text(), u"Unix");
+         EXPECT_TRUE(f.CPlatform->Locked());
+         EXPECT_EQ(Column(f, 0), (std::vector<std::u16string>{zcom::Utf8ToUtf16(html), zcom::Utf8ToUtf16(deep)}));
+         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Dos", u"Macintosh"}));
+         EXPECT_EQ(Column(f, 1)[0], u"HTML Document");
+         EXPECT_EQ(f.lvFiles->ListItems()(1).SmallIcon().ToText(), u"File");
+         EXPECT_EQ(f.Label1->Caption(), u"&Target Platform");
+         EXPECT_EQ(f.cmdConvert->Caption(), u"C&onvert");
+         EXPECT_EQ(f.cmdClose->Caption(), u"&Close");
+         EXPECT_EQ(f.lvFiles->ColumnHeaders()(1).Text(), u"File");
+         EXPECT_TRUE(user_.Click(f.cmdConvert));
+         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Unix", u"Unix"}));
+         EXPECT_TRUE(f.lvFiles->ListItems()(1).Ghosted());
+         EXPECT_EQ(f.pgFiles->Value(), 2);
+         EXPECT_EQ(f.pgFiles->Max(), 2);
+         EXPECT_EQ(f.pgText->Value(), f.pgText->Max());
+         EXPECT_EQ(f.pgText->ToolTipText(), u"100%");
+         EXPECT_EQ(f.pgFiles->ToolTipText(), u"Processing " + zcom::Utf8ToUtf16(deep));
+       })
+      .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+        EXPECT_EQ(m.Label1->Caption(), u"End of Convertion.");
+        EXPECT_EQ(m.cmdOk->Caption(), u"&Ok");
+        user_.Click(m.cmdOk);
+      });
+  EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+  EXPECT_EQ(user_.PendingSteps(), 0);
+  EXPECT_EQ(Read(html), "<p>\nx</p>\n");
+  EXPECT_EQ(Read(deep), "a\nb\n");
+  EXPECT_EQ(Read(Path("c.gif")), "GIF89a\r\n");
+  EXPECT_TRUE(AllUnloaded());
+  EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+}
+
+TEST_F(ConverterUi, FrenchTexts) {
+  Write("a.txt", "x\n");
+  conv_->put_Language(fcFrench);
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
+         EXPECT_EQ(f.Label1->Caption(), u"&Plateforme:");
+         EXPECT_EQ(f.lvFiles->ColumnHeaders()(1).Text(), u"Fichier");
+         EXPECT_EQ(f.lvFiles->ColumnHeaders()(2).Text(), u"Type");
+         EXPECT_EQ(f.lvFiles->ColumnHeaders()(3).Text(), u"Format");
+         EXPECT_EQ(f.cmdConvert->Caption(), u"&Convertir");
+         EXPECT_EQ(f.cmdClose->Caption(), u"&Fermer");
+         EXPECT_EQ(f.CPlatform->Text(), u"Macintosh");
+         user_.Click(f.cmdConvert);
+         EXPECT_EQ(f.pgFiles->ToolTipText().substr(0, 14), u"Traitement de ");
+       })
+      .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+        EXPECT_EQ(m.Label1->Caption(), u"Convertion des Fichiers Terminée.");
+        user_.Click(m.cmdOk);
+      });
+  EXPECT_EQ(Verify(fcMac), zcom::S_OK);
+  EXPECT_EQ(Read(Path("a.txt")), "x\r");
+}
+
+TEST_F(ConverterUi, NothingToConvert) {
+  struct {
+    std::int32_t language;
+    const char16_t* text;
+  } cases[] = {{fcEnglish, u"No Files To Convert."}, {fcFrench, u"Aucun Fichiers à Convertir."}, {0, u"No Files To Convert."}};
+  Write("a.txt", "already\nunix\n");
+  Write("p.gif", "GIF\r\n");
+  for (const auto& c : cases) {
+    conv_->put_Language(c.language);
+    user_.OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+      EXPECT_EQ(m.Label1->Caption(), c.text);
+      user_.Click(m.cmdOk);
+    });
+    EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+    EXPECT_EQ(user_.PendingSteps(), 0);
+    EXPECT_TRUE(AllUnloaded());
+    EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+  }
+}
+
+TEST_F(ConverterUi, CloseConvertsNothing) {
+  std::string p = Write("a.html", "x\r\n");
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) { user_.Click(f.cmdClose); });
+  EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+  EXPECT_EQ(Read(p), "x\r\n");
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) { user_.CloseBox(f); });
+  EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+  EXPECT_EQ(Read(p), "x\r\n");
+  EXPECT_TRUE(AllUnloaded());
+}
+
+TEST_F(ConverterUi, FailuresAreCountedAndTheOthersConverted) {
+  std::string a = Write("a.txt", "one\r\n");
+  std::string ro = Write("b.txt", "two\r\n");
+  std::string c = Write("c.txt", "three\r\n");
+  std::string d = Write("d.txt", "four\r\n");
+  ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+  hooks::SetWriteFault([&](const std::string& path, std::uint64_t) { return path == c ? EIO : 0; });
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
+         user_.Click(f.cmdConvert);
+         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Unix", u"Dos", u"Dos", u"Unix"}));
+         EXPECT_FALSE(f.lvFiles->ListItems()(2).Ghosted());
+         EXPECT_EQ(f.LastCounts().failed, 2);
+       })
+      .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+        EXPECT_EQ(m.Label1->Caption(), u"End of Convertion. 2 Files Could Not Be Converted.");
+        user_.Click(m.cmdOk);
+      });
+  EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+  EXPECT_EQ(Read(a), "one\n");
+  EXPECT_EQ(Read(ro), "two\r\n");
+  EXPECT_EQ(Read(c), "three\r\n");
+  EXPECT_EQ(Read(d), "four\n");
+  EXPECT_EQ(EntryCount(), 4);
+}
+
+TEST_F(ConverterUi, EndMessages) {
+  Global().gLanguage = fcEnglish;
+  EXPECT_EQ(EndMessage(0), u"End of Convertion.");
+  EXPECT_EQ(EndMessage(1), u"End of Convertion. 1 File Could Not Be Converted.");
+  Global().gLanguage = fcFrench;
+  EXPECT_EQ(EndMessage(1), u"Convertion des Fichiers Terminée. 1 Fichier n'a pu être Converti.");
+  EXPECT_EQ(EndMessage(3), u"Convertion des Fichiers Terminée. 3 Fichiers n'ont pu être Convertis.");
+}
+
+TEST_F(ConverterUi, BadTargetOrMissingFolderChangesNothing) {
+  std::string p = Write("a.txt", "x\r\ny\nz\r");
+  Global().gPlatForm = fcMac;
+  Global().gFolder = u"before";
+  for (std::int32_t bad : {0, 4, -1}) {
+    EXPECT_EQ(Verify(bad), zcom::S_OK);  // no window at all: any would fail the scripted user
+    EXPECT_EQ(Read(p), "x\r\ny\nz\r");
+  }
+  EXPECT_EQ(Verify(fcUnix, Path("missing")), zcom::S_OK);
+  zcom::BStr empty;
+  EXPECT_EQ(conv_->VerifyFormat(empty.Get(), fcUnix), zcom::S_OK);
+  EXPECT_EQ(Global().gPlatForm, fcMac);
+  EXPECT_EQ(Global().gFolder, u"before");
+  EXPECT_TRUE(user_.ModalForms().empty());
+}
+
+TEST_F(ConverterUi, EmptyAndLineEndlessFilesAreListedButNotWritten) {
+  std::string e = Write("e.txt", "");
+  std::string n = Write("n.txt", "abc");
+  struct stat before = Stat(n);
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
+         EXPECT_EQ(f.lvFiles->ListItems().Count(), 2);
+         user_.Click(f.cmdConvert);
+         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Dos", u"Dos"}));
+       })
+      .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+        EXPECT_EQ(m.Label1->Caption(), u"End of Convertion.");
+        user_.Click(m.cmdOk);
+      });
+  EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+  EXPECT_EQ(Read(n), "abc");
+  EXPECT_EQ(Stat(n).st_ino, before.st_ino);
+  EXPECT_EQ(Read(e), "");
+}
+
+TEST_F(ConverterUi, SharedModuleStateAndDefaults) {
+  auto other = NewConverter();
+  std::int32_t lang = 0;
+  conv_->put_Language(1);
+  other->get_Language(&lang);
+  EXPECT_EQ(lang, 1);
+  zcom::BStr font(u"Tahoma");
+  other->put_FontName(font.Get());
+  zcom::BStr got;
+  conv_->get_FontName(got.Out());
+  EXPECT_EQ(got.View(), u"Tahoma");
+  conv_->put_Language(3);  // stored as set
+  other->get_Language(&lang);
+  EXPECT_EQ(lang, 3);
+  // A new object writes the defaults back for everyone.
+  auto third = NewConverter();
+  conv_->get_Language(&lang);
+  EXPECT_EQ(lang, 2);
+  conv_->get_FontName(got.Out());
+  EXPECT_EQ(got.View(), u"MS Sans Serif");
+}
+
+TEST_F(ConverterUi, ReachedByNameAndThroughTheRegistry) {
+  const zcom::TypeLibDesc& lib = ConverterTypeLib();
+  EXPECT_EQ(lib.name, "ZelmarFiles");
+  EXPECT_EQ(lib.helpString, "Zelmar Vesk.Files Converter 1.0");
+  ASSERT_EQ(lib.classes.size(), 1u);
+  EXPECT_EQ(lib.classes[0].progId, "ZelmarFiles.Converter");
+  const auto& members = lib.classes[0].defaultInterface->members;
+  auto idOf = [&](const std::string& name) {
+    for (const auto& m : members)
+      if (m.name == name) return m.id;
+    return -1;
+  };
+  EXPECT_EQ(idOf("FontName"), 0x68030002);
+  EXPECT_EQ(idOf("Language"), 0x68030000);
+  EXPECT_EQ(idOf("VerifyFormat"), 0x60030003);
+
+  ASSERT_EQ(zcom::registry::RegisterLibrary(ZRFILESCONVERTER_LIB), zcom::S_OK);
+  zcom::HRESULT hr = 0;
+  auto obj = zcom::registry::CreateDispatch("ZelmarFiles.Converter", &hr);
+  ASSERT_TRUE(obj) << hr;
+  zcom::Variant v;
+  EXPECT_EQ(zcom::GetProperty(obj.Get(), u"Language", &v), zcom::S_OK);
+  EXPECT_EQ(v.I4Val(), 2);
+  EXPECT_EQ(zcom::GetProperty(obj.Get(), u"FontName", &v), zcom::S_OK);
+  EXPECT_EQ(v.ToText(), u"MS Sans Serif");
+}
+
+TEST_F(ConverterUi, ProgressPercentagesAndUtf8Bytes) {
+  std::string text;
+  while (text.size() < (2u << 20)) text += "caf\xC3\xA9 \x80\xFF na\xEFve\n";
+  std::string p = Write("big.txt", text);
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
+         user_.Click(f.cmdConvert);
+         EXPECT_EQ(f.pgText->Max(), static_cast<double>(text.size()));
+         EXPECT_EQ(f.pgText->Value(), f.pgText->Max());
+         EXPECT_EQ(f.pgText->ToolTipText(), u"100%");
+       })
+      .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) { user_.Click(m.cmdOk); });
+  EXPECT_EQ(Verify(fcDos), zcom::S_OK);
+  EXPECT_EQ(Read(p), ConvertLineEnds(text, kDos));
+}
+
+}  // namespace
