@@ -1,0 +1,76 @@
+#include "ModFtpManager.h"
+
+#include "Com/BStr.h"
+#include "Com/Variant.h"
+
+namespace vftp {
+
+namespace {
+zcom::services::ServicesRef g_services;
+SessionDriver* g_driver = nullptr;
+}  // namespace
+
+zcom::services::ICommonServices& Services() {
+  zcom::services::ICommonServices* s = nullptr;
+  zcom::HRESULT hr = g_services.Get(&s);
+  if (zcom::Failed(hr) || !s) throw zcom::ComError(zcom::Failed(hr) ? hr : zcom::E_FAIL, "CommonServices cannot be created");
+  return *s;
+}
+
+FtpStrings& Strings() {
+  static FtpStrings strings;
+  return strings;
+}
+
+bool& Connected() {
+  static bool connected = false;
+  return connected;
+}
+
+std::u16string& FontName() {
+  static std::u16string name;
+  return name;
+}
+
+static void Check(zcom::HRESULT hr, const char* what) {
+  if (zcom::Failed(hr)) throw zcom::ComError(hr, what);
+}
+
+void ShowMessage(std::u16string_view title, std::u16string_view prompt, std::int32_t style) {
+  auto& s = Services();
+  zcom::BStr t(title), p(prompt);
+  Check(s.ShowMessage(t.Get(), p.Get(), zcom::Variant(style)), "ShowMessage failed");
+}
+
+static bool CheckPath(std::u16string_view path, bool folder) {
+  if (!path.empty()) {
+    zcom::BStr p(path);
+    bool exists = false;
+    auto& s = Services();
+    Check(folder ? s.FolderExists(p.Get(), &exists) : s.FileExists(p.Get(), &exists), "CommonServices failed");
+    if (exists) return true;
+  }
+  ShowMessage(kManagerTitle, Text(folder ? FtpText::MG_FTP_FOLDER_NOT_FOUND : FtpText::MG_FTP_FILE_NOT_FOUND),
+              zcom::services::kStyleExclamation);
+  return false;
+}
+
+bool CheckFolder(std::u16string_view path) { return CheckPath(path, true); }
+bool CheckFile(std::u16string_view path) { return CheckPath(path, false); }
+
+void SetLanguage(std::int16_t language) {
+  Check(Services().put_Language(language), "CommonServices.Language failed");
+  Strings().SetLanguage(language);
+}
+
+void SetFontName(std::u16string_view fontName) {
+  zcom::BStr f(fontName);
+  Check(Services().put_FontName(f.Get()), "CommonServices.FontName failed");
+  FontName() = std::u16string(fontName);
+}
+
+SessionDriver& Sessions() { return g_driver ? *g_driver : FormsSessionDriver(); }
+
+SessionDriver* SetSessionDriver(SessionDriver* driver) { return std::exchange(g_driver, driver); }
+
+}  // namespace vftp

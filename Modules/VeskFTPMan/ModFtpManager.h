@@ -1,0 +1,89 @@
+// State and procedures shared by every class and form of the FTP library: the CommonServices
+// object and the text catalogue (created on first use, kept for the library's life), the
+// connection flag, the font name, the folder and file checks, and the connection procedures.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Com/ComError.h"
+#include "Com/Status.h"
+#include "CommonServices/CommonServices.h"
+#include "FtpStrings.h"
+
+namespace vftp {
+
+// Title of the classes' messages, and the windows' application title.
+inline constexpr std::u16string_view kManagerTitle = u"Zelmar Vesk.FTP Manager";
+inline constexpr std::u16string_view kAppTitle = u"Zelmar Vesk.FTP Library";
+
+// The library's CommonServices object; throws zcom::ComError (its creation status) when it
+// cannot be created. A later call tries again.
+zcom::services::ICommonServices& Services();
+FtpStrings& Strings();
+inline const std::u16string& Text(FtpText id) { return Strings().Text(id); }
+
+// True while a connection opened by one of the library's windows is believed open.
+bool& Connected();
+// The font name every form of the library applies when it loads.
+std::u16string& FontName();
+
+// Shows a message box through CommonServices.
+void ShowMessage(std::u16string_view title, std::u16string_view prompt, std::int32_t style);
+
+// True when the path names an existing folder (file); otherwise shows the folder (file) message
+// with the title kManagerTitle and returns false. An empty path is refused the same way.
+bool CheckFolder(std::u16string_view path);
+bool CheckFile(std::u16string_view path);
+// Pass the language to CommonServices and the catalogue, the font name to CommonServices and
+// FontName().
+void SetLanguage(std::int16_t language);
+void SetFontName(std::u16string_view fontName);
+
+// Runs the member body and turns what it throws into a status code for the host.
+template <class F>
+zcom::HRESULT Guarded(F&& body) {
+  try {
+    body();
+    return zcom::S_OK;
+  } catch (const zcom::ComError& e) {
+    return e.Number() < 0 ? e.Number() : zcom::DISP_E_EXCEPTION;
+  } catch (const std::bad_alloc&) {
+    return zcom::E_OUTOFMEMORY;
+  } catch (...) {
+    return zcom::E_FAIL;
+  }
+}
+
+// ---- Connection procedures ----
+
+enum class SessionCommand { Open, Save };
+
+struct SingleSessionResult {
+  std::u16string localFile;  // the FTP window's local path after it hid itself
+  bool fileSaved = false;    // true only when a transfer finished
+};
+
+// The connection procedures as the classes call them. The library's own driver runs them on the
+// forms; tests of the classes can put a recording driver in its place.
+class SessionDriver {
+ public:
+  virtual ~SessionDriver() = default;
+  // Runs the single-file session (connect dialog, then the FTP window shown modally), then reads
+  // the window's results, lets it unload and unloads it. No window is left loaded.
+  virtual SingleSessionResult RunSingleFile(const std::u16string& host, const std::u16string& user,
+                                            const std::u16string& password, const std::u16string& downloadFolder,
+                                            const std::u16string& localFile, SessionCommand command) = 0;
+  // Runs the site manager's session; returns when its window has closed (or the connect dialog
+  // was cancelled).
+  virtual void RunSiteManager(const std::u16string& baseFolder, const std::u16string& host,
+                              const std::u16string& login, const std::u16string& password) = 0;
+};
+
+SessionDriver& Sessions();
+// Replaces the driver (nullptr restores the library's own); returns the previous replacement.
+SessionDriver* SetSessionDriver(SessionDriver* driver);
+// The library's own driver, on the forms.
+SessionDriver& FormsSessionDriver();
+
+}  // namespace vftp

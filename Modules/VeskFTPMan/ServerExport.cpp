@@ -1,0 +1,4 @@
+// The library's entry points (registration, class objects, can-unload, type library).
+#include "VeskFtp.h"
+
+ZCOM_EXPORT_SERVER(vftp::VeskFtpModule())

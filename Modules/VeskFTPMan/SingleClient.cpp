@@ -1,0 +1,136 @@
+#include <optional>
+
+#include "FtpRules.h"
+#include "ModFtpManager.h"
+#include "VeskFtp.h"
+
+namespace vftp {
+
+namespace {
+
+using zcom::BstrView;
+using zcom::S_OK;
+
+std::optional<std::u16string> OptionalText(const zcom::Variant& v) {
+  if (v.IsMissing()) return std::nullopt;
+  zcom::BStr s;
+  zcom::HRESULT hr = v.ToBstr(s.Out());
+  if (zcom::Failed(hr)) throw zcom::ComError(hr, "argument is not a text");
+  return s.Str();
+}
+
+class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient> {
+ public:
+  static const zcom::DispatchTable<ISingleClient>& Table() {
+    using I = ISingleClient;
+    static const auto t =
+        zcom::DispatchTable<I>("_SingleClient", IID_SingleClient, "Zelmar Vesk.FTP Client Library 1.2")
+            .Property("FontName", &I::get_FontName, &I::put_FontName, 0x68030006)
+            .Property("Language", &I::get_Language, &I::put_Language, 0x68030005)
+            .Property("DownloadPath", &I::get_DownloadPath, &I::put_DownloadPath, 0x68030004)
+            .Property("FTPRoot", &I::get_FTPRoot, &I::put_FTPRoot, 0x68030003)
+            .Property("FTPLogin", &I::get_FTPLogin, &I::put_FTPLogin, 0x68030002)
+            .Property("FTPPassword", &I::get_FTPPassword, &I::put_FTPPassword, 0x68030001)
+            .Method("OpenFileFromFTP", &I::OpenFileFromFTP, {}, 0x60030007)
+            .Method("SaveFileOnFTP", &I::SaveFileOnFTP,
+                    {"lpLocalFileToSave", "lpFTPRoot", "lpFTPUserID", "lpFTPPassword"}, 0x60030008);
+    return t;
+  }
+
+  HRESULT get_FontName(BSTR* out) override { return zcom::AllocInto(fontName_, out); }
+  HRESULT put_FontName(BSTR v) override {
+    return Guarded([&] {
+      fontName_ = BstrView(v);
+      SetFontName(fontName_);
+    });
+  }
+  HRESULT get_Language(std::int32_t* out) override {
+    *out = language_;
+    return S_OK;
+  }
+  HRESULT put_Language(std::int32_t v) override {
+    language_ = v;
+    if (v < INT16_MIN || v > INT16_MAX) return zcom::DISP_E_OVERFLOW;
+    return Guarded([&] { SetLanguage(static_cast<std::int16_t>(v)); });
+  }
+  HRESULT get_DownloadPath(BSTR* out) override { return zcom::AllocInto(downloadPath_, out); }
+  HRESULT put_DownloadPath(BSTR v) override {
+    return Guarded([&] {
+      if (CheckFolder(BstrView(v))) downloadPath_ = BstrView(v);
+    });
+  }
+  HRESULT get_FTPRoot(BSTR* out) override { return zcom::AllocInto(ftpRoot_, out); }
+  HRESULT put_FTPRoot(BSTR v) override {
+    return Guarded([&] { ftpRoot_ = NormaliseFtpRoot(BstrView(v)); });
+  }
+  HRESULT get_FTPLogin(BSTR* out) override { return zcom::AllocInto(ftpLogin_, out); }
+  HRESULT put_FTPLogin(BSTR v) override {
+    return Guarded([&] { ftpLogin_ = BstrView(v); });
+  }
+  HRESULT get_FTPPassword(BSTR* out) override { return zcom::AllocInto(ftpPassword_, out); }
+  HRESULT put_FTPPassword(BSTR v) override {
+    return Guarded([&] { ftpPassword_ = BstrView(v); });
+  }
+
+  HRESULT OpenFileFromFTP(BSTR* out) override {
+    *out = nullptr;
+    std::u16string result;
+    HRESULT hr = Guarded([&] {
+      if (downloadPath_.empty() || ftpRoot_.empty() || ftpLogin_.empty()) return;
+      result = Sessions()
+                   .RunSingleFile(ftpRoot_, ftpLogin_, ftpPassword_, downloadPath_, std::u16string(),
+                                  SessionCommand::Open)
+                   .localFile;
+    });
+    if (zcom::Failed(hr)) return hr;
+    return zcom::AllocInto(result, out);
+  }
+
+  HRESULT SaveFileOnFTP(BSTR file, const zcom::Variant& root, const zcom::Variant& user,
+                        const zcom::Variant& password, bool* out) override {
+    *out = false;
+    return Guarded([&] {
+      std::u16string local(BstrView(file));
+      if (!CheckFile(local)) return;
+      auto target = ResolveSaveTarget(OptionalText(root), OptionalText(user), OptionalText(password), ftpRoot_,
+                                      ftpLogin_, ftpPassword_);
+      if (!target) return;
+      *out = Sessions()
+                 .RunSingleFile(target->host, target->user, target->password, std::u16string(), local,
+                                SessionCommand::Save)
+                 .fileSaved;
+    });
+  }
+
+ protected:
+  bool Supports(const zcom::IID& iid) const override {
+    return iid == zcom::IID_IDispatch || iid == IID_SingleClient;
+  }
+
+ private:
+  std::int32_t language_ = zrEnglish;
+  std::u16string downloadPath_;
+  std::u16string ftpRoot_;
+  std::u16string ftpLogin_;
+  std::u16string ftpPassword_;
+  std::u16string fontName_ = u"MS Sans Serif";
+};
+
+}  // namespace
+
+const zcom::InterfaceDesc& SingleClientInterface() { return SingleClient::Table().Desc(); }
+
+HRESULT CreateSingleClient(zcom::IUnknown** out) {
+  *out = nullptr;
+  auto obj = zcom::MakeObject<SingleClient>();
+  HRESULT hr = obj->put_Language(zrEnglish);
+  if (zcom::Succeeded(hr)) {
+    zcom::BStr font(u"MS Sans Serif");
+    hr = obj->put_FontName(font.Get());
+  }
+  if (zcom::Failed(hr)) return hr;
+  *out = static_cast<ISingleClient*>(obj.Detach());
+  return S_OK;
+}
+
+}  // namespace vftp

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "FtpRules.h"
+
+using namespace vftp;
+
+namespace {
+
+struct TextCase {
+  std::u16string in;
+  std::u16string out;
+};
+
+TEST(FtpRules, FtpRootNormalisation) {
+  const TextCase cases[] = {
+      {u"", u""},
+      {u"   ", u""},
+      {u"ftp://host.example/", u"host.example"},
+      {u"FTP://Host.Example/", u"Host.Example"},
+      {u"fTp://host", u"host"},
+      {u"host//", u"host/"},            // one trailing "/" only
+      {u"ftp:///", u""},                // the scheme and a single "/"
+      {u"ftp://", u"ftp:/"},            // the scheme alone is not stripped
+      {u" ftp://host/", u" ftp://host"},  // a leading blank defeats the scheme rule
+      {u"ftp://host/ ", u"host/ "},     // a trailing blank defeats the "/" rule
+      {u"host/path/", u"host/path"},    // no path is split off
+      {u"ftp://ftp://x", u"ftp://x"},   // one scheme only
+      {u"host:2121", u"host:2121"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NormaliseFtpRoot(c.in), c.out) << std::string(c.in.begin(), c.in.end());
+}
+
+TEST(FtpRules, ConnectEnablingRule) {
+  struct Case {
+    std::u16string host, user, password;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {u"h", u"u", u"p", true},   {u"", u"u", u"p", false}, {u"h", u"", u"p", false},
+      {u"h", u"u", u"", false},   {u"", u"", u"", false},   {u" ", u" ", u" ", true},  // a blank counts
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConnectEnabled(c.host, c.user, c.password), c.enabled);
+}
+
+TEST(FtpRules, SaveFileArgumentRule) {
+  using O = std::optional<std::u16string>;
+  struct Case {
+    O host, user, password;
+    std::u16string root, login, pw;
+    bool proceeds;
+    std::u16string expectHost, expectUser, expectPassword;
+  };
+  const Case cases[] = {
+      // No arguments: both stored properties needed.
+      {{}, {}, {}, u"r", u"l", u"p", true, u"r", u"l", u"p"},
+      {{}, {}, {}, u"r", u"", u"p", false},
+      {{}, {}, {}, u"", u"l", u"p", false},
+      // A host but no user: still both stored properties needed, although a host was passed.
+      {u"h", {}, {}, u"", u"l", u"", false},
+      {u"h", {}, {}, u"r", u"l", u"p", true, u"h", u"l", u"p"},
+      // Both given: stored properties not looked at; empty arguments taken as they are.
+      {u"", u"", {}, u"", u"", u"", true, u"", u"", u""},
+      {u"ftp://h/", u"u", u"x", u"", u"", u"p", true, u"ftp://h/", u"u", u"x"},
+      // Password argument alone does not lift the rule.
+      {{}, {}, u"x", u"r", u"l", u"p", true, u"r", u"l", u"x"},
+  };
+  for (const auto& c : cases) {
+    auto t = ResolveSaveTarget(c.host, c.user, c.password, c.root, c.login, c.pw);
+    ASSERT_EQ(t.has_value(), c.proceeds);
+    if (t) {
+      EXPECT_EQ(t->host, c.expectHost);
+      EXPECT_EQ(t->user, c.expectUser);
+      EXPECT_EQ(t->password, c.expectPassword);
+    }
+  }
+}
+
+TEST(FtpRules, EntryClassification) {
+  struct Case {
+    std::int32_t attributes;
+    bool skip;
+    EntryKind kind;
+  };
+  const Case cases[] = {
+      {16, false, EntryKind::Folder},  {0, false, EntryKind::Folder},     {128, false, EntryKind::File},
+      {32, false, EntryKind::None},    {16 | 128, false, EntryKind::Folder}, {16 | 128, true, EntryKind::File},
+      {16, true, EntryKind::None},     {0, true, EntryKind::None},        {128 | 32, true, EntryKind::File},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClassifyEntry(c.attributes, c.skip), c.kind) << c.attributes << " " << c.skip;
+}
+
+TEST(FtpRules, RemotePaths) {
+  EXPECT_EQ(RootText(u"h", u"/home/user"), u"h/home/user");
+  EXPECT_EQ(RootText(u"h", u""), u"h");
+  struct Case {
+    std::u16string fullPath;
+    std::size_t hostLength;
+    std::u16string path;
+  };
+  const Case cases[] = {
+      {u"h/home/user/site", 1, u"/home/user/site"},  // root "h/home/user", folder "site"
+      {u"h/pub", 1, u"/pub"},                        // empty start directory
+      {u"h", 1, u"/"},                               // the root of an empty start directory
+      {u"h//pub", 1, u"//pub"},                      // start directory "/": two slashes kept
+      {u"h/", 1, u"/"},
+      {u"127.0.0.1:2121/a b/c", 14, u"/a b/c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RemotePathOfNode(c.fullPath, c.hostLength), c.path);
+}
+
+TEST(FtpRules, ProposedDownloadNameNeverLeavesTheFolder) {
+  const TextCase cases[] = {
+      {u"report.txt", u"report.txt"},
+      {u"../../evil", u"evil"},
+      {u"..\\..\\evil.exe", u"evil.exe"},
+      {u"/etc/passwd", u"passwd"},
+      {u"..", u""},
+      {u".", u""},
+      {u"", u""},
+      {u"dir/", u""},
+      {u"a\nb\tc", u"abc"},
+      {u"\x01..", u""},
+      {u"a..b", u"a..b"},
+      {u"été 2024.html", u"été 2024.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProposedDownloadName(c.in), c.out);
+}
+
+TEST(FtpRules, TransferModeByContentType) {
+  for (std::u16string t : {u"text/html", u"text/plain", u"text/css", u"application/x-perl", u"application/x-cdf",
+                           u"x-text/odd"})
+    EXPECT_TRUE(IsAsciiContentType(t));
+  for (std::u16string t : {u"image/gif", u"image/jpeg", u"application/zip", u"", u"TEXT/HTML",
+                           u"application/x-perl5"})
+    EXPECT_FALSE(IsAsciiContentType(t));
+}
+
+TEST(FtpRules, FileIcons) {
+  EXPECT_EQ(FileIconKey(u"text/html", u".html"), u"HtmlFile");
+  EXPECT_EQ(FileIconKey(u"application/x-perl", u".pl"), u"HtmlFile");
+  EXPECT_EQ(FileIconKey(u"text/plain", u".htx"), u"HtmlFile");
+  EXPECT_EQ(FileIconKey(u"text/plain", u".HTX"), u"TextFile");
+  EXPECT_EQ(FileIconKey(u"text/plain", u".txt"), u"TextFile");
+  EXPECT_EQ(FileIconKey(u"image/gif", u".gif"), u"OtherFile");
+  EXPECT_EQ(FileIconKey(u"", u""), u"OtherFile");
+  EXPECT_EQ(FileIconKey(u"Text/Html", u".html"), u"OtherFile");
+}
+
+}  // namespace
