@@ -4,9 +4,12 @@
 
 namespace zcontrols {
 
-// Process-wide; not static, so that a host's exported copy is the one every library uses.
+// Process-wide. The state is file-local; the functions below have default visibility, so a host
+// that exports its symbols makes every library call the host's copies, and so share this state.
+namespace {
 std::atomic<std::int16_t> g_screenMousePointer{kDefault};
 std::atomic<std::uint64_t> g_screenMousePointerChanges{0};
+}  // namespace
 
 namespace Screen {
 
