@@ -17,7 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "Com/Registry.h"
+#include "Converter.h"
 #include "FolderScan.h"
+#include "Forms.h"
+#include "Global.h"
+#include "Forms/ScriptedUser.h"
 #include "LineEnds.h"
 
 namespace fs = std::filesystem;
@@ -99,20 +104,22 @@ struct LibraryResult {
   int converted = 0, failed = 0;
 };
 
+// VerifyFormat with a scripted user who presses Convert, then OK.
 LibraryResult RunLibrary(const fs::path& root, std::int32_t target) {
   LibraryResult r;
+  zcom::IUnknown* unk = nullptr;
+  zconv::CreateConverter(&unk);
+  auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<zconv::IConverter>(zconv::IID_Converter);
+  zforms::ScriptedUser user{[](const std::string& m) { std::fprintf(stderr, "scripted user: %s\n", m.c_str()); }};
+  user.OnForm<zconv::FrmConvert>(u"frmConvert", [&](zconv::FrmConvert& f) {
+        user.Click(f.cmdConvert);
+        r.converted = f.LastCounts().converted;
+        r.failed = f.LastCounts().failed;
+      })
+      .OnForm<zconv::FrmMessage2>(u"frmMessage2", [&](zconv::FrmMessage2& m) { user.Click(m.cmdOk); });
+  zcom::BStr folder(zcom::Utf8ToUtf16(root.string()));
   double t0 = Now();
-  zconv::FileConverter files;
-  std::vector<zconv::ListedFile> listed;
-  for (const auto& folder : zconv::ListFolders(root.string())) {
-    auto part = zconv::ListFilesToConvert(folder, target, zconv::ContentTypeByExtension, files);
-    listed.insert(listed.end(), part.begin(), part.end());
-  }
-  for (const auto& f : listed) {
-    auto out = files.Convert(f.path, target);
-    if (out.outcome == zconv::Outcome::Converted) ++r.converted;
-    if (out.outcome == zconv::Outcome::Failed) ++r.failed;
-  }
+  conv->VerifyFormat(folder.Get(), target);
   r.seconds = Now() - t0;
   return r;
 }
@@ -174,6 +181,12 @@ int main(int argc, char** argv) {
     }
   }
   fs::remove_all(dir);
+  fs::create_directories(dir);
+  setenv("ZELMAR_REGISTRY", (dir / "registry.tsv").c_str(), 1);
+  if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
+    std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
+    return 1;
+  }
   fs::path lib = dir / "library", tools = dir / "tools";
   std::printf("generating %llu MB under %s ...\n", static_cast<unsigned long long>(mb), dir.c_str());
   auto files = Generate(lib, mb);
