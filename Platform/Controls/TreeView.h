@@ -41,6 +41,7 @@
 
 #include "Com/Unknown.h"
 #include "Com/Variant.h"
+#include "Controls/Control.h"
 #include "Controls/ImageList.h"
 
 namespace zcontrols {
@@ -250,14 +251,15 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
     onMouseDown_ = std::move(handler);
   }
   void OnClick(std::function<void()> handler) { onClick_ = std::move(handler); }
+  // Each handler runs guarded: an error escaping it is reported and the next event still runs.
   void RaiseNodeClick(Node& node) {
-    if (onNodeClick_) onNodeClick_(node);
+    if (auto h = onNodeClick_) GuardedCall([&] { h(node); });
   }
   void RaiseMouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
-    if (onMouseDown_) onMouseDown_(button, shift, x, y);
+    if (auto h = onMouseDown_) GuardedCall([&] { h(button, shift, x, y); });
   }
   void RaiseClick() {
-    if (onClick_) onClick_();
+    if (auto h = onClick_) GuardedCall([&] { h(); });
   }
   // What a user's click at (x, y) does: MouseDown; then, for the left button, when a node is
   // under the point, it becomes the SelectedItem and NodeClick is raised for it; then Click.

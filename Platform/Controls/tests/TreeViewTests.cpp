@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Com/ComError.h"
+#include "Controls/Control.h"
 #include "Controls/ImageList.h"
 #include "Controls/Screen.h"
 #include "Controls/TreeView.h"
@@ -269,6 +270,20 @@ TEST_F(TreeViewTest, ClickRaisesMouseDownNodeClickAndClick) {
   tree->OnNodeClick([&](Node&) { tree->Nodes().Clear(); });
   tree->ClickAt(3, 5);
   EXPECT_EQ(tree->Nodes().Count(), 0);
+}
+
+TEST_F(TreeViewTest, AnErrorInAHandlerIsReportedAndTheGestureGoesOn) {
+  tree->SetRowHeight(10);
+  Add(M, M, u"A", u"A");
+  std::vector<std::int32_t> reported;
+  auto old = SetEventErrorSink([&](std::int32_t number, const std::string&) { reported.push_back(number); });
+  bool clicked = false;
+  tree->OnNodeClick([](Node&) { throw zcom::ComError(91, "Object variable not set"); });
+  tree->OnClick([&] { clicked = true; });
+  tree->ClickAt(3, 5);
+  SetEventErrorSink(old);
+  EXPECT_EQ(reported, std::vector<std::int32_t>{91});
+  EXPECT_TRUE(clicked);
 }
 
 TEST_F(TreeViewTest, FromTellsATreeViewFromOtherObjects) {
