@@ -1,0 +1,125 @@
+// The connection procedures on the library's forms.
+#include "Controls/Screen.h"
+#include "FrmFtpClient.h"
+#include "FrmFtpConnect.h"
+#include "ModFtpManager.h"
+
+namespace vftp {
+
+namespace zc = zcontrols;
+
+namespace {
+
+// What the FTP window keeps for the transfer, once connected (or after a failed connection).
+void SetTransferTarget(FrmFtpClient& w, const std::u16string& downloadFolder, const std::u16string& localFile) {
+  if (w.vrFTP_COMMAND == u"Save") {
+    w.vrFTP_LOCALFILE = localFile;
+    w.FTP().SetLocalFile(w.vrFTP_LOCALFILE);
+  } else {
+    w.vrDOWNLOAD_PATH = downloadFolder;
+    w.vrFTP_LOCALFILE.clear();
+  }
+}
+
+class FormsDriver final : public SessionDriver {
+ public:
+  SingleSessionResult RunSingleFile(const std::u16string& host, const std::u16string& user,
+                                    const std::u16string& password, const std::u16string& downloadFolder,
+                                    const std::u16string& localFile, SessionCommand command) override {
+    RunSingleFileSession(host, user, password, downloadFolder, localFile,
+                         command == SessionCommand::Open ? u"Open" : u"Save");
+    SingleSessionResult r;
+    auto& instance = frmFTPClient();
+    if (instance.Exists()) {
+      FrmFtpClient& w = *instance;
+      r.localFile = command == SessionCommand::Open ? w.vrFTP_LOCALFILE : std::u16string();
+      r.fileSaved = w.vrFTP_FILE_SAVED;
+      if (command == SessionCommand::Save) zc::Screen::SetMousePointer(zc::kDefault);
+      w.CanUnload = true;
+      if (w.IsLoaded()) w.Unload();
+      instance.Release();
+    }
+    return r;
+  }
+
+  void RunSiteManager(const std::u16string& baseFolder, const std::u16string& host, const std::u16string& login,
+                      const std::u16string& password) override {
+    OpenSiteManagerSession(baseFolder, host, login, password);
+  }
+};
+
+// Shows the connect dialog filled with the three texts; true when the user pressed Connect, the
+// texts then replaced by what he confirmed. The dialog is unloaded whatever he chose.
+bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& password, bool lockHost) {
+  FrmFtpConnect& dlg = *frmFtpConnect();
+  dlg.CHost->SetText(host);
+  if (lockHost) dlg.CHost->SetLocked(true);
+  dlg.CUserID->SetText(user);
+  dlg.CPassword->SetText(password);
+  dlg.Show(zforms::vbModal);
+  const bool connect = dlg.CanConnect;
+  if (connect) {
+    if (!lockHost) host = dlg.CHost->Text();
+    user = dlg.CUserID->Text();
+    password = dlg.CPassword->Text();
+  }
+  dlg.CanUnload = true;
+  dlg.Unload();
+  return connect;
+}
+
+}  // namespace
+
+SessionDriver& FormsSessionDriver() {
+  static FormsDriver d;
+  return d;
+}
+
+void RunSingleFileSession(std::u16string host, std::u16string user, std::u16string password,
+                          const std::u16string& downloadFolder, const std::u16string& localFile,
+                          const std::u16string& command) {
+  FrmFtpClient* window = nullptr;
+  try {
+    zc::Screen::SetMousePointer(zc::kHourglass);
+    if (!AskConnection(host, user, password, false)) return;
+    zc::Screen::SetMousePointer(zc::kHourglass);
+    window = &*frmFTPClient();
+    FrmFtpClient& w = *window;
+    // The mode is set before any control is touched: loading the window reads it.
+    w.vrFTP_FILE_SAVED = false;
+    w.vrFTP_COMMAND = command;
+    FrmFtpClient::BusyScope busy(w);
+    w.RemoteSystemFiles->SetEnabled(command == u"Open");
+    auto& ftp = w.FTP();
+    ftp.SetRemoteHost(host);
+    ftp.SetUserName(user);
+    ftp.SetUserPassword(password);
+    w.cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + ftp.RemoteHost());
+    ftp.OpenConnection();
+    Connected() = true;
+    SetTransferTarget(w, downloadFolder, localFile);
+    w.cltRefreshRemote();
+    w.cltRefreshToolbar();
+  } catch (const zcom::ComError& e) {
+    if (!window) window = &*frmFTPClient();
+    FrmFtpClient& w = *window;
+    w.cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    w.FTP().CloseConnection();
+    zc::Screen::SetMousePointer(zc::kDefault);
+    Connected() = false;
+    SetTransferTarget(w, downloadFolder, localFile);
+    w.cltRefreshToolbar();
+  }
+  if (!window->Visible()) window->Show(zforms::vbModal);
+}
+
+void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
+                            std::u16string password) {
+  zc::Screen::SetMousePointer(zc::kHourglass);
+  std::u16string h = host;
+  if (!AskConnection(h, login, password, true)) return;
+  // The site manager's window is not part of this library yet: the session ends here.
+  zc::Screen::SetMousePointer(zc::kDefault);
+}
+
+}  // namespace vftp

@@ -1,0 +1,508 @@
+#include "FrmFtpClient.h"
+
+#include "Com/BStr.h"
+#include "Controls/Screen.h"
+#include "Forms/Driver.h"
+#include "FrmFtpConnect.h"
+#include "FtpRules.h"
+#include "ModFtpManager.h"
+#include "Shared/ModCommonCtrls.h"
+
+namespace vftp {
+
+namespace zc = zcontrols;
+using zcom::Variant;
+
+namespace {
+
+constexpr std::int32_t kErrConnectionLost = 1031;
+constexpr std::int32_t kSaveDialogFlags = 0x280806;  // overwrite prompt, no read-only box, path must exist,
+                                                      // Explorer style, long names
+
+void Hourglass() { zc::Screen::SetMousePointer(zc::kHourglass); }
+void DefaultPointer() { zc::Screen::SetMousePointer(zc::kDefault); }
+
+std::u16string FileExtension(const std::u16string& name) {
+  zcom::BStr in(name), out;
+  zcom::HRESULT hr = Services().FileExtension(in.Get(), out.Out());
+  if (zcom::Failed(hr)) throw zcom::ComError(hr, "FileExtension failed");
+  return out.Str();
+}
+
+std::u16string Digits(std::int64_t n) {
+  std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+
+// Menu item of the File menu -> toolbar button of the same command.
+int ButtonOfItem(std::int16_t item) {
+  switch (item) {
+    case 0: return 2;
+    case 1: return 3;
+    case 3: return 5;
+    case 5: return 7;
+  }
+  return 0;
+}
+
+}  // namespace
+
+FrmFtpClient::FrmFtpClient() : HideOnCloseForm(u"frmFTPClient") {
+  tree_ = zc::TreeView::Create();
+  filesImages_ = zc::ImageList::Create();
+  for (const char16_t* key : {u"Closed", u"Open", u"NetHood", u"HtmlFile", u"Download", u"MyComp", u"TextFile", u"OtherFile"})
+    filesImages_->Add(key, key);
+  toolbarImages_ = zc::ImageList::Create();
+  for (const char16_t* pic : {u"connect", u"disconnect", u"open", u"transfer", u"exit"}) toolbarImages_->Add(u"", pic);
+  tree_->SetImageList(filesImages_.Get());
+  tree_->SetPathSeparator(u"/");
+  tree_->OnNodeClick([this](zc::Node& n) { zc::GuardedCall([&] { RemoteSystemDir_NodeClick(n); }); });
+  tree_->OnMouseDown([this](std::int16_t, std::int16_t, float x, float y) {
+    zc::GuardedCall([&] {
+      try {
+        tree_->SetDropHighlight(tree_->HitTest(x, y));
+      } catch (const zcom::ComError&) {
+      }
+    });
+  });
+
+  ftp_ = std::make_unique<zftp::EzFtp>();
+  ftp_->NextDirectoryEntry = [this](const std::u16string& name, std::int32_t attributes, std::int64_t length) {
+    FTP_NextDirectoryEntry(name, attributes, length);
+  };
+
+  auto& tb = FTPClientToolbar.Design();
+  tb.Buttons().Add(-1, u"", u"", zc::tbrSeparator);
+  tb.Buttons().Add(-1, u"Connect", u"", zc::tbrDefault, Variant(std::int32_t{1}));
+  tb.Buttons().Add(-1, u"Disconnect", u"", zc::tbrDefault, Variant(std::int32_t{2}));
+  tb.Buttons().Add(-1, u"", u"", zc::tbrSeparator);
+  tb.Buttons().Add(-1, u"Transfer", u"", zc::tbrDefault, Variant(std::int32_t{4}));
+  tb.Buttons().Add(-1, u"", u"", zc::tbrSeparator);
+  tb.Buttons().Add(-1, u"Exit", u"", zc::tbrDefault, Variant(std::int32_t{5}));
+  tb.ButtonClick = [this](zc::ToolbarButton& b) { Command(b.Index()); };
+
+  TabStrip1.Design().AddTab(u"", u"Zelmar FTP Client", Variant(u"Download"));
+  Remote.Design().Hold(RemotePWD.Design());
+  Remote.Design().Hold(RemoteSystemFiles.Design());
+  Remote.Design().Hold(FtpLog.Design());
+
+  auto& files = RemoteSystemFiles.Design();
+  files.SetView(zc::lvwReport);
+  files.ColumnHeaders().Add(-1, u"", u"FileName", 1.5 * 1440, zc::lvwColumnLeft);
+  files.ColumnHeaders().Add(-1, u"", u"Content-Type", 1 * 1440, zc::lvwColumnLeft);
+  files.ColumnHeaders().Add(-1, u"", u"Length", 0.5 * 1440, zc::lvwColumnRight);
+  files.SetSortKey(0);
+  files.SetSortOrder(zc::lvwAscending);
+  files.SetSorted(true);
+  files.Click = [this] { RemoteSystemFiles_Click(); };
+  files.ItemClick = [this](zc::ListItem&) { RemoteSystemFiles_Click(); };
+  files.ColumnClick = [this](zc::ColumnHeader& c) { RemoteSystemFiles_ColumnClick(c); };
+
+  FtpLog.Design().SetView(zc::lvwReport);
+  FtpLog.Design().ColumnHeaders().Add(-1, u"", u"");
+
+  mnuFile.Design().SetCaption(u"&File");
+  const char16_t* items[] = {u"&Connect...", u"&Disconnect...", u"-", u"&Download...", u"-", u"&Exit"};
+  for (std::int16_t i = 0; i < 6; ++i) {
+    auto& item = mnuFileItem.Design().Add(i);
+    item.SetCaption(items[i]);
+    mnuFile.Design().Hold(item);
+  }
+  mnuFileItem.Design().Click = [this](std::int16_t i) { Command(ButtonOfItem(i)); };
+}
+
+FrmFtpClient::~FrmFtpClient() = default;
+
+zc::TreeView& FrmFtpClient::RemoteSystemDir() {
+  EnsureLoaded();
+  return *tree_;
+}
+
+zc::ImageList& FrmFtpClient::FilesImages() {
+  EnsureLoaded();
+  return *filesImages_;
+}
+
+zftp::EzFtp& FrmFtpClient::FTP() {
+  EnsureLoaded();
+  return *ftp_;
+}
+
+// ---- frame ----
+
+void FrmFtpClient::Form_Load() {
+  ApplyLibraryFont(*this);
+  zshared::SetListViewHeaderFont(&*RemoteSystemFiles, headerFont_, true, 0, 0, 0);
+  zshared::SetListViewExStyle(&*RemoteSystemFiles, zshared::LVS_EX_ONECLICKACTIVATE);
+  zshared::SetListViewExStyle(&*RemoteSystemFiles, zshared::LVS_EX_TRACKSELECT);
+  zshared::SetFlatToolbar(*FTPClientToolbar);
+  CanUnload = false;
+  vrFTP_FILE_SAVED = false;
+  vrFTP_FIRST_TIME = false;
+  const bool open = vrFTP_COMMAND == u"Open";
+  SetCaption(Text(open ? FtpText::ID_FTP_CAPTION_OPEN : FtpText::ID_FTP_CAPTION_SAVE));
+  mnuFile->SetCaption(Text(FtpText::ID_FTP_MNU_FILE));
+  auto& items = *mnuFileItem;
+  items[0].SetCaption(Text(FtpText::ID_FTP_MNU_CONNECT));
+  items[1].SetCaption(Text(FtpText::ID_FTP_MNU_DISCONNECT));
+  items[3].SetCaption(Text(open ? FtpText::ID_FTP_MNU_DOWNLOAD : FtpText::ID_FTP_MNU_UPLOAD));
+  items[5].SetCaption(Text(FtpText::ID_FTP_MNU_EXIT));
+  RemoteSystemFiles->ColumnHeaders()(1).SetText(Text(FtpText::ID_FTP_LV_FILENAME));
+  RemoteSystemFiles->ColumnHeaders()(3).SetText(Text(FtpText::ID_FTP_LV_LENGTH));
+  auto& b = FTPClientToolbar->Buttons();
+  b(2).SetToolTipText(Text(FtpText::ID_FTP_TBR_CONNECT));
+  b(3).SetToolTipText(Text(FtpText::ID_FTP_TBR_DISCONNECT));
+  b(5).SetToolTipText(Text(open ? FtpText::ID_FTP_TBR_DOWNLOAD : FtpText::ID_FTP_TBR_UPLOAD));
+  b(7).SetToolTipText(Text(FtpText::ID_FTP_TBR_EXIT));
+}
+
+void FrmFtpClient::Form_Activate() { DefaultPointer(); }
+
+void FrmFtpClient::OnCloseRefused() {
+  if (tree_->Nodes().Count() > 0) cltDisconnect();
+}
+
+void FrmFtpClient::Form_Unload(std::int16_t&) {
+  zshared::DeleteFontHandle(headerFont_);
+  // A finished transfer leaves the session open: it ends with the window.
+  try {
+    ftp_->CloseConnection();
+  } catch (const zcom::ComError&) {
+  }
+  Connected() = false;
+}
+
+void FrmFtpClient::Handle(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const zc::ScriptAbort&) {
+    throw;
+  } catch (const zcom::ComError& e) {
+    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+  } catch (const std::exception& e) {
+    cltGetLogInfo(zcom::Utf8ToUtf16(e.what()));
+  }
+}
+
+void FrmFtpClient::cltGetLogInfo(std::u16string_view text) {
+  bool blank = true;
+  for (char16_t c : text)
+    if (c != u' ') blank = false;
+  if (blank) return;
+  zforms::DoEvents();
+  auto& log = *FtpLog;
+  zc::ListItem& line = log.ListItems().Add(-1, u"", std::u16string(text), Variant(), Variant(u"Download"));
+  log.Refresh();
+  line.EnsureVisible();
+}
+
+void FrmFtpClient::cltRefreshToolbar() {
+  const bool connected = Connected();
+  auto& b = FTPClientToolbar->Buttons();
+  auto& items = *mnuFileItem;
+  std::optional<bool> transfer;
+  if (vrFTP_COMMAND == u"Open") transfer = connected && !FTP().RemoteFile().empty();
+  else if (vrFTP_COMMAND == u"Save") transfer = connected && !FTP().LocalFile().empty();
+  b(2).SetEnabled(!connected);
+  b(3).SetEnabled(connected);
+  if (transfer) b(5).SetEnabled(*transfer);
+  items[0].SetEnabled(!connected);
+  items[1].SetEnabled(connected);
+  if (transfer) items[3].SetEnabled(*transfer);
+}
+
+void FrmFtpClient::cltDisconnect() {
+  auto attempt = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const zc::ScriptAbort&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  };
+  attempt([&] { FTP().CloseConnection(); });
+  attempt([&] { RemotePWD->SetCaption(u""); });
+  attempt([&] {
+    RemoteSystemDir().Nodes().Clear();
+    listParent_ = nullptr;
+  });
+  attempt([&] { RemoteSystemFiles->ListItems().Clear(); });
+  attempt([&] { FtpLog->ListItems().Clear(); });
+  Connected() = false;
+  vrFTP_FILE_SAVED = false;
+  if (vrFTP_COMMAND == u"Open") vrFTP_LOCALFILE.clear();
+  attempt([&] { cltRefreshToolbar(); });
+}
+
+void FrmFtpClient::ConnectionLost(bool beep) {
+  if (beep) zforms::Beep();
+  try {
+    FTP().CloseConnection();
+  } catch (const zcom::ComError&) {
+  }
+  ShowMessage(kAppTitle, Text(FtpText::MG_FTP_CONNECTION_LOST), zcom::services::kStyleExclamation);
+  RemoteSystemDir().Nodes().Clear();
+  listParent_ = nullptr;
+  RemoteSystemFiles->ListItems().Clear();
+  FtpLog->ListItems().Clear();
+  Connected() = false;
+  vrFTP_FILE_SAVED = false;
+  if (vrFTP_COMMAND == u"Open") vrFTP_LOCALFILE.clear();
+  cltRefreshToolbar();
+}
+
+void FrmFtpClient::Command(int button) {
+  if (Busy()) return;  // one operation at a time; a click during one is dropped
+  Handle([&] {
+    BusyScope busy(*this);
+    switch (button) {
+      case 2:
+        if (vrFTP_COMMAND == u"Open") {
+          RunSingleFileSession(u"", u"", u"", vrDOWNLOAD_PATH, u"", u"Open");
+        } else if (vrFTP_COMMAND == u"Save") {
+          RunSingleFileSession(u"", u"", u"", u"", vrFTP_LOCALFILE, u"Save");
+        }
+        break;
+      case 3:
+        cltDisconnect();
+        break;
+      case 5:
+        if (vrFTP_COMMAND == u"Open") cltGetFile();
+        else if (vrFTP_COMMAND == u"Save") cltPutFile();
+        break;
+      case 7:
+        cltDisconnect();
+        Hide();
+        break;
+    }
+  });
+}
+
+// ---- remote listing ----
+
+void FrmFtpClient::cltRefreshRemote() {
+  Hourglass();
+  try {
+    auto& ftp = FTP();
+    std::u16string text = RootText(ftp.RemoteHost(), ftp.RemoteDirectory());
+    RemotePWD->SetCaption(text);
+    zc::Node& root = RemoteSystemDir().Nodes().Add(Variant::Missing(), Variant::Missing(), Variant(u"Root"),
+                                                   Variant(std::u16string_view(text)), Variant(u"NetHood"));
+    if (!vrFTP_FIRST_TIME) {
+      root.SetSorted(true);
+      vrFTP_FIRST_TIME = true;
+    }
+    root.SetSelected(true);
+    root.SetExpanded(true);
+    rootListing_ = true;
+    listParent_ = &root;
+    RemoteSystemFiles->ListItems().Clear();
+    ftp.ListRemoteDirectory(u"*.*");
+  } catch (const zcom::ComError& e) {
+    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    if (e.Number() == kErrConnectionLost) {
+      ConnectionLost(false);
+      DefaultPointer();
+      return;
+    }
+  }
+  cltRefreshToolbar();
+  DefaultPointer();
+}
+
+void FrmFtpClient::cltGetRemoteDir(const std::u16string& lpRemoteFolder) {
+  GetRemoteDir(lpRemoteFolder, RemoteSystemDir().SelectedItem());
+}
+
+void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
+  Hourglass();
+  try {
+    auto& ftp = FTP();
+    ftp.SetRemoteDirectory(path);
+    RemotePWD->SetCaption(RootText(ftp.RemoteHost(), ftp.RemoteDirectory()));
+    RemoteSystemFiles->ListItems().Clear();
+    rootListing_ = false;
+    listParent_ = parent;
+    ftp.ListRemoteDirectory(u"*.*");
+  } catch (const zcom::ComError& e) {
+    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    if (e.Number() == kErrConnectionLost) {
+      ConnectionLost(true);
+      DefaultPointer();
+      return;
+    }
+  }
+  cltRefreshToolbar();
+  DefaultPointer();
+}
+
+void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::int32_t Attributes, std::int64_t Length) {
+  Hourglass();
+  try {
+    switch (ClassifyEntry(Attributes, skipDirectories_)) {
+      case EntryKind::Folder: {
+        if (FileName == u"." || FileName == u"..") break;
+        zc::TreeView& tree = RemoteSystemDir();
+        zc::Node* parent = rootListing_ ? tree.Nodes().Find(u"Root") : listParent_;
+        if (!parent) break;
+        zc::Node& node = tree.Nodes().Add(Variant(parent->Index()), Variant(std::int32_t{zc::tvwChild}),
+                                          Variant::Missing(), Variant(std::u16string_view(FileName)), Variant(u"Closed"));
+        node.SetSelectedImage(Variant(std::int16_t{2}));
+        break;
+      }
+      case EntryKind::File: {
+        std::u16string type = ZRRfc1->GetContentType(FileName);
+        std::u16string icon = FileIconKey(type, type == u"text/plain" ? FileExtension(FileName) : std::u16string());
+        zc::ListItem& row = RemoteSystemFiles->ListItems().Add(-1, u"", FileName, Variant(),
+                                                               Variant(std::u16string_view(icon)));
+        row.SetSubItems(1, type);
+        row.SetSubItems(2, Digits(Length));
+        break;
+      }
+      case EntryKind::None:
+        break;
+    }
+    if (RemoteSystemFiles->ListItems().Count() >= 1) RemoteSystemFiles->ListItems()(1).EnsureVisible();
+  } catch (const zcom::ComError& e) {
+    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    if (e.Number() == kErrConnectionLost) ConnectionLost(true);
+  }
+  DefaultPointer();
+}
+
+void FrmFtpClient::RemoteSystemDir_NodeClick(zc::Node& node) {
+  if (Busy()) return;
+  BusyScope busy(*this);
+  auto attempt = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const zc::ScriptAbort&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  };
+  // The listing's folders go under this node whatever is selected when they arrive.
+  zc::Node* target = &node;
+  attempt([&] { node.SetSelected(true); });
+  rootListing_ = false;
+  std::u16string path;
+  attempt([&] { path = RemotePathOfNode(node.FullPath(), FTP().RemoteHost().size()); });
+  if (node.Index() > 1 && node.Children() == 0) {
+    attempt([&] { FTP().SetRemoteDirectory(path); });
+    attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
+    attempt([&] { GetRemoteDir(path, target); });
+    attempt([&] { cltRefreshToolbar(); });
+    return;
+  }
+  attempt([&] { RemoteSystemFiles->ListItems().Clear(); });
+  skipDirectories_ = true;
+  attempt([&] { FTP().SetRemoteDirectory(path); });
+  attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
+  attempt([&] { GetRemoteDir(path, target); });
+  skipDirectories_ = false;
+  attempt([&] { cltRefreshToolbar(); });
+}
+
+void FrmFtpClient::RemoteSystemFiles_Click() {
+  if (Busy()) return;
+  if (vrFTP_COMMAND != u"Open") return;
+  Handle([&] {
+    auto& list = *RemoteSystemFiles;
+    zc::ListItem* item = list.SelectedItem();
+    if (list.ListItems().Count() > 0 && item && item->Selected()) {
+      FTP().SetRemoteFile(item->Text());
+    } else {
+      FTP().SetRemoteFile(u"");
+    }
+    cltRefreshToolbar();
+  });
+}
+
+void FrmFtpClient::RemoteSystemFiles_ColumnClick(zc::ColumnHeader& column) {
+  headerToggle_ = headerToggle_ == 0 ? 1 : 0;
+  RemoteSystemFiles->SetSortKey(static_cast<std::int16_t>(column.Index() - 1));
+  RemoteSystemFiles->SetSortOrder(headerToggle_ == 1 ? zc::lvwAscending : zc::lvwDescending);
+}
+
+// ---- transfers ----
+
+bool FrmFtpClient::IsASCIIFile(const std::u16string& lpFile) {
+  return IsAsciiContentType(ZRRfc1->GetContentType(lpFile));
+}
+
+void FrmFtpClient::cltGetFile() {
+  try {
+    auto& dlg = *cmDialog1;
+    dlg.SetInitDir(vrDOWNLOAD_PATH);
+    dlg.SetFlags(kSaveDialogFlags);
+    dlg.SetDialogTitle(Text(FtpText::DG_FTP_TITLE));
+    dlg.SetFilter(Text(FtpText::DG_FTP_FILTER));
+    dlg.SetFilterIndex(1);
+    // Only the entry's base name is proposed: a remote name never picks a path outside the folder.
+    dlg.SetFileName(ProposedDownloadName(FTP().RemoteFile()));
+    dlg.ShowSave();
+    if (dlg.FileName().empty()) return;
+    const std::u16string path = dlg.FileName();
+    auto& ftp = FTP();
+    ftp.SetLocalFile(path);
+    vrFTP_LOCALFILE = path;
+    ftp.SetBinaryTransfer(!IsASCIIFile(ftp.RemoteFile()));
+    cltGetLogInfo(Text(FtpText::MG_FTP_LOG_DOWNLOAD) + ftp.RemoteFile());
+    ftp.DownloadFile();
+    cltGetLogInfo(Text(FtpText::MG_FTP_DOWNLOAD_DONE));
+    ShowMessage(kAppTitle, Text(FtpText::MG_FTP_DOWNLOAD_DONE), zcom::services::kStyleInformation);
+    vrFTP_FILE_SAVED = true;
+    Hide();
+  } catch (const zcom::ComError& e) {
+    if (e.Number() == zforms::cdlCancel) return;
+    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    if (e.Number() == kErrConnectionLost) {
+      ConnectionLost(true);
+      return;
+    }
+    vrFTP_LOCALFILE.clear();
+    vrFTP_FILE_SAVED = false;
+    cltRefreshToolbar();
+  }
+}
+
+void FrmFtpClient::cltPutFile() {
+  try {
+    std::u16string name = zforms::InputBox(Text(FtpText::MG_FTP_ASK_REMOTE_FILENAME), Text(FtpText::DG_FTP_TITLE), u"");
+    if (name.empty()) return;
+    zcom::BStr checked(name);
+    bool valid = false;
+    zcom::BSTR raw = checked.Detach();
+    zcom::HRESULT hr = Services().IsValidFileName(&raw, &valid);
+    checked = zcom::BStr::Attach(raw);
+    if (zcom::Failed(hr)) throw zcom::ComError(hr, "IsValidFileName failed");
+    if (!valid) {
+      ShowMessage(kAppTitle, Text(FtpText::MG_FTP_INVALID_FILENAME), zcom::services::kStyleExclamation);
+      return;
+    }
+    auto& ftp = FTP();
+    ftp.SetRemoteFile(checked.Str());
+    ftp.SetBinaryTransfer(!IsASCIIFile(ftp.LocalFile()));
+    cltGetLogInfo(Text(FtpText::MG_FTP_LOG_UPLOAD) + ftp.LocalFile());
+    ftp.UploadFile();
+    cltGetLogInfo(Text(FtpText::MG_FTP_UPLOAD_DONE));
+    vrFTP_FILE_SAVED = true;
+    ShowMessage(kAppTitle, Text(FtpText::MG_FTP_UPLOAD_DONE), zcom::services::kStyleInformation);
+    Hide();
+  } catch (const zcom::ComError& e) {
+    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    if (e.Number() == kErrConnectionLost) {
+      ConnectionLost(true);
+      return;
+    }
+    vrFTP_FILE_SAVED = false;
+    cltRefreshToolbar();
+  }
+}
+
+zforms::DefaultInstance<FrmFtpClient>& frmFTPClient() {
+  static zforms::DefaultInstance<FrmFtpClient> instance;
+  return instance;
+}
+
+}  // namespace vftp

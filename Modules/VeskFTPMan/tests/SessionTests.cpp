@@ -1,0 +1,280 @@
+// The main road end to end: the classes, the connect dialog and the FTP window, driven by the
+// scripted user against a real FTP server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Controls/Screen.h"
+#include "Forms/ScriptedUser.h"
+#include "FrmFtpClient.h"
+#include "FrmFtpConnect.h"
+#include "Ftp/tests/FtpServerFixture.h"
+#include "ModFtpManager.h"
+#include "VeskFtp.h"
+
+using namespace vftp;
+using zcom::Variant;
+namespace fs = std::filesystem;
+namespace zc = zcontrols;
+
+namespace {
+
+std::u16string U(const std::string& s) { return zcom::Utf8ToUtf16(s); }
+
+class VeskFtpSession : public zftp::test::FtpServerTest {
+ protected:
+  void SetUp() override {
+    FtpServerTest::SetUp();
+    if (IsSkipped()) return;
+    zftp::test::WriteFile(server.Root() / "pub" / "img.bin", Binary());
+    zftp::test::WriteFile(server.Root() / "pub" / "notes.txt", "one\r\ntwo\r\n");
+    zftp::test::WriteFile(server.Root() / "pub" / "deeper" / "x.html", "<p>");
+    zftp::test::WriteFile(server.Root() / "top.html", "<html>");
+  }
+
+  static std::string Binary() {
+    std::string b;
+    for (int i = 0; i < 4096; ++i) b.push_back(static_cast<char>((i * 7 + i / 13) & 0xFF));
+    b += "\r\n\r\n\n\r";
+    return b;
+  }
+
+  zcom::ComPtr<zcom::IDispatch> Client(const std::string& password) {
+    zcom::IUnknown* u = nullptr;
+    EXPECT_EQ(CreateSingleClient(&u), zcom::S_OK);
+    auto d = zcom::ComPtr<zcom::IUnknown>::Attach(u).As<zcom::IDispatch>(zcom::IID_IDispatch);
+    EXPECT_EQ(zcom::PutProperty(d.Get(), u"DownloadPath", Variant(U(server.LocalDir().string()))), zcom::S_OK);
+    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPRoot", Variant(U("ftp://" + server.HostPort() + "/"))), zcom::S_OK);
+    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPLogin", Variant(U(server.Settings().user))), zcom::S_OK);
+    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPPassword", Variant(U(password))), zcom::S_OK);
+    return d;
+  }
+
+  std::u16string Open(zcom::IDispatch* d) {
+    Variant r;
+    EXPECT_EQ(zcom::CallMethod(d, u"OpenFileFromFTP", {}, &r), zcom::S_OK);
+    return r.ToText();
+  }
+
+  static zc::Node* NodeNamed(FrmFtpClient& w, std::u16string_view text) {
+    for (zc::Node* n : w.RemoteSystemDir().Nodes().All())
+      if (n->Text() == text) return n;
+    return nullptr;
+  }
+  static std::vector<std::u16string> LogLines(FrmFtpClient& w) {
+    std::vector<std::u16string> out;
+    for (int i = 1; i <= w.FtpLog->ListItems().Count(); ++i) out.push_back(w.FtpLog->ListItems()(i).Text());
+    return out;
+  }
+  // Opens folder `folder` under the root and picks file `file` in the list.
+  static void OpenAndPick(zforms::ScriptedUser& user, FrmFtpClient& w, std::u16string_view folder, const std::u16string& file) {
+    zc::Node* node = NodeNamed(w, folder);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(user.ClickNode(w.RemoteSystemDir(), *node));
+    zc::ListItem* row = w.RemoteSystemFiles->FindItem(file);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(user.ClickRow(*w.RemoteSystemFiles, *row));
+  }
+
+  zforms::ScriptedUser user{[](const std::string& m) { ADD_FAILURE() << m; }};
+};
+
+void ConnectAsFilled(zforms::ScriptedUser& user) {
+  user.OnForm<FrmFtpConnect>(u"frmFtpConnect", [&](FrmFtpConnect& f) {
+    EXPECT_TRUE(f.cmdConnect->Enabled());
+    EXPECT_EQ(f.CPassword->DisplayText().find_first_not_of(u'*'), std::u16string::npos);
+    EXPECT_TRUE(user.Click(*f.cmdConnect));
+  });
+}
+
+TEST_F(VeskFtpSession, DownloadsABinaryFileByteExact) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    EXPECT_EQ(w.RemotePWD->Caption(), U(server.HostPort() + "/"));
+    EXPECT_FALSE(w.FTPClientToolbar->Buttons()(5).Enabled());  // no file picked yet
+    ASSERT_NE(NodeNamed(w, u"pub"), nullptr);
+    EXPECT_EQ(NodeNamed(w, u"top.html"), nullptr);
+    OpenAndPick(user, w, u"pub", u"img.bin");
+    EXPECT_NE(NodeNamed(w, u"deeper"), nullptr);  // sub-folders under the opened node
+    EXPECT_EQ(NodeNamed(w, u"deeper")->Parent(), NodeNamed(w, u"pub"));
+    EXPECT_TRUE(w.FTPClientToolbar->Buttons()(5).Enabled());
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, 5));
+  });
+  user.SaveAs(u"img.bin");
+  user.AnswerMessage();
+  const std::u16string path = Open(d.Get());
+  EXPECT_EQ(path, U((server.LocalDir() / "img.bin").string()));
+  EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "img.bin"), Binary());
+  ASSERT_EQ(user.SaveRequests().size(), 1u);
+  EXPECT_EQ(user.SaveRequests()[0].fileName, u"img.bin");
+  EXPECT_EQ(user.SaveRequests()[0].initDir, U(server.LocalDir().string()));
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].title, u"Zelmar Vesk.FTP Library");
+  EXPECT_EQ(user.Messages()[0].style, 64);
+  EXPECT_FALSE(frmFTPClient().Exists());  // unloaded by the class
+  EXPECT_FALSE(frmFtpConnect().Exists());
+  EXPECT_FALSE(Connected());  // the window closed its session when it unloaded
+}
+
+TEST_F(VeskFtpSession, DownloadsATextFileWithLfLineEnds) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    OpenAndPick(user, w, u"pub", u"notes.txt");
+    EXPECT_TRUE(user.Click((*w.mnuFileItem)[3]));
+  });
+  user.SaveAs(U((server.LocalDir() / "n.txt").string()));
+  user.AnswerMessage();
+  EXPECT_EQ(Open(d.Get()), U((server.LocalDir() / "n.txt").string()));
+  EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "n.txt"), "one\ntwo\n");
+}
+
+TEST_F(VeskFtpSession, CancelAtTheConnectDialogReturnsNothing) {
+  auto d = Client("");
+  user.OnForm<FrmFtpConnect>(u"frmFtpConnect", [&](FrmFtpConnect& f) {
+    // Host and user filled, password empty: Connect waits for a password.
+    EXPECT_FALSE(f.cmdConnect->Enabled());
+    EXPECT_TRUE(user.Type(*f.CPassword, u"x"));
+    EXPECT_TRUE(f.cmdConnect->Enabled());
+    EXPECT_TRUE(user.ClearText(*f.CHost));
+    EXPECT_FALSE(f.cmdConnect->Enabled());
+    EXPECT_TRUE(user.Type(*f.CHost, u" "));  // a blank counts as text
+    EXPECT_TRUE(f.cmdConnect->Enabled());
+    EXPECT_TRUE(user.Click(*f.cmdCancel));
+  });
+  EXPECT_EQ(Open(d.Get()), u"");
+  // The close box does the same as Cancel.
+  user.OnForm<FrmFtpConnect>(u"frmFtpConnect", [&](FrmFtpConnect& f) { user.CloseBox(f); });
+  EXPECT_EQ(Open(d.Get()), u"");
+  EXPECT_EQ(user.ModalForms(), (std::vector<std::u16string>{u"frmFtpConnect", u"frmFtpConnect"}));
+  EXPECT_FALSE(frmFtpConnect().Exists());
+  EXPECT_FALSE(frmFTPClient().Exists());
+}
+
+TEST_F(VeskFtpSession, WrongPasswordThenRetryFromTheWindow) {
+  const std::string wrong = "Wrong-Secret-42";
+  auto d = Client(wrong);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    auto lines = LogLines(w);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], Strings().Text(FtpText::MG_FTP_LOG_CONNECT) + U(server.HostPort()));
+    for (const auto& l : lines) EXPECT_EQ(l.find(U(wrong)), std::u16string::npos);
+    auto& b = w.FTPClientToolbar->Buttons();
+    EXPECT_TRUE(b(2).Enabled());
+    EXPECT_FALSE(b(3).Enabled());
+    EXPECT_TRUE((*w.mnuFileItem)[0].Enabled());
+    EXPECT_FALSE((*w.mnuFileItem)[1].Enabled());
+    EXPECT_FALSE(Connected());
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, 2));
+    // Connected now, in the same window.
+    EXPECT_TRUE(Connected());
+    EXPECT_FALSE(b(2).Enabled());
+    EXPECT_TRUE(b(3).Enabled());
+    EXPECT_NE(NodeNamed(w, u"pub"), nullptr);
+    for (const auto& l : LogLines(w)) EXPECT_EQ(l.find(U(server.Settings().password)), std::u16string::npos);
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, 7));  // Exit
+  });
+  user.OnForm<FrmFtpConnect>(u"frmFtpConnect", [&](FrmFtpConnect& f) {
+    // The window's Connect asks for everything again.
+    EXPECT_EQ(f.CHost->Text(), u"");
+    EXPECT_EQ(f.CUserID->Text(), u"");
+    EXPECT_EQ(f.CPassword->Text(), u"");
+    EXPECT_FALSE(f.cmdConnect->Enabled());
+    user.Type(*f.CHost, U(server.HostPort()));
+    user.Type(*f.CUserID, U(server.Settings().user));
+    user.Type(*f.CPassword, U(server.Settings().password));
+    EXPECT_TRUE(user.Click(*f.cmdConnect));
+  });
+  EXPECT_EQ(Open(d.Get()), u"");
+  for (const auto& m : user.Messages()) EXPECT_EQ(m.prompt.find(U(wrong)), std::u16string::npos);
+}
+
+TEST_F(VeskFtpSession, SaveFileOnFtpUploadsUnderATypedNameAndRefusesAnInvalidOne) {
+  zftp::test::WriteFile(server.LocalDir() / "page.html", "<p>a</p>\n");
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    EXPECT_FALSE(w.RemoteSystemFiles->Enabled());  // Save mode works with the folder tree only
+    EXPECT_TRUE(w.FTPClientToolbar->Buttons()(5).Enabled());
+    zc::Node* pub = NodeNamed(w, u"pub");
+    ASSERT_NE(pub, nullptr);
+    ASSERT_TRUE(user.ClickNode(w.RemoteSystemDir(), *pub));
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, 5));  // refused name
+    EXPECT_TRUE(w.Visible());
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, 5));  // good name
+  });
+  user.AnswerInput(u"../evil.html");
+  user.AnswerMessage();
+  user.AnswerInput(u"sent.html");
+  user.AnswerMessage();
+  Variant r;
+  std::vector<Variant> args{Variant(U((server.LocalDir() / "page.html").string()))};
+  ASSERT_EQ(zcom::CallMethod(d.Get(), u"SaveFileOnFTP", args, &r), zcom::S_OK);
+  EXPECT_TRUE(r.BoolVal());
+  EXPECT_TRUE(fs::exists(server.Root() / "pub" / "sent.html"));
+  EXPECT_FALSE(fs::exists(server.Root() / "evil.html"));
+  ASSERT_EQ(user.Messages().size(), 2u);
+  EXPECT_EQ(user.Messages()[0].prompt, Strings().Text(FtpText::MG_FTP_INVALID_FILENAME));
+  EXPECT_EQ(user.Messages()[0].style, 48);
+  EXPECT_EQ(user.Messages()[1].prompt, Strings().Text(FtpText::MG_FTP_UPLOAD_DONE));
+  EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+}
+
+TEST_F(VeskFtpSession, LostConnectionEmptiesTheViewsAndOffersConnect) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  std::u16string label;
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    label = w.RemotePWD->Caption();
+    server.Stop();
+    zc::Node* pub = NodeNamed(w, u"pub");
+    ASSERT_NE(pub, nullptr);
+    user.ClickNode(w.RemoteSystemDir(), *pub);
+    EXPECT_EQ(w.RemoteSystemDir().Nodes().Count(), 0);
+    EXPECT_EQ(w.RemoteSystemFiles->ListItems().Count(), 0);
+    EXPECT_EQ(w.FtpLog->ListItems().Count(), 0);
+    // The path label is the one part of the view the handling leaves as it was.
+    EXPECT_EQ(w.RemotePWD->Caption().rfind(label, 0), 0u);
+    EXPECT_FALSE(Connected());
+    EXPECT_FALSE(w.vrFTP_FILE_SAVED);
+    auto& b = w.FTPClientToolbar->Buttons();
+    EXPECT_TRUE(b(2).Enabled());
+    EXPECT_FALSE(b(3).Enabled());
+    EXPECT_FALSE(b(5).Enabled());
+  });
+  user.AnswerMessage();
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) { user.CloseBox(w); });
+  EXPECT_EQ(Open(d.Get()), u"");
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].prompt, Strings().Text(FtpText::MG_FTP_CONNECTION_LOST));
+  EXPECT_EQ(user.Messages()[0].style, 48);
+  EXPECT_EQ(user.Beeps(), 1);
+}
+
+TEST_F(VeskFtpSession, HostileEntryNameProposesItsBaseNameOnly) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    // What a hostile server could announce, delivered as the control's event.
+    w.FTP_NextDirectoryEntry(u"../../evil", 128, 5);
+    w.FTP_NextDirectoryEntry(u"..", 16, 0);
+    zc::ListItem* row = w.RemoteSystemFiles->FindItem(u"../../evil");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(user.ClickRow(*w.RemoteSystemFiles, *row));
+    const int lines = w.FtpLog->ListItems().Count();
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, 5));
+    EXPECT_EQ(w.FtpLog->ListItems().Count(), lines);  // a cancelled dialog logs nothing
+    EXPECT_EQ(NodeNamed(w, u".."), nullptr);
+    user.CloseBox(w);
+  });
+  user.CancelSave();
+  EXPECT_EQ(Open(d.Get()), u"");
+  ASSERT_EQ(user.SaveRequests().size(), 1u);
+  EXPECT_EQ(user.SaveRequests()[0].fileName, u"evil");
+  EXPECT_EQ(user.SaveRequests()[0].initDir, U(server.LocalDir().string()));
+}
+
+}  // namespace
