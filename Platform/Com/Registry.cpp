@@ -190,13 +190,16 @@ HRESULT CreateInstance(const CLSID& clsid, const IID& iid, void** out) {
   }
   auto e = FindByClsid(clsid);
   if (!e) return REGDB_E_CLASSNOTREG;
-  std::lock_guard lock(S().mu);
-  Loaded* lib = nullptr;
-  HRESULT hr = LoadLibrary(e->libraryPath, &lib);
-  if (Failed(hr)) return hr;
   ComPtr<IClassFactory> factory;
-  hr = lib->getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(factory.Out()));
-  if (Failed(hr)) return hr;
+  {
+    std::lock_guard lock(S().mu);
+    Loaded* lib = nullptr;
+    HRESULT hr = LoadLibrary(e->libraryPath, &lib);
+    if (Failed(hr)) return hr;
+    hr = lib->getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(factory.Out()));
+    if (Failed(hr)) return hr;
+  }
+  // Outside the lock: a constructor may create other registered objects.
   return factory->CreateInstance(nullptr, iid, out);
 }
 

@@ -88,11 +88,8 @@ class RefCountedBase {
 
  protected:
   std::uint32_t DoAddRef() { return ++refs_; }
-  std::uint32_t DoRelease() {
-    auto n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
+  // The caller deletes the object when this returns 0.
+  std::uint32_t DoRelease() { return --refs_; }
 
  private:
   std::atomic<std::uint32_t> refs_{1};
@@ -105,7 +102,11 @@ template <class Iface>
 class Object : public Iface, public RefCountedBase {
  public:
   std::uint32_t AddRef() override { return DoAddRef(); }
-  std::uint32_t Release() override { return DoRelease(); }
+  std::uint32_t Release() override {
+    auto n = DoRelease();
+    if (n == 0) delete this;
+    return n;
+  }
   HRESULT QueryInterface(const IID& iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;

@@ -54,12 +54,22 @@ TEST_F(RegistryTest, LibrariesShareTheHostsStringAllocator) {
   EXPECT_EQ(alloc::LiveStrings(), before + 1);
 }
 
+TEST_F(RegistryTest, AConstructorMayCreateAnotherRegisteredObject) {
+  ASSERT_EQ(registry::RegisterLibrary(ZCOM_SAMPLE_LIB), S_OK);
+  HRESULT hr = E_FAIL;
+  auto obj = registry::CreateDispatch("ZelmarSample.Nested", &hr);
+  ASSERT_EQ(hr, S_OK);
+  Variant r;
+  EXPECT_EQ(CallMethod(obj.Get(), u"Greeting", {}, &r), S_OK);
+  EXPECT_EQ(r.ToText(), u"Hello");
+}
+
 TEST_F(RegistryTest, TypeLibraryIsReadable) {
   ASSERT_EQ(registry::RegisterLibrary(ZCOM_SAMPLE_LIB), S_OK);
   const TypeLibDesc* lib = registry::TypeLibOf(sample::CLSID_Sample);
   ASSERT_NE(lib, nullptr);
   EXPECT_EQ(lib->name, "ZelmarSample");
-  ASSERT_EQ(lib->classes.size(), 1u);
+  ASSERT_EQ(lib->classes.size(), 2u);
   EXPECT_EQ(lib->classes[0].defaultInterface->members.size(), 9u);
   EXPECT_EQ(lib->enums.at(0).values.at(1).first, "smEnglish");
 }

@@ -1,6 +1,7 @@
 #include "SampleComponent.h"
 
 #include "Com/ClassFactory.h"
+#include "Com/Registry.h"
 
 namespace zcom::sample {
 
@@ -73,6 +74,7 @@ const TypeLibDesc& SampleTypeLib() {
     l.name = "ZelmarSample";
     l.helpString = "Sample library";
     l.classes.push_back({"Sample", CLSID_Sample, "Sample class", "ZelmarSample.Sample", &Sample::Table().Desc()});
+    l.classes.push_back({"Nested", CLSID_Nested, "Class that makes a Sample", "ZelmarSample.Nested", &Sample::Table().Desc()});
     l.enums.push_back({"LanguageConstants", Guid{}, "Sample", {{"smFrench", 1}, {"smEnglish", 2}}});
     return l;
   }();
@@ -83,6 +85,10 @@ ServerModule& SampleModule() {
   static ServerModule m(&SampleTypeLib(), {{&SampleTypeLib().classes[0], [](IUnknown** out) {
                                              *out = static_cast<ISample*>(new Sample);
                                              return S_OK;
+                                           }},
+                                          {&SampleTypeLib().classes[1], [](IUnknown** out) {
+                                             // The inner object is created while the outer one is being made.
+                                             return registry::CreateInstance(CLSID_Sample, IID_ISample, reinterpret_cast<void**>(out));
                                            }}});
   return m;
 }

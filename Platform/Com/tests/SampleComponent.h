@@ -6,6 +6,8 @@ namespace zcom::sample {
 
 inline constexpr IID IID_ISample = Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000001}");
 inline constexpr CLSID CLSID_Sample = Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000002}");
+// A second class whose constructor creates a Sample through the registry.
+inline constexpr CLSID CLSID_Nested = Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000003}");
 
 struct ISample : IDispatch {
   virtual HRESULT get_Language(std::int32_t* out) = 0;
