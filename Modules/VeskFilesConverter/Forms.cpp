@@ -91,11 +91,18 @@ zc::ImageList& FrmConvert::ImageList1() {
   return *images_;
 }
 
+// Flips the list's column header between push buttons and flat, then has the list redraw its frame.
+void ToggleHeaderButtons(zc::ListView& list) {
+  list.SetHeaderStyle(list.HeaderStyle() ^ zc::ListView::HDS_BUTTONS);
+  list.Refresh();
+}
+
 void FrmConvert::Form_Load() {
   SetCaption(u"Zelmar Vesk.Files Converter");
   ApplyFont(FontTarget());
   zshared::SetListViewExStyle(&*lvFiles, zshared::LVS_EX_ONECLICKACTIVATE);
   zshared::SetListViewExStyle(&*lvFiles, zshared::LVS_EX_TRACKSELECT);
+  ToggleHeaderButtons(*lvFiles);
   zshared::SetListViewHeaderFont(&*lvFiles, headerFont_, true, 0, 0, 0);
   bool fr = French();
   Label1->SetCaption(fr ? u"&Plateforme:" : u"&Target Platform");

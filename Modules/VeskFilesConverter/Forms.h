@@ -16,6 +16,9 @@
 
 namespace zconv {
 
+// The library's list-header procedure: flips the header between push buttons and flat.
+void ToggleHeaderButtons(zcontrols::ListView& list);
+
 // Please-wait window: its first activation scans the folder into the hidden conversion window.
 class FrmMessage : public zforms::Form {
  public:

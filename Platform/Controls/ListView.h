@@ -174,6 +174,10 @@ class ListView : public Control {
   // Window-level state reached by the styling utilities.
   std::int32_t ExtendedStyle() const { return exStyle_; }
   void SetExtendedStyle(std::int32_t s) { exStyle_ = s; }
+  // The column header window's style bits; a new list's header is drawn as push buttons.
+  static constexpr std::int32_t HDS_BUTTONS = 2;
+  std::int32_t HeaderStyle() const { return headerStyle_; }
+  void SetHeaderStyle(std::int32_t s) { headerStyle_ = s; }
   // The column header's font handle (Fonts.h); kDefaultGuiFont until styled.
   std::int32_t HeaderFont() const { return headerFont_; }
   void SetHeaderFont(std::int32_t handle) { headerFont_ = handle; }
@@ -207,6 +211,7 @@ class ListView : public Control {
   int refreshCount_ = 0;
   std::int32_t exStyle_ = 0;
   std::int32_t headerFont_ = kDefaultGuiFont;
+  std::int32_t headerStyle_ = HDS_BUTTONS;
 };
 
 }  // namespace zcontrols

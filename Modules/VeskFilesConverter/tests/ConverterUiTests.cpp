@@ -85,6 +85,7 @@ TEST_F(ConverterUi, ListsConvertsAndReports) {
          EXPECT_EQ(f.cmdConvert->Caption(), u"C&onvert");
          EXPECT_EQ(f.cmdClose->Caption(), u"&Close");
          EXPECT_EQ(f.lvFiles->ColumnHeaders()(1).Text(), u"File");
+         EXPECT_EQ(f.lvFiles->HeaderStyle() & zcontrols::ListView::HDS_BUTTONS, 0);  // flat header
          EXPECT_TRUE(user_.Click(f.cmdConvert));
          EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Unix", u"Unix"}));
          EXPECT_TRUE(f.lvFiles->ListItems()(1).Ghosted());
