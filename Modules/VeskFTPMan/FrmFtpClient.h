@@ -15,14 +15,16 @@
 #include "Forms/CommonDialog.h"
 #include "Forms/HideOnClose.h"
 #include "Ftp/EzFtp.h"
+#include "FtpWindowAccess.h"
 #include "Rfc/ZRRfc.h"
 
 namespace vftp {
 
-class FrmFtpClient : public zforms::HideOnCloseForm {
+class FrmFtpClient : public zforms::HideOnCloseForm, public RemoteTreeAccess {
  public:
   FrmFtpClient();
   ~FrmFtpClient() override;
+  zcontrols::TreeView& RemoteTree() override { return RemoteSystemDir(); }
 
   // Public variables.
   bool vrFTP_FIRST_TIME = false;   // the remote root has been listed in this window

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "Controls/Screen.h"
 #include "Forms/ScriptedUser.h"
@@ -278,3 +281,43 @@ TEST_F(VeskFtpSession, HostileEntryNameProposesItsBaseNameOnly) {
 }
 
 }  // namespace
+
+#ifdef ZHOST_BIN
+namespace {
+
+// The example host's ftp-get command against the same server.
+class VeskFtpHost : public zftp::test::FtpServerTest {
+ protected:
+  // Runs zhost with the arguments; returns its exit status, its standard output in *out.
+  int Zhost(const std::string& args, std::string* out) {
+    std::string cmd = std::string(ZHOST_BIN) + " " + args + " 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    out->clear();
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out->append(buf, n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(VeskFtpHost, FtpGetDownloadsThePathIntoTheFolder) {
+  zftp::test::WriteFile(server.Root() / "site" / "img" / "logo.gif", std::string("GIF89a\r\n\0\x01", 10));
+  std::string out;
+  ASSERT_EQ(Zhost("register", &out), 0);
+  ::setenv("ZHOST_FTP_PASSWORD", server.Settings().password.c_str(), 1);
+  const std::string common = "ftp-get --host " + server.HostPort() + " --user " + server.Settings().user +
+                             " --download " + server.LocalDir().string();
+  EXPECT_EQ(Zhost(common + " --path /site/img/logo.gif", &out), 0);
+  EXPECT_EQ(out, (server.LocalDir() / "logo.gif").string() + "\n");
+  EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "logo.gif"), std::string("GIF89a\r\n\0\x01", 10));
+  EXPECT_EQ(Zhost(common + " --path site/img/missing.gif", &out), 1);
+  EXPECT_EQ(out, "");
+  ::setenv("ZHOST_FTP_PASSWORD", "not-the-password", 1);
+  EXPECT_EQ(Zhost(common + " --path site/img/logo.gif --set Language=1", &out), 1);
+  ::unsetenv("ZHOST_FTP_PASSWORD");
+  EXPECT_EQ(Zhost("ftp-get --host h --user u", &out), 2);
+}
+
+}  // namespace
+#endif

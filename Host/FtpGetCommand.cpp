@@ -1,0 +1,232 @@
+// zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]
+// Calls ZelmarVeskFTP.SingleClient's OpenFileFromFTP with a built-in user: it confirms the connect
+// dialog (the password comes from ZHOST_FTP_PASSWORD, never from the command line), opens the
+// folders of the path in the FTP window, picks the file, downloads it under its own name into the
+// download folder and prints the returned local path. Exit status 1 when nothing was downloaded,
+// 2 for bad arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Com/Registry.h"
+#include "Command.h"
+#include "Controls/Intrinsic.h"
+#include "Controls/ListView.h"
+#include "Controls/Toolbar.h"
+#include "Controls/TreeView.h"
+#include "Forms/Driver.h"
+#include "Forms/Form.h"
+#include "Modules/VeskFTPMan/FtpWindowAccess.h"
+
+namespace zhost {
+namespace {
+
+using namespace zcom;
+namespace zc = zcontrols;
+
+void Walk(zc::ControlContainer& box, std::vector<zc::Control*>& out) {
+  for (zc::Control* c : box.Children()) {
+    out.push_back(c);
+    if (auto* inner = dynamic_cast<zc::ControlContainer*>(c)) Walk(*inner, out);
+  }
+}
+
+template <class T>
+T* Find(zforms::Form& f, std::u16string_view name) {
+  std::vector<zc::Control*> all;
+  Walk(f, all);
+  for (zc::Control* c : all)
+    if (c->Name() == name)
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+  return nullptr;
+}
+
+std::vector<std::u16string> Segments(const std::u16string& path) {
+  std::vector<std::u16string> out;
+  std::u16string cur;
+  for (char16_t c : path) {
+    if (c == u'/') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+class FtpGetUser : public zforms::Driver {
+ public:
+  explicit FtpGetUser(std::vector<std::u16string> path) : path_(std::move(path)) {}
+
+  void RunModal(zforms::Form& form) override {
+    auto hold = form.weak_from_this().lock();
+    if (form.Name() == u"frmFtpConnect") {
+      auto* connect = Find<zc::CommandButton>(form, u"cmdConnect");
+      if (connect && connect->UserClick()) return;
+      std::fprintf(stderr, "zhost ftp-get: the connect dialog cannot connect (is ZHOST_FTP_PASSWORD set?)\n");
+      if (auto* cancel = Find<zc::CommandButton>(form, u"cmdCancel")) cancel->UserClick();
+    } else if (form.Name() == u"frmFTPClient") {
+      Fetch(form);
+    }
+    // Whatever is still shown is closed, so that the call always ends.
+    if (form.IsLoaded() && form.Visible()) form.RequestClose();
+    if (form.IsLoaded() && form.Visible()) form.Hide();
+  }
+  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
+    std::fprintf(stderr, "[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
+    // An existing local file is not replaced: the question is answered No.
+    return (style & 7) == zforms::vbYesNo ? zforms::vbNo : zforms::vbOK;
+  }
+  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override {
+    // The proposed name, in the folder the dialog starts in; asked a second time (the file
+    // exists, or the folder is missing) the user gives up.
+    if (saveAsked_++ > 0 || request.fileName.empty()) return std::nullopt;
+    return request.fileName;
+  }
+  void PopupMenu(zforms::Form&, zc::Menu&) override {}
+  void DoEvents() override {}
+  void Beep() override {}
+
+ private:
+  void PrintLog(zforms::Form& form) {
+    auto* log = Find<zc::ListView>(form, u"FtpLog");
+    for (int i = printed_ + 1; log && i <= log->ListItems().Count(); ++i)
+      std::fprintf(stderr, "  %s\n", Escape(log->ListItems()(i).Text()).c_str());
+    printed_ = log ? log->ListItems().Count() : 0;
+  }
+
+  void Fetch(zforms::Form& form) {
+    auto* access = dynamic_cast<vftp::RemoteTreeAccess*>(&form);
+    auto* files = Find<zc::ListView>(form, u"RemoteSystemFiles");
+    auto* toolbar = Find<zc::Toolbar>(form, u"FTPClientToolbar");
+    PrintLog(form);
+    if (!access || !files || !toolbar || path_.empty()) return;
+    zc::TreeView& tree = access->RemoteTree();
+    zc::Node* node = tree.Nodes().Find(u"Root");
+    for (std::size_t i = 0; node && i + 1 < path_.size(); ++i) {
+      zc::Node* next = nullptr;
+      for (zc::Node* child : node->ChildNodes())
+        if (child->Text() == path_[i]) next = child;
+      if (!next) {
+        std::fprintf(stderr, "zhost ftp-get: no folder '%s' on the server\n", Escape(path_[i]).c_str());
+        return;
+      }
+      next->EnsureVisible();
+      float y = tree.RowCentre(*next);
+      if (y < 0) return;
+      tree.ClickAt(1.0f, y);
+      PrintLog(form);
+      node = next;
+    }
+    if (!node) return;
+    zc::ListItem* row = nullptr;
+    for (int i = 1; i <= files->ListItems().Count(); ++i)
+      if (files->ListItems()(i).Text() == path_.back()) row = &files->ListItems()(i);
+    if (!row) {
+      std::fprintf(stderr, "zhost ftp-get: no file '%s' on the server\n", Escape(path_.back()).c_str());
+      return;
+    }
+    files->UserClickItem(*row);
+    toolbar->UserClickButton(5);
+    PrintLog(form);
+  }
+
+  std::vector<std::u16string> path_;
+  int saveAsked_ = 0;
+  int printed_ = 0;
+};
+
+int RunFtpGet(const std::vector<std::string>& args) {
+  std::string host, user, download, path;
+  std::vector<std::pair<std::string, std::string>> sets;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--host" && hasValue) host = args[++i];
+    else if (a == "--user" && hasValue) user = args[++i];
+    else if (a == "--download" && hasValue) download = args[++i];
+    else if (a == "--path" && hasValue) path = args[++i];
+    else if (a == "--set" && hasValue) {
+      std::string name, value;
+      if (!SplitPair(args[++i], &name, &value)) {
+        std::fprintf(stderr, "zhost ftp-get: --set wants PROP=VALUE\n");
+        return 2;
+      }
+      sets.emplace_back(name, value);
+    } else {
+      std::fprintf(stderr, "zhost ftp-get: unexpected argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  auto segments = Segments(Utf8ToUtf16(path));
+  if (host.empty() || user.empty() || download.empty() || segments.empty()) {
+    std::fprintf(stderr,
+                 "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "
+                 "[--set Language=N]\n(the password is read from ZHOST_FTP_PASSWORD)\n");
+    return 2;
+  }
+  const char* password = std::getenv("ZHOST_FTP_PASSWORD");
+  HRESULT hr = S_OK;
+  auto client = registry::CreateDispatch("ZelmarVeskFTP.SingleClient", &hr);
+  if (!client) {
+    std::fprintf(stderr, "zhost ftp-get: cannot create ZelmarVeskFTP.SingleClient (status 0x%08X: %s); run 'zhost register'\n",
+                 static_cast<unsigned>(hr), StatusText(hr));
+    return 1;
+  }
+  FtpGetUser builtIn(segments);
+  zforms::Driver* previous = zforms::SetDriver(&builtIn);
+  auto put = [&](const char16_t* name, Variant v) {
+    HRESULT r = PutProperty(client.Get(), name, std::move(v));
+    if (Failed(r))
+      std::fprintf(stderr, "zhost ftp-get: cannot set %s (status 0x%08X: %s)\n", Utf16ToUtf8(name).c_str(),
+                   static_cast<unsigned>(r), StatusText(r));
+    return r;
+  };
+  int status = 0;
+  for (const auto& [name, value] : sets) {
+    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
+                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
+    if (Failed(put(Utf8ToUtf16(name).c_str(), v))) status = 2;
+  }
+  std::u16string downloadU = Utf8ToUtf16(download), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
+                 passwordU = Utf8ToUtf16(password ? password : "");
+  if (status == 0 && (Failed(put(u"DownloadPath", Variant(std::u16string_view(downloadU)))) ||
+                      Failed(put(u"FTPRoot", Variant(std::u16string_view(hostU)))) ||
+                      Failed(put(u"FTPLogin", Variant(std::u16string_view(userU)))) ||
+                      Failed(put(u"FTPPassword", Variant(std::u16string_view(passwordU))))))
+    status = 2;
+  Variant result;
+  if (status == 0) {
+    hr = CallMethod(client.Get(), u"OpenFileFromFTP", {}, &result);
+    if (Failed(hr)) {
+      std::fprintf(stderr, "zhost ftp-get: OpenFileFromFTP failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
+                   StatusText(hr));
+      status = 1;
+    }
+  }
+  zforms::SetDriver(previous);
+  client.Reset();
+  if (status != 0) return status;
+  std::u16string local = result.ToText();
+  if (local.empty()) {
+    std::fprintf(stderr, "zhost ftp-get: nothing was downloaded\n");
+    return 1;
+  }
+  std::printf("%s\n", Escape(local).c_str());
+  return 0;
+}
+
+}  // namespace
+
+ZHOST_COMMAND("ftp-get",
+              "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]",
+              "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)",
+              RunFtpGet)
+
+}  // namespace zhost
