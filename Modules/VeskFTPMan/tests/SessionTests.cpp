@@ -257,6 +257,33 @@ TEST_F(VeskFtpSession, LostConnectionEmptiesTheViewsAndOffersConnect) {
   EXPECT_EQ(user.Beeps(), 1);
 }
 
+TEST_F(VeskFtpSession, ClicksDuringAnOperationAreDroppedAndEntriesGoUnderTheOpenedNode) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    zc::Node* root = w.RemoteSystemDir().Nodes().Find(u"Root");
+    zc::Node* pub = NodeNamed(w, u"pub");
+    ASSERT_NE(pub, nullptr);
+    const int rootChildren = root->Children();
+    ASSERT_TRUE(user.ClickNode(w.RemoteSystemDir(), *pub));
+    // The root click arrived while the folder was being opened: pub's folders still went under pub.
+    ASSERT_NE(NodeNamed(w, u"deeper"), nullptr);
+    EXPECT_EQ(NodeNamed(w, u"deeper")->Parent(), pub);
+    EXPECT_EQ(root->Children(), rootChildren);
+    EXPECT_NE(w.RemoteSystemFiles->FindItem(u"notes.txt"), nullptr);
+    EXPECT_EQ(w.RemoteSystemFiles->FindItem(u"top.html"), nullptr);
+    user.CloseBox(w);
+  });
+  user.OnDoEvents([&] {
+    FrmFtpClient& w = *frmFTPClient();
+    EXPECT_TRUE(w.Busy());
+    user.ClickNode(w.RemoteSystemDir(), *w.RemoteSystemDir().Nodes().Find(u"Root"));
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, 3));  // Disconnect, dropped as well
+  });
+  EXPECT_EQ(Open(d.Get()), u"");
+  EXPECT_EQ(user.PendingSteps(), 0);
+}
+
 TEST_F(VeskFtpSession, HostileEntryNameProposesItsBaseNameOnly) {
   auto d = Client(server.Settings().password);
   ConnectAsFilled(user);
