@@ -8,6 +8,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Forms/Driver.h"
@@ -19,23 +20,6 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-void Walk(zc::ControlContainer& box, std::vector<zc::Control*>& out) {
-  for (zc::Control* c : box.Children()) {
-    out.push_back(c);
-    if (auto* inner = dynamic_cast<zc::ControlContainer*>(c)) Walk(*inner, out);
-  }
-}
-
-template <class T>
-T* Find(zforms::Form& f, std::u16string_view name) {
-  std::vector<zc::Control*> all;
-  Walk(f, all);
-  for (zc::Control* c : all)
-    if (c->Name() == name)
-      if (auto* t = dynamic_cast<T*>(c)) return t;
-  return nullptr;
-}
-
 std::string U8(const std::u16string& s) { return Escape(s); }
 
 class ConvertUser : public zforms::Driver {
@@ -45,23 +29,23 @@ class ConvertUser : public zforms::Driver {
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
     std::printf("[%s]\n", U8(form.Name()).c_str());
-    if (auto* label = Find<zc::Label>(form, u"Label1"); label && !label->Caption().empty())
+    if (auto* label = FindControl<zc::Label>(form, u"Label1"); label && !label->Caption().empty())
       std::printf("  %s\n", U8(label->Caption()).c_str());
     if (form.Name() == u"frmMessage2") {
-      if (auto* label = Find<zc::Label>(form, u"Label1")) lastMessage = label->Caption();
-      if (auto* ok = Find<zc::CommandButton>(form, u"cmdOk")) ok->UserClick();
+      if (auto* label = FindControl<zc::Label>(form, u"Label1")) lastMessage = label->Caption();
+      if (auto* ok = FindControl<zc::CommandButton>(form, u"cmdOk")) ok->UserClick();
     } else if (form.Name() == u"frmConvert") {
-      if (auto* target = Find<zc::TextBox>(form, u"CPlatform")) std::printf("  target: %s\n", U8(target->Text()).c_str());
-      auto* list = Find<zc::ListView>(form, u"lvFiles");
+      if (auto* target = FindControl<zc::TextBox>(form, u"CPlatform")) std::printf("  target: %s\n", U8(target->Text()).c_str());
+      auto* list = FindControl<zc::ListView>(form, u"lvFiles");
       int rows = list ? list->ListItems().Count() : 0;
       for (int i = 1; i <= rows; ++i) {
         auto& row = list->ListItems()(i);
         std::printf("  %s\t%s\t%s\n", U8(row.Text()).c_str(), U8(row.SubItems(1)).c_str(), U8(row.SubItems(2)).c_str());
       }
-      auto* convert = Find<zc::CommandButton>(form, u"cmdConvert");
+      auto* convert = FindControl<zc::CommandButton>(form, u"cmdConvert");
       if (rows > 0 && convert) convert->UserClick();
       if (form.IsLoaded() && form.Visible())
-        if (auto* close = Find<zc::CommandButton>(form, u"cmdClose")) close->UserClick();
+        if (auto* close = FindControl<zc::CommandButton>(form, u"cmdClose")) close->UserClick();
     }
     // Whatever is still shown is closed, so that the call always ends.
     if (form.IsLoaded() && form.Visible()) form.RequestClose();

@@ -11,6 +11,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
@@ -28,23 +29,6 @@ namespace {
 
 using namespace zcom;
 namespace zc = zcontrols;
-
-void Walk(zc::ControlContainer& box, std::vector<zc::Control*>& out) {
-  for (zc::Control* c : box.Children()) {
-    out.push_back(c);
-    if (auto* inner = dynamic_cast<zc::ControlContainer*>(c)) Walk(*inner, out);
-  }
-}
-
-template <class T>
-T* Find(zforms::Form& f, std::u16string_view name) {
-  std::vector<zc::Control*> all;
-  Walk(f, all);
-  for (zc::Control* c : all)
-    if (c->Name() == name)
-      if (auto* t = dynamic_cast<T*>(c)) return t;
-  return nullptr;
-}
 
 std::vector<std::u16string> Segments(const std::u16string& path) {
   std::vector<std::u16string> out;
@@ -68,10 +52,10 @@ class FtpGetUser : public zforms::Driver {
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
     if (form.Name() == u"frmFtpConnect") {
-      auto* connect = Find<zc::CommandButton>(form, u"cmdConnect");
+      auto* connect = FindControl<zc::CommandButton>(form, u"cmdConnect");
       if (connect && connect->UserClick()) return;
       std::fprintf(stderr, "zhost ftp-get: the connect dialog cannot connect (is ZHOST_FTP_PASSWORD set?)\n");
-      if (auto* cancel = Find<zc::CommandButton>(form, u"cmdCancel")) cancel->UserClick();
+      if (auto* cancel = FindControl<zc::CommandButton>(form, u"cmdCancel")) cancel->UserClick();
     } else if (form.Name() == u"frmFTPClient") {
       Fetch(form);
     }
@@ -99,7 +83,7 @@ class FtpGetUser : public zforms::Driver {
 
  private:
   void PrintLog(zforms::Form& form) {
-    auto* log = Find<zc::ListView>(form, u"FtpLog");
+    auto* log = FindControl<zc::ListView>(form, u"FtpLog");
     for (int i = printed_ + 1; log && i <= log->ListItems().Count(); ++i)
       std::fprintf(stderr, "  %s\n", Escape(log->ListItems()(i).Text()).c_str());
     printed_ = log ? log->ListItems().Count() : 0;
@@ -107,8 +91,8 @@ class FtpGetUser : public zforms::Driver {
 
   void Fetch(zforms::Form& form) {
     auto* access = dynamic_cast<vftp::RemoteTreeAccess*>(&form);
-    auto* files = Find<zc::ListView>(form, u"RemoteSystemFiles");
-    auto* toolbar = Find<zc::Toolbar>(form, u"FTPClientToolbar");
+    auto* files = FindControl<zc::ListView>(form, u"RemoteSystemFiles");
+    auto* toolbar = FindControl<zc::Toolbar>(form, u"FTPClientToolbar");
     PrintLog(form);
     if (!access || !files || !toolbar || path_.empty()) return;
     zc::TreeView& tree = access->RemoteTree();
