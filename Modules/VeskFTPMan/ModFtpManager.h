@@ -8,6 +8,7 @@
 
 #include "Com/ComError.h"
 #include "Com/Status.h"
+#include "Com/Unknown.h"
 #include "CommonServices/CommonServices.h"
 #include "FtpStrings.h"
 
@@ -85,5 +86,21 @@ SessionDriver& Sessions();
 SessionDriver* SetSessionDriver(SessionDriver* driver);
 // The library's own driver, on the forms.
 SessionDriver& FormsSessionDriver();
+
+// Creation of either class: a new object, then Language = English and FontName = "MS Sans
+// Serif" through its own set operations, so the outside objects get both at once.
+template <class Impl, class Iface>
+zcom::HRESULT ConstructWithDefaults(zcom::IUnknown** out) {
+  *out = nullptr;
+  auto obj = zcom::MakeObject<Impl>();
+  zcom::HRESULT hr = obj->put_Language(2);
+  if (zcom::Succeeded(hr)) {
+    zcom::BStr font(u"MS Sans Serif");
+    hr = obj->put_FontName(font.Get());
+  }
+  if (zcom::Failed(hr)) return hr;
+  *out = static_cast<Iface*>(obj.Detach());
+  return zcom::S_OK;
+}
 
 }  // namespace vftp

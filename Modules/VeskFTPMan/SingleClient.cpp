@@ -120,17 +120,6 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
 
 const zcom::InterfaceDesc& SingleClientInterface() { return SingleClient::Table().Desc(); }
 
-HRESULT CreateSingleClient(zcom::IUnknown** out) {
-  *out = nullptr;
-  auto obj = zcom::MakeObject<SingleClient>();
-  HRESULT hr = obj->put_Language(zrEnglish);
-  if (zcom::Succeeded(hr)) {
-    zcom::BStr font(u"MS Sans Serif");
-    hr = obj->put_FontName(font.Get());
-  }
-  if (zcom::Failed(hr)) return hr;
-  *out = static_cast<ISingleClient*>(obj.Detach());
-  return S_OK;
-}
+HRESULT CreateSingleClient(zcom::IUnknown** out) { return ConstructWithDefaults<SingleClient, ISingleClient>(out); }
 
 }  // namespace vftp

@@ -88,17 +88,6 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
 
 const zcom::InterfaceDesc& SiteManagerInterface() { return SiteManager::Table().Desc(); }
 
-HRESULT CreateSiteManager(zcom::IUnknown** out) {
-  *out = nullptr;
-  auto obj = zcom::MakeObject<SiteManager>();
-  HRESULT hr = obj->put_Language(zrEnglish);
-  if (zcom::Succeeded(hr)) {
-    zcom::BStr font(u"MS Sans Serif");
-    hr = obj->put_FontName(font.Get());
-  }
-  if (zcom::Failed(hr)) return hr;
-  *out = static_cast<ISiteManager*>(obj.Detach());
-  return S_OK;
-}
+HRESULT CreateSiteManager(zcom::IUnknown** out) { return ConstructWithDefaults<SiteManager, ISiteManager>(out); }
 
 }  // namespace vftp
