@@ -110,7 +110,8 @@ std::string TempTemplate(const std::string& path) {
 
 }  // namespace
 
-FileConverter::FileConverter(bool durable) : durable_(durable), data_(new char[kPiece]) {}
+FileConverter::FileConverter(bool durable)
+    : durable_(durable), data_(new char[kPiece]), euid_(::geteuid()), egid_(::getegid()) {}
 FileConverter::~FileConverter() = default;
 
 bool FileConverter::ReadPiece(int fd, std::size_t* size, int* error) {
@@ -134,13 +135,14 @@ FileProbe FileConverter::Probe(const std::string& path) {
   struct stat st {};
   Fd fd(OpenForReading(path, &st, &r.error));
   if (fd.fd < 0) return r;
+  r.size = static_cast<std::uint64_t>(st.st_size);
   LineEndScanner scan;
   for (;;) {
     std::size_t n = 0;
     if (!ReadPiece(fd.fd, &n, &r.error)) return r;
-    r.size += n;
     scan.Feed(std::string_view(data_.get(), n));
-    if (n < kPiece || scan.Settled()) break;
+    // Once both CR and LF are seen the format is known (DOS, or mixed): the rest is left unread.
+    if (n < kPiece || scan.Settled() || (scan.Info().hasCr && scan.Info().hasLf)) break;
   }
   r.info = scan.Info();
   return r;
@@ -200,7 +202,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     return r;
   };
   if (::fchmod(out.fd, st.st_mode & 07777) != 0) return fail(errno);
-  if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+  if (st.st_uid != euid_ || st.st_gid != egid_) {
     // Keep the owner and group where allowed; the permission bits are what must not change.
     if (::fchown(out.fd, st.st_uid, st.st_gid) == 0) ::fchmod(out.fd, st.st_mode & 07777);
   }

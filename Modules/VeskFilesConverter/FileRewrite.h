@@ -2,6 +2,8 @@
 // which is flushed and then renamed over the original with the original's permission bits: a
 // failure at any step leaves the original as it was. Symbolic links are never opened.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +44,8 @@ class FileConverter {
   FileConverter(const FileConverter&) = delete;
   FileConverter& operator=(const FileConverter&) = delete;
 
-  // Reads the file in pieces and reports its line ends (stops at the first NUL byte).
+  // Reads the file in pieces and reports its line ends and its size. Stops at the first NUL byte,
+  // and as soon as both CR and LF have been seen (a NUL further on is then left to Convert).
   FileProbe Probe(const std::string& path);
 
   // Reads the file once, in pieces, converting as it goes into the temporary file, and detects
@@ -58,6 +61,8 @@ class FileConverter {
 
   bool durable_;
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
+  uid_t euid_;                    // this process's owner and group, asked once
+  gid_t egid_;
 };
 
 // Short text for an errno value, for messages.

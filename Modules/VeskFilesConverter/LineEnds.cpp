@@ -53,108 +53,135 @@ LineEndInfo ScanLineEnds(std::string_view text) {
 
 namespace {
 
-// Bit i set when byte i of the 64 at p is CR or LF.
-inline std::uint64_t LineEndMask64(const char* p) {
+// Output room kept free past the buffer's nominal size: one block of 64 input bytes gives at most
+// 128 output bytes, and every run is copied as a whole 64-byte store (up to 64 bytes past its end).
+constexpr std::size_t kSlack = 256;
+
+// Loads 64 bytes at p into blk and returns the masks of its CR and LF bytes (bit i: byte i). With
+// `from` non-zero, every byte equal to `from` in blk becomes `to`.
+inline void LoadBlock(const char* p, char* blk, std::uint64_t* crMask, std::uint64_t* lfMask, char from, char to) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  std::uint64_t m = 0;
+  const __m128i fromV = _mm_set1_epi8(from), flip = _mm_set1_epi8(static_cast<char>(from ^ to));
+  std::uint64_t c = 0, l = 0;
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-    m |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
+    c |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * k);
+    l |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
+    if (from) v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, fromV), flip));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blk + 16 * k), v);
   }
-  return m;
+  *crMask = c;
+  *lfMask = l;
 #else
-  std::uint64_t m = 0;
-  for (int i = 0; i < 64; ++i)
-    if (p[i] == '\r' || p[i] == '\n') m |= std::uint64_t{1} << i;
-  return m;
+  std::uint64_t c = 0, l = 0;
+  for (int i = 0; i < 64; ++i) {
+    char b = p[i];
+    if (b == '\r') c |= std::uint64_t{1} << i;
+    if (b == '\n') l |= std::uint64_t{1} << i;
+    blk[i] = (from && b == from) ? to : b;
+  }
+  *crMask = c;
+  *lfMask = l;
 #endif
 }
+
+// A fixed-size copy the compiler turns into a few vector moves.
+inline void Copy64(char* out, const char* in) { std::memcpy(out, in, 64); }
 
 }  // namespace
 
 LineEndConverter::LineEndConverter(std::int32_t target, OutputSink& sink, std::size_t chunk)
-    : lineEnd_(target == kDos ? "\r\n" : target == kMac ? "\r" : "\n"),
+    : toDos_(target == kDos),
+      endChar_(target == kMac ? '\r' : '\n'),
       sink_(sink),
       cap_(std::max<std::size_t>(chunk, 16)),
-      buf_(new char[cap_]) {}
+      buf_(new char[cap_ + kSlack]) {}
 
 LineEndConverter::~LineEndConverter() = default;
 
-bool LineEndConverter::Flush() {
-  if (!failed_ && !sink_.Put(buf_.get(), used_, consumed_ + pos_)) failed_ = true;
+bool LineEndConverter::Flush(std::size_t inputDone) {
+  if (!failed_ && !sink_.Put(buf_.get(), used_, inputDone)) failed_ = true;
   used_ = 0;
   return !failed_;
-}
-
-bool LineEndConverter::Run(const char* p, std::size_t n) {
-  while (cap_ - used_ < n) {
-    std::size_t k = cap_ - used_;
-    std::memcpy(buf_.get() + used_, p, k);
-    used_ += k;
-    p += k;
-    n -= k;
-    pos_ += k;
-    if (!Flush()) return false;
-  }
-  std::memcpy(buf_.get() + used_, p, n);
-  used_ += n;
-  pos_ += n;
-  return true;
-}
-
-bool LineEndConverter::End() {
-  if (cap_ - used_ < lineEnd_.size() && !Flush()) return false;
-  std::memcpy(buf_.get() + used_, lineEnd_.data(), lineEnd_.size());
-  used_ += lineEnd_.size();
-  return true;
 }
 
 bool LineEndConverter::Feed(std::string_view piece) {
   if (failed_) return false;
   const char* d = piece.data();
   const std::size_t n = piece.size();
-  pos_ = 0;
-  std::size_t p = 0;  // start of the run not yet copied
-  if (skipLf_ && n > 0) {
-    if (d[0] == '\n') p = pos_ = 1;
-    skipLf_ = false;
-  }
-  alignas(16) char tail[64];
-  for (std::size_t base = p; base < n; base += 64) {
-    std::uint64_t m;
-    if (n - base >= 64) {
-      m = LineEndMask64(d + base);
-    } else {
+  // Towards Unix or Mac every CR and LF becomes the one line-end byte and the LF of each CR LF
+  // is dropped; towards DOS each remaining CR or LF becomes CR LF.
+  const char from = toDos_ ? 0 : endChar_ == '\n' ? '\r' : '\n';
+  alignas(64) char blk[128] = {};
+  alignas(64) char tail[64];
+  char* const buf = buf_.get();
+  std::size_t used = used_;
+  for (std::size_t base = 0; base < n; base += 64) {
+    if (used >= cap_) {
+      used_ = used;
+      if (!Flush(consumed_ + base)) return false;
+      used = 0;
+    }
+    const std::size_t len = std::min<std::size_t>(64, n - base);
+    const char* src = d + base;
+    if (len < 64) {
       std::memset(tail, 0, sizeof tail);
-      std::memcpy(tail, d + base, n - base);
-      m = LineEndMask64(tail);
+      std::memcpy(tail, src, len);
+      src = tail;
     }
-    while (m) {
-      std::size_t q = base + static_cast<std::size_t>(__builtin_ctzll(m));
-      m &= m - 1;
-      if (q < p) continue;  // the LF of a CR LF already taken
-      if (!Run(d + p, q - p)) return false;
-      p = q + 1;
-      if (d[q] == '\r') {
-        if (p < n) {
-          if (d[p] == '\n') ++p;
-        } else {
-          skipLf_ = true;
-        }
+    std::uint64_t cr, lf;
+    LoadBlock(src, blk, &cr, &lf, from, endChar_);
+    const std::uint64_t pair = lf & ((cr << 1) | prevCr_);  // LFs closing a CR LF
+    prevCr_ = (cr >> (len - 1)) & 1;
+    char* out = buf + used;
+    if (!toDos_) {
+      if (pair == 0) {
+        Copy64(out, blk);
+        used += len;
+        continue;
       }
-      pos_ = p;
-      if (!End()) return false;
+      std::size_t s = 0;
+      for (std::uint64_t m = pair; m; m &= m - 1) {
+        std::size_t q = static_cast<std::size_t>(__builtin_ctzll(m));
+        Copy64(out, blk + s);
+        out += q - s;
+        s = q + 1;
+      }
+      Copy64(out, blk + s);
+      out += len - s;
+    } else {
+      const std::uint64_t ends = (cr | lf) & ~pair;
+      if ((ends | pair) == 0) {
+        Copy64(out, blk);
+        used += len;
+        continue;
+      }
+      std::size_t s = 0;
+      for (std::uint64_t m = ends | pair; m; m &= m - 1) {
+        std::size_t q = static_cast<std::size_t>(__builtin_ctzll(m));
+        Copy64(out, blk + s);
+        out += q - s;
+        if ((pair >> q) & 1) {
+          s = q + 1;
+          continue;
+        }
+        out[0] = '\r';
+        out[1] = '\n';
+        out += 2;
+        s = q + 1;
+      }
+      Copy64(out, blk + s);
+      out += len - s;
     }
+    used = static_cast<std::size_t>(out - buf);
   }
-  if (!Run(d + p, n - p)) return false;
+  used_ = used;
   consumed_ += n;
-  pos_ = 0;
   return true;
 }
 
-bool LineEndConverter::Finish() { return Flush(); }
+bool LineEndConverter::Finish() { return Flush(consumed_); }
 
 bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk) {
   if (!IsPlatform(target)) return false;

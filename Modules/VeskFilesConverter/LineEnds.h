@@ -61,8 +61,8 @@ class OutputSink {
 
 // Converts every line end (CR LF, a lone CR, a lone LF) into the line end of `target`, copying
 // the runs between line ends unchanged, for a text fed in pieces. A CR LF split between two pieces
-// stays one line end. Output goes through an internal buffer of `chunk` bytes, handed to the sink
-// whenever it fills and at Finish.
+// stays one line end. Output goes through an internal buffer of about `chunk` bytes (a little more
+// when `chunk` is tiny), handed to the sink whenever it fills and at Finish.
 class LineEndConverter {
  public:
   LineEndConverter(std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 19);
@@ -75,18 +75,16 @@ class LineEndConverter {
   bool Finish();
 
  private:
-  bool Run(const char* p, std::size_t n);
-  bool End();
-  bool Flush();
+  bool Flush(std::size_t inputDone);
 
-  std::string_view lineEnd_;
+  bool toDos_;
+  char endChar_;  // the single line-end byte of Unix or Mac
   OutputSink& sink_;
-  std::size_t cap_;
-  std::unique_ptr<char[]> buf_;
+  std::size_t cap_;  // output handed on once this much is buffered
+  std::unique_ptr<char[]> buf_;  // cap_ plus room for the widest output of one 64-byte block
   std::size_t used_ = 0;
-  std::size_t consumed_ = 0;  // input bytes fed before the current piece
-  std::size_t pos_ = 0;       // position in the current piece that the output stands for
-  bool skipLf_ = false;       // the previous piece ended in CR: an LF that opens this one is its pair
+  std::size_t consumed_ = 0;  // input bytes fed so far
+  std::uint64_t prevCr_ = 0;  // 1 when the last byte fed was a CR: an LF right after it is its pair
   bool failed_ = false;
 };
 

@@ -243,3 +243,52 @@ TEST(ConverterConvert, PiecesGiveTheSameOutputAsTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Byte-by-byte reference: each CR LF, lone CR and lone LF becomes the target's line end.
+std::string ReferenceConvert(const std::string& in, std::int32_t target) {
+  const std::string end = target == kDos ? "\r\n" : target == kMac ? "\r" : "\n";
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\r' || in[i] == '\n') {
+      if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
+      out += end;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+TEST(ConverterConvert, LongTextsMatchTheReferenceWhateverThePieces) {
+  // Texts over many 64-byte blocks: long runs, line ends packed together, CR LF across block and
+  // piece boundaries, high bytes and NUL-free binary noise.
+  std::mt19937 rng(23);
+  for (int round = 0; round < 600; ++round) {
+    std::string in;
+    const std::size_t len = rng() % 1500;
+    const int dense = static_cast<int>(rng() % 4);  // 0: long lines .. 3: mostly line ends
+    while (in.size() < len) {
+      unsigned r = rng() % 16;
+      static const char* const kEnds[] = {"\r\n", "\r", "\n"};
+      if (static_cast<int>(r) < dense * 3) in += kEnds[rng() % 3];
+      else in += static_cast<char>(r % 2 ? 'a' + rng() % 26 : 0x80 + rng() % 128);
+    }
+    for (std::int32_t target : {kDos, kUnix, kMac}) {
+      const std::string want = ReferenceConvert(in, target);
+      ASSERT_EQ(ConvertLineEnds(in, target), want) << round;
+      Collect out;
+      LineEndConverter c(target, out, 1 + rng() % 300);
+      for (std::size_t at = 0; at < in.size();) {
+        std::size_t k = std::min<std::size_t>(in.size() - at, rng() % 200);
+        ASSERT_TRUE(c.Feed(std::string_view(in).substr(at, k)));
+        at += k;
+      }
+      ASSERT_TRUE(c.Finish());
+      ASSERT_EQ(out.out, want) << round;
+    }
+  }
+}
+
+}  // namespace
