@@ -111,8 +111,11 @@ TEST(VeskFtpTypeLib, IdentifiersAndMemberIds) {
       {"BasePath", 0x68030006}, {"FTPRoot", 0x68030005},  {"FTPLogin", 0x68030004}, {"FTPPassword", 0x68030003},
       {"Language", 0x68030002}, {"FontName", 0x68030001}, {"ConnectToFTP", 0x60030007}};
   EXPECT_EQ(ids(*lib.classes[1].defaultInterface), site);
-  for (const auto& m : lib.classes[0].defaultInterface->members)
-    if (m.kind == zcom::InvokeKind::PropertyPut) EXPECT_EQ(m.params.at(0).name, "New_" + m.name);
+  for (const auto& m : lib.classes[0].defaultInterface->members) {
+    if (m.kind == zcom::InvokeKind::PropertyPut) {
+      EXPECT_EQ(m.params.at(0).name, "New_" + m.name);
+    }
+  }
   const auto& save = lib.classes[0].defaultInterface->members.back();
   ASSERT_EQ(save.params.size(), 4u);
   EXPECT_FALSE(save.params[0].optional);
