@@ -30,8 +30,24 @@ if has ZelmarHtmlCtls.EditActions; then
     done
   done
 fi
+for cls in ZelmarVeskFTP.SingleClient ZelmarVeskFTP.SiteManager ZelmarFiles.Converter; do
+  if has $cls; then
+    show $cls FontName
+    for lang in 1 2; do show $cls Language --set Language=$lang; done
+  fi
+done
+if has ZelmarVeskFTP.SingleClient; then
+  show ZelmarVeskFTP.SingleClient FTPRoot --set FTPRoot=ftp://files.example/
+fi
 if has ZelmarServices.CommonServices; then
   show ZelmarServices.CommonServices QuoteValue 'Tom & "Jerry"'
+fi
+if has ZelmarFiles.Converter; then
+  demo=$(mktemp -d)
+  printf 'one\r\ntwo\r\n' > "$demo/page.html"
+  echo; echo "Converting a small folder to Unix line ends:"
+  "$zhost" convert "$demo" --to unix || true
+  rm -rf "$demo"
 fi
 if has ZelmarLocalizer.Varnel3x && "$zhost" help | grep -q '^  tree'; then
   echo; echo "First lines of the tag tree in French:"
