@@ -77,23 +77,15 @@ bool IsConvertibleType(std::string_view type) {
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
-namespace {
-
-// The convertible files of a folder, probed by `probeAll` (paths in, probes out, same order).
-template <class ProbeAll>
-std::vector<ListedFile> ListConvertible(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
-                                        ScanCounts* counts, ProbeAll&& probeAll) {
-  std::vector<ListedFile> candidates;
+std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
+                                           FileConverter& files, ScanCounts* counts) {
+  std::vector<ListedFile> out;
   std::string base = WithSlash(folder);
   for (const auto& name : ListFileNames(folder)) {
     std::string path = base + name;
     std::string type = contentType(path);
-    if (IsConvertibleType(type)) candidates.push_back({std::move(path), kDos, std::move(type)});
-  }
-  std::vector<FileProbe> probes = probeAll(candidates);
-  std::vector<ListedFile> out;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const FileProbe& probe = probes[i];
+    if (!IsConvertibleType(type)) continue;
+    FileProbe probe = files.Probe(path);
     if (probe.error != 0) {
       if (counts) ++counts->unreadable;
       continue;
@@ -104,32 +96,9 @@ std::vector<ListedFile> ListConvertible(const std::string& folder, std::int32_t 
     }
     std::int32_t format = probe.info.Format();
     if (format == target) continue;
-    candidates[i].format = format;
-    out.push_back(std::move(candidates[i]));
+    out.push_back({std::move(path), format, std::move(type)});
   }
   return out;
-}
-
-}  // namespace
-
-std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
-                                           FileConverter& files, ScanCounts* counts) {
-  return ListConvertible(folder, target, contentType, counts, [&](const std::vector<ListedFile>& c) {
-    std::vector<FileProbe> probes;
-    probes.reserve(c.size());
-    for (const auto& f : c) probes.push_back(files.Probe(f.path));
-    return probes;
-  });
-}
-
-std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
-                                           FileWorkers& workers, ScanCounts* counts) {
-  return ListConvertible(folder, target, contentType, counts, [&](const std::vector<ListedFile>& c) {
-    std::vector<FileProbe> probes(c.size());
-    workers.Run(
-        c.size(), [&](std::size_t i, FileConverter& files) { probes[i] = files.Probe(c[i].path); }, [](std::size_t) {});
-    return probes;
-  });
 }
 
 std::string ContentTypeByExtension(const std::string& path) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "FileRewrite.h"
-#include "FileWorkers.h"
 
 namespace zconv {
 
@@ -45,11 +44,6 @@ struct ScanCounts {
 // format differs from `target`.
 std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
                                            FileConverter& files, ScanCounts* counts = nullptr);
-
-// The same, with the files read on `workers` (content types are still asked on the calling thread,
-// in the folder's order).
-std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
-                                           FileWorkers& workers, ScanCounts* counts = nullptr);
 
 // The content type by file extension, for use when no ZRRfc control is at hand.
 std::string ContentTypeByExtension(const std::string& path);

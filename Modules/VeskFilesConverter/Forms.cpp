@@ -1,9 +1,6 @@
 #include "Forms.h"
 
-#include <algorithm>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "Com/BStr.h"
 #include "Controls/FileSystem.h"
@@ -138,7 +135,7 @@ void ListFilesToConvert(const std::u16string& folder) {
   std::string native = zc::fs::NativePath(folder);
   auto listed = zconv::ListFilesToConvert(
       native, target, [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zcom::Utf8ToUtf16(path))); },
-      w.Workers());
+      w.Files());
   for (const auto& f : listed) {
     std::u16string path = zcom::Utf8ToUtf16(f.path);
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
@@ -162,57 +159,39 @@ ConvertCounts FrmConvert::ConvertFiles() {
   zc::Screen::SetMousePointer(zc::kHourglass);
   counts_ = {};
   auto& rows = lvFiles->ListItems();
-  const int count = rows.Count();
-  pgFiles->SetMax(count);
+  pgFiles->SetMax(rows.Count());
   pgFiles->SetValue(0);
   const bool fr = French();
   const std::int32_t target = Global().gPlatForm;
-  // The files are rewritten on the worker threads; each one's progress is kept and shown here, on
-  // this thread, row after row in the list's order.
-  struct Job {
-    std::string path;
-    FileOutcome result;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // (done, total) as written
-  };
-  std::vector<Job> jobs(static_cast<std::size_t>(count));
-  for (int n = 1; n <= count; ++n) jobs[static_cast<std::size_t>(n - 1)].path = zc::fs::NativePath(rows(n).Text());
-  workers_.Run(
-      jobs.size(),
-      [&](std::size_t i, FileConverter& files) {
-        Job& job = jobs[i];
-        job.result = files.Convert(job.path, target,
-                                   [&job](std::uint64_t done, std::uint64_t total) { job.progress.emplace_back(done, total); });
-      },
-      [&](std::size_t i) {
-        const int n = static_cast<int>(i) + 1;
-        zc::ListItem& row = rows(n);
-        pgFiles->SetValue(n);
-        pgFiles->SetToolTipText((fr ? u"Traitement de " : u"Processing ") + row.Text());
-        int shown = -1;
-        for (auto [done, total] : jobs[i].progress) {
-          if (total == 0) continue;
-          done = std::min(done, total);
-          int percent = static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
-          if (percent == shown) continue;
-          shown = percent;
-          if (pgText->Max() != static_cast<double>(total)) {
-            pgText->SetValue(0);
-            pgText->SetMax(static_cast<double>(total));
-          }
-          pgText->SetValue(static_cast<double>(done));
-          pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
-        }
-        switch (jobs[i].result.outcome) {
-          case Outcome::Converted:
-            ++counts_.converted;
-            row.SetSubItems(2, CPlatform->Text());
-            row.SetGhosted(true);
-            break;
-          case Outcome::Failed: ++counts_.failed; break;
-          default: ++counts_.unchanged; break;
-        }
-        lvFiles->Refresh();
-      });
+  for (int n = 1; n <= rows.Count(); ++n) {
+    zc::ListItem& row = rows(n);
+    pgFiles->SetValue(n);
+    pgFiles->SetToolTipText((fr ? u"Traitement de " : u"Processing ") + row.Text());
+    int shown = -1;
+    FileOutcome r = files_.Convert(zc::fs::NativePath(row.Text()), target, [&](std::uint64_t done, std::uint64_t total) {
+      if (total == 0) return;
+      done = std::min(done, total);
+      int percent = static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
+      if (percent == shown) return;
+      shown = percent;
+      if (pgText->Max() != static_cast<double>(total)) {
+        pgText->SetValue(0);
+        pgText->SetMax(static_cast<double>(total));
+      }
+      pgText->SetValue(static_cast<double>(done));
+      pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
+    });
+    switch (r.outcome) {
+      case Outcome::Converted:
+        ++counts_.converted;
+        row.SetSubItems(2, CPlatform->Text());
+        row.SetGhosted(true);
+        break;
+      case Outcome::Failed: ++counts_.failed; break;
+      default: ++counts_.unchanged; break;
+    }
+    lvFiles->Refresh();
+  }
   zc::Screen::SetMousePointer(zc::kDefault);
   return counts_;
 }

@@ -11,7 +11,6 @@
 #include "Controls/ProgressBar.h"
 #include "Controls/TreeView.h"
 #include "FileRewrite.h"
-#include "FileWorkers.h"
 #include "Forms/Form.h"
 #include "Rfc/ZRRfc.h"
 
@@ -75,9 +74,7 @@ class FrmConvert : public zforms::Form {
   void pmGetLocalDir(const std::u16string& lpLocalFolder);
   ConvertCounts ConvertFiles();
   const ConvertCounts& LastCounts() const { return counts_; }
-  FileConverter& Files() { return workers_.Files(); }
-  // The threads that read and rewrite the listed files.
-  FileWorkers& Workers() { return workers_; }
+  FileConverter& Files() { return files_; }
 
  protected:
   void Form_Load() override;
@@ -90,7 +87,7 @@ class FrmConvert : public zforms::Form {
   zcom::ComPtr<zcontrols::ImageList> images_;
   std::int32_t headerFont_ = 0;
   ConvertCounts counts_;
-  FileWorkers workers_;
+  FileConverter files_;
 };
 
 // Appends to the conversion window's list a row for each text file of that one folder whose

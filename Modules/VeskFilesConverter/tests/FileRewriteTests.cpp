@@ -2,12 +2,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <stdexcept>
-#include <thread>
-#include <vector>
 
 #include "FileRewrite.h"
-#include "FileWorkers.h"
 #include "TempTree.h"
 
 using namespace zconv;
@@ -159,53 +155,6 @@ TEST_F(ConverterFile, DurableRewrite) {
   std::string p = Write("d.txt", "x\ny\n");
   EXPECT_EQ(durable.Convert(p, kMac).outcome, Outcome::Converted);
   EXPECT_EQ(Read(p), "x\ry\r");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ConverterWorkers, DoneRunsInOrderOnTheCallingThreadAfterItsWork) {
-  for (unsigned threads : {0u, 1u, 3u}) {
-    zconv::FileWorkers workers(threads);
-    for (std::size_t count : {0u, 1u, 2u, 57u}) {
-      std::vector<int> worked(count, 0);
-      std::vector<std::size_t> order;
-      const auto caller = std::this_thread::get_id();
-      workers.Run(
-          count, [&](std::size_t i, zconv::FileConverter&) { worked[i] = static_cast<int>(i) + 1; },
-          [&](std::size_t i) {
-            EXPECT_EQ(std::this_thread::get_id(), caller);
-            EXPECT_EQ(worked[i], static_cast<int>(i) + 1);
-            order.push_back(i);
-          });
-      ASSERT_EQ(order.size(), count) << threads;
-      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(order[i], i);
-    }
-  }
-}
-
-TEST(ConverterWorkers, AFailureStopsTheRunAndIsRethrown) {
-  zconv::FileWorkers workers(3);
-  std::vector<std::size_t> done;
-  EXPECT_THROW(workers.Run(
-                   40,
-                   [](std::size_t i, zconv::FileConverter&) {
-                     if (i == 7) throw std::runtime_error("work");
-                   },
-                   [&](std::size_t i) { done.push_back(i); }),
-               std::runtime_error);
-  EXPECT_EQ(done.size(), 7u);
-  EXPECT_THROW(workers.Run(
-                   40, [](std::size_t, zconv::FileConverter&) {},
-                   [](std::size_t i) {
-                     if (i == 3) throw std::logic_error("done");
-                   }),
-               std::logic_error);
-  // The workers are still there for the next run.
-  int calls = 0;
-  workers.Run(10, [](std::size_t, zconv::FileConverter&) {}, [&](std::size_t) { ++calls; });
-  EXPECT_EQ(calls, 10);
 }
 
 }  // namespace
