@@ -141,8 +141,9 @@ FileProbe FileConverter::Probe(const std::string& path) {
     std::size_t n = 0;
     if (!ReadPiece(fd.fd, &n, &r.error)) return r;
     scan.Feed(std::string_view(data_.get(), n));
-    // Once both CR and LF are seen the format is known (DOS, or mixed): the rest is left unread.
-    if (n < kPiece || scan.Settled() || (scan.Info().hasCr && scan.Info().hasLf)) break;
+    // The whole file is read even once CR and LF are both seen: a NUL byte anywhere means it is
+    // not text and must not be listed.
+    if (n < kPiece || scan.Settled()) break;
   }
   r.info = scan.Info();
   return r;

@@ -65,6 +65,17 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   EXPECT_EQ(toDos[0].format, kUnix);
 }
 
+TEST_F(ConverterScan, ANulByteFarBehindTheFirstLineEndsKeepsTheFileOffTheList) {
+  Write("late-nul.txt", "a\r\nb\n" + std::string(600 * 1024, 'x') + std::string(1, '\0') + "\r\n");
+  Write("plain.txt", "a\r\nb\n" + std::string(600 * 1024, 'x') + "\r\n");
+  FileConverter files(false);
+  ScanCounts counts;
+  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeByExtension, files, &counts);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].path, Path("plain.txt"));
+  EXPECT_EQ(counts.notText, 1);
+}
+
 TEST_F(ConverterScan, ConvertibleTypes) {
   for (const char* t : {"application/x-cdf", "text/html", "application/x-perl", "text/plain", "text/tcl", "text/javascript",
                         "text/vbscript"})
