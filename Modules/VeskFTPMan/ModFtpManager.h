@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "Com/Status.h"
 #include "Com/Unknown.h"
@@ -86,6 +87,27 @@ SessionDriver& Sessions();
 SessionDriver* SetSessionDriver(SessionDriver* driver);
 // The library's own driver, on the forms.
 SessionDriver& FormsSessionDriver();
+
+// The set operations that both classes share. Each stores into the class's own field.
+// Language: stored, then passed on as a 16-bit value (a wider value fails with the overflow status).
+inline zcom::HRESULT PutLanguageProperty(std::int32_t value, std::int32_t* field) {
+  *field = value;
+  if (value < INT16_MIN || value > INT16_MAX) return zcom::DISP_E_OVERFLOW;
+  return Guarded([&] { SetLanguage(static_cast<std::int16_t>(value)); });
+}
+// FontName: stored, then made the library's font.
+inline zcom::HRESULT PutFontNameProperty(zcom::BSTR value, std::u16string* field) {
+  return Guarded([&] {
+    *field = zcom::BstrView(value);
+    SetFontName(*field);
+  });
+}
+// A folder property: kept only when the folder exists (else CheckFolder shows its message).
+inline zcom::HRESULT PutFolderProperty(zcom::BSTR value, std::u16string* field) {
+  return Guarded([&] {
+    if (CheckFolder(zcom::BstrView(value))) *field = zcom::BstrView(value);
+  });
+}
 
 // Creation of either class: a new object, then Language = English and FontName = "MS Sans
 // Serif" through its own set operations, so the outside objects get both at once.

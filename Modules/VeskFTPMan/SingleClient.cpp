@@ -38,27 +38,14 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
   }
 
   HRESULT get_FontName(BSTR* out) override { return zcom::AllocInto(fontName_, out); }
-  HRESULT put_FontName(BSTR v) override {
-    return Guarded([&] {
-      fontName_ = BstrView(v);
-      SetFontName(fontName_);
-    });
-  }
+  HRESULT put_FontName(BSTR v) override { return PutFontNameProperty(v, &fontName_); }
   HRESULT get_Language(std::int32_t* out) override {
     *out = language_;
     return S_OK;
   }
-  HRESULT put_Language(std::int32_t v) override {
-    language_ = v;
-    if (v < INT16_MIN || v > INT16_MAX) return zcom::DISP_E_OVERFLOW;
-    return Guarded([&] { SetLanguage(static_cast<std::int16_t>(v)); });
-  }
+  HRESULT put_Language(std::int32_t v) override { return PutLanguageProperty(v, &language_); }
   HRESULT get_DownloadPath(BSTR* out) override { return zcom::AllocInto(downloadPath_, out); }
-  HRESULT put_DownloadPath(BSTR v) override {
-    return Guarded([&] {
-      if (CheckFolder(BstrView(v))) downloadPath_ = BstrView(v);
-    });
-  }
+  HRESULT put_DownloadPath(BSTR v) override { return PutFolderProperty(v, &downloadPath_); }
   HRESULT get_FTPRoot(BSTR* out) override { return zcom::AllocInto(ftpRoot_, out); }
   HRESULT put_FTPRoot(BSTR v) override {
     return Guarded([&] { ftpRoot_ = NormaliseFtpRoot(BstrView(v)); });

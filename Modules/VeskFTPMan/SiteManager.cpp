@@ -26,11 +26,7 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
   }
 
   HRESULT get_BasePath(BSTR* out) override { return zcom::AllocInto(basePath_, out); }
-  HRESULT put_BasePath(BSTR v) override {
-    return Guarded([&] {
-      if (CheckFolder(BstrView(v))) basePath_ = BstrView(v);
-    });
-  }
+  HRESULT put_BasePath(BSTR v) override { return PutFolderProperty(v, &basePath_); }
   HRESULT get_FTPRoot(BSTR* out) override { return zcom::AllocInto(ftpRoot_, out); }
   HRESULT put_FTPRoot(BSTR v) override {
     return Guarded([&] { ftpRoot_ = NormaliseFtpRoot(BstrView(v)); });
@@ -47,18 +43,9 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
     *out = language_;
     return S_OK;
   }
-  HRESULT put_Language(std::int32_t v) override {
-    language_ = v;
-    if (v < INT16_MIN || v > INT16_MAX) return zcom::DISP_E_OVERFLOW;
-    return Guarded([&] { SetLanguage(static_cast<std::int16_t>(v)); });
-  }
+  HRESULT put_Language(std::int32_t v) override { return PutLanguageProperty(v, &language_); }
   HRESULT get_FontName(BSTR* out) override { return zcom::AllocInto(fontName_, out); }
-  HRESULT put_FontName(BSTR v) override {
-    return Guarded([&] {
-      fontName_ = BstrView(v);
-      SetFontName(fontName_);
-    });
-  }
+  HRESULT put_FontName(BSTR v) override { return PutFontNameProperty(v, &fontName_); }
 
   // True as soon as the three properties are set, whatever happened in the session.
   HRESULT ConnectToFTP(bool* out) override {
