@@ -45,16 +45,7 @@ void SetFontName(std::u16string_view fontName);
 // Runs the member body and turns what it throws into a status code for the host.
 template <class F>
 zcom::HRESULT Guarded(F&& body) {
-  try {
-    body();
-    return zcom::S_OK;
-  } catch (const zcom::ComError& e) {
-    return e.Number() < 0 ? e.Number() : zcom::DISP_E_EXCEPTION;
-  } catch (const std::bad_alloc&) {
-    return zcom::E_OUTOFMEMORY;
-  } catch (...) {
-    return zcom::E_FAIL;
-  }
+  return zcom::CallGuarded(std::forward<F>(body), zcom::E_FAIL);
 }
 
 // ---- Connection procedures ----

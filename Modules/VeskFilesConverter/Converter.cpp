@@ -55,7 +55,7 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
   }
 
   zcom::HRESULT VerifyFormat(zcom::BSTR Folder, std::int32_t PlatForm) override {
-    try {
+    return zcom::CallGuarded([&]() -> zcom::HRESULT {
       bool exists = false;
       zcom::HRESULT hr = Services().FolderExists(Folder, &exists);
       if (zcom::Failed(hr)) return hr;
@@ -74,13 +74,7 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
       frmConvert()->Unload();
       zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
       return zcom::S_OK;
-    } catch (const zcom::ComError& e) {
-      return e.Number() < 0 ? e.Number() : zcom::DISP_E_EXCEPTION;
-    } catch (const std::bad_alloc&) {
-      return zcom::E_OUTOFMEMORY;
-    } catch (...) {
-      return zcom::DISP_E_EXCEPTION;
-    }
+    }, zcom::DISP_E_EXCEPTION);
   }
 };
 
