@@ -16,7 +16,7 @@ using zcom::Variant;
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new vftp::testing::RegistryEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new vftp::testing::ServicesRegistryEnvironment);
 
 // Records what the classes hand to the connection procedures.
 struct Call {

@@ -10,22 +10,15 @@
 #include <vector>
 
 #include "Com/Registry.h"
+#include "RegistryEnvironment.h"
 #include "CommonServices/MessageBox.h"
 
 namespace vftp::testing {
 
-class RegistryEnvironment : public ::testing::Environment {
+// A registry of the test program's own, with CommonServices registered.
+class ServicesRegistryEnvironment : public ::RegistryEnvironment {
  public:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("veskftp-reg-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    setenv("ZELMAR_REGISTRY", (dir_ / "registry.tsv").c_str(), 1);
-    ASSERT_EQ(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB), zcom::S_OK);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
- private:
-  std::filesystem::path dir_;
+  ServicesRegistryEnvironment() : ::RegistryEnvironment("veskftp", {ZELMAR_SERVICES_LIB}) {}
 };
 
 struct Message {

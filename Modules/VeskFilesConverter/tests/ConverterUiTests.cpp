@@ -11,6 +11,7 @@
 #include "Forms.h"
 #include "Forms/ScriptedUser.h"
 #include "Global.h"
+#include "RegistryEnvironment.h"
 #include "TempTree.h"
 
 using namespace zconv;
@@ -18,20 +19,7 @@ namespace zc = zcontrols;
 
 namespace {
 
-class RegistryEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("zconv-reg-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    setenv("ZELMAR_REGISTRY", (dir_ / "registry.tsv").c_str(), 1);
-    ASSERT_EQ(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB), zcom::S_OK);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
- private:
-  std::filesystem::path dir_;
-};
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment("zconv", {ZELMAR_SERVICES_LIB}));
 
 zcom::ComPtr<IConverter> NewConverter() {
   zcom::IUnknown* unk = nullptr;
