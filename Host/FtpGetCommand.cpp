@@ -19,6 +19,7 @@
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Modules/VeskFTPMan/FtpWindowAccess.h"
+#include "Options.h"
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
 // leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over.
@@ -132,7 +133,7 @@ class FtpGetUser : public zforms::Driver {
 
 int RunFtpGet(const std::vector<std::string>& args) {
   std::string host, user, download, path;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -141,12 +142,13 @@ int RunFtpGet(const std::vector<std::string>& args) {
     else if (a == "--download" && hasValue) download = args[++i];
     else if (a == "--path" && hasValue) path = args[++i];
     else if (a == "--set" && hasValue) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost ftp-get: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost ftp-get: unexpected argument '%s'\n", a.c_str());
       return 2;
@@ -177,11 +179,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     return r;
   };
   int status = 0;
-  for (const auto& [name, value] : sets) {
-    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
-                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (Failed(put(Utf8ToUtf16(name).c_str(), v))) status = 2;
-  }
+  for (const PropertySet& set : sets)
+    if (Failed(put(Utf8ToUtf16(set.name).c_str(), set.value))) status = 2;
   std::u16string downloadU = Utf8ToUtf16(download), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
                  passwordU = Utf8ToUtf16(password ? password : "");
   if (status == 0 && (Failed(put(u"DownloadPath", Variant(std::u16string_view(downloadU)))) ||
