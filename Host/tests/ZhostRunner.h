@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "Ftp/tests/FtpServerFixture.h"
+#include "FtpServerFixture.h"
 
 namespace zhost::test {
 
