@@ -147,7 +147,8 @@ class CallUser : public zforms::Driver {
     if ((style & 7) != zforms::vbOKOnly) Stop("message box");
     std::u16string text;
     for (std::size_t i = 0; i < prompt.size(); ++i)
-      if (!(prompt[i] == u'\r' && i + 1 < prompt.size() && prompt[i + 1] == u'\n')) text += prompt[i] == u'\r' ? u'\n' : prompt[i];
+      if (!(prompt[i] == u'\r' && i + 1 < prompt.size() && prompt[i + 1] == u'\n'))
+        text += prompt[i] == u'\r' ? u'\n' : prompt[i];
     std::fprintf(stderr, "[message] %s: %s\n", Utf16ToUtf8(title).c_str(), Utf16ToUtf8(text).c_str());
     return zforms::vbOK;
   }
@@ -243,7 +244,8 @@ int RunCall(const std::vector<std::string>& args) {
       break;
     }
   }
-  if (failedStep.empty()) hr = InvokeByName(obj.Get(), Utf8ToUtf16(member), KindOf(obj.Get(), member), callArgs, &result);
+  if (failedStep.empty())
+    hr = InvokeByName(obj.Get(), Utf8ToUtf16(member), KindOf(obj.Get(), member), callArgs, &result);
   if (!user.window.empty()) {
     std::string who = failedStep.empty() ? member : failedStep.substr(failedStep.find(' ') + 1);
     std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, who, user.window).c_str());

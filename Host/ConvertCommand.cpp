@@ -8,9 +8,9 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Options.h"
@@ -109,8 +109,8 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string refused;
   hr = ApplyPropertySets(conv.Get(), sets, &refused);
   if (Failed(hr)) {
-    std::fprintf(stderr, "zhost convert: cannot set %s (status 0x%08X: %s)\n", refused.c_str(), static_cast<unsigned>(hr),
-                 StatusText(hr));
+    std::fprintf(stderr, "zhost convert: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
+                 static_cast<unsigned>(hr), StatusText(hr));
     return 2;
   }
   ConvertUser user;

@@ -11,11 +11,11 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Modules/VeskFTPMan/FtpWindowAccess.h"
