@@ -15,6 +15,7 @@
 #include "Com/Unknown.h"
 #include "Controls/Control.h"
 #include "Controls/Intrinsic.h"
+#include "Layout.h"
 
 namespace zforms {
 
@@ -76,6 +77,10 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
 
   bool InputEnabled() const override { return enabled_; }
 
+  // Where the controls stand in a real window (filled by the form's constructor).
+  FormLayout& Layout() { return layout_; }
+  const FormLayout& Layout() const { return layout_; }
+
   // Loads the form unless it is loaded or loading (what a control touch does).
   void EnsureLoaded();
 
@@ -104,6 +109,7 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   std::int16_t mousePointer_ = vbDefault;
   std::u16string fontName_ = u"MS Sans Serif";
   std::unique_ptr<FontTargetObject> fontTarget_;
+  FormLayout layout_;
 };
 
 // A control of a form. The first touch (->, *, or the conversion to the control) loads the form;
