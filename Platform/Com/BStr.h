@@ -85,4 +85,12 @@ class BStr {
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// File names and other bytes that are usually, but not always, UTF-8, carried through UTF-16
+// without loss: each byte that is not part of a well-formed UTF-8 sequence becomes the lone
+// surrogate U+DC80..U+DCFF (0x80..0xFF), and Utf16ToUtf8Lossless turns those back into the original
+// bytes, so Utf16ToUtf8Lossless(Utf8ToUtf16Lossless(b)) == b for any bytes b. Other lone surrogates
+// (which no byte string produces) are written as U+FFFD.
+std::u16string Utf8ToUtf16Lossless(std::string_view bytes);
+std::string Utf16ToUtf8Lossless(std::u16string_view text);
+
 }  // namespace zcom

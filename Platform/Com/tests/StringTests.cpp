@@ -56,3 +56,28 @@ TEST(ComStrings, Utf8ConversionsGoBothWays) {
   }
   EXPECT_EQ(Utf8ToUtf16("\xFF"), u"\uFFFD");  // ill-formed input is replaced, not dropped
 }
+
+TEST(ComStrings, LosslessMappingKeepsEveryByte) {
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"plain.txt", u"plain.txt"},
+      {"caf\xC3\xA9.txt", u"caf\u00e9.txt"},
+      {"caf\xE9.txt", u"caf\xDCE9.txt"},                   // Latin-1 byte
+      {"caf\xEF\xBF\xBD.txt", u"caf\uFFFD.txt"},           // a real U+FFFD stays distinct from the byte above
+      {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},             // an encoded surrogate is not UTF-8
+      {"\xC0\xAF", u"\xDCC0\xDCAF"},                       // overlong "/"
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},                 // outside the BMP
+      {"\xF0\x9F\x98", u"\xDCF0\xDC9F\xDC98"},             // cut short
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToUtf16Lossless(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(Utf16ToUtf8Lossless(c.text), c.bytes) << c.bytes;
+  }
+  std::string all;
+  for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
+  EXPECT_EQ(Utf16ToUtf8Lossless(Utf8ToUtf16Lossless(all)), all);
+  EXPECT_EQ(Utf16ToUtf8Lossless(u"\xD800x"), "\xEF\xBF\xBDx");  // a lone high surrogate has no byte
+}
