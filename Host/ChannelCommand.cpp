@@ -23,7 +23,6 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
-#include "Modules/VeskCdf/SiteTreeAccess.h"
 
 namespace zhost {
 namespace {
@@ -63,9 +62,7 @@ zc::Control* FindNamed(zforms::Form& form, const std::u16string& full) {
   std::u16string name;
   int index;
   SplitIndex(full, &name, &index);
-  std::vector<zc::Control*> all;
-  WalkControls(form, all);
-  for (zc::Control* c : all)
+  for (zc::Control* c : form.AllControls())
     if (c->Name() == name && c->Index() == index) return c;
   return nullptr;
 }
@@ -200,22 +197,21 @@ class ChannelUser : public zforms::Driver {
 
   void WorkPicker(zforms::Form& form) {
     if (!pick_) return Fail("the site file picker opened unasked");
-    auto* access = dynamic_cast<zelmar::channel::SiteTreeAccess*>(&form);
+    zcom::ComPtr<zc::TreeView> tree = zc::TreeView::From(form.NamedObject(u"FolderList"));
     auto* files = FindControl<zc::ListView>(form, u"FileList");
-    if (!access || !files) return Fail("the site file picker has no folder tree or file list");
+    if (!tree || !files) return Fail("the site file picker has no folder tree or file list");
     auto parts = PathSegments(*pick_);
     if (parts.empty()) return Fail("nothing to pick");
-    zc::TreeView& tree = access->SiteTree();
-    zc::Node* node = tree.Nodes().Find(u"Root");
+    zc::Node* node = tree->Nodes().Find(u"Root");
     for (std::size_t i = 0; node && i + 1 < parts.size(); ++i) {
       zc::Node* next = nullptr;
       for (zc::Node* child : node->ChildNodes())
         if (child->Text() == parts[i]) next = child;
       if (!next) return Fail("no folder '" + Utf16ToUtf8(parts[i]) + "' in the site");
       next->EnsureVisible();
-      float y = tree.RowCentre(*next);
+      float y = tree->RowCentre(*next);
       if (y < 0) return Fail("the folder '" + Utf16ToUtf8(parts[i]) + "' has no row");
-      tree.ClickAt(1.0f, y);
+      tree->ClickAt(1.0f, y);
       node = next;
     }
     for (int i = 1; i <= files->ListItems().Count(); ++i) {

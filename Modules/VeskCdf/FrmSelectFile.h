@@ -14,7 +14,6 @@
 #include "Controls/TreeView.h"
 #include "Forms/HideOnClose.h"
 #include "Rfc/ZRRfc.h"
-#include "SiteTreeAccess.h"
 
 namespace zelmar::channel {
 
@@ -23,7 +22,7 @@ inline constexpr std::int16_t kPickPages = 0;
 inline constexpr std::int16_t kPickPictures = 1;
 inline constexpr std::int16_t kPickIcons = 2;
 
-class FrmSelectFile : public zforms::HideOnCloseForm, public SiteTreeAccess {
+class FrmSelectFile : public zforms::HideOnCloseForm {
  public:
   FrmSelectFile();
   ~FrmSelectFile() override;
@@ -39,7 +38,6 @@ class FrmSelectFile : public zforms::HideOnCloseForm, public SiteTreeAccess {
 
   // The folder tree (loads the form).
   zcontrols::TreeView& FolderList();
-  zcontrols::TreeView& SiteTree() override { return FolderList(); }
   zcontrols::ImageList& FilesImages();
 
   // Remembers the kind, builds the folder tree rooted at the folder when RootFlag is True (once
