@@ -31,6 +31,9 @@ struct Registrar {
 // Prints a result text on one line as UTF-8 with CR, LF, TAB and backslash written as \r, \n, \t, \\.
 std::string Escape(const std::u16string& text);
 
+// A message as UTF-8 with real line breaks: each CR LF, lone CR or lone LF becomes one "\n".
+std::string WithLineBreaks(const std::u16string& text);
+
 // Parses "--set PROP=VALUE" / "--do METHOD=ARG" style pairs; false when there is no "=".
 bool SplitPair(const std::string& text, std::string* name, std::string* value);
 
