@@ -34,6 +34,9 @@ std::string Escape(const std::u16string& text);
 // A message as UTF-8 with real line breaks: each CR LF, lone CR or lone LF becomes one "\n".
 std::string WithLineBreaks(const std::u16string& text);
 
+// The parts of a "/"-separated path, empty parts left out: "/a//b/c" gives a, b, c.
+std::vector<std::u16string> PathSegments(const std::u16string& path);
+
 // Parses "--set PROP=VALUE" / "--do METHOD=ARG" style pairs; false when there is no "=".
 bool SplitPair(const std::string& text, std::string* name, std::string* value);
 

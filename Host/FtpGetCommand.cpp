@@ -33,21 +33,6 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-std::vector<std::u16string> Segments(const std::u16string& path) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
 class FtpGetUser : public zforms::Driver {
  public:
   explicit FtpGetUser(std::vector<std::u16string> path) : path_(std::move(path)) {}
@@ -156,7 +141,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  auto segments = Segments(Utf8ToUtf16(path));
+  auto segments = PathSegments(Utf8ToUtf16(path));
   if (host.empty() || user.empty() || download.empty() || segments.empty()) {
     std::fprintf(stderr,
                  "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "

@@ -55,7 +55,7 @@ if has ZelmarHtmlCtls.EditActions; then
     done
   done
 fi
-for cls in ZelmarVeskFTP.SingleClient ZelmarVeskFTP.SiteManager ZelmarFiles.Converter; do
+for cls in ZelmarVeskFTP.SingleClient ZelmarVeskFTP.SiteManager ZelmarCdf.ActiveChannel ZelmarFiles.Converter; do
   if has $cls; then
     show $cls FontName
     for lang in 1 2; do show $cls Language --set Language=$lang; done
