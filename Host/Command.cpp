@@ -21,6 +21,15 @@ std::string Escape(const std::u16string& text) {
   return zcom::Utf16ToUtf8(out);
 }
 
+std::string WithLineBreaks(const std::u16string& text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;  // the LF follows
+    out += text[i] == u'\r' ? u'\n' : text[i];
+  }
+  return zcom::Utf16ToUtf8(out);
+}
+
 std::vector<std::u16string> PathSegments(const std::u16string& path) {
   std::vector<std::u16string> out;
   std::u16string cur;

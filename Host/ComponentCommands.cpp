@@ -156,11 +156,7 @@ class CallUser : public zforms::Driver {
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     if ((style & 7) != zforms::vbOKOnly) Stop("message box");
-    std::u16string text;
-    for (std::size_t i = 0; i < prompt.size(); ++i)
-      if (!(prompt[i] == u'\r' && i + 1 < prompt.size() && prompt[i + 1] == u'\n'))
-        text += prompt[i] == u'\r' ? u'\n' : prompt[i];
-    std::fprintf(stderr, "[message] %s: %s\n", Utf16ToUtf8(title).c_str(), Utf16ToUtf8(text).c_str());
+    std::fprintf(stderr, "[message] %s: %s\n", WithLineBreaks(title).c_str(), WithLineBreaks(prompt).c_str());
     return zforms::vbOK;
   }
   std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {

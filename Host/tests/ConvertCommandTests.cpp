@@ -76,6 +76,10 @@ struct RefusedCase {
   std::string err;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+}
+
 class ZhostConvertRefuses : public ZhostConvert, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(ZhostConvertRefuses, BadArgumentsBeforeTouchingAFile) {
