@@ -14,11 +14,12 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -27,6 +28,9 @@ using namespace zcom;
 namespace zc = zcontrols;
 
 std::string U8(const std::u16string& s) { return Escape(s); }
+
+// The line ends a conversion writes, by name.
+const NumericOption kTarget{"--to", {{1, "dos", "CR LF"}, {2, "unix", "LF"}, {3, "mac", "CR"}}};
 
 // A path as printed: its own bytes, with control characters, "\" and bytes that are not UTF-8
 // written as escapes (\xHH), so that a name can neither disguise itself nor drive the terminal.
@@ -91,19 +95,20 @@ class ConvertUser : public zforms::Driver {
 int RunConvert(const std::vector<std::string>& args) {
   std::string folder, to;
   bool verbose = false;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--verbose") {
       verbose = true;
     } else if (args[i] == "--to" && i + 1 < args.size()) {
       to = args[++i];
     } else if (args[i] == "--set" && i + 1 < args.size()) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost convert: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
       folder = args[i];
     } else {
@@ -111,9 +116,14 @@ int RunConvert(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  std::int32_t platform = to == "dos" ? 1 : to == "unix" ? 2 : to == "mac" ? 3 : 0;
-  if (folder.empty() || platform == 0) {
+  if (folder.empty() || to.empty()) {
     std::fprintf(stderr, "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]\n");
+    return 2;
+  }
+  std::string error;
+  auto platform = ParseOption(kTarget, to, &error);
+  if (!platform) {
+    std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
     return 2;
   }
   // The library stays silent on a folder that is not there; the user must hear of it.
@@ -134,19 +144,16 @@ int RunConvert(const std::vector<std::string>& args) {
                  static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }
-  for (const auto& [name, value] : sets) {
-    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
-                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    hr = PutProperty(conv.Get(), Utf8ToUtf16(name), v);
-    if (Failed(hr)) {
-      std::fprintf(stderr, "zhost convert: cannot set %s (status 0x%08X: %s)\n", name.c_str(), static_cast<unsigned>(hr),
-                   StatusText(hr));
-      return 2;
-    }
+  std::string refused;
+  hr = ApplyPropertySets(conv.Get(), sets, &refused);
+  if (Failed(hr)) {
+    std::fprintf(stderr, "zhost convert: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
+                 static_cast<unsigned>(hr), StatusText(hr));
+    return 2;
   }
   ConvertUser user;
   zforms::Driver* previous = zforms::SetDriver(&user);
-  std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16Lossless(folder))), Variant(platform)};
+  std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16Lossless(folder))), Variant(*platform)};
   Variant result;
   hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
   zforms::SetDriver(previous);
