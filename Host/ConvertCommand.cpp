@@ -38,7 +38,8 @@ std::string PathOut(std::u16string_view path) {
   std::string out;
   char hex[8];
   for (char16_t c : path) {
-    if ((c >= 0xDC80 && c <= 0xDCFF) || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x202E || c == 0x202D) {
+    if ((c >= 0xDC80 && c <= 0xDCFF) || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x202E ||
+        c == 0x202D) {
       std::snprintf(hex, sizeof hex, c > 0xFF && !(c >= 0xDC80 && c <= 0xDCFF) ? "\\u%04X" : "\\x%02X",
                     static_cast<unsigned>(c >= 0xDC80 && c <= 0xDCFF ? c - 0xDC00 : c));
       out += hex;
@@ -66,7 +67,8 @@ class ConvertUser : public zforms::Driver {
       int rows = list ? list->ListItems().Count() : 0;
       for (int i = 1; i <= rows; ++i) {
         auto& row = list->ListItems()(i);
-        std::printf("  %s\t%s\t%s\n", PathOut(row.Text()).c_str(), U8(row.SubItems(1)).c_str(), U8(row.SubItems(2)).c_str());
+        std::printf("  %s\t%s\t%s\n", PathOut(row.Text()).c_str(), U8(row.SubItems(1)).c_str(),
+                    U8(row.SubItems(2)).c_str());
       }
       auto* convert = FindControl<zc::CommandButton>(form, u"cmdConvert");
       if (rows > 0 && convert) convert->UserClick();

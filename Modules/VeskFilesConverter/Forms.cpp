@@ -6,8 +6,8 @@
 #include "Com/ComError.h"
 #include "Controls/FileSystem.h"
 #include "Controls/Screen.h"
-#include "Forms/Driver.h"
 #include "FolderScan.h"
+#include "Forms/Driver.h"
 #include "Global.h"
 #include "Shared/ModCommonCtrls.h"
 #include "Shared/ModFileSystem.h"
@@ -152,7 +152,8 @@ void ListFilesToConvert(const std::u16string& folder) {
   const std::size_t skippedBefore = scanned.skipped.size();
   const int unreadableBefore = scanned.unreadable;
   auto listed = zelmar::converter::ListFilesToConvert(
-      native, target, [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zc::fs::PathText(path))); },
+      native, target,
+      [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zc::fs::PathText(path))); },
       w.Files(), &scanned);
   RunResult& run = Global().lastRun;
   run.unreadable += scanned.unreadable - unreadableBefore;
@@ -199,17 +200,18 @@ ConvertCounts FrmConvert::ConvertFiles() {
       r.reason = Reason::NotRepresentable;  // not a name this system can have given
     } else {
       r = files_.Convert(native, target, [&](std::uint64_t done, std::uint64_t total) {
-      if (total == 0) return;
-      done = std::min(done, total);
-      int percent = static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
-      if (percent == shown) return;
-      shown = percent;
-      if (pgText->Max() != static_cast<double>(total)) {
-        pgText->SetValue(0);
-        pgText->SetMax(static_cast<double>(total));
-      }
-      pgText->SetValue(static_cast<double>(done));
-      pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
+        if (total == 0) return;
+        done = std::min(done, total);
+        int percent =
+            static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
+        if (percent == shown) return;
+        shown = percent;
+        if (pgText->Max() != static_cast<double>(total)) {
+          pgText->SetValue(0);
+          pgText->SetMax(static_cast<double>(total));
+        }
+        pgText->SetValue(static_cast<double>(done));
+        pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
       });
     }
     RunResult& run = Global().lastRun;
