@@ -24,9 +24,11 @@ ColumnHeader& ColumnHeaders::Add(int index, std::u16string key, std::u16string t
   c->text_ = std::move(text);
   c->width_ = width;
   c->alignment_ = index == 1 ? lvwColumnLeft : alignment;
+  c->owner_ = owner_;
   auto& ref = *c;
   cols_.insert(cols_.begin() + (index - 1), std::move(c));
   Renumber();
+  Touch();
   return ref;
 }
 
@@ -39,15 +41,21 @@ void ColumnHeaders::Remove(int index) {
   (*this)(index);
   cols_.erase(cols_.begin() + (index - 1));
   Renumber();
+  Touch();
 }
 
-void ColumnHeaders::Clear() { cols_.clear(); }
+void ColumnHeaders::Clear() {
+  cols_.clear();
+  Touch();
+}
 
 void ColumnHeaders::Renumber() {
   for (std::size_t i = 0; i < cols_.size(); ++i) cols_[i]->index_ = static_cast<int>(i) + 1;
 }
 
 // ---- ListItem
+
+void ListItem::Touch() const { NotifyChanged(*owner_); }
 
 int ListItem::Index() const {
   owner_->SortNow();
@@ -57,6 +65,7 @@ int ListItem::Index() const {
 void ListItem::SetText(std::u16string t) {
   text_ = std::move(t);
   owner_->Resort();
+  Touch();
 }
 
 std::u16string ListItem::SubItems(int index) const {
@@ -69,6 +78,7 @@ void ListItem::SetSubItems(int index, std::u16string text) {
   if (index > static_cast<int>(subItems_.size())) subItems_.resize(index);
   subItems_[index - 1] = std::move(text);
   if (owner_->sortKey_ == index) owner_->Resort();
+  Touch();
 }
 
 void ListItem::SetSelected(bool on) {
@@ -82,6 +92,7 @@ void ListItem::SetSelected(bool on) {
     selected_ = false;
     if (owner_->selectedItem_ == this) owner_->selectedItem_ = nullptr;
   }
+  Touch();
 }
 
 void ListItem::EnsureVisible() {
@@ -92,6 +103,7 @@ void ListItem::EnsureVisible() {
   } else if (index_ >= lv.topIndex_ + lv.visibleRows_) {
     lv.topIndex_ = index_ - lv.visibleRows_ + 1;
   }
+  Touch();
 }
 
 // ---- ListItems
@@ -120,6 +132,7 @@ ListItem& ListItems::Add(int index, std::u16string key, std::u16string text, zco
     Renumber();
   }
   owner_.Resort();
+  NotifyChanged(owner_);
   return ref;
 }
 
@@ -141,6 +154,7 @@ void ListItems::Remove(int index) {
   owner_.Forget(&item);
   items_.erase(items_.begin() + (index - 1));
   Renumber();
+  NotifyChanged(owner_);
 }
 
 void ListItems::Remove(const std::u16string& key) { Remove(Item(key).Index()); }
@@ -150,6 +164,7 @@ void ListItems::Clear() {
   owner_.selectedItem_ = nullptr;
   owner_.topIndex_ = 1;
   items_.clear();
+  NotifyChanged(owner_);
 }
 
 void ListItems::Renumber() {
@@ -158,7 +173,7 @@ void ListItems::Renumber() {
 
 // ---- ListView
 
-ListView::ListView(std::u16string name) : Control(std::move(name)), items_(*this) {}
+ListView::ListView(std::u16string name) : Control(std::move(name)), columns_(this), items_(*this) {}
 
 void ListView::SetSorted(bool on) {
   sorted_ = on;
@@ -193,6 +208,7 @@ void ListView::SortNow() const {
     return descending ? c > 0 : c < 0;
   });
   const_cast<zcontrols::ListItems&>(items_).Renumber();
+  NotifyChanged(*this);
 }
 
 void ListView::Forget(ListItem* item) {
@@ -238,6 +254,7 @@ bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t s
     for (auto& other : items_.items_) other->selected_ = false;
     item.SetSelected(true);
   }
+  NotifyChanged(*this);
   float y = static_cast<float>((item.index_ - topIndex_) * 240 + 120);
   MouseDown(button, shift, 120.0f, y);
   ItemClick(item);
