@@ -421,10 +421,14 @@ TEST_F(VeskFtpHost, FtpGetDownloadsThePathIntoTheFolder) {
   const std::string common = "ftp-get --host " + server.HostPort() + " --user " + server.Settings().user +
                              " --download " + server.LocalDir().string();
   EXPECT_EQ(Zhost(common + " --path /site/img/logo.gif", &out), 0);
-  EXPECT_EQ(out, (server.LocalDir() / "logo.gif").string() + "\n");
+  // The window's log lines, its message and the result, in the order they happened.
+  const std::string path = (server.LocalDir() / "logo.gif").string() + "\n";
+  ASSERT_GE(out.size(), path.size());
+  EXPECT_EQ(out.substr(out.size() - path.size()), path);
+  EXPECT_LT(out.find("Downloading logo.gif"), out.find("[message]")) << out;
   EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "logo.gif"), std::string("GIF89a\r\n\0\x01", 10));
   EXPECT_EQ(Zhost(common + " --path site/img/missing.gif", &out), 1);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out.find("missing.gif\n"), std::string::npos) << out;  // no result line
   ::setenv("ZHOST_FTP_PASSWORD", "not-the-password", 1);
   EXPECT_EQ(Zhost(common + " --path site/img/logo.gif --set Language=1", &out), 1);
   ::unsetenv("ZHOST_FTP_PASSWORD");
