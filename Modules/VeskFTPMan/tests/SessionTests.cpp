@@ -316,6 +316,43 @@ TEST_F(VeskFtpSession, ColumnClicksSortTheFileListAndToggleTheOrder) {
   EXPECT_EQ(Open(d.Get()), u"");
 }
 
+TEST_F(VeskFtpSession, SaveModeCancelOrEmptyNameUploadsNothingAndAFailedConnectionReturnsFalse) {
+  zftp::test::WriteFile(server.LocalDir() / "page.html", "<p>a</p>\n");
+  std::vector<Variant> args{Variant(U((server.LocalDir() / "page.html").string()))};
+  {
+    auto d = Client(server.Settings().password);
+    ConnectAsFilled(user);
+    user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+      user.CancelInput();
+      user.AnswerInput(u"");
+      EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));  // Cancel
+      EXPECT_TRUE(w.Visible());
+      EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));  // empty name
+      EXPECT_TRUE(w.Visible());
+      user.CloseBox(w);
+    });
+    Variant r;
+    ASSERT_EQ(zcom::CallMethod(d.Get(), u"SaveFileOnFTP", args, &r), zcom::S_OK);
+    EXPECT_FALSE(r.BoolVal());
+    EXPECT_TRUE(user.Messages().empty());
+    EXPECT_EQ(zftp::test::Entries(server.Root()), (std::vector<std::string>{"pub", "top.html"}));
+  }
+  {
+    auto d = Client("Wrong-Secret-42");
+    ConnectAsFilled(user);
+    user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+      EXPECT_FALSE(Connected());
+      EXPECT_FALSE(w.FTPClientToolbar->Buttons()(FrmFtpClient::kTransferButton).Enabled());
+      EXPECT_EQ(w.FTP().LocalFile(), U((server.LocalDir() / "page.html").string()));  // kept for a retry
+      user.CloseBox(w);
+    });
+    Variant r;
+    ASSERT_EQ(zcom::CallMethod(d.Get(), u"SaveFileOnFTP", args, &r), zcom::S_OK);
+    EXPECT_FALSE(r.BoolVal());
+    EXPECT_EQ(zftp::test::Entries(server.Root()), (std::vector<std::string>{"pub", "top.html"}));
+  }
+}
+
 TEST_F(VeskFtpSession, LostConnectionEmptiesTheViewsAndOffersConnect) {
   auto d = Client(server.Settings().password);
   ConnectAsFilled(user);
