@@ -29,4 +29,19 @@ bool SplitPair(const std::string& text, std::string* name, std::string* value) {
   return true;
 }
 
+std::vector<std::u16string> PathNames(const std::u16string& path) {
+  std::vector<std::u16string> out;
+  std::u16string cur;
+  for (char16_t c : path) {
+    if (c == u'/') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
 }  // namespace zhost

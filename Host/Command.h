@@ -34,6 +34,9 @@ std::string Escape(const std::u16string& text);
 // Parses "--set PROP=VALUE" / "--do METHOD=ARG" style pairs; false when there is no "=".
 bool SplitPair(const std::string& text, std::string* name, std::string* value);
 
+// The names of a "/"-separated path, empty names (from leading, doubled or final "/") left out.
+std::vector<std::u16string> PathNames(const std::u16string& path);
+
 }  // namespace zhost
 
 #define ZHOST_CONCAT2(a, b) a##b

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 
@@ -22,7 +23,7 @@ namespace zc = zcontrols;
 
 std::string U8(const std::u16string& s) { return Escape(s); }
 
-class ConvertUser : public zforms::Driver {
+class ConvertUser : public BuiltInUser {
  public:
   std::u16string lastMessage;
 
@@ -48,20 +49,8 @@ class ConvertUser : public zforms::Driver {
         if (auto* close = FindControl<zc::CommandButton>(form, u"cmdClose")) close->UserClick();
     }
     // Whatever is still shown is closed, so that the call always ends.
-    if (form.IsLoaded() && form.Visible()) form.RequestClose();
-    if (form.IsLoaded() && form.Visible()) form.Unload();
+    CloseIfShown(form);
   }
-  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
-    std::printf("[message] %s: %s\n", U8(title).c_str(), U8(prompt).c_str());
-    return zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
 };
 
 int RunConvert(const std::vector<std::string>& args) {

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Modules/VeskFTPMan/FtpWindowAccess.h"
@@ -30,22 +31,7 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-std::vector<std::u16string> Segments(const std::u16string& path) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-class FtpGetUser : public zforms::Driver {
+class FtpGetUser : public BuiltInUser {
  public:
   explicit FtpGetUser(std::vector<std::u16string> path) : path_(std::move(path)) {}
 
@@ -60,16 +46,12 @@ class FtpGetUser : public zforms::Driver {
       Fetch(form);
     }
     // Whatever is still shown is closed, so that the call always ends.
-    if (form.IsLoaded() && form.Visible()) form.RequestClose();
-    if (form.IsLoaded() && form.Visible()) form.Hide();
+    CloseIfShown(form);
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     std::fprintf(stderr, "[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
     // An existing local file is not replaced: the question is answered No.
     return (style & 7) == zforms::vbYesNo ? zforms::vbNo : zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
   }
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override {
     // The proposed name, in the folder the dialog starts in; asked a second time (the file
@@ -77,9 +59,6 @@ class FtpGetUser : public zforms::Driver {
     if (saveAsked_++ > 0 || request.fileName.empty()) return std::nullopt;
     return request.fileName;
   }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
 
  private:
   void PrintLog(zforms::Form& form) {
@@ -152,7 +131,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  auto segments = Segments(Utf8ToUtf16(path));
+  auto segments = PathNames(Utf8ToUtf16(path));
   if (host.empty() || user.empty() || download.empty() || segments.empty()) {
     std::fprintf(stderr,
                  "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
-#include "Forms/Driver.h"
-#include "Forms/Form.h"
 
 namespace zhost {
 namespace {
@@ -24,24 +23,7 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-// The names of a relative path; `folder` tells whether it names a folder (a final "/").
-std::vector<std::u16string> Names(const std::u16string& path, bool* folder) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  *folder = cur.empty();
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-class RobotsUser : public zforms::Driver {
+class RobotsUser : public BuiltInUser {
  public:
   explicit RobotsUser(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
   bool failed = false;
@@ -50,20 +32,8 @@ class RobotsUser : public zforms::Driver {
     auto hold = form.weak_from_this().lock();
     if (form.Name() == u"frmWizRobot") Work(form);
     // Whatever is still shown is closed, so that the call always ends.
-    if (form.IsLoaded() && form.Visible()) form.RequestClose();
-    if (form.IsLoaded() && form.Visible()) form.Hide();
+    CloseIfShown(form);
   }
-  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
-    std::printf("[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
-    return zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
 
  private:
   void Fail(const std::string& what, const std::u16string& path) {
@@ -100,8 +70,8 @@ class RobotsUser : public zforms::Driver {
       return;
     }
     for (const auto& path : paths_) {
-      bool folder = false;
-      auto names = Names(path, &folder);
+      const bool folder = path.back() == u'/';
+      auto names = PathNames(path);
       if (!OpenFolder(view->Tree(), names, folder ? names.size() : names.size() - 1)) {
         Fail("no such folder in the site", path);
         break;
@@ -159,10 +129,8 @@ int RunRobots(const std::vector<std::string>& args) {
     }
   }
   bool emptyPath = false;
-  for (const auto& p : paths) {
-    bool folder = false;
-    if (Names(p, &folder).empty()) emptyPath = true;
-  }
+  for (const auto& p : paths)
+    if (PathNames(p).empty()) emptyPath = true;
   if (base.empty() || emptyPath) {
     std::fprintf(stderr,
                  "usage: zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] "

@@ -10,12 +10,7 @@ zcom::services::ServicesRef g_services;
 SessionDriver* g_driver = nullptr;
 }  // namespace
 
-zcom::services::ICommonServices& Services() {
-  zcom::services::ICommonServices* s = nullptr;
-  zcom::HRESULT hr = g_services.Get(&s);
-  if (zcom::Failed(hr) || !s) throw zcom::ComError(zcom::Failed(hr) ? hr : zcom::E_FAIL, "CommonServices cannot be created");
-  return *s;
-}
+zcom::services::ICommonServices& Services() { return g_services.Require(); }
 
 FtpStrings& Strings() {
   static FtpStrings strings;

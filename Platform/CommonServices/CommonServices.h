@@ -50,6 +50,8 @@ class ServicesRef {
  public:
   // S_OK with *out set (not AddRef'd; valid while the holder lives), or the creation's failure.
   HRESULT Get(ICommonServices** out);
+  // The object; throws zcom::ComError (the creation's failure status) when it cannot be created.
+  ICommonServices& Require();
   void Reset() { obj_.Reset(); }
 
  private:

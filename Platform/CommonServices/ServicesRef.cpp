@@ -1,5 +1,6 @@
-#include "CommonServices.h"
+#include "Com/ComError.h"
 #include "Com/Registry.h"
+#include "CommonServices.h"
 
 namespace zcom::services {
 
@@ -15,6 +16,13 @@ HRESULT ServicesRef::Get(ICommonServices** out) {
   }
   *out = obj_.Get();
   return S_OK;
+}
+
+ICommonServices& ServicesRef::Require() {
+  ICommonServices* s = nullptr;
+  HRESULT hr = Get(&s);
+  if (Failed(hr) || !s) throw ComError(Failed(hr) ? hr : E_FAIL, "CommonServices cannot be created");
+  return *s;
 }
 
 }  // namespace zcom::services
