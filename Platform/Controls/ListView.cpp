@@ -106,7 +106,7 @@ ListItem& ListItems::Add(int index, std::u16string key, std::u16string text, zco
   item->smallIcon_ = std::move(smallIcon);
   auto& ref = *item;
   items_.insert(items_.begin() + (index - 1), std::move(item));
-  Renumber();
+  Renumber(static_cast<std::size_t>(index - 1));  // appending renumbers one item, not the list
   owner_.Resort();
   return ref;
 }
@@ -127,7 +127,7 @@ void ListItems::Remove(int index) {
   ListItem& item = (*this)(index);
   owner_.Forget(&item);
   items_.erase(items_.begin() + (index - 1));
-  Renumber();
+  Renumber(static_cast<std::size_t>(index - 1));
 }
 
 void ListItems::Remove(const std::u16string& key) { Remove(Item(key).Index()); }
@@ -138,8 +138,8 @@ void ListItems::Clear() {
   items_.clear();
 }
 
-void ListItems::Renumber() {
-  for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->index_ = static_cast<int>(i) + 1;
+void ListItems::Renumber(std::size_t from) {
+  for (std::size_t i = from; i < items_.size(); ++i) items_[i]->index_ = static_cast<int>(i) + 1;
 }
 
 // ---- ListView

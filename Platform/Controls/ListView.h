@@ -129,7 +129,8 @@ class ListItems {
  private:
   friend class ListView;
   friend class ListItem;
-  void Renumber();
+  // Gives the items from the 0-based position `from` on their 1-based index.
+  void Renumber(std::size_t from = 0);
   ListView& owner_;
   std::vector<std::unique_ptr<ListItem>> items_;
 };
