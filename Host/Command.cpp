@@ -21,15 +21,7 @@ std::string Escape(const std::u16string& text) {
   return zcom::Utf16ToUtf8(out);
 }
 
-bool SplitPair(const std::string& text, std::string* name, std::string* value) {
-  auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0) return false;
-  *name = text.substr(0, eq);
-  *value = text.substr(eq + 1);
-  return true;
-}
-
-std::vector<std::u16string> PathNames(const std::u16string& path) {
+std::vector<std::u16string> PathSegments(const std::u16string& path) {
   std::vector<std::u16string> out;
   std::u16string cur;
   for (char16_t c : path) {
@@ -42,6 +34,14 @@ std::vector<std::u16string> PathNames(const std::u16string& path) {
   }
   if (!cur.empty()) out.push_back(cur);
   return out;
+}
+
+bool SplitPair(const std::string& text, std::string* name, std::string* value) {
+  auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  *name = text.substr(0, eq);
+  *value = text.substr(eq + 1);
+  return true;
 }
 
 }  // namespace zhost

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
@@ -19,7 +18,7 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
-#include "Modules/VeskFTPMan/FtpWindowAccess.h"
+#include "Options.h"
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
 // leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over.
@@ -31,7 +30,7 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-class FtpGetUser : public BuiltInUser {
+class FtpGetUser : public zforms::Driver {
  public:
   explicit FtpGetUser(std::vector<std::u16string> path) : path_(std::move(path)) {}
 
@@ -46,12 +45,16 @@ class FtpGetUser : public BuiltInUser {
       Fetch(form);
     }
     // Whatever is still shown is closed, so that the call always ends.
-    CloseIfShown(form);
+    if (form.IsLoaded() && form.Visible()) form.RequestClose();
+    if (form.IsLoaded() && form.Visible()) form.Hide();
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     std::fprintf(stderr, "[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
     // An existing local file is not replaced: the question is answered No.
     return (style & 7) == zforms::vbYesNo ? zforms::vbNo : zforms::vbOK;
+  }
+  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
   }
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override {
     // The proposed name, in the folder the dialog starts in; asked a second time (the file
@@ -59,6 +62,9 @@ class FtpGetUser : public BuiltInUser {
     if (saveAsked_++ > 0 || request.fileName.empty()) return std::nullopt;
     return request.fileName;
   }
+  void PopupMenu(zforms::Form&, zc::Menu&) override {}
+  void DoEvents() override {}
+  void Beep() override {}
 
  private:
   void PrintLog(zforms::Form& form) {
@@ -69,12 +75,12 @@ class FtpGetUser : public BuiltInUser {
   }
 
   void Fetch(zforms::Form& form) {
-    auto* access = dynamic_cast<vftp::RemoteTreeAccess*>(&form);
+    auto treeView = zc::TreeView::From(form.NamedObject(u"RemoteSystemDir"));
     auto* files = FindControl<zc::ListView>(form, u"RemoteSystemFiles");
     auto* toolbar = FindControl<zc::Toolbar>(form, u"FTPClientToolbar");
     PrintLog(form);
-    if (!access || !files || !toolbar || path_.empty()) return;
-    zc::TreeView& tree = access->RemoteTree();
+    if (!treeView || !files || !toolbar || path_.empty()) return;
+    zc::TreeView& tree = *treeView;
     zc::Node* node = tree.Nodes().Find(u"Root");
     for (std::size_t i = 0; node && i + 1 < path_.size(); ++i) {
       zc::Node* next = nullptr;
@@ -100,7 +106,7 @@ class FtpGetUser : public BuiltInUser {
       return;
     }
     files->UserClickItem(*row);
-    toolbar->UserClickButton(5);
+    toolbar->UserClickButton(toolbar->Buttons().Item(u"Transfer").Index());
     PrintLog(form);
   }
 
@@ -111,7 +117,7 @@ class FtpGetUser : public BuiltInUser {
 
 int RunFtpGet(const std::vector<std::string>& args) {
   std::string host, user, download, path;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -120,18 +126,19 @@ int RunFtpGet(const std::vector<std::string>& args) {
     else if (a == "--download" && hasValue) download = args[++i];
     else if (a == "--path" && hasValue) path = args[++i];
     else if (a == "--set" && hasValue) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost ftp-get: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost ftp-get: unexpected argument '%s'\n", a.c_str());
       return 2;
     }
   }
-  auto segments = PathNames(Utf8ToUtf16(path));
+  auto segments = PathSegments(Utf8ToUtf16(path));
   if (host.empty() || user.empty() || download.empty() || segments.empty()) {
     std::fprintf(stderr,
                  "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "
@@ -156,11 +163,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     return r;
   };
   int status = 0;
-  for (const auto& [name, value] : sets) {
-    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
-                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (Failed(put(Utf8ToUtf16(name).c_str(), v))) status = 2;
-  }
+  for (const PropertySet& set : sets)
+    if (Failed(put(Utf8ToUtf16(set.name).c_str(), set.value))) status = 2;
   std::u16string downloadU = Utf8ToUtf16(download), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
                  passwordU = Utf8ToUtf16(password ? password : "");
   if (status == 0 && (Failed(put(u"DownloadPath", Variant(std::u16string_view(downloadU)))) ||

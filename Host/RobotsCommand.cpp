@@ -16,6 +16,7 @@
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -71,7 +72,7 @@ class RobotsUser : public BuiltInUser {
     }
     for (const auto& path : paths_) {
       const bool folder = path.back() == u'/';
-      auto names = PathNames(path);
+      auto names = PathSegments(path);
       if (!OpenFolder(view->Tree(), names, folder ? names.size() : names.size() - 1)) {
         Fail("no such folder in the site", path);
         break;
@@ -105,7 +106,7 @@ int RunRobots(const std::vector<std::string>& args) {
   std::string base, root;
   bool hasRoot = false;
   std::vector<std::u16string> paths;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -117,12 +118,13 @@ int RunRobots(const std::vector<std::string>& args) {
     } else if (a == "--disallow" && hasValue) {
       paths.push_back(Utf8ToUtf16(args[++i]));
     } else if (a == "--set" && hasValue) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost robots: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost robots: unexpected argument '%s'\n", a.c_str());
       return 2;
@@ -130,7 +132,7 @@ int RunRobots(const std::vector<std::string>& args) {
   }
   bool emptyPath = false;
   for (const auto& p : paths)
-    if (PathNames(p).empty()) emptyPath = true;
+    if (PathSegments(p).empty()) emptyPath = true;
   if (base.empty() || emptyPath) {
     std::fprintf(stderr,
                  "usage: zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] "
@@ -155,12 +157,12 @@ int RunRobots(const std::vector<std::string>& args) {
     return Succeeded(r);
   };
   int status = 0;
-  for (const auto& [name, value] : sets) {
-    char* end = nullptr;
-    long n = std::strtol(value.c_str(), &end, 10);
-    bool number = !value.empty() && *end == '\0';
-    Variant v = number ? Variant(static_cast<std::int32_t>(n)) : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (!put(name, std::move(v))) status = 2;
+  std::string refused;
+  HRESULT set = ApplyPropertySets(spider.Get(), sets, &refused);
+  if (Failed(set)) {
+    std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", refused.c_str(), static_cast<unsigned>(set),
+                 StatusText(set));
+    status = 2;
   }
   if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
   if (status == 0 && !put("BasePath", Variant(std::u16string_view(Utf8ToUtf16(base))))) status = 2;

@@ -3,7 +3,7 @@
 #include "Com/BStr.h"
 #include "Com/Variant.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace {
 zcom::services::ServicesRef g_services;
@@ -68,4 +68,4 @@ SessionDriver& Sessions() { return g_driver ? *g_driver : FormsSessionDriver(); 
 
 SessionDriver* SetSessionDriver(SessionDriver* driver) { return std::exchange(g_driver, driver); }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -14,10 +14,9 @@
 #include "FrmFtpConnect.h"
 #include "Ftp/tests/FtpServerFixture.h"
 #include "ModFtpManager.h"
-#include "RunCommand.h"
 #include "VeskFtp.h"
 
-using namespace vftp;
+using namespace zelmar::ftp;
 using zcom::Variant;
 namespace fs = std::filesystem;
 namespace zc = zcontrols;
@@ -311,6 +310,8 @@ TEST_F(VeskFtpSession, HostileEntryNameProposesItsBaseNameOnly) {
 }  // namespace
 
 #ifdef ZHOST_BIN
+#include "RunCommand.h"
+
 namespace {
 
 // The example host's ftp-get command against the same server.
