@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
-#include "Forms/Driver.h"
-#include "Forms/Form.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -24,24 +24,7 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-// The names of a relative path; `folder` tells whether it names a folder (a final "/").
-std::vector<std::u16string> Names(const std::u16string& path, bool* folder) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  *folder = cur.empty();
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-class RobotsUser : public zforms::Driver {
+class RobotsUser : public BuiltInUser {
  public:
   explicit RobotsUser(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
   bool failed = false;
@@ -50,20 +33,8 @@ class RobotsUser : public zforms::Driver {
     auto hold = form.weak_from_this().lock();
     if (form.Name() == u"frmWizRobot") Work(form);
     // Whatever is still shown is closed, so that the call always ends.
-    if (form.IsLoaded() && form.Visible()) form.RequestClose();
-    if (form.IsLoaded() && form.Visible()) form.Hide();
+    CloseIfShown(form);
   }
-  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
-    std::printf("[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
-    return zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
 
  private:
   void Fail(const std::string& what, const std::u16string& path) {
@@ -100,8 +71,8 @@ class RobotsUser : public zforms::Driver {
       return;
     }
     for (const auto& path : paths_) {
-      bool folder = false;
-      auto names = Names(path, &folder);
+      const bool folder = path.back() == u'/';
+      auto names = PathSegments(path);
       if (!OpenFolder(view->Tree(), names, folder ? names.size() : names.size() - 1)) {
         Fail("no such folder in the site", path);
         break;
@@ -135,7 +106,7 @@ int RunRobots(const std::vector<std::string>& args) {
   std::string base, root;
   bool hasRoot = false;
   std::vector<std::u16string> paths;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -147,22 +118,21 @@ int RunRobots(const std::vector<std::string>& args) {
     } else if (a == "--disallow" && hasValue) {
       paths.push_back(Utf8ToUtf16(args[++i]));
     } else if (a == "--set" && hasValue) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost robots: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost robots: unexpected argument '%s'\n", a.c_str());
       return 2;
     }
   }
   bool emptyPath = false;
-  for (const auto& p : paths) {
-    bool folder = false;
-    if (Names(p, &folder).empty()) emptyPath = true;
-  }
+  for (const auto& p : paths)
+    if (PathSegments(p).empty()) emptyPath = true;
   if (base.empty() || emptyPath) {
     std::fprintf(stderr,
                  "usage: zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] "
@@ -187,12 +157,12 @@ int RunRobots(const std::vector<std::string>& args) {
     return Succeeded(r);
   };
   int status = 0;
-  for (const auto& [name, value] : sets) {
-    char* end = nullptr;
-    long n = std::strtol(value.c_str(), &end, 10);
-    bool number = !value.empty() && *end == '\0';
-    Variant v = number ? Variant(static_cast<std::int32_t>(n)) : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (!put(name, std::move(v))) status = 2;
+  std::string refused;
+  HRESULT set = ApplyPropertySets(spider.Get(), sets, &refused);
+  if (Failed(set)) {
+    std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", refused.c_str(), static_cast<unsigned>(set),
+                 StatusText(set));
+    status = 2;
   }
   if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
   if (status == 0 && !put("BasePath", Variant(std::u16string_view(Utf8ToUtf16(base))))) status = 2;

@@ -127,6 +127,27 @@ TEST_F(ListViewTest, EnsureVisibleScrollsTheLastLineIntoView) {
   EXPECT_EQ(lv.TopIndex(), 1);
 }
 
+TEST(ListItemsTest, IndexesFollowInsertionsAndRemovalsAnywhere) {
+  ListView lv;
+  auto check = [&](std::vector<std::u16string> expected) {
+    std::vector<std::u16string> texts;
+    for (int i = 1; i <= lv.ListItems().Count(); ++i) {
+      EXPECT_EQ(lv.ListItems()(i).Index(), i);
+      texts.push_back(lv.ListItems()(i).Text());
+    }
+    EXPECT_EQ(texts, expected);
+  };
+  lv.ListItems().Add(-1, u"", u"b");
+  lv.ListItems().Add(-1, u"", u"d");
+  lv.ListItems().Add(1, u"", u"a");
+  lv.ListItems().Add(3, u"", u"c");
+  check({u"a", u"b", u"c", u"d"});
+  lv.ListItems().Remove(2);
+  check({u"a", u"c", u"d"});
+  lv.ListItems().Remove(3);
+  check({u"a", u"c"});
+}
+
 }  // namespace
 
 namespace {
