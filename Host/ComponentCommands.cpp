@@ -12,6 +12,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 
 namespace zhost {
 namespace {
@@ -117,6 +118,7 @@ int RunCall(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...\n");
     return 2;
   }
+  DriverScope driver(nullptr);  // with --gui, the windows a call shows are real
   HRESULT hr;
   auto obj = registry::CreateDispatch(args[0], &hr);
   if (!obj) return Fail(hr, args[0]);
@@ -157,7 +159,8 @@ ZHOST_COMMAND("unregister", "unregister", "Unregisters every built component lib
               [](const std::vector<std::string>& a) { return RunRegister(a, false); })
 ZHOST_COMMAND("classes", "classes", "Lists the registered classes (ProgID, class id, library)", RunClasses)
 ZHOST_COMMAND("members", "members PROGID", "Lists a class's members in interface order", RunMembers)
-ZHOST_COMMAND("call", "call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...",
-              "Creates the object, applies --set/--do in order, calls MEMBER by name and prints the result", RunCall)
+ZHOST_GUI_COMMAND("call", "call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...",
+                  "Creates the object, applies --set/--do in order, calls MEMBER by name and prints the result",
+                  RunCall)
 
 }  // namespace zhost

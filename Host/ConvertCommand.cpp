@@ -8,11 +8,12 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Gui.h"
 
 namespace zhost {
 namespace {
@@ -107,11 +108,12 @@ int RunConvert(const std::vector<std::string>& args) {
     }
   }
   ConvertUser user;
-  zforms::Driver* previous = zforms::SetDriver(&user);
   std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16(folder))), Variant(platform)};
   Variant result;
-  hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
-  zforms::SetDriver(previous);
+  {
+    DriverScope driver(user);
+    hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
+  }
   conv.Reset();
   if (Failed(hr)) {
     std::fprintf(stderr, "zhost convert: VerifyFormat failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr), StatusText(hr));
@@ -126,7 +128,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N]",
-              "Converts the line ends of a folder's text files with ZelmarFiles.Converter", RunConvert)
+ZHOST_GUI_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N]",
+                  "Converts the line ends of a folder's text files with ZelmarFiles.Converter", RunConvert)
 
 }  // namespace zhost

@@ -11,13 +11,14 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Gui.h"
 #include "Modules/VeskFTPMan/FtpWindowAccess.h"
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
@@ -153,7 +154,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     }
   }
   auto segments = Segments(Utf8ToUtf16(path));
-  if (host.empty() || user.empty() || download.empty() || segments.empty()) {
+  // In real windows the person picks the file; the path is then optional.
+  if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested())) {
     std::fprintf(stderr,
                  "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "
                  "[--set Language=N]\n(the password is read from ZHOST_FTP_PASSWORD)\n");
@@ -168,7 +170,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
     return 1;
   }
   FtpGetUser builtIn(segments);
-  zforms::Driver* previous = zforms::SetDriver(&builtIn);
+  DriverScope driver(builtIn);
   auto put = [&](const char16_t* name, Variant v) {
     HRESULT r = PutProperty(client.Get(), name, std::move(v));
     if (Failed(r))
@@ -198,7 +200,6 @@ int RunFtpGet(const std::vector<std::string>& args) {
       status = 1;
     }
   }
-  zforms::SetDriver(previous);
   client.Reset();
   if (status != 0) return status;
   std::u16string local = result.ToText();
@@ -212,9 +213,9 @@ int RunFtpGet(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("ftp-get",
-              "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]",
-              "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)",
-              RunFtpGet)
+ZHOST_GUI_COMMAND("ftp-get",
+                  "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]",
+                  "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)",
+                  RunFtpGet)
 
 }  // namespace zhost
