@@ -11,6 +11,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
@@ -18,8 +19,7 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
-#include "Gui.h"
-#include "Modules/VeskFTPMan/FtpWindowAccess.h"
+#include "Options.h"
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
 // leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over.
@@ -30,21 +30,6 @@ namespace {
 
 using namespace zcom;
 namespace zc = zcontrols;
-
-std::vector<std::u16string> Segments(const std::u16string& path) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
 
 class FtpGetUser : public zforms::Driver {
  public:
@@ -91,12 +76,12 @@ class FtpGetUser : public zforms::Driver {
   }
 
   void Fetch(zforms::Form& form) {
-    auto* access = dynamic_cast<vftp::RemoteTreeAccess*>(&form);
+    auto treeView = zc::TreeView::From(form.NamedObject(u"RemoteSystemDir"));
     auto* files = FindControl<zc::ListView>(form, u"RemoteSystemFiles");
     auto* toolbar = FindControl<zc::Toolbar>(form, u"FTPClientToolbar");
     PrintLog(form);
-    if (!access || !files || !toolbar || path_.empty()) return;
-    zc::TreeView& tree = access->RemoteTree();
+    if (!treeView || !files || !toolbar || path_.empty()) return;
+    zc::TreeView& tree = *treeView;
     zc::Node* node = tree.Nodes().Find(u"Root");
     for (std::size_t i = 0; node && i + 1 < path_.size(); ++i) {
       zc::Node* next = nullptr;
@@ -122,7 +107,7 @@ class FtpGetUser : public zforms::Driver {
       return;
     }
     files->UserClickItem(*row);
-    toolbar->UserClickButton(5);
+    toolbar->UserClickButton(toolbar->Buttons().Item(u"Transfer").Index());
     PrintLog(form);
   }
 
@@ -133,7 +118,7 @@ class FtpGetUser : public zforms::Driver {
 
 int RunFtpGet(const std::vector<std::string>& args) {
   std::string host, user, download, path;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -142,18 +127,19 @@ int RunFtpGet(const std::vector<std::string>& args) {
     else if (a == "--download" && hasValue) download = args[++i];
     else if (a == "--path" && hasValue) path = args[++i];
     else if (a == "--set" && hasValue) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost ftp-get: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost ftp-get: unexpected argument '%s'\n", a.c_str());
       return 2;
     }
   }
-  auto segments = Segments(Utf8ToUtf16(path));
+  auto segments = PathSegments(Utf8ToUtf16(path));
   // In real windows the person picks the file; the path is then optional.
   if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested())) {
     std::fprintf(stderr,
@@ -179,11 +165,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     return r;
   };
   int status = 0;
-  for (const auto& [name, value] : sets) {
-    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
-                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (Failed(put(Utf8ToUtf16(name).c_str(), v))) status = 2;
-  }
+  for (const PropertySet& set : sets)
+    if (Failed(put(Utf8ToUtf16(set.name).c_str(), set.value))) status = 2;
   std::u16string downloadU = Utf8ToUtf16(download), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
                  passwordU = Utf8ToUtf16(password ? password : "");
   if (status == 0 && (Failed(put(u"DownloadPath", Variant(std::u16string_view(downloadU)))) ||
@@ -214,8 +197,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
 }  // namespace
 
 ZHOST_GUI_COMMAND("ftp-get",
-                  "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]",
-                  "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)",
-                  RunFtpGet)
+              "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]",
+              "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)",
+              RunFtpGet)
 
 }  // namespace zhost

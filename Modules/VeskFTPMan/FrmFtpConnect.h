@@ -6,7 +6,7 @@
 #include "Controls/Toolbar.h"
 #include "Forms/HideOnClose.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 class FrmFtpConnect : public zforms::HideOnCloseForm {
  public:
@@ -40,4 +40,4 @@ zforms::DefaultInstance<FrmFtpConnect>& frmFtpConnect();
 // Gives a form of the library the library's font (CommonServices.ApplyFont).
 void ApplyLibraryFont(zforms::Form& form);
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

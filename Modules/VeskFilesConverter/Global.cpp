@@ -2,7 +2,7 @@
 
 #include "Com/ComError.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 namespace {
 zcom::services::ServicesRef gServices;
@@ -13,12 +13,7 @@ ModuleState& Global() {
   return state;
 }
 
-zcom::services::ICommonServices& Services() {
-  zcom::services::ICommonServices* s = nullptr;
-  zcom::HRESULT hr = gServices.Get(&s);
-  if (zcom::Failed(hr) || !s) throw zcom::ComError(hr, "CommonServices cannot be created");
-  return *s;
-}
+zcom::services::ICommonServices& Services() { return gServices.Require(); }
 
 void ApplyFont(zcom::IUnknown* fontTarget) {
   zcom::BStr name(Global().gFontName);
@@ -26,4 +21,4 @@ void ApplyFont(zcom::IUnknown* fontTarget) {
   if (zcom::Failed(hr)) throw zcom::ComError(hr, "ApplyFont failed");
 }
 
-}  // namespace zconv
+}  // namespace zelmar::converter

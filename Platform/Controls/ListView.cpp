@@ -57,6 +57,11 @@ void ColumnHeaders::Renumber() {
 
 void ListItem::Touch() const { NotifyChanged(*owner_); }
 
+int ListItem::Index() const {
+  owner_->SortNow();
+  return index_;
+}
+
 void ListItem::SetText(std::u16string t) {
   text_ = std::move(t);
   owner_->Resort();
@@ -92,6 +97,7 @@ void ListItem::SetSelected(bool on) {
 
 void ListItem::EnsureVisible() {
   ListView& lv = *owner_;
+  lv.SortNow();
   if (index_ < lv.topIndex_) {
     lv.topIndex_ = index_;
   } else if (index_ >= lv.topIndex_ + lv.visibleRows_) {
@@ -117,8 +123,14 @@ ListItem& ListItems::Add(int index, std::u16string key, std::u16string text, zco
   item->icon_ = std::move(icon);
   item->smallIcon_ = std::move(smallIcon);
   auto& ref = *item;
-  items_.insert(items_.begin() + (index - 1), std::move(item));
-  Renumber();
+  if (index == Count() + 1) {
+    item->index_ = index;
+    items_.push_back(std::move(item));
+  } else {
+    owner_.SortNow();  // a position among sorted rows
+    items_.insert(items_.begin() + (index - 1), std::move(item));
+    Renumber();
+  }
   owner_.Resort();
   NotifyChanged(owner_);
   return ref;
@@ -126,6 +138,7 @@ ListItem& ListItems::Add(int index, std::u16string key, std::u16string text, zco
 
 ListItem& ListItems::operator()(int index) const {
   if (index < 1 || index > Count()) IndexOutOfBounds();
+  owner_.SortNow();
   return *items_[index - 1];
 }
 
@@ -147,6 +160,7 @@ void ListItems::Remove(int index) {
 void ListItems::Remove(const std::u16string& key) { Remove(Item(key).Index()); }
 
 void ListItems::Clear() {
+  owner_.sortPending_ = false;
   owner_.selectedItem_ = nullptr;
   owner_.topIndex_ = 1;
   items_.clear();
@@ -178,7 +192,9 @@ void ListView::SetSortOrder(std::int16_t o) {
   Resort();
 }
 
-void ListView::Resort() {
+void ListView::SortNow() const {
+  if (!sortPending_) return;
+  sortPending_ = false;
   if (!sorted_) return;
   auto text = [this](const ListItem& i) -> std::u16string_view {
     if (sortKey_ == 0) return i.text_;
@@ -186,11 +202,12 @@ void ListView::Resort() {
                                                             : std::u16string_view();
   };
   bool descending = sortOrder_ == lvwDescending;
-  std::stable_sort(items_.items_.begin(), items_.items_.end(), [&](const auto& a, const auto& b) {
+  auto& rows = const_cast<std::vector<std::unique_ptr<ListItem>>&>(items_.items_);
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
     int c = CompareTextNoCase(text(*a), text(*b));
     return descending ? c > 0 : c < 0;
   });
-  items_.Renumber();
+  const_cast<zcontrols::ListItems&>(items_).Renumber();
   NotifyChanged(*this);
 }
 
@@ -229,6 +246,7 @@ ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int
 
 bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t shift) {
   if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+  SortNow();
   if (multiSelect_ && (shift & 2)) {
     item.SetSelected(!item.selected_);
     if (item.selected_) selectedItem_ = &item;

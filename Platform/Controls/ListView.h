@@ -91,7 +91,7 @@ class ColumnHeaders {
 
 class ListItem {
  public:
-  int Index() const { return index_; }
+  int Index() const;
   const std::u16string& Key() const { return key_; }
   const std::u16string& Text() const { return text_; }
   void SetText(std::u16string t);
@@ -183,7 +183,10 @@ class ListView : public Control {
   }
 
   // Sorting compares the texts of column SortKey (0 = the item's text, n = sub-item n), case
-  // ignored; equal texts keep their order. While Sorted, every change of the three re-sorts.
+  // ignored; equal texts keep their order. While Sorted, a change of the three, an added item or a
+  // changed sort text marks the list unsorted, and it is sorted once when its order is next read
+  // (an item by position, an item's Index, FindItem, a click, EnsureVisible, Refresh): adding
+  // many rows costs one sort, not one per row.
   bool Sorted() const { return sorted_; }
   void SetSorted(bool on);
   std::int16_t SortKey() const { return sortKey_; }
@@ -203,6 +206,7 @@ class ListView : public Control {
   void SetVisibleRows(int n) { visibleRows_ = n < 1 ? 1 : n; }
   int TopIndex() const { return topIndex_; }
   void Refresh() {
+    SortNow();
     ++refreshCount_;
     NotifyChanged(*this);
   }
@@ -242,13 +246,15 @@ class ListView : public Control {
  private:
   friend class ListItem;
   friend class ListItems;
-  void Resort();
+  void Resort() { sortPending_ = sorted_; }
+  void SortNow() const;  // the pending sort, if any
   void Forget(ListItem* item);
   zcontrols::ColumnHeaders columns_;
   zcontrols::ListItems items_;
   std::int16_t view_ = lvwIcon;
   bool multiSelect_ = false;
   bool sorted_ = false;
+  mutable bool sortPending_ = false;
   std::int16_t sortKey_ = 0;
   std::int16_t sortOrder_ = lvwAscending;
   ListItem* selectedItem_ = nullptr;

@@ -309,4 +309,16 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   std::function<void()> onClick_;
 };
 
+// A tree view placed on a form: the control part (name, container, Enabled, Visible) around the
+// tree object, so that the form's code and a host's built-in user find it by name like any other
+// control. The tree lives as long as the control, or longer while someone holds a reference.
+class TreeViewControl : public Control {
+ public:
+  explicit TreeViewControl(std::u16string name = u"") : Control(std::move(name)), tree_(TreeView::Create()) {}
+  TreeView& Tree() const { return *tree_; }
+
+ private:
+  zcom::ComPtr<TreeView> tree_;
+};
+
 }  // namespace zcontrols

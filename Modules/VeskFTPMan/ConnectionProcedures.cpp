@@ -1,10 +1,11 @@
-// The connection procedures on the library's forms.
+#include "ConnectionProcedures.h"
+
 #include "Controls/Screen.h"
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
 #include "ModFtpManager.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 
@@ -122,4 +123,4 @@ void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16stri
   zc::Screen::SetMousePointer(zc::kDefault);
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp
