@@ -16,6 +16,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
@@ -304,12 +305,11 @@ int RunChannel(const std::vector<std::string>& args) {
     }
   }
   ChannelUser user(std::move(steps), Utf8ToUtf16(out));
-  zforms::Driver* previous = zforms::SetDriver(&user);
+  DriverScope driver(user);
   std::u16string baseU = Utf8ToUtf16(base), rootU = Utf8ToUtf16(root);
   std::vector<Variant> callArgs{Variant(std::u16string_view(baseU)), Variant(std::u16string_view(rootU))};
   Variant result;
   hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);
-  zforms::SetDriver(previous);
   channel.Reset();
   if (Failed(hr)) {
     std::fprintf(stderr, "zhost channel: MakeChannel failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
@@ -326,7 +326,7 @@ int RunChannel(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("channel",
+ZHOST_GUI_COMMAND("channel",
               "channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick BUTTON=RELPATH]... "
               "[--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]... [--set SaveFormat=N] "
               "[--set Language=N]",

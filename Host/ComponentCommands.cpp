@@ -12,6 +12,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Options.h"
@@ -174,17 +175,7 @@ class CallUser : public zforms::Driver {
   }
 };
 
-// Installs a driver for the life of the object and puts the previous one back.
-class DriverScope {
- public:
-  explicit DriverScope(zforms::Driver* driver) : previous_(zforms::SetDriver(driver)) {}
-  ~DriverScope() { zforms::SetDriver(previous_); }
-  DriverScope(const DriverScope&) = delete;
-  DriverScope& operator=(const DriverScope&) = delete;
 
- private:
-  zforms::Driver* previous_;
-};
 
 int RunCall(const std::vector<std::string>& args) {
   if (args.size() < 2) {
@@ -193,7 +184,8 @@ int RunCall(const std::vector<std::string>& args) {
   }
   const std::string& progId = args[0];
   const std::string& member = args[1];
-  if (FindWindowMember(progId, member)) {
+  // Without --gui, a member that shows windows has no one to work them.
+  if (FindWindowMember(progId, member) && !GuiRequested()) {
     std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, member).c_str());
     return 2;
   }
@@ -271,7 +263,7 @@ ZHOST_COMMAND("unregister", "unregister", "Unregisters every built component lib
               [](const std::vector<std::string>& a) { return RunRegister(a, false); })
 ZHOST_COMMAND("classes", "classes", "Lists the registered classes (ProgID, class id, library)", RunClasses)
 ZHOST_COMMAND("members", "members PROGID", "Lists a class's members in interface order", RunMembers)
-ZHOST_COMMAND("call", "call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...",
+ZHOST_GUI_COMMAND("call", "call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...",
               "Creates the object, applies --set/--do in order, calls MEMBER by name and prints the result", RunCall)
 
 }  // namespace zhost

@@ -14,6 +14,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "FormWalk.h"
@@ -152,11 +153,10 @@ int RunConvert(const std::vector<std::string>& args) {
     return 2;
   }
   ConvertUser user;
-  zforms::Driver* previous = zforms::SetDriver(&user);
+  DriverScope driver(user);
   std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16Lossless(folder))), Variant(*platform)};
   Variant result;
   hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
-  zforms::SetDriver(previous);
   // The outcome comes from the conversion's own result, never from the wording of a message.
   Variant last;
   HRESULT lastHr = GetProperty(conv.Get(), u"LastResult", &last);
@@ -202,7 +202,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]",
+ZHOST_GUI_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]",
               "Converts the line ends of a folder's text files with ZelmarFiles.Converter", RunConvert)
 
 }  // namespace zhost

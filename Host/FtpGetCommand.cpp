@@ -14,6 +14,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
@@ -180,7 +181,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     }
   }
   auto segments = PathSegments(Utf8ToUtf16(path));
-  if (host.empty() || user.empty() || download.empty() || segments.empty()) {
+  // In real windows the person picks the file; the path is then optional.
+  if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested())) {
     std::fprintf(stderr,
                  "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "
                  "[--replace] [--set Language=N]\n(the password is read from ZHOST_FTP_PASSWORD)\n");
@@ -196,7 +198,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
   }
   FtpGetUser builtIn(segments);
   builtIn.replace_ = replace;
-  zforms::Driver* previous = zforms::SetDriver(&builtIn);
+  DriverScope driver(builtIn);
   auto put = [&](const char16_t* name, Variant v) {
     HRESULT r = PutProperty(client.Get(), name, std::move(v));
     if (Failed(r))
@@ -223,7 +225,6 @@ int RunFtpGet(const std::vector<std::string>& args) {
       status = 1;
     }
   }
-  zforms::SetDriver(previous);
   client.Reset();
   if (status != 0) return status;
   std::u16string local = result.ToText();
@@ -237,7 +238,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND(
+ZHOST_GUI_COMMAND(
     "ftp-get",
     "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--replace] [--set Language=N]",
     "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)", RunFtpGet)

@@ -124,6 +124,21 @@ FrmFtpClient::FrmFtpClient() : HideOnCloseForm(u"frmFTPClient") {
     mnuFile.Design().Hold(item);
   }
   mnuFileItem.Design().Click = [this](std::int16_t i) { Command(ButtonOfItem(i)); };
+
+  // The toolbar runs across the top; below it the tab strip fills the window; on its single tab
+  // the frame Remote holds, from top to bottom and all of one width, the path label (one line),
+  // the directory tree, the file list and the log (the tree somewhat taller than the file list,
+  // the log about half as tall as the tree).
+  using zforms::Show;
+  Layout().SetClientSize(7920, 7200);
+  Layout().Arrange(zforms::TopToBottom({
+      Show(FTPClientToolbar.Design()),
+      zforms::On(TabStrip1.Design(),
+                 zforms::On(Remote.Design(),
+                            zforms::TopToBottom({Show(RemotePWD.Design()), Show(*tree_, 4, u"RemoteSystemDir"),
+                                                 Show(RemoteSystemFiles.Design(), 3), Show(FtpLog.Design(), 2)})),
+                 1),
+  }));
 }
 
 FrmFtpClient::~FrmFtpClient() = default;

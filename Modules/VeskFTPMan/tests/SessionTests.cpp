@@ -13,6 +13,7 @@
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
 #include "Ftp/tests/FtpServerFixture.h"
+#include "SingleClientSupport.h"
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
 
@@ -44,21 +45,9 @@ class VeskFtpSession : public zftp::test::FtpServerTest {
   }
 
   zcom::ComPtr<zcom::IDispatch> Client(const std::string& password) {
-    zcom::IUnknown* u = nullptr;
-    EXPECT_EQ(CreateSingleClient(&u), zcom::S_OK);
-    auto d = zcom::ComPtr<zcom::IUnknown>::Attach(u).As<zcom::IDispatch>(zcom::IID_IDispatch);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"DownloadPath", Variant(U(server.LocalDir().string()))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPRoot", Variant(U("ftp://" + server.HostPort() + "/"))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPLogin", Variant(U(server.Settings().user))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPPassword", Variant(U(password))), zcom::S_OK);
-    return d;
+    return vftp::testing::SingleClientFor(server, password);
   }
-
-  std::u16string Open(zcom::IDispatch* d) {
-    Variant r;
-    EXPECT_EQ(zcom::CallMethod(d, u"OpenFileFromFTP", {}, &r), zcom::S_OK);
-    return r.ToText();
-  }
+  std::u16string Open(zcom::IDispatch* d) { return vftp::testing::OpenFromFtp(d); }
 
   static zc::Node* NodeNamed(FrmFtpClient& w, std::u16string_view text) {
     for (zc::Node* n : w.RemoteSystemDir().Nodes().All())
