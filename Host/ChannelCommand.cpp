@@ -16,7 +16,6 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
@@ -63,9 +62,7 @@ zc::Control* FindNamed(zforms::Form& form, const std::u16string& full) {
   std::u16string name;
   int index;
   SplitIndex(full, &name, &index);
-  for (zc::Control* c : form.AllControls())
-    if (c->Name() == name && c->Index() == index) return c;
-  return nullptr;
+  return form.FindControl(name, static_cast<std::int16_t>(index));
 }
 
 class ChannelUser : public zforms::Driver {
@@ -198,21 +195,22 @@ class ChannelUser : public zforms::Driver {
 
   void WorkPicker(zforms::Form& form) {
     if (!pick_) return Fail("the site file picker opened unasked");
-    zcom::ComPtr<zc::TreeView> tree = zc::TreeView::From(form.NamedObject(u"FolderList"));
+    auto treeView = zc::TreeView::From(form.NamedObject(u"FolderList"));
     auto* files = FindControl<zc::ListView>(form, u"FileList");
-    if (!tree || !files) return Fail("the site file picker has no folder tree or file list");
+    if (!treeView || !files) return Fail("the site file picker has no folder tree or file list");
     auto parts = PathSegments(*pick_);
     if (parts.empty()) return Fail("nothing to pick");
-    zc::Node* node = tree->Nodes().Find(u"Root");
+    zc::TreeView& tree = *treeView;
+    zc::Node* node = tree.Nodes().Find(u"Root");
     for (std::size_t i = 0; node && i + 1 < parts.size(); ++i) {
       zc::Node* next = nullptr;
       for (zc::Node* child : node->ChildNodes())
         if (child->Text() == parts[i]) next = child;
       if (!next) return Fail("no folder '" + Utf16ToUtf8(parts[i]) + "' in the site");
       next->EnsureVisible();
-      float y = tree->RowCentre(*next);
+      float y = tree.RowCentre(*next);
       if (y < 0) return Fail("the folder '" + Utf16ToUtf8(parts[i]) + "' has no row");
-      tree->ClickAt(1.0f, y);
+      tree.ClickAt(1.0f, y);
       node = next;
     }
     for (int i = 1; i <= files->ListItems().Count(); ++i) {
@@ -305,11 +303,12 @@ int RunChannel(const std::vector<std::string>& args) {
     }
   }
   ChannelUser user(std::move(steps), Utf8ToUtf16(out));
-  DriverScope driver(user);
+  zforms::Driver* previous = zforms::SetDriver(&user);
   std::u16string baseU = Utf8ToUtf16(base), rootU = Utf8ToUtf16(root);
   std::vector<Variant> callArgs{Variant(std::u16string_view(baseU)), Variant(std::u16string_view(rootU))};
   Variant result;
   hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);
+  zforms::SetDriver(previous);
   channel.Reset();
   if (Failed(hr)) {
     std::fprintf(stderr, "zhost channel: MakeChannel failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
@@ -326,7 +325,7 @@ int RunChannel(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_GUI_COMMAND("channel",
+ZHOST_COMMAND("channel",
               "channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick BUTTON=RELPATH]... "
               "[--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]... [--set SaveFormat=N] "
               "[--set Language=N]",

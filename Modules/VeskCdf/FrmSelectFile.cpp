@@ -98,9 +98,8 @@ void FrmSelectFile::pmGetLocalFiles(const std::u16string& lpLocalFolder) {
   std::vector<zc::fs::FindData> entries;
   if (zc::fs::ListFolder(folder, &entries)) {
     for (const auto& e : entries) {
-      std::u16string name = zelmar::shared::StripNull(e.name);
-      std::uint32_t attributes = zc::fs::GetFileAttributes(folder + name);
-      if (attributes == zc::fs::kAttrInvalid || !(attributes & kListedAttributes)) continue;
+      // The search read each entry's attributes from the file system already.
+      if (e.attributes == zc::fs::kAttrInvalid || !(e.attributes & kListedAttributes)) continue;
       AddLocalFileItem(e.name);
     }
   }

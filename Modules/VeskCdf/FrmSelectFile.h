@@ -36,7 +36,7 @@ class FrmSelectFile : public zforms::HideOnCloseForm {
   zforms::Ctl<zcontrols::CommandButton> cmdCancel{this, u"cmdCancel"};
   zforms::Ctl<zrfc::ZRRfc> ZRRfc1{this, u"ZRRfc1"};
 
-  // The folder tree (loads the form).
+  // The folder tree (loads the form); hosts find it as the form's named object "FolderList".
   zcontrols::TreeView& FolderList();
   zcontrols::ImageList& FilesImages();
 

@@ -96,6 +96,8 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
     CollectControls(*this, all);
     return all;
   }
+  // The element `index` of the control array `name` (an option button, a menu item), or nullptr.
+  zcontrols::Control* FindControl(std::u16string_view name, std::int16_t index);
   // Objects the form owns that are not controls (a tree view with its own lifetime), named by the
   // form's constructor. NamedObject gives nullptr for an unknown name; the pointer stays valid
   // while the form lives. Reading it does not load the form.
