@@ -2,6 +2,7 @@
 #include "Controls/Screen.h"
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
+#include "FrmSiteManager.h"
 #include "ModFtpManager.h"
 
 namespace vftp {
@@ -48,8 +49,8 @@ class FormsDriver final : public SessionDriver {
   }
 };
 
-// Shows the connect dialog filled with the three texts; true when the user pressed Connect, the
-// texts then replaced by what he confirmed. The dialog is unloaded whatever he chose.
+}  // namespace
+
 bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& password, bool lockHost) {
   FrmFtpConnect& dlg = *frmFtpConnect();
   dlg.CHost->SetText(host);
@@ -67,8 +68,6 @@ bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& p
   dlg.Unload();
   return connect;
 }
-
-}  // namespace
 
 SessionDriver& FormsSessionDriver() {
   static FormsDriver d;
@@ -111,15 +110,6 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
     w.cltRefreshToolbar();
   }
   if (!window->Visible()) window->Show(zforms::vbModal);
-}
-
-void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
-                            std::u16string password) {
-  zc::Screen::SetMousePointer(zc::kHourglass);
-  std::u16string h = host;
-  if (!AskConnection(h, login, password, true)) return;
-  // The site manager's window is not part of this library yet: the session ends here.
-  zc::Screen::SetMousePointer(zc::kDefault);
 }
 
 }  // namespace vftp

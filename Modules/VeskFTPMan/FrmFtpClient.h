@@ -115,8 +115,5 @@ zforms::DefaultInstance<FrmFtpClient>& frmFTPClient();
 void RunSingleFileSession(std::u16string host, std::u16string user, std::u16string password,
                           const std::u16string& downloadFolder, const std::u16string& localFile,
                           const std::u16string& command);
-// The site manager's session, up to the connect dialog (host shown locked).
-void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
-                            std::u16string password);
 
 }  // namespace vftp
