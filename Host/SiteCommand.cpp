@@ -249,12 +249,18 @@ int RunSite(const std::vector<std::string>& args) {
     }
     const std::string value = args[++i];
     const std::u16string valueU = Utf8ToUtf16(value);
-    if (a == "--host") host = value;
-    else if (a == "--user") user = value;
-    else if (a == "--base") base = value;
-    else if (a == "--cd") cd = value;
-    else if (a == "--mkdir") steps.push_back({Step::MakeDir, {}, {valueU}});
-    else if (a == "--delete") steps.push_back({Step::Delete, {}, {valueU}});
+    if (a == "--host")
+      host = value;
+    else if (a == "--user")
+      user = value;
+    else if (a == "--base")
+      base = value;
+    else if (a == "--cd")
+      cd = value;
+    else if (a == "--mkdir")
+      steps.push_back({Step::MakeDir, {}, {valueU}});
+    else if (a == "--delete")
+      steps.push_back({Step::Delete, {}, {valueU}});
     else if (a == "--upload") {
       auto segments = Segments(valueU);
       if (segments.empty()) return Usage();
@@ -281,7 +287,8 @@ int RunSite(const std::vector<std::string>& args) {
   HRESULT hr = S_OK;
   auto manager = registry::CreateDispatch("ZelmarVeskFTP.SiteManager", &hr);
   if (!manager) {
-    std::fprintf(stderr, "zhost site: cannot create ZelmarVeskFTP.SiteManager (status 0x%08X: %s); run 'zhost register'\n",
+    std::fprintf(stderr,
+                 "zhost site: cannot create ZelmarVeskFTP.SiteManager (status 0x%08X: %s); run 'zhost register'\n",
                  static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }
@@ -329,10 +336,11 @@ int RunSite(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("site",
-              "site --host HOST[:PORT] --user USER --base FOLDER [--cd REMOTE/DIR] [--upload RELPATH]... "
-              "[--mkdir NAME]... [--delete NAME]... [--rmdir] [--set Language=N]",
-              "Runs the site manager of ZelmarVeskFTP.SiteManager with a built-in user (password from ZHOST_FTP_PASSWORD)",
-              RunSite)
+ZHOST_COMMAND(
+    "site",
+    "site --host HOST[:PORT] --user USER --base FOLDER [--cd REMOTE/DIR] [--upload RELPATH]... "
+    "[--mkdir NAME]... [--delete NAME]... [--rmdir] [--set Language=N]",
+    "Runs the site manager of ZelmarVeskFTP.SiteManager with a built-in user (password from ZHOST_FTP_PASSWORD)",
+    RunSite)
 
 }  // namespace zhost

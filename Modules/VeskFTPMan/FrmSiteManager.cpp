@@ -43,13 +43,15 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   localTree_ = zc::TreeView::Create();
   localTree_->SetImageList(filesImages_.Get());
   localTree_->SetPathSeparator(u"/");
-  localTree_->OnMouseDown([this](std::int16_t b, std::int16_t s, float x, float y) { LocalSystemDir_MouseDown(b, s, x, y); });
+  localTree_->OnMouseDown(
+      [this](std::int16_t b, std::int16_t s, float x, float y) { LocalSystemDir_MouseDown(b, s, x, y); });
   localTree_->OnNodeClick([this](zc::Node& n) { LocalSystemDir_NodeClick(n); });
 
   remoteTree_ = zc::TreeView::Create();
   remoteTree_->SetImageList(filesImages_.Get());
   remoteTree_->SetPathSeparator(u"/");
-  remoteTree_->OnMouseDown([this](std::int16_t b, std::int16_t s, float x, float y) { RemoteSystemDir_MouseDown(b, s, x, y); });
+  remoteTree_->OnMouseDown(
+      [this](std::int16_t b, std::int16_t s, float x, float y) { RemoteSystemDir_MouseDown(b, s, x, y); });
   remoteTree_->OnNodeClick([this](zc::Node& n) { RemoteSystemDir_NodeClick(n); });
   remoteTree_->OnClick([this] { RemoteSystemDir_Click(); });
 
@@ -97,7 +99,9 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   remote.SetSortOrder(zc::lvwAscending);
   remote.SetSorted(true);
   remote.Click = [this] { RemoteSystemFiles_Click(); };
-  remote.MouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) { RemoteSystemFiles_MouseDown(b, s, x, y); };
+  remote.MouseDown = [this](std::int16_t b, std::int16_t s, float x, float y) {
+    RemoteSystemFiles_MouseDown(b, s, x, y);
+  };
   remote.ColumnClick = [this](zc::ColumnHeader& c) { RemoteSystemFiles_ColumnClick(c); };
 
   FtpLog.Design().SetView(zc::lvwReport);
@@ -139,7 +143,11 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   };
   mnuFile.Design().SetCaption(u"&File");
   addItems(mnuFile.Design(), mnuFileItem.Design(),
-           {{u"&Connect...", true}, {u"&Disconnect", true}, {u"-", true}, {u"&Upload File(s)", true}, {u"-", true},
+           {{u"&Connect...", true},
+            {u"&Disconnect", true},
+            {u"-", true},
+            {u"&Upload File(s)", true},
+            {u"-", true},
             {u"E&xit", true}});
   mnuFileItem.Design()[1].SetEnabled(false);
   mnuFileItem.Design()[3].SetEnabled(false);
@@ -155,7 +163,8 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
            {{u"&New Directory...", true}, {u"&Rename Directory...", false}, {u"&Delete Directory", true}});
   mnuRemoteItem.Design().SetCaption(u"-");
   mnuRemote.Design().Hold(mnuRemoteItem.Design());
-  addItems(mnuRemote.Design(), mnuRemoteFilesItem.Design(), {{u"Rename &File(s)...", false}, {u"&Delete File(s)", true}});
+  addItems(mnuRemote.Design(), mnuRemoteFilesItem.Design(),
+           {{u"Rename &File(s)...", false}, {u"&Delete File(s)", true}});
   mnuRemoteDirItem.Design().ForEach([](zc::Menu& m) { m.SetEnabled(false); });
   mnuRemoteFilesItem.Design().ForEach([](zc::Menu& m) { m.SetEnabled(false); });
   mnuRemoteDirItem.Design().Click = [this](std::int16_t i) { MenuRemoteDir(i); };
@@ -330,15 +339,9 @@ void FrmSiteManager::Command(int button) {
   }
   RunCommand([&] {
     switch (button) {
-      case kButtonConnect:
-        OpenSiteManagerSession(iFTPBase, iFTPRoot, iFTPLogin, iFTPPassword);
-        break;
-      case kButtonDisconnect:
-        CloseSession();
-        break;
-      case kButtonUpload:
-        dmUploadFiles();
-        break;
+      case kButtonConnect: OpenSiteManagerSession(iFTPBase, iFTPRoot, iFTPLogin, iFTPPassword); break;
+      case kButtonDisconnect: CloseSession(); break;
+      case kButtonUpload: dmUploadFiles(); break;
     }
   });
 }
@@ -354,8 +357,10 @@ void FrmSiteManager::MenuFile(std::int16_t index) {
 
 void FrmSiteManager::MenuRemoteDir(std::int16_t index) {
   RunCommand([&] {
-    if (index == 0) dmNewRemoteDir();
-    else if (index == 2) dmDeleteRemoteDir();
+    if (index == 0)
+      dmNewRemoteDir();
+    else if (index == 2)
+      dmDeleteRemoteDir();
   });
 }
 

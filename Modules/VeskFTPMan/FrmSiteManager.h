@@ -209,14 +209,14 @@ class FrmSiteManager : public zforms::Form, public SiteWindowAccess {
   std::int16_t remoteSortToggle_ = 0;
 
   int busy_ = 0;
-  int localListings_ = 0;   // local listings running (a click may overtake one)
+  int localListings_ = 0;  // local listings running (a click may overtake one)
   Held held_ = Held::None;
   bool uploading_ = false;
   std::u16string uploadingFile_;
   std::uint64_t localGeneration_ = 0;
-  std::u16string localListedKey_;              // key of the local node whose files are listed
-  zcontrols::Node* remoteTarget_ = nullptr;    // where the running listing's directories go
-  zcontrols::Node* remoteCurrent_ = nullptr;   // the node whose directory is the current one
+  std::u16string localListedKey_;             // key of the local node whose files are listed
+  zcontrols::Node* remoteTarget_ = nullptr;   // where the running listing's directories go
+  zcontrols::Node* remoteCurrent_ = nullptr;  // the node whose directory is the current one
 };
 
 zforms::DefaultInstance<FrmSiteManager>& frmDadIzodAdezira();

@@ -29,9 +29,7 @@ class SortOnce {
 
 }  // namespace
 
-std::u16string FrmSiteManager::LocalFolderPath(const std::u16string& folder) {
-  return AddBackslash(folder);
-}
+std::u16string FrmSiteManager::LocalFolderPath(const std::u16string& folder) { return AddBackslash(folder); }
 
 void FrmSiteManager::dmGetLocalDir(const std::u16string& lpLocalFolder, bool RootFlag) {
   zc::Screen::SetMousePointer(zc::kHourglass);
@@ -85,8 +83,7 @@ void FrmSiteManager::dmAddLocalFileItem(const std::u16string&, const zc::fs::Fin
   const std::u16string name = zshared::StripNull(entry.name);
   if (name == u"." || name == u"..") return;
   const std::u16string type = ZRRfc1->GetContentType(name);
-  const std::u16string ext =
-      type == u"text/plain" ? FileExtensionOf(name) : std::u16string();
+  const std::u16string ext = type == u"text/plain" ? FileExtensionOf(name) : std::u16string();
   const std::u16string icon = SiteFileIconKey(type, ext);
   zc::ListItem& row = LocalSystemFiles->ListItems().Add(-1, u"", name, Variant(), Variant(std::u16string_view(icon)));
   row.SetSubItems(1, type);

@@ -42,8 +42,9 @@ void FrmSiteManager::ListRemote(zc::Node* target) {
 
 // A directory node: no key, the "Closed" picture and "Open" when selected, children sorted.
 zc::Node& FrmSiteManager::AddRemoteFolderNode(zc::Node& parent, const std::u16string& name) {
-  zc::Node& node = RemoteSystemDir().Nodes().Add(Variant(parent.Index()), Variant(std::int32_t{zc::tvwChild}),
-                                                 Variant::Missing(), Variant(std::u16string_view(name)), Variant(u"Closed"));
+  zc::Node& node =
+      RemoteSystemDir().Nodes().Add(Variant(parent.Index()), Variant(std::int32_t{zc::tvwChild}), Variant::Missing(),
+                                    Variant(std::u16string_view(name)), Variant(u"Closed"));
   node.SetSelectedImage(Variant(std::int16_t{2}));
   node.SetSorted(true);
   return node;
@@ -152,8 +153,7 @@ void FrmSiteManager::FTP_NextDirectoryEntry(const std::u16string& FileName, std:
         row.SetSubItems(2, RemoteSizeText(Length));
         break;
       }
-      case EntryKind::None:
-        break;
+      case EntryKind::None: break;
     }
   } catch (const zc::ScriptAbort&) {
     throw;

@@ -20,9 +20,8 @@ std::u16string RemoteSizeText(std::int64_t bytes) {
 }
 
 bool IsSendableDirectoryName(std::u16string_view name) {
-  return std::none_of(name.begin(), name.end(), [](char16_t c) {
-    return c == u'/' || c == u'\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  });
+  return std::none_of(name.begin(), name.end(),
+                      [](char16_t c) { return c == u'/' || c == u'\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F); });
 }
 
 ProgressRange ProgressOf(std::int64_t bytesTransferred, std::int64_t totalBytes) {
@@ -34,7 +33,8 @@ ProgressRange ProgressOf(std::int64_t bytesTransferred, std::int64_t totalBytes)
 }
 
 std::u16string IncompleteUploadText(std::int32_t language, std::u16string_view remoteFile) {
-  std::u16string text(language == 1 ? u"Le fichier distant peut être incomplet : " : u"The remote file may be incomplete: ");
+  std::u16string text(language == 1 ? u"Le fichier distant peut être incomplet : "
+                                    : u"The remote file may be incomplete: ");
   text += remoteFile;
   return text;
 }

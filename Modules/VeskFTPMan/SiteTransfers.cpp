@@ -109,7 +109,8 @@ void FrmSiteManager::dmUploadFiles() {
     const bool midway = std::exchange(uploading_, false);
     ProgressBar->SetVisible(false);
     if (LogError(e)) return;
-    if (midway && e.Number() != zftp::kErrLocalFile) dmGetLogInfo(IncompleteUploadText(Strings().Language(), uploadingFile_));
+    if (midway && e.Number() != zftp::kErrLocalFile)
+      dmGetLogInfo(IncompleteUploadText(Strings().Language(), uploadingFile_));
     zc::Screen::SetMousePointer(zc::kDefault);
     return;
   }

@@ -147,8 +147,8 @@ class SiteManagerSession : public zftp::test::FtpServerTest {
     EXPECT_TRUE((*w.mnuFileItem)[0].Enabled());
     EXPECT_FALSE((*w.mnuFileItem)[1].Enabled());
     EXPECT_FALSE((*w.mnuFileItem)[3].Enabled());
-    for (auto* items : {&*w.mnuRemoteDirItem, &*w.mnuRemoteDirPopupItem, &*w.mnuRemoteFilesItem,
-                        &*w.mnuRemoteFilesPopupItem})
+    for (auto* items :
+         {&*w.mnuRemoteDirItem, &*w.mnuRemoteDirPopupItem, &*w.mnuRemoteFilesItem, &*w.mnuRemoteFilesPopupItem})
       items->ForEach([](zc::Menu& m) { EXPECT_FALSE(m.Enabled()); });
     EXPECT_FALSE(Connected());
   }
@@ -251,8 +251,9 @@ TEST_F(SiteManagerSession, UploadWithNothingSelectedOnlyRelists) {
 TEST_F(SiteManagerSession, NewDirectoryUploadIntoItThenRemoveIt) {
   auto d = Manager(server.Settings().password);
   Session(d.Get(), [&](FrmSiteManager& w) {
-    OpenRemote(w, u"pub", [&](zc::Menu&) { EXPECT_TRUE(user.Click((*w.mnuRemoteDirPopupItem)[0])); },
-               [&] { user.AnswerInput(u"new dir"); });
+    OpenRemote(
+        w, u"pub", [&](zc::Menu&) { EXPECT_TRUE(user.Click((*w.mnuRemoteDirPopupItem)[0])); },
+        [&] { user.AnswerInput(u"new dir"); });
     // The input box came from the popup's New directory.
     ASSERT_EQ(user.InputPrompts().size(), 1u);
     zc::Node* made = NodeNamed(w.RemoteSystemDir(), u"new dir");
@@ -289,11 +290,13 @@ TEST_F(SiteManagerSession, NewDirectoryNamesThatTargetAnotherPathAreRefused) {
   auto d = Manager(server.Settings().password);
   user.AcknowledgeMessages(true);
   Session(d.Get(), [&](FrmSiteManager& w) {
-    OpenRemote(w, u"Root", [&](zc::Menu&) { EXPECT_TRUE(user.Click((*w.mnuRemoteDirPopupItem)[0])); },
-               [&] { user.AnswerInput(u"../escape"); });
+    OpenRemote(
+        w, u"Root", [&](zc::Menu&) { EXPECT_TRUE(user.Click((*w.mnuRemoteDirPopupItem)[0])); },
+        [&] { user.AnswerInput(u"../escape"); });
     const auto lines = Log(w);
-    OpenRemote(w, u"Root", [&](zc::Menu&) { EXPECT_TRUE(user.Click((*w.mnuRemoteDirPopupItem)[0])); },
-               [&] { user.CancelInput(); });
+    OpenRemote(
+        w, u"Root", [&](zc::Menu&) { EXPECT_TRUE(user.Click((*w.mnuRemoteDirPopupItem)[0])); },
+        [&] { user.CancelInput(); });
     EXPECT_EQ(Log(w).size(), lines.size() + 2);  // the listings of the press and of the click only
     EXPECT_EQ(w.RemoteSystemDir().Nodes().Count(), 2);
   });
@@ -485,8 +488,10 @@ TEST_F(SiteManagerSession, ALocalListingOvertakenByASecondClickKeepsOneFolder) {
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(w.LocalPWD->Caption(), selected->FullPath());
     const auto rows = Rows(*w.LocalSystemFiles);
-    if (selected->Text() == u"sub") EXPECT_EQ(rows, (std::vector<std::u16string>{u"inner.txt"}));
-    else EXPECT_EQ(rows, (std::vector<std::u16string>{u"o.txt"}));
+    if (selected->Text() == u"sub")
+      EXPECT_EQ(rows, (std::vector<std::u16string>{u"inner.txt"}));
+    else
+      EXPECT_EQ(rows, (std::vector<std::u16string>{u"o.txt"}));
     // And the other way round: the inner click is the last word while the outer one waits.
     user.OnDoEvents([&] { OpenLocal(w, u"sub"); });
     user.OnDoEvents([&] {});
@@ -515,9 +520,9 @@ TEST_F(SiteManagerSession, LocalListShowsIconsSizesAndEnablesUpload) {
       const char16_t* icon;
       const char16_t* size;
     };
-    const Row expected[] = {{u"a.htx", u"HtmlFile", u"1 Ko"},  {u"b.gif", u"Pictures", u"1 Ko"},
-                            {u"c.png", u"Pictures", u"2 Ko"},  {u"d.zip", u"OtherFile", u"1 Ko"},
-                            {u"e.txt", u"TextFile", u"1 Ko"},  {u"f.css", u"HtmlFile", u"2 Ko"}};
+    const Row expected[] = {{u"a.htx", u"HtmlFile", u"1 Ko"}, {u"b.gif", u"Pictures", u"1 Ko"},
+                            {u"c.png", u"Pictures", u"2 Ko"}, {u"d.zip", u"OtherFile", u"1 Ko"},
+                            {u"e.txt", u"TextFile", u"1 Ko"}, {u"f.css", u"HtmlFile", u"2 Ko"}};
     ASSERT_EQ(w.LocalSystemFiles->ListItems().Count(), 6);  // the folder is not a row
     for (int i = 0; i < 6; ++i) {
       auto& row = w.LocalSystemFiles->ListItems()(i + 1);
@@ -636,8 +641,8 @@ TEST_F(SiteManagerHost, SiteRunsTheStepsThroughTheWindow) {
   std::string out;
   ASSERT_EQ(Zhost("register", &out), 0);
   ::setenv("ZHOST_FTP_PASSWORD", server.Settings().password.c_str(), 1);
-  const std::string common = "site --host " + server.HostPort() + " --user " + server.Settings().user + " --base " +
-                             site.string();
+  const std::string common =
+      "site --host " + server.HostPort() + " --user " + server.Settings().user + " --base " + site.string();
   EXPECT_EQ(Zhost(common + " --cd www --upload index.html --upload img/a.gif --upload img/b.gif --mkdir new"
                            " --delete old.txt",
                   &out),

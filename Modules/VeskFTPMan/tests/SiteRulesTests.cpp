@@ -16,25 +16,41 @@ TEST(SiteRules, FileIconKeyByContentType) {
     const char16_t* icon;
   };
   const Case cases[] = {
-      {u"text/html", u".html", u"HtmlFile"},       {u"text/css", u".css", u"HtmlFile"},
-      {u"text/asp", u".asp", u"HtmlFile"},         {u"text/javascript", u".js", u"HtmlFile"},
-      {u"text/vbscript", u".vbs", u"HtmlFile"},    {u"text/tcl", u".tcl", u"HtmlFile"},
-      {u"text/xsl", u".xsl", u"HtmlFile"},         {u"application/x-cdf", u".cdf", u"HtmlFile"},
-      {u"application/x-perl", u".pl", u"HtmlFile"}, {u"text/plain", u".htx", u"HtmlFile"},
-      {u"text/plain", u".HTX", u"TextFile"},       {u"text/plain", u".txt", u"TextFile"},
-      {u"image/gif", u".gif", u"Pictures"},        {u"image/jpeg", u".jpg", u"Pictures"},
-      {u"image/png", u".png", u"Pictures"},        {u"x-image/odd", u"", u"Pictures"},
-      {u"Text/html", u".html", u"OtherFile"},      {u"text/xml", u".xml", u"OtherFile"},
-      {u"", u"", u"OtherFile"},                    {u"application/zip", u".zip", u"OtherFile"},
+      {u"text/html", u".html", u"HtmlFile"},
+      {u"text/css", u".css", u"HtmlFile"},
+      {u"text/asp", u".asp", u"HtmlFile"},
+      {u"text/javascript", u".js", u"HtmlFile"},
+      {u"text/vbscript", u".vbs", u"HtmlFile"},
+      {u"text/tcl", u".tcl", u"HtmlFile"},
+      {u"text/xsl", u".xsl", u"HtmlFile"},
+      {u"application/x-cdf", u".cdf", u"HtmlFile"},
+      {u"application/x-perl", u".pl", u"HtmlFile"},
+      {u"text/plain", u".htx", u"HtmlFile"},
+      {u"text/plain", u".HTX", u"TextFile"},
+      {u"text/plain", u".txt", u"TextFile"},
+      {u"image/gif", u".gif", u"Pictures"},
+      {u"image/jpeg", u".jpg", u"Pictures"},
+      {u"image/png", u".png", u"Pictures"},
+      {u"x-image/odd", u"", u"Pictures"},
+      {u"Text/html", u".html", u"OtherFile"},
+      {u"text/xml", u".xml", u"OtherFile"},
+      {u"", u"", u"OtherFile"},
+      {u"application/zip", u".zip", u"OtherFile"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SiteFileIconKey(c.type, c.extension), c.icon) << std::string(c.type, c.type + std::char_traits<char16_t>::length(c.type));
+    EXPECT_EQ(SiteFileIconKey(c.type, c.extension), c.icon)
+        << std::string(c.type, c.type + std::char_traits<char16_t>::length(c.type));
 }
 
 TEST(SiteRules, RemoteSizeTextDividesBy1024AboveTheThreshold) {
   const std::pair<std::int64_t, const char16_t*> cases[] = {
-      {0, u"1 Ko"},        {999, u"1 Ko"},       {1000, u"1 Ko"},          {1535, u"1 Ko"},
-      {1536, u"2 Ko"},     {1048576, u"1,024 Ko"}, {5000000000LL, u"4,882,813 Ko"},
+      {0, u"1 Ko"},
+      {999, u"1 Ko"},
+      {1000, u"1 Ko"},
+      {1535, u"1 Ko"},
+      {1536, u"2 Ko"},
+      {1048576, u"1,024 Ko"},
+      {5000000000LL, u"4,882,813 Ko"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(RemoteSizeText(bytes), text) << bytes;
 }
@@ -54,8 +70,8 @@ TEST(SiteRules, LocalEntriesListedByAttributeMask) {
 TEST(SiteRules, DirectoryNamesThatWouldTargetAnotherPathAreRefused) {
   for (const char16_t* ok : {u"new", u" blank ", u"a b", u"...", u"été", u".hidden"})
     EXPECT_TRUE(IsSendableDirectoryName(ok));
-  for (const std::u16string& bad : std::initializer_list<std::u16string>{u"a/b", u"/abs", u"..\\up", u"tab\there", std::u16string(u"nul\0x", 5), u"cr\r",
-                             u"del\x7F", u"c1\x85"})
+  for (const std::u16string& bad : std::initializer_list<std::u16string>{
+           u"a/b", u"/abs", u"..\\up", u"tab\there", std::u16string(u"nul\0x", 5), u"cr\r", u"del\x7F", u"c1\x85"})
     EXPECT_FALSE(IsSendableDirectoryName(bad));
 }
 
@@ -77,10 +93,17 @@ TEST(SiteRules, ProgressRangeStaysValidAndEndsFull) {
 
 TEST(SiteRules, AsciiModeByContentType) {
   const std::pair<const char16_t*, bool> cases[] = {
-      {u"text/html", true},         {u"text/css", true},     {u"text/plain", true},
-      {u"application/x-perl", true}, {u"application/x-cdf", true}, {u"x-text/odd", true},
-      {u"Text/plain", false},       {u"image/gif", false},   {u"image/jpeg", false},
-      {u"", false},                 {u"application/octet-stream", false},
+      {u"text/html", true},
+      {u"text/css", true},
+      {u"text/plain", true},
+      {u"application/x-perl", true},
+      {u"application/x-cdf", true},
+      {u"x-text/odd", true},
+      {u"Text/plain", false},
+      {u"image/gif", false},
+      {u"image/jpeg", false},
+      {u"", false},
+      {u"application/octet-stream", false},
   };
   for (const auto& [type, ascii] : cases) EXPECT_EQ(IsAsciiContentType(type), ascii);
 }
