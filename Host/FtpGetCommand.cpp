@@ -11,14 +11,13 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
-#include "Modules/VeskFTPMan/FtpWindowAccess.h"
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
 // leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over.
@@ -90,12 +89,12 @@ class FtpGetUser : public zforms::Driver {
   }
 
   void Fetch(zforms::Form& form) {
-    auto* access = dynamic_cast<vftp::RemoteTreeAccess*>(&form);
+    auto treeView = zc::TreeView::From(form.NamedObject(u"RemoteSystemDir"));
     auto* files = FindControl<zc::ListView>(form, u"RemoteSystemFiles");
     auto* toolbar = FindControl<zc::Toolbar>(form, u"FTPClientToolbar");
     PrintLog(form);
-    if (!access || !files || !toolbar || path_.empty()) return;
-    zc::TreeView& tree = access->RemoteTree();
+    if (!treeView || !files || !toolbar || path_.empty()) return;
+    zc::TreeView& tree = *treeView;
     zc::Node* node = tree.Nodes().Find(u"Root");
     for (std::size_t i = 0; node && i + 1 < path_.size(); ++i) {
       zc::Node* next = nullptr;
@@ -121,7 +120,7 @@ class FtpGetUser : public zforms::Driver {
       return;
     }
     files->UserClickItem(*row);
-    toolbar->UserClickButton(5);
+    toolbar->UserClickButton(toolbar->Buttons().Item(u"Transfer").Index());
     PrintLog(form);
   }
 

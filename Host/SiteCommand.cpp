@@ -21,7 +21,6 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
-#include "Modules/VeskFTPMan/SiteWindowAccess.h"
 
 namespace zhost {
 namespace {
@@ -50,14 +49,12 @@ struct Step {
   std::vector<std::u16string> names;   // Upload: the file names; MakeDir, Delete: one name
 };
 
-// The element `index` of the control array `name`, or nullptr.
-template <class T>
-T* FindElement(zforms::Form& f, std::u16string_view name, int index) {
-  std::vector<zc::Control*> all;
-  WalkControls(f, all);
-  for (zc::Control* c : all)
-    if (c->Name() == name && c->Index() == index)
-      if (auto* t = dynamic_cast<T*>(c)) return t;
+// Item `index` of the menu item array `name` under the menu title `title`, or nullptr.
+zc::Menu* MenuItem(zforms::Form& f, std::u16string_view title, std::u16string_view name, int index) {
+  auto* menu = FindControl<zc::Menu>(f, title);
+  if (!menu) return nullptr;
+  for (zc::Control* c : menu->Children())
+    if (c->Name() == name && c->Index() == index) return dynamic_cast<zc::Menu*>(c);
   return nullptr;
 }
 
@@ -67,17 +64,9 @@ class SiteUser : public zforms::Driver {
 
   bool Failed() const { return failed_; }
 
-  void FormLoaded(zforms::Form& form) override {
-    if (auto* site = dynamic_cast<vftp::SiteWindowAccess*>(&form))
-      site->LogLineAdded = [this](const std::u16string& line) {
-        lines_.push_back(line);
-        std::printf("%s\n", Escape(line).c_str());
-        std::fflush(stdout);
-      };
-  }
-
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
+    PrintLog();
     if (form.Name() == u"frmFtpConnect") {
       auto* connect = FindControl<zc::CommandButton>(form, u"cmdConnect");
       if (connect && connect->UserClick()) return;
@@ -92,18 +81,20 @@ class SiteUser : public zforms::Driver {
     if (form.IsLoaded() && form.Visible()) form.Hide();
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
+    PrintLog();
     std::fprintf(stderr, "[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
     failed_ = true;  // the window speaks up only about a failure
     return zforms::vbOK;
   }
   std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    PrintLog();
     if (pendingInput_.empty()) return std::nullopt;
     return std::exchange(pendingInput_, u"");
   }
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
+  void PopupMenu(zforms::Form&, zc::Menu&) override { PrintLog(); }
+  void DoEvents() override { PrintLog(); }
+  void Beep() override { PrintLog(); }
 
  private:
   bool Fail(const std::string& what) {
@@ -113,12 +104,28 @@ class SiteUser : public zforms::Driver {
   }
 
   // Clicks the node's row, as a user would.
-  static bool ClickNode(zc::TreeView& tree, zc::Node& node) {
+  bool ClickNode(zc::TreeView& tree, zc::Node& node) {
     node.EnsureVisible();
     float y = tree.RowCentre(node);
     if (y < 0) return false;
     tree.ClickAt(1.0f, y);
+    PrintLog();
     return true;
+  }
+
+  // Prints the log lines added since the last look. The window empties its log only when it
+  // disconnects, and it always calls on the user (a message, a beep) or is closed by him first, so
+  // every line is seen here before it goes.
+  void PrintLog() {
+    if (!log_) return;
+    const int count = log_->ListItems().Count();
+    if (count < printed_) printed_ = 0;
+    for (int i = printed_ + 1; i <= count; ++i) {
+      lines_.push_back(log_->ListItems()(i).Text());
+      std::printf("%s\n", Escape(lines_.back()).c_str());
+    }
+    std::fflush(stdout);
+    printed_ = count;
   }
 
   static zc::Node* Child(zc::Node* node, const std::u16string& text) {
@@ -130,17 +137,21 @@ class SiteUser : public zforms::Driver {
 
   bool Connected(zforms::Form& form) {
     auto* toolbar = FindControl<zc::Toolbar>(form, u"FtpToolbar");
-    return site_->RemoteTree().Nodes().Find(u"Root") && toolbar && toolbar->Buttons()(3).Enabled();
+    return remoteTree_->Nodes().Find(u"Root") && toolbar && toolbar->Buttons()(3).Enabled();
   }
 
   void Work(zforms::Form& form) {
-    site_ = dynamic_cast<vftp::SiteWindowAccess*>(&form);
+    localTree_ = zc::TreeView::From(form.NamedObject(u"LocalSystemDir"));
+    remoteTree_ = zc::TreeView::From(form.NamedObject(u"RemoteSystemDir"));
+    log_ = FindControl<zc::ListView>(form, u"FtpLog");
+    PrintLog();
     local_ = FindControl<zc::ListView>(form, u"LocalSystemFiles");
     remote_ = FindControl<zc::ListView>(form, u"RemoteSystemFiles");
     toRemote_ = FindControl<zc::CommandButton>(form, u"ToRemote");
-    if (!site_ || !local_ || !remote_ || !toRemote_) return void(Fail("the site manager window is not as expected"));
+    if (!localTree_ || !remoteTree_ || !log_ || !local_ || !remote_ || !toRemote_)
+      return void(Fail("the site manager window is not as expected"));
     if (!Connected(form)) return void(Fail("the connection failed"));
-    zc::TreeView& tree = site_->RemoteTree();
+    zc::TreeView& tree = *remoteTree_;
     zc::Node* node = tree.Nodes().Find(u"Root");
     for (const auto& segment : cd_) {
       node = Child(node, segment);
@@ -155,12 +166,13 @@ class SiteUser : public zforms::Driver {
         case Step::Delete: ok = Delete(form, step.names[0]); break;
         case Step::RemoveDir: ok = RemoveDir(form); break;
       }
+      PrintLog();
       if (!ok || failed_ || !Connected(form)) return void(Fail("a step ended in an error; the rest is not done"));
     }
   }
 
   bool Upload(const Step& step) {
-    zc::TreeView& tree = site_->LocalTree();
+    zc::TreeView& tree = *localTree_;
     zc::Node* node = tree.Nodes().Find(u"Root");
     for (const auto& segment : step.folder) {
       node = Child(node, segment);
@@ -176,6 +188,7 @@ class SiteUser : public zforms::Driver {
     }
     const std::size_t from = lines_.size();
     if (!toRemote_->UserClick()) return Fail("the upload cannot be started");
+    PrintLog();
     // Each file sent ends with a log line of its name, a blank and the completion text.
     for (const auto& name : step.names) {
       bool done = false;
@@ -186,8 +199,8 @@ class SiteUser : public zforms::Driver {
   }
 
   bool MakeDir(zforms::Form& form, const std::u16string& name) {
-    auto* item = FindElement<zc::Menu>(form, u"mnuRemoteDirItem", 0);
-    zc::Node* current = site_->RemoteTree().SelectedItem();
+    auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteDirItem", 0);
+    zc::Node* current = remoteTree_->SelectedItem();
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");
     pendingInput_.clear();
@@ -198,15 +211,15 @@ class SiteUser : public zforms::Driver {
     zc::ListItem* row = remote_->FindItem(name);
     if (!row) return Fail("no remote file '" + Escape(name) + "'");
     remote_->UserClickItem(*row);
-    auto* item = FindElement<zc::Menu>(form, u"mnuRemoteFilesItem", 1);
+    auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
     if (!item || !item->UserClick()) return Fail("Delete files cannot be chosen");
     return !remote_->FindItem(name) || Fail("'" + Escape(name) + "' was not deleted");
   }
 
   bool RemoveDir(zforms::Form& form) {
-    zc::TreeView& tree = site_->RemoteTree();
+    zc::TreeView& tree = *remoteTree_;
     zc::Node* current = tree.SelectedItem();
-    auto* item = FindElement<zc::Menu>(form, u"mnuRemoteDirItem", 2);
+    auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteDirItem", 2);
     if (!current || !item || !item->UserClick()) return Fail("Delete directory cannot be chosen here");
     for (zc::Node* n : tree.Nodes().All())
       if (n == current) return Fail("the folder was not removed");
@@ -215,7 +228,9 @@ class SiteUser : public zforms::Driver {
 
   std::vector<std::u16string> cd_;
   std::vector<Step> steps_;
-  vftp::SiteWindowAccess* site_ = nullptr;
+  zcom::ComPtr<zc::TreeView> localTree_, remoteTree_;
+  zc::ListView* log_ = nullptr;
+  int printed_ = 0;
   zc::ListView* local_ = nullptr;
   zc::ListView* remote_ = nullptr;
   zc::CommandButton* toRemote_ = nullptr;

@@ -1,14 +1,16 @@
 #include "FrmFtpClient.h"
 
 #include "Com/BStr.h"
+#include "ConnectionProcedures.h"
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
+#include "Forms/WaitCursor.h"
 #include "FrmFtpConnect.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 #include "Shared/ModCommonCtrls.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 using zcom::Variant;
@@ -19,8 +21,18 @@ constexpr std::int32_t kErrConnectionLost = 1031;
 constexpr std::int32_t kSaveDialogFlags = 0x280806;  // overwrite prompt, no read-only box, path must exist,
                                                       // Explorer style, long names
 
-void Hourglass() { zc::Screen::SetMousePointer(zc::kHourglass); }
 void DefaultPointer() { zc::Screen::SetMousePointer(zc::kDefault); }
+
+// The rule of the window's multi-step procedures: a step that fails is skipped and the procedure
+// goes on with the next one (a scripted user's abort still ends it).
+void ContinueOnError(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const zc::ScriptAbort&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+}
 
 std::u16string FileExtension(const std::u16string& name) {
   zcom::BStr in(name), out;
@@ -37,10 +49,10 @@ std::u16string Digits(std::int64_t n) {
 // Menu item of the File menu -> toolbar button of the same command.
 int ButtonOfItem(std::int16_t item) {
   switch (item) {
-    case 0: return 2;
-    case 1: return 3;
-    case 3: return 5;
-    case 5: return 7;
+    case 0: return FrmFtpClient::kConnectButton;
+    case 1: return FrmFtpClient::kDisconnectButton;
+    case 3: return FrmFtpClient::kTransferButton;
+    case 5: return FrmFtpClient::kExitButton;
   }
   return 0;
 }
@@ -56,6 +68,7 @@ FrmFtpClient::FrmFtpClient() : HideOnCloseForm(u"frmFTPClient") {
   for (const char16_t* pic : {u"connect", u"disconnect", u"open", u"transfer", u"exit"}) toolbarImages_->Add(u"", pic);
   tree_->SetImageList(filesImages_.Get());
   tree_->SetPathSeparator(u"/");
+  AddNamedObject(u"RemoteSystemDir", tree_.Get());
   tree_->OnNodeClick([this](zc::Node& n) { zc::GuardedCall([&] { RemoteSystemDir_NodeClick(n); }); });
   tree_->OnMouseDown([this](std::int16_t, std::int16_t, float x, float y) {
     zc::GuardedCall([&] {
@@ -150,10 +163,10 @@ void FrmFtpClient::Form_Load() {
   RemoteSystemFiles->ColumnHeaders()(1).SetText(Text(FtpText::ID_FTP_LV_FILENAME));
   RemoteSystemFiles->ColumnHeaders()(3).SetText(Text(FtpText::ID_FTP_LV_LENGTH));
   auto& b = FTPClientToolbar->Buttons();
-  b(2).SetToolTipText(Text(FtpText::ID_FTP_TBR_CONNECT));
-  b(3).SetToolTipText(Text(FtpText::ID_FTP_TBR_DISCONNECT));
-  b(5).SetToolTipText(Text(open ? FtpText::ID_FTP_TBR_DOWNLOAD : FtpText::ID_FTP_TBR_UPLOAD));
-  b(7).SetToolTipText(Text(FtpText::ID_FTP_TBR_EXIT));
+  b(kConnectButton).SetToolTipText(Text(FtpText::ID_FTP_TBR_CONNECT));
+  b(kDisconnectButton).SetToolTipText(Text(FtpText::ID_FTP_TBR_DISCONNECT));
+  b(kTransferButton).SetToolTipText(Text(open ? FtpText::ID_FTP_TBR_DOWNLOAD : FtpText::ID_FTP_TBR_UPLOAD));
+  b(kExitButton).SetToolTipText(Text(FtpText::ID_FTP_TBR_EXIT));
 }
 
 void FrmFtpClient::Form_Activate() { DefaultPointer(); }
@@ -203,23 +216,16 @@ void FrmFtpClient::cltRefreshToolbar() {
   std::optional<bool> transfer;
   if (vrFTP_COMMAND == u"Open") transfer = connected && !FTP().RemoteFile().empty();
   else if (vrFTP_COMMAND == u"Save") transfer = connected && !FTP().LocalFile().empty();
-  b(2).SetEnabled(!connected);
-  b(3).SetEnabled(connected);
-  if (transfer) b(5).SetEnabled(*transfer);
+  b(kConnectButton).SetEnabled(!connected);
+  b(kDisconnectButton).SetEnabled(connected);
+  if (transfer) b(kTransferButton).SetEnabled(*transfer);
   items[0].SetEnabled(!connected);
   items[1].SetEnabled(connected);
   if (transfer) items[3].SetEnabled(*transfer);
 }
 
 void FrmFtpClient::cltDisconnect() {
-  auto attempt = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const zc::ScriptAbort&) {
-      throw;
-    } catch (const std::exception&) {
-    }
-  };
+  const auto& attempt = ContinueOnError;
   attempt([&] { FTP().CloseConnection(); });
   attempt([&] { RemotePWD->SetCaption(u""); });
   attempt([&] {
@@ -256,21 +262,19 @@ void FrmFtpClient::Command(int button) {
   Handle([&] {
     BusyScope busy(*this);
     switch (button) {
-      case 2:
+      case kConnectButton:
         if (vrFTP_COMMAND == u"Open") {
           RunSingleFileSession(u"", u"", u"", vrDOWNLOAD_PATH, u"", u"Open");
         } else if (vrFTP_COMMAND == u"Save") {
           RunSingleFileSession(u"", u"", u"", u"", vrFTP_LOCALFILE, u"Save");
         }
         break;
-      case 3:
-        cltDisconnect();
-        break;
-      case 5:
+      case kDisconnectButton: cltDisconnect(); break;
+      case kTransferButton:
         if (vrFTP_COMMAND == u"Open") cltGetFile();
         else if (vrFTP_COMMAND == u"Save") cltPutFile();
         break;
-      case 7:
+      case kExitButton:
         cltDisconnect();
         Hide();
         break;
@@ -281,7 +285,7 @@ void FrmFtpClient::Command(int button) {
 // ---- remote listing ----
 
 void FrmFtpClient::cltRefreshRemote() {
-  Hourglass();
+  zforms::WaitCursor wait;
   try {
     auto& ftp = FTP();
     std::u16string text = RootText(ftp.RemoteHost(), ftp.RemoteDirectory());
@@ -302,12 +306,10 @@ void FrmFtpClient::cltRefreshRemote() {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
     if (e.Number() == kErrConnectionLost) {
       ConnectionLost(false);
-      DefaultPointer();
       return;
     }
   }
   cltRefreshToolbar();
-  DefaultPointer();
 }
 
 void FrmFtpClient::cltGetRemoteDir(const std::u16string& lpRemoteFolder) {
@@ -315,7 +317,7 @@ void FrmFtpClient::cltGetRemoteDir(const std::u16string& lpRemoteFolder) {
 }
 
 void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
-  Hourglass();
+  zforms::WaitCursor wait;
   try {
     auto& ftp = FTP();
     ftp.SetRemoteDirectory(path);
@@ -328,16 +330,14 @@ void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
     if (e.Number() == kErrConnectionLost) {
       ConnectionLost(true);
-      DefaultPointer();
       return;
     }
   }
   cltRefreshToolbar();
-  DefaultPointer();
 }
 
 void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::int32_t Attributes, std::int64_t Length) {
-  Hourglass();
+  zforms::WaitCursor wait;
   try {
     switch (ClassifyEntry(Attributes, skipDirectories_)) {
       case EntryKind::Folder: {
@@ -367,20 +367,12 @@ void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::i
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
     if (e.Number() == kErrConnectionLost) ConnectionLost(true);
   }
-  DefaultPointer();
 }
 
 void FrmFtpClient::RemoteSystemDir_NodeClick(zc::Node& node) {
   if (Busy()) return;
   BusyScope busy(*this);
-  auto attempt = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const zc::ScriptAbort&) {
-      throw;
-    } catch (const std::exception&) {
-    }
-  };
+  const auto& attempt = ContinueOnError;
   // The listing's folders go under this node whatever is selected when they arrive.
   zc::Node* target = &node;
   attempt([&] { node.SetSelected(true); });
@@ -505,4 +497,4 @@ zforms::DefaultInstance<FrmFtpClient>& frmFTPClient() {
   return instance;
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

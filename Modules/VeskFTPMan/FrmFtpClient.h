@@ -15,16 +15,17 @@
 #include "Forms/CommonDialog.h"
 #include "Forms/HideOnClose.h"
 #include "Ftp/EzFtp.h"
-#include "FtpWindowAccess.h"
 #include "Rfc/ZRRfc.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
-class FrmFtpClient : public zforms::HideOnCloseForm, public RemoteTreeAccess {
+class FrmFtpClient : public zforms::HideOnCloseForm {
  public:
   FrmFtpClient();
   ~FrmFtpClient() override;
-  zcontrols::TreeView& RemoteTree() override { return RemoteSystemDir(); }
+
+  // Toolbar buttons by index (the separators take 1, 4 and 6).
+  enum ToolbarButton : int { kConnectButton = 2, kDisconnectButton = 3, kTransferButton = 5, kExitButton = 7 };
 
   // Public variables.
   bool vrFTP_FIRST_TIME = false;   // the remote root has been listed in this window
@@ -109,11 +110,4 @@ class FrmFtpClient : public zforms::HideOnCloseForm, public RemoteTreeAccess {
 
 zforms::DefaultInstance<FrmFtpClient>& frmFTPClient();
 
-// The single-file session: the connect dialog, then the FTP window connected, listed and shown
-// modally (unless it is already visible). Returns when the dialog was cancelled or the window has
-// hidden itself. `command` is "Open" or "Save".
-void RunSingleFileSession(std::u16string host, std::u16string user, std::u16string password,
-                          const std::u16string& downloadFolder, const std::u16string& localFile,
-                          const std::u16string& command);
-
-}  // namespace vftp
+}  // namespace zelmar::ftp

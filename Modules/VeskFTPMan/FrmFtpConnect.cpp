@@ -5,7 +5,7 @@
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 FrmFtpConnect::FrmFtpConnect() : HideOnCloseForm(u"frmFtpConnect") {
   TabStrip1.Design().AddTab(u"", u"");
@@ -56,4 +56,4 @@ void ApplyLibraryFont(zforms::Form& form) {
   if (zcom::Failed(hr)) throw zcom::ComError(hr, "ApplyFont failed");
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

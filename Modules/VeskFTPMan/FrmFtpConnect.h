@@ -6,7 +6,7 @@
 #include "Controls/Toolbar.h"
 #include "Forms/HideOnClose.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 class FrmFtpConnect : public zforms::HideOnCloseForm {
  public:
@@ -45,4 +45,4 @@ bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& p
 // Gives a form of the library the library's font (CommonServices.ApplyFont).
 void ApplyLibraryFont(zforms::Form& form);
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

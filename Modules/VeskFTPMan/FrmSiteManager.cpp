@@ -1,12 +1,14 @@
 #include "FrmSiteManager.h"
 
+#include "ConnectionProcedures.h"
+
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "FrmFtpConnect.h"
 #include "ModFtpManager.h"
 #include "Shared/ModCommonCtrls.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 using zcom::Variant;
@@ -54,6 +56,9 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
       [this](std::int16_t b, std::int16_t s, float x, float y) { RemoteSystemDir_MouseDown(b, s, x, y); });
   remoteTree_->OnNodeClick([this](zc::Node& n) { RemoteSystemDir_NodeClick(n); });
   remoteTree_->OnClick([this] { RemoteSystemDir_Click(); });
+
+  AddNamedObject(u"LocalSystemDir", localTree_.Get());
+  AddNamedObject(u"RemoteSystemDir", remoteTree_.Get());
 
   ftp_ = std::make_unique<zftp::EzFtp>();
   ftp_->NextDirectoryEntry = [this](const std::u16string& name, std::int32_t attributes, std::int64_t length) {
@@ -287,7 +292,7 @@ void FrmSiteManager::Hold(Held what) {
 }
 
 void FrmSiteManager::RunCommand(const std::function<void()>& body) {
-  if (Busy()) return;
+  if (Busy() || !IsLoaded()) return;  // an event still on its way after the window unloaded does nothing
   {
     Operation op(*this);
     body();
@@ -468,21 +473,4 @@ zforms::DefaultInstance<FrmSiteManager>& frmDadIzodAdezira() {
   return instance;
 }
 
-void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
-                            std::u16string password) {
-  zc::Screen::SetMousePointer(zc::kHourglass);
-  std::u16string lockedHost = host;
-  if (!AskConnection(lockedHost, login, password, true)) return;
-  zc::Screen::SetMousePointer(zc::kHourglass);
-  auto& instance = frmDadIzodAdezira();
-  auto window = instance->weak_from_this().lock();
-  auto& w = static_cast<FrmSiteManager&>(*window);
-  w.ConnectSession(baseFolder, host, login, password);
-  if (!w.Visible() && !w.IsReleased() && w.IsLoaded()) w.Show(zforms::vbModal);
-}
-
-void CloseSiteManagerSession() {
-  if (frmDadIzodAdezira().IsLoaded()) frmDadIzodAdezira()->CloseSession();
-}
-
-}  // namespace vftp
+}  // namespace zelmar::ftp

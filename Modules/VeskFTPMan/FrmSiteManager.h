@@ -32,16 +32,15 @@
 #include "Forms/Form.h"
 #include "Ftp/EzFtp.h"
 #include "Rfc/ZRRfc.h"
-#include "SiteWindowAccess.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
-class FrmSiteManager : public zforms::Form, public SiteWindowAccess {
+class FrmSiteManager : public zforms::Form {
  public:
   FrmSiteManager();
   ~FrmSiteManager() override;
-  zcontrols::TreeView& LocalTree() override { return LocalSystemDir(); }
-  zcontrols::TreeView& RemoteTree() override { return RemoteSystemDir(); }
+  // Called with the text of every line added to the log (a disconnection empties the log).
+  std::function<void(const std::u16string& line)> LogLineAdded;
 
   // Public variables: the last connection's settings, reused by the Connect command.
   std::u16string iFTPRoot;
@@ -84,7 +83,8 @@ class FrmSiteManager : public zforms::Form, public SiteWindowAccess {
   zforms::Ctl<zcontrols::Menu> mnuRemoteFilesPopup{this, u"mnuRemoteFilesPopup"};
   zforms::Ctl<zcontrols::ControlArray<zcontrols::Menu>> mnuRemoteFilesPopupItem{this, u"mnuRemoteFilesPopupItem"};
 
-  // Controls that are objects of their own (reaching them loads the window).
+  // Controls that are objects of their own (reaching them loads the window); the two trees are
+  // also the form's named objects "LocalSystemDir" and "RemoteSystemDir".
   zcontrols::TreeView& LocalSystemDir();
   zcontrols::TreeView& RemoteSystemDir();
   zcontrols::ImageList& FilesImages();
@@ -221,12 +221,4 @@ class FrmSiteManager : public zforms::Form, public SiteWindowAccess {
 
 zforms::DefaultInstance<FrmSiteManager>& frmDadIzodAdezira();
 
-// The site manager's session: the connect dialog (host locked), then the window connected,
-// listed and shown modally unless it is already visible. Returns when the dialog was cancelled
-// or the window has unloaded itself (or at once when the window was already shown).
-void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
-                            std::u16string password);
-// Disconnects the site manager; its window stays loaded.
-void CloseSiteManagerSession();
-
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace {
 bool IsBlank(char16_t c) { return c == u' '; }
@@ -90,4 +90,4 @@ std::u16string FileIconKey(std::u16string_view type, std::u16string_view extensi
   return u"OtherFile";
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

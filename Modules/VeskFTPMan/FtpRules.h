@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vftp {
+namespace zelmar::ftp {
 
 // The server name as the FTPRoot property stores it: blanks only give ""; otherwise one leading
 // "ftp://" (any case, only when something follows it) and then one trailing "/" are dropped.
@@ -61,4 +61,4 @@ bool IsAsciiContentType(std::u16string_view contentType);
 // name's extension with its dot, looked at only for "text/plain".
 std::u16string FileIconKey(std::u16string_view contentType, std::u16string_view extension);
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

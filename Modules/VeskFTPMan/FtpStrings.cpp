@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace {
 
@@ -80,4 +80,4 @@ const std::u16string& FtpStrings::Text(FtpText id) const {
 
 const char* FtpStrings::Name(FtpText id) { return Table()[static_cast<std::size_t>(id)].name; }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vftp {
+namespace zelmar::ftp {
 
 // The entries, in the catalogue's interface order.
 enum class FtpText : int {
@@ -72,4 +72,4 @@ class FtpStrings {
   std::int32_t language_ = 2;
 };
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

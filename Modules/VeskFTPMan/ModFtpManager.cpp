@@ -3,19 +3,14 @@
 #include "Com/BStr.h"
 #include "Com/Variant.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace {
 zcom::services::ServicesRef g_services;
 SessionDriver* g_driver = nullptr;
 }  // namespace
 
-zcom::services::ICommonServices& Services() {
-  zcom::services::ICommonServices* s = nullptr;
-  zcom::HRESULT hr = g_services.Get(&s);
-  if (zcom::Failed(hr) || !s) throw zcom::ComError(zcom::Failed(hr) ? hr : zcom::E_FAIL, "CommonServices cannot be created");
-  return *s;
-}
+zcom::services::ICommonServices& Services() { return g_services.Require(); }
 
 FtpStrings& Strings() {
   static FtpStrings strings;
@@ -95,4 +90,4 @@ SessionDriver& Sessions() { return g_driver ? *g_driver : FormsSessionDriver(); 
 
 SessionDriver* SetSessionDriver(SessionDriver* driver) { return std::exchange(g_driver, driver); }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -13,7 +13,7 @@
 #include "CommonServices/CommonServices.h"
 #include "FtpStrings.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 // Title of the classes' messages, and the windows' application title.
 inline constexpr std::u16string_view kManagerTitle = u"Zelmar Vesk.FTP Manager";
@@ -121,4 +121,4 @@ zcom::HRESULT ConstructWithDefaults(zcom::IUnknown** out) {
   return zcom::S_OK;
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

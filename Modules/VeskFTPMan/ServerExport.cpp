@@ -1,4 +1,4 @@
 // The library's entry points (registration, class objects, can-unload, type library).
 #include "VeskFtp.h"
 
-ZCOM_EXPORT_SERVER(vftp::VeskFtpModule())
+ZCOM_EXPORT_SERVER(zelmar::ftp::VeskFtpModule())

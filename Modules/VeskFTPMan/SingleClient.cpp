@@ -4,7 +4,7 @@
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace {
 
@@ -109,4 +109,4 @@ const zcom::InterfaceDesc& SingleClientInterface() { return SingleClient::Table(
 
 HRESULT CreateSingleClient(zcom::IUnknown** out) { return ConstructWithDefaults<SingleClient, ISingleClient>(out); }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

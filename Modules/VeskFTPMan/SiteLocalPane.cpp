@@ -7,7 +7,7 @@
 #include "Shared/ModFileSystem.h"
 #include "SiteRules.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 using zcom::Variant;
@@ -121,7 +121,7 @@ void FrmSiteManager::RestoreLocalSelection() {
 // Clicks in the tree are served while nothing else runs, or while only a local listing waits
 // (the later listing then overtakes it). Errors on this path are passed over.
 bool FrmSiteManager::ServeLocalClick(const std::function<void()>& select) {
-  if (busy_ > localListings_) return false;
+  if (busy_ > localListings_ || !IsLoaded()) return false;
   try {
     select();
     Operation op(*this);
@@ -164,4 +164,4 @@ void FrmSiteManager::LocalSystemFiles_ColumnClick(zc::ColumnHeader& column) {
   LocalSystemFiles->SetSortOrder(localSortToggle_ == 1 ? zc::lvwAscending : zc::lvwDescending);
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

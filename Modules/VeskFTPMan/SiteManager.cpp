@@ -2,7 +2,7 @@
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace {
 
@@ -74,4 +74,4 @@ const zcom::InterfaceDesc& SiteManagerInterface() { return SiteManager::Table().
 
 HRESULT CreateSiteManager(zcom::IUnknown** out) { return ConstructWithDefaults<SiteManager, ISiteManager>(out); }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -7,7 +7,7 @@
 #include "ModFtpManager.h"
 #include "SiteRules.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 using zcom::Variant;
@@ -243,4 +243,4 @@ void FrmSiteManager::RemoteSystemFiles_ColumnClick(zc::ColumnHeader& column) {
   RemoteSystemFiles->SetSortOrder(remoteSortToggle_ == 1 ? zc::lvwAscending : zc::lvwDescending);
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -6,7 +6,7 @@
 #include "Controls/Locale.h"
 #include "FtpRules.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 std::u16string SiteFileIconKey(std::u16string_view contentType, std::u16string_view extension) {
   // No HTML or text type holds "image/", so the picture test can come first.
@@ -39,4 +39,4 @@ std::u16string IncompleteUploadText(std::int32_t language, std::u16string_view r
   return text;
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vftp {
+namespace zelmar::ftp {
 
 // Image key of a file row of the site manager (either pane): "HtmlFile", "TextFile", "Pictures"
 // or "OtherFile". `extension` is the name's extension with its dot, looked at only for
@@ -40,4 +40,4 @@ ProgressRange ProgressOf(std::int64_t bytesTransferred, std::int64_t totalBytes)
 // French for language 1, English otherwise.
 std::u16string IncompleteUploadText(std::int32_t language, std::u16string_view remoteFile);
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -9,7 +9,7 @@
 #include "ModFtpManager.h"
 #include "SiteRules.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 using zcom::Variant;
@@ -183,4 +183,4 @@ void FrmSiteManager::dmDeleteRemoteDir() {
   dmOpenRemoteNode();
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

@@ -1,6 +1,6 @@
 #include "VeskFtp.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 const zcom::InterfaceDesc& SingleClientInterface();
 const zcom::InterfaceDesc& SiteManagerInterface();
@@ -28,4 +28,4 @@ zcom::ServerModule& VeskFtpModule() {
   return m;
 }
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

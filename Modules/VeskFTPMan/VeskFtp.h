@@ -6,7 +6,7 @@
 #include "Com/ClassFactory.h"
 #include "Com/DispatchTable.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 inline constexpr zcom::Guid LIBID_ZelmarVeskFTP = zcom::Guid::Parse("{95F0FEC0-BFE1-11D1-A916-002018805818}");
 inline constexpr zcom::CLSID CLSID_SingleClient = zcom::Guid::Parse("{95F0FEB5-BFE1-11D1-A916-002018805818}");
@@ -63,4 +63,4 @@ zcom::ServerModule& VeskFtpModule();
 HRESULT CreateSingleClient(zcom::IUnknown** out);
 HRESULT CreateSiteManager(zcom::IUnknown** out);
 
-}  // namespace vftp
+}  // namespace zelmar::ftp

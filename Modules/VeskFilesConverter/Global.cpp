@@ -13,12 +13,7 @@ ModuleState& Global() {
   return state;
 }
 
-zcom::services::ICommonServices& Services() {
-  zcom::services::ICommonServices* s = nullptr;
-  zcom::HRESULT hr = gServices.Get(&s);
-  if (zcom::Failed(hr) || !s) throw zcom::ComError(hr, "CommonServices cannot be created");
-  return *s;
-}
+zcom::services::ICommonServices& Services() { return gServices.Require(); }
 
 void ApplyFont(zcom::IUnknown* fontTarget) {
   zcom::BStr name(Global().gFontName);

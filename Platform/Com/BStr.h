@@ -85,4 +85,14 @@ class BStr {
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Lossless byte strings through UTF-16, for file and server names that need not be UTF-8.
+// Well-formed UTF-8 is decoded; every byte that is not part of a well-formed sequence (stray
+// continuation bytes, overlong forms, encoded surrogates, values above U+10FFFF, cut sequences)
+// becomes the lone surrogate U+DC00 + byte, i.e. one of U+DC80..U+DCFF.
+std::u16string Utf8ToUtf16Lossless(std::string_view bytes);
+// The inverse: a lone surrogate U+DC80..U+DCFF gives back its byte, everything else is encoded as
+// UTF-8. Utf16ToUtf8Lossless(Utf8ToUtf16Lossless(b)) == b for every byte string b. Other lone
+// surrogates (never produced by the decoder) become U+FFFD.
+std::string Utf16ToUtf8Lossless(std::u16string_view text);
+
 }  // namespace zcom

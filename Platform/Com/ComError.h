@@ -22,10 +22,23 @@ class ComError : public std::runtime_error {
   std::int32_t number_;
 };
 
+// The status a component member reports for an error raised with a positive error number (the
+// controls' errors, the runtime's "Type mismatch" 13...): the number in the control facility
+// (0x800A0000 | number), so that callers by name see the same number.
+inline HRESULT StatusOf(const ComError& e) {
+  if (e.Number() < 0) return e.Number();
+  return static_cast<HRESULT>(0x800A0000u | (static_cast<std::uint32_t>(e.Number()) & 0xFFFFu));
+}
+// The error number back from such a status (0 when it is not one).
+inline std::int32_t ErrorNumberOf(HRESULT hr) {
+  auto u = static_cast<std::uint32_t>(hr);
+  return (u & 0xFFFF0000u) == 0x800A0000u ? static_cast<std::int32_t>(u & 0xFFFFu) : 0;
+}
+
 // Runs a member's body at the component boundary and turns what it throws into a status: a
-// ComError whose number is a failure status gives that status, any other ComError
-// DISP_E_EXCEPTION, bad_alloc E_OUTOFMEMORY, anything else `other`. The body returns a status,
-// or nothing for S_OK.
+// ComError gives StatusOf (its own number when that is a failure status), bad_alloc
+// E_OUTOFMEMORY, anything else `other`. The body returns a status, or nothing for S_OK.
+// This is the one place where thrown errors become statuses.
 template <class F>
 HRESULT CallGuarded(F&& body, HRESULT other = E_FAIL) {
   try {
@@ -36,7 +49,7 @@ HRESULT CallGuarded(F&& body, HRESULT other = E_FAIL) {
       return body();
     }
   } catch (const ComError& e) {
-    return e.Number() < 0 ? e.Number() : DISP_E_EXCEPTION;
+    return StatusOf(e);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

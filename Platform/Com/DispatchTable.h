@@ -12,7 +12,8 @@
 //
 // Parameter types understood: BSTR (text in), bool, std::int16_t, std::int32_t, double,
 // const Variant& (optional: a missing argument arrives as the Missing marker), IUnknown* (object),
-// IUnknown** (object by reference: the callee may set it to null and the caller's variant follows),
+// IUnknown** (object by reference: a value that is not an object reaches the callee as no object;
+// the caller's variant follows only when the callee changes the reference),
 // BSTR* (text by reference). Results: BSTR*, bool*, std::int16_t*, std::int32_t*, double*, Variant*,
 // IUnknown**.
 #pragma once
@@ -25,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "ComError.h"
 #include "Dispatch.h"
 
 namespace zcom {
@@ -71,8 +73,8 @@ struct InArg<const Variant&> {
   struct Holder {
     Variant v;
     HRESULT Load(Variant& a) {
-      v = a.Deref();
-      return v.OutOfMemory() ? E_OUTOFMEMORY : S_OK;
+      v = a.Deref();  // throws bad_alloc when a text cannot be copied
+      return S_OK;
     }
     const Variant& Pass() { return v; }
     void Store(Variant&) {}
@@ -94,17 +96,20 @@ struct InArg<IUnknown**> {
   static constexpr bool kByRef = true;
   struct Holder {
     IUnknown* p = nullptr;  // owns one reference while the call runs
+    IUnknown* given = nullptr;  // what the caller passed (not owned; compared only)
     ~Holder() {
       if (p) p->Release();
     }
     HRESULT Load(Variant& v) {
-      HRESULT hr = v.ToObject(&p);
+      // Anything that is not an object (a number, a text, Empty) is passed as no object.
+      if (Failed(v.ToObject(&p))) p = nullptr;
       if (p) p->AddRef();
-      return hr;
+      given = p;
+      return S_OK;
     }
     IUnknown** Pass() { return &p; }
     void Store(Variant& v) {
-      if (v.Type() == VarType::ByRef) v.Deref() = Variant::FromObject(std::exchange(p, nullptr));
+      if (v.Type() == VarType::ByRef && p != given) v.Deref() = Variant::FromObject(std::exchange(p, nullptr));
     }
   };
 };
@@ -343,21 +348,15 @@ class DispatchTable {
     return DISP_E_UNKNOWNNAME;
   }
 
+  // `kind` may combine Method | PropertyGet. What the member throws becomes a status through
+  // CallGuarded, the runtime's one mapping.
   HRESULT Invoke(I& obj, DispId id, InvokeKind kind, std::span<Variant> args, Variant* result) const {
     if (result) result->Clear();
     for (const auto& e : entries_) {
-      if (e.id != id || e.kind != kind) continue;
-      try {
-        return e.thunk(obj, args, result);
-      } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-      } catch (...) {
-        return DISP_E_EXCEPTION;
-      }
+      if (e.id != id || !Allows(kind, e.kind)) continue;
+      return CallGuarded([&] { return e.thunk(obj, args, result); }, DISP_E_EXCEPTION);
     }
-    for (const auto& e : entries_)
-      if (e.id == id) return DISP_E_MEMBERNOTFOUND;  // exists, but not as that kind
-    return DISP_E_MEMBERNOTFOUND;
+    return DISP_E_MEMBERNOTFOUND;  // no such member, or not of that kind
   }
 
  private:

@@ -14,7 +14,16 @@ using DispId = std::int32_t;
 inline constexpr DispId DISPID_VALUE = 0;      // the default member
 inline constexpr DispId DISPID_UNKNOWN = -1;
 
+// Flags of an invocation. A caller by name may combine Method | PropertyGet ("call it or read it,
+// whichever it is"); a member is described with exactly one of them.
 enum class InvokeKind : std::uint8_t { Method = 1, PropertyGet = 2, PropertyPut = 4 };
+constexpr InvokeKind operator|(InvokeKind a, InvokeKind b) {
+  return static_cast<InvokeKind>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+}
+// True when the invocation flags allow a member of kind `member`.
+constexpr bool Allows(InvokeKind flags, InvokeKind member) {
+  return (static_cast<std::uint8_t>(flags) & static_cast<std::uint8_t>(member)) != 0;
+}
 const char* InvokeKindName(InvokeKind k);
 
 enum class ValueType : std::uint8_t { Void, Bool, I2, I4, R8, Str, Variant, Object };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace zcom {
 
@@ -23,12 +24,9 @@ const char* VarTypeName(VarType t) {
 
 Variant::Variant(std::u16string_view s) {
   BSTR p = SysAllocString(s);
-  if (p) {
-    type_ = VarType::Str;
-    v_.str = p;
-  } else {
-    oom_ = true;
-  }
+  if (!p) throw std::bad_alloc();
+  type_ = VarType::Str;
+  v_.str = p;
 }
 
 Variant::Variant(IUnknown* obj) : type_(VarType::Object) {
@@ -36,26 +34,22 @@ Variant::Variant(IUnknown* obj) : type_(VarType::Object) {
   if (obj) obj->AddRef();
 }
 
-Variant::Variant(const Variant& o) : type_(o.type_), oom_(o.oom_), v_(o.v_) {
+Variant::Variant(const Variant& o) : type_(o.type_), v_(o.v_) {
   if (type_ == VarType::Str && o.v_.str) {
     v_.str = SysAllocStringLen(o.v_.str, SysStringLen(o.v_.str));
-    if (!v_.str) {
-      type_ = VarType::Empty;
-      oom_ = true;
-    }
+    if (!v_.str) throw std::bad_alloc();
   } else if (type_ == VarType::Object && v_.obj) {
     v_.obj->AddRef();
   }
 }
 
-Variant::Variant(Variant&& o) noexcept : type_(o.type_), oom_(o.oom_), v_(o.v_) {
+Variant::Variant(Variant&& o) noexcept : type_(o.type_), v_(o.v_) {
   o.type_ = VarType::Empty;
   o.v_ = {};
 }
 
 Variant& Variant::operator=(Variant o) noexcept {
   std::swap(type_, o.type_);
-  std::swap(oom_, o.oom_);
   std::swap(v_, o.v_);
   return *this;
 }

@@ -30,8 +30,8 @@ class Variant {
   Variant(std::int16_t i) : type_(VarType::I2) { v_.i2 = i; }
   Variant(std::int32_t i) : type_(VarType::I4) { v_.i4 = i; }
   Variant(double d) : type_(VarType::R8) { v_.r8 = d; }
-  // Text variants own a copy; when the copy cannot be allocated the variant is Empty and
-  // OutOfMemory() is true.
+  // Text variants own a copy. When the copy cannot be allocated (here or in the copy
+  // constructor) std::bad_alloc is thrown: a variant never stands silently for a lost text.
   Variant(std::u16string_view s);
   Variant(const char16_t* s) : Variant(std::u16string_view(s ? s : u"")) {}
   Variant(IUnknown* obj);  // adds a reference; nullptr is the null object
@@ -70,7 +70,6 @@ class Variant {
   VarType Type() const { return type_; }
   bool IsMissing() const { return Deref().type_ == VarType::Missing; }
   bool IsEmpty() const { return Deref().type_ == VarType::Empty; }
-  bool OutOfMemory() const { return oom_; }
 
   // Follows a ByRef to the variant it points at (itself otherwise).
   const Variant& Deref() const { return type_ == VarType::ByRef && v_.ref ? *v_.ref : *this; }
@@ -98,7 +97,6 @@ class Variant {
 
  private:
   VarType type_ = VarType::Empty;
-  bool oom_ = false;
   union {
     bool b;
     std::int16_t i2;

@@ -3,6 +3,9 @@
 // instance on first use through the registry and keeps it (see ServicesRef).
 #pragma once
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "Com/Dispatch.h"
 
@@ -43,17 +46,31 @@ struct IFontTarget : IUnknown {
   virtual HRESULT SetFontName(BSTR name) = 0;
 };
 
-// The library-wide holder: creates the object through the registry when first needed, keeps it,
-// and tries again at the next call after a failed creation. Define one per library as a
-// file-local static.
+// The library-wide holder, one object per thread (the libraries follow the apartment model): a
+// thread's first call creates its object through the registry, later calls on that thread get the
+// same one, and a failed creation is tried again at the next call. The objects are kept until
+// Reset or until the holder is destroyed, that is when the library unloads. Define one per
+// library as a file-local static (not thread_local: pending thread-local destructors would keep
+// the library from ever unloading).
 class ServicesRef {
  public:
-  // S_OK with *out set (not AddRef'd; valid while the holder lives), or the creation's failure.
+  ServicesRef() = default;
+  ServicesRef(const ServicesRef&) = delete;
+  ServicesRef& operator=(const ServicesRef&) = delete;
+
+  // S_OK with *out set to the calling thread's object (not AddRef'd; valid until Reset or the
+  // holder's end), or the creation's failure with *out null; E_POINTER when out is null.
   HRESULT Get(ICommonServices** out);
-  void Reset() { obj_.Reset(); }
+  // The same for code that raises its errors: throws ComError with the failure status.
+  ICommonServices& Require();
+  // Lets go of every thread's object; the next call creates one again.
+  void Reset();
+  // How many threads hold an object (tests).
+  std::size_t Count();
 
  private:
-  ComPtr<ICommonServices> obj_;
+  std::mutex mu_;
+  std::map<std::thread::id, ComPtr<ICommonServices>> objects_;
 };
 
 }  // namespace zcom::services

@@ -14,7 +14,8 @@ namespace {
 
 std::string PathArg(BSTR p) { return Utf16ToUtf8(BstrView(p)); }
 
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+// "/" is the only separator: a backslash is an ordinary character of a name.
+bool IsSeparator(char16_t c) { return c == u'/'; }
 
 class CommonServices final : public Dispatchable<CommonServices, ICommonServices> {
  public:
@@ -44,16 +45,19 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
     return S_OK;
   }
   HRESULT FolderExists(BSTR path, bool* out) override {
+    if (!out) return E_POINTER;
     struct stat st{};
     *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     return S_OK;
   }
   HRESULT FileExists(BSTR path, bool* out) override {
+    if (!out) return E_POINTER;
     struct stat st{};
     *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return S_OK;
   }
   HRESULT QuoteValue(BSTR text, BSTR* out) override {
+    if (!out) return E_POINTER;
     *out = nullptr;
     std::u16string q = u"\"";
     for (char16_t c : BstrView(text)) {
@@ -69,15 +73,17 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
     return AllocInto(q, out);
   }
   HRESULT FileExtension(BSTR fileName, BSTR* out) override {
+    if (!out) return E_POINTER;
     *out = nullptr;
     std::u16string_view name = BstrView(fileName);
-    auto sep = name.find_last_of(u"/\\");
+    auto sep = name.rfind(u'/');
     if (sep != std::u16string_view::npos) name.remove_prefix(sep + 1);
     auto dot = name.rfind(u'.');
     if (dot == std::u16string_view::npos || dot == 0) return AllocInto(u"", out);
     return AllocInto(name.substr(dot), out);
   }
   HRESULT AddBackslash(BSTR path, BSTR* out) override {
+    if (!out) return E_POINTER;
     *out = nullptr;
     std::u16string p(BstrView(path));
     std::size_t keep = p.size();
@@ -87,10 +93,11 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
     return AllocInto(p, out);
   }
   HRESULT IsValidFileName(BSTR* fileName, bool* out) override {
+    if (!out) return E_POINTER;
     std::u16string_view n = fileName ? BstrView(*fileName) : std::u16string_view();
     bool ok = !n.empty() && n != u"." && n != u"..";
     for (char16_t c : n)
-      if (c < 0x20 || c == 0x7F || IsSeparator(c)) ok = false;
+      if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') ok = false;
     *out = ok;
     return S_OK;
   }
@@ -107,6 +114,7 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
     return target->SetFontName(fontName);
   }
   HRESULT FilterDigitKey(std::int16_t keyCode, BSTR* out) override {
+    if (!out) return E_POINTER;
     *out = nullptr;
     if (keyCode >= '0' && keyCode <= '9') return AllocInto(std::u16string(1, static_cast<char16_t>(keyCode)), out);
     if (keyCode == 8) return AllocInto(u"\b", out);

@@ -14,15 +14,6 @@ inline char16_t Fold(char16_t c) noexcept {
 
 }  // namespace
 
-zcom::HRESULT StatusOf(const zcom::ComError& e) {
-  return static_cast<zcom::HRESULT>(0x800A0000u | (static_cast<std::uint32_t>(e.Number()) & 0xFFFFu));
-}
-
-std::int32_t ErrorNumberOf(zcom::HRESULT hr) {
-  auto u = static_cast<std::uint32_t>(hr);
-  return (u & 0xFFFF0000u) == 0x800A0000u ? static_cast<std::int32_t>(u & 0xFFFFu) : 0;
-}
-
 std::size_t KeyHash::operator()(std::u16string_view key) const noexcept {
   std::size_t h = 1469598103934665603ull;
   for (char16_t c : key) h = (h ^ Fold(c)) * 1099511628211ull;

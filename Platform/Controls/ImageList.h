@@ -33,11 +33,10 @@ inline constexpr std::int32_t kInvalidKey = 35603;       // a key that is not a 
 inline constexpr std::int32_t kImageNotFound = 35613;    // an image key or index the image list does not hold (or no image list)
 }  // namespace ControlErrors
 
-// The status a component member reports for a control error: the error number in the
-// control facility (0x800A0000 | number), so that callers by name see the same number.
-zcom::HRESULT StatusOf(const zcom::ComError& e);
-// The error number back from such a status (0 when it is not one).
-std::int32_t ErrorNumberOf(zcom::HRESULT hr);
+// The status a component member reports for a control error, and the error number back from it
+// (the component runtime's one mapping, Com/ComError.h).
+using zcom::ErrorNumberOf;
+using zcom::StatusOf;
 
 // Case-insensitive hashing and comparison for collection keys (simple case folding, UTF-16).
 struct KeyHash {

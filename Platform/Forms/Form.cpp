@@ -52,6 +52,25 @@ Form::~Form() {
   if (g_active == this) g_active = nullptr;
 }
 
+void Form::CollectControls(zcontrols::ControlContainer& box, std::vector<zcontrols::Control*>& out) {
+  for (zcontrols::Control* c : box.Children()) {
+    out.push_back(c);
+    if (auto* inner = dynamic_cast<zcontrols::ControlContainer*>(c)) CollectControls(*inner, out);
+  }
+}
+
+zcontrols::Control* Form::FindControl(std::u16string_view name) { return FindControl<zcontrols::Control>(name); }
+
+void Form::AddNamedObject(std::u16string name, zcom::IUnknown* object) {
+  namedObjects_.emplace_back(std::move(name), object);
+}
+
+zcom::IUnknown* Form::NamedObject(std::u16string_view name) const {
+  for (const auto& [n, object] : namedObjects_)
+    if (n == name) return object;
+  return nullptr;
+}
+
 void Form::RaiseInitialize() {
   Raise([this] { Form_Initialize(); });
 }

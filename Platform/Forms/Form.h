@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Com/Unknown.h"
@@ -76,6 +78,25 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
 
   bool InputEnabled() const override { return enabled_; }
 
+  // Finding a form's parts by name, for code that does not know the form's class (a host's
+  // built-in user, a test). FindControl searches every control of the form depth first, those
+  // inside frames included; the typed form gives the first control of that name and type.
+  zcontrols::Control* FindControl(std::u16string_view name);
+  template <class T>
+  T* FindControl(std::u16string_view name) {
+    std::vector<zcontrols::Control*> all;
+    CollectControls(*this, all);
+    for (zcontrols::Control* c : all)
+      if (c->Name() == name)
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  // Objects the form owns that are not controls (a tree view with its own lifetime), named by the
+  // form's constructor. NamedObject gives nullptr for an unknown name; the pointer stays valid
+  // while the form lives. Reading it does not load the form.
+  void AddNamedObject(std::u16string name, zcom::IUnknown* object);
+  zcom::IUnknown* NamedObject(std::u16string_view name) const;
+
   // Loads the form unless it is loaded or loading (what a control touch does).
   void EnsureLoaded();
 
@@ -92,6 +113,7 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
 
  private:
   enum class State { NotLoaded, Loading, Loaded };
+  static void CollectControls(zcontrols::ControlContainer& box, std::vector<zcontrols::Control*>& out);
   bool UnloadWith(std::int16_t mode);
   class FontTargetObject;
 
@@ -104,6 +126,7 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   std::int16_t mousePointer_ = vbDefault;
   std::u16string fontName_ = u"MS Sans Serif";
   std::unique_ptr<FontTargetObject> fontTarget_;
+  std::vector<std::pair<std::u16string, zcom::IUnknown*>> namedObjects_;
 };
 
 // A control of a form. The first touch (->, *, or the conversion to the control) loads the form;

@@ -19,6 +19,7 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
+#include "Ftp/FtpPaths.h"
 
 namespace zftp {
 namespace {
@@ -38,189 +39,9 @@ void EnsureCurlInitialised() {
 std::string U8(std::u16string_view text) { return zcom::Utf16ToUtf8(text); }
 std::u16string U16(std::string_view text) { return zcom::Utf8ToUtf16(text); }
 
-bool HasLineBreakOrNul(std::u16string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char16_t c) { return c == u'\r' || c == u'\n' || c == u'\0'; });
-}
+using namespace paths;
 
-[[noreturn]] void ThrowPlain(std::int32_t number, const std::string& text) { throw ComError(number, text); }
-
-void CheckText(std::u16string_view text, const char* what) {
-  if (HasLineBreakOrNul(text))
-    ThrowPlain(kErrInvalidArgument, std::string(what) + " contains a line break or a NUL character.");
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// ---- remote paths (UTF-8) ----
-
-// Collapses repeated '/', drops "." and resolves "..". A path that starts with '/' stays absolute;
-// any other path is relative to the login folder, and leading ".." are kept there.
-std::string NormalizePath(std::string_view path) {
-  const bool absolute = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = path.find('/', pos);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(pos, end - pos);
-    if (part.empty() || part == ".") {
-    } else if (part == "..") {
-      if (!parts.empty() && parts.back() != "..")
-        parts.pop_back();
-      else if (!absolute)
-        parts.push_back(part);
-    } else {
-      parts.push_back(part);
-    }
-    pos = end + 1;
-  }
-  std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += '/';
-    out += parts[i];
-  }
-  return out;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!name.empty() && name.front() == '/') return NormalizePath(name);
-  if (folder.empty()) return NormalizePath(name);
-  return NormalizePath(folder + "/" + name);
-}
-
-std::string ParentPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Encode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-        c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-// URL path (after "ftp://host:port/") that makes the transfer library change to `folder`;
-// it always ends in '/', or is empty for the login folder.
-std::string FolderUrlPath(const std::string& folder) {
-  if (folder.empty()) return "";
-  std::string out;
-  const bool absolute = folder.front() == '/';
-  if (absolute) out = "%2F";
-  std::size_t pos = absolute ? 1 : 0;
-  bool any = false;
-  while (pos < folder.size()) {
-    std::size_t end = folder.find('/', pos);
-    if (end == std::string::npos) end = folder.size();
-    if (end > pos) {
-      out += Encode(std::string_view(folder).substr(pos, end - pos));
-      out += '/';
-      any = true;
-    }
-    pos = end + 1;
-  }
-  if (absolute && !any) out += '/';
-  return out;
-}
-
-std::string FileUrlPath(const std::string& path) { return FolderUrlPath(ParentPath(path)) + Encode(BaseName(path)); }
-
-// ---- masks ----
-
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool Glob(std::u16string_view pattern, std::u16string_view name) {
-  std::size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == u'*') {
-      starP = p++;
-      starN = n;
-    } else if (p < pattern.size() && (pattern[p] == u'?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (starP != std::u16string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
-  return p == pattern.size();
-}
-
-bool MaskMatches(std::u16string_view mask, std::u16string_view name) {
-  if (mask.empty() || mask == u"*" || mask == u"*.*") return true;
-  if (Glob(mask, name)) return true;
-  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == u".*" && name.find(u'.') == std::u16string_view::npos)
-    return Glob(mask.substr(0, mask.size() - 2), name);
-  return false;
-}
-
-// ---- host ----
-
-struct HostPort {
-  std::string urlAuthority;  // host[:port] as it goes into the URL
-  std::string display;
-};
-
-HostPort ParseHost(const std::u16string& value) {
-  CheckText(value, "The server name");
-  const std::string text = U8(value);
-  if (text.empty()) ThrowPlain(kErrInvalidArgument, "No server name is set.");
-  std::string host, port;
-  if (text.front() == '[') {
-    const std::size_t close = text.find(']');
-    if (close == std::string::npos) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
-    host = text.substr(1, close - 1);
-    std::string rest = text.substr(close + 1);
-    if (!rest.empty()) {
-      if (rest.front() != ':') ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
-      port = rest.substr(1);
-    }
-    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
-      ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
-    host = "[" + host + "]";
-  } else {
-    const std::size_t colon = text.find(':');
-    host = text.substr(0, colon);
-    if (colon != std::string::npos) port = text.substr(colon + 1);
-    if (host.empty()) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
-    for (unsigned char c : host) {
-      const bool ok = c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_';
-      if (!ok) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
-    }
-  }
-  if (!port.empty() || text.back() == ':') {
-    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
-    const long number = digits ? std::stol(port) : 0;
-    if (number < 1 || number > 65535)
-      ThrowPlain(kErrInvalidArgument, "The port in the server name " + Quoted(text) + " is not valid.");
-    port = std::to_string(number);
-  }
-  HostPort out;
-  out.urlAuthority = port.empty() ? host : host + ":" + port;
-  out.display = text;
-  return out;
-}
+void CheckText(std::u16string_view text, const char* what) { RefuseLineBreaks(text, what); }
 
 // ---- misc ----
 
@@ -336,33 +157,39 @@ struct EzFtp::Impl {
   bool busy = false;
   bool closeRequested = false;
 
-  // state of the running request
-  OpKind kind = OpKind::Command;
-  std::vector<int> replyCodes;
-  std::string lastReply;
-  int multiLineCode = 0;
-  bool unexpectedGreeting = false;
-  bool closingReply = false;  // 421 seen
-  bool stoppedByUs = false;
-  std::exception_ptr handlerError;
-  bool connectionAlive = false;
-  std::int64_t reportedBytes = -1;
-  std::int64_t reportedTotal = -1;
-  // download sink
-  int outFd = -1;
-  int writeErrno = 0;
-  std::int64_t downloaded = 0;
-  bool binaryDownload = false;
-  // upload source
-  int inFd = -1;
-  int readErrno = 0;
-  bool asciiUpload = false;
-  bool heldCr = false;
-  std::string pending;
-  std::size_t pendingPos = 0;
-  std::int64_t uploadRead = 0;
-  std::int64_t uploadTotal = 0;
-  bool uploadEofReported = false;
+  // What one request gathers: its replies and how it ended. Reset by Perform for each request.
+  struct RequestState {
+    OpKind kind = OpKind::Command;
+    std::vector<int> replyCodes;
+    std::string lastReply;
+    int multiLineCode = 0;
+    bool unexpectedGreeting = false;
+    bool closingReply = false;  // 421 seen
+    bool stoppedByUs = false;
+    std::exception_ptr handlerError;
+    bool connectionAlive = false;
+    std::int64_t reportedBytes = -1;
+    std::int64_t reportedTotal = -1;
+  } req;
+  // Where a download writes. Set as a whole by Download.
+  struct DownloadState {
+    int fd = -1;
+    int writeErrno = 0;
+    std::int64_t received = 0;
+    bool sizeKnown = false;  // the server's size is the total reported
+  } down;
+  // What an upload reads. Set as a whole by Upload.
+  struct UploadState {
+    int fd = -1;
+    int readErrno = 0;
+    bool ascii = false;
+    bool heldCr = false;
+    std::string pending;  // converted bytes not yet handed over
+    std::size_t pendingPos = 0;
+    std::int64_t read = 0;
+    std::int64_t total = 0;
+    bool endReported = false;
+  } up;
   // listing
   std::vector<Entry> entries;
 
@@ -378,7 +205,7 @@ struct EzFtp::Impl {
   }
 
   std::string Detail(CURLcode rc) const {
-    if (!lastReply.empty() && (replyCodes.empty() || replyCodes.back() >= 400)) return lastReply;
+    if (!req.lastReply.empty() && (req.replyCodes.empty() || req.replyCodes.back() >= 400)) return req.lastReply;
     std::string text = curl_easy_strerror(rc);
     if (errorBuffer[0]) text += " (" + SanitizeReply(errorBuffer) + ")";
     return text;
@@ -402,20 +229,20 @@ struct EzFtp::Impl {
                        std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
     if (!coded) return length;
     const int code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-    if (self->multiLineCode) {
-      if (code != self->multiLineCode || (line.size() > 3 && line[3] == '-')) return length;
-      self->multiLineCode = 0;
+    if (self->req.multiLineCode) {
+      if (code != self->req.multiLineCode || (line.size() > 3 && line[3] == '-')) return length;
+      self->req.multiLineCode = 0;
     } else if (line.size() > 3 && line[3] == '-') {
-      self->multiLineCode = code;
-      self->lastReply = SanitizeReply(line);
+      self->req.multiLineCode = code;
+      self->req.lastReply = SanitizeReply(line);
       return length;
     }
-    self->replyCodes.push_back(code);
-    if (line.size() > 4 || self->lastReply.empty()) self->lastReply = SanitizeReply(line);
-    if (code == 421) self->closingReply = true;
+    self->req.replyCodes.push_back(code);
+    if (line.size() > 4 || self->req.lastReply.empty()) self->req.lastReply = SanitizeReply(line);
+    if (code == 421) self->req.closingReply = true;
     if (code == 220) {
       if (!self->expectGreeting) {
-        self->unexpectedGreeting = true;
+        self->req.unexpectedGreeting = true;
         return 0;  // a new connection in the middle of a session: stop before anything is done on it
       }
       self->expectGreeting = false;
@@ -431,27 +258,27 @@ struct EzFtp::Impl {
     const char* p = data;
     size_t left = length;
     while (left > 0) {
-      const ssize_t written = ::write(self->outFd, p, left);
+      const ssize_t written = ::write(self->down.fd, p, left);
       if (written < 0) {
         if (errno == EINTR) continue;
-        self->writeErrno = errno;
+        self->down.writeErrno = errno;
         return 0;
       }
       p += written;
       left -= static_cast<size_t>(written);
     }
-    self->downloaded += static_cast<std::int64_t>(length);
+    self->down.received += static_cast<std::int64_t>(length);
     curl_off_t total = -1;
     curl_easy_getinfo(self->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    if (!self->Report(self->downloaded, total > 0 && self->binaryDownload ? total : 0, false)) return 0;
+    if (!self->Report(self->down.received, total > 0 && self->down.sizeKnown ? total : 0, false)) return 0;
     return length;
   }
 
   ssize_t ReadLocal(char* buffer, size_t capacity) {
     for (;;) {
-      const ssize_t got = ::read(inFd, buffer, capacity);
+      const ssize_t got = ::read(up.fd, buffer, capacity);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) readErrno = errno;
+      if (got < 0) up.readErrno = errno;
       return got;
     }
   }
@@ -459,66 +286,65 @@ struct EzFtp::Impl {
   static size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
     auto* self = static_cast<Impl*>(user);
     const size_t capacity = size * count;
-    if (self->stoppedByUs || self->handlerError) return CURL_READFUNC_ABORT;
+    if (self->req.stoppedByUs || self->req.handlerError) return CURL_READFUNC_ABORT;
     size_t produced = 0;
-    if (!self->asciiUpload) {
+    if (!self->up.ascii) {
       const ssize_t got = self->ReadLocal(buffer, capacity);
       if (got < 0) return CURL_READFUNC_ABORT;
-      self->uploadRead += got;
+      self->up.read += got;
       produced = static_cast<size_t>(got);
-      if (got > 0 && !self->Report(self->uploadRead, self->uploadTotal, false)) return CURL_READFUNC_ABORT;
+      if (got > 0 && !self->Report(self->up.read, self->up.total, false)) return CURL_READFUNC_ABORT;
     } else {
-      if (self->pendingPos >= self->pending.size()) {
-        self->pending.clear();
-        self->pendingPos = 0;
+      if (self->up.pendingPos >= self->up.pending.size()) {
+        self->up.pending.clear();
+        self->up.pendingPos = 0;
         char raw[64 * 1024];
         const ssize_t got = self->ReadLocal(raw, sizeof raw);
         if (got < 0) return CURL_READFUNC_ABORT;
-        self->uploadRead += got;
+        self->up.read += got;
         // The transfer library turns every LF into CR LF in ASCII mode, so CR LF pairs are
         // handed over as LF and every line goes out with exactly one CR LF.
         for (ssize_t i = 0; i < got; ++i) {
           const char c = raw[i];
-          if (self->heldCr && c != '\n') self->pending += '\r';
-          self->heldCr = c == '\r';
-          if (!self->heldCr) self->pending += c;
+          if (self->up.heldCr && c != '\n') self->up.pending += '\r';
+          self->up.heldCr = c == '\r';
+          if (!self->up.heldCr) self->up.pending += c;
         }
-        if (got == 0 && self->heldCr) {
-          self->pending += '\r';
-          self->heldCr = false;
+        if (got == 0 && self->up.heldCr) {
+          self->up.pending += '\r';
+          self->up.heldCr = false;
         }
-        if (got > 0 && !self->Report(self->uploadRead, self->uploadTotal, false)) return CURL_READFUNC_ABORT;
+        if (got > 0 && !self->Report(self->up.read, self->up.total, false)) return CURL_READFUNC_ABORT;
       }
-      produced = std::min(capacity, self->pending.size() - self->pendingPos);
-      std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
-      self->pendingPos += produced;
+      produced = std::min(capacity, self->up.pending.size() - self->up.pendingPos);
+      std::memcpy(buffer, self->up.pending.data() + self->up.pendingPos, produced);
+      self->up.pendingPos += produced;
     }
-    if (produced == 0 && !self->uploadEofReported) {
+    if (produced == 0 && !self->up.endReported) {
       // the whole local file has been handed over
-      self->uploadEofReported = true;
-      if (!self->Report(self->uploadRead, std::max(self->uploadTotal, self->uploadRead), true))
-        return CURL_READFUNC_ABORT;
+      self->up.endReported = true;
+      if (!self->Report(self->up.read, std::max(self->up.total, self->up.read), true)) return CURL_READFUNC_ABORT;
     }
     return produced;
   }
 
   // Raises TransferProgress; false when the transfer must stop.
   bool Report(std::int64_t bytes, std::int64_t total, bool force) {
-    if (!force && (bytes <= 0 || (bytes == reportedBytes && total == reportedTotal))) return true;
-    if (bytes == reportedBytes && total == reportedTotal) return true;
-    reportedBytes = bytes;
-    reportedTotal = total;
+    if (!force && (bytes <= 0 || (bytes == req.reportedBytes && total == req.reportedTotal))) return true;
+    if (bytes == req.reportedBytes && total == req.reportedTotal) return true;
+    req.reportedBytes = bytes;
+    req.reportedTotal = total;
     auto handler = owner->TransferProgress;
     if (handler) {
       try {
         handler(bytes, total);
       } catch (...) {
-        handlerError = std::current_exception();
+        req.handlerError = std::current_exception();
         return false;
       }
     }
     if (abortRequested || closeRequested) {
-      stoppedByUs = true;
+      req.stoppedByUs = true;
       return false;
     }
     return true;
@@ -526,9 +352,9 @@ struct EzFtp::Impl {
 
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* self = static_cast<Impl*>(user);
-    if (self->handlerError) return 1;
+    if (self->req.handlerError) return 1;
     if (self->abortRequested || self->closeRequested) {
-      self->stoppedByUs = true;
+      self->req.stoppedByUs = true;
       return 1;
     }
     return 0;
@@ -582,27 +408,24 @@ struct EzFtp::Impl {
   }
 
   CURLcode Perform(OpKind opKind) {
-    kind = opKind;
-    replyCodes.clear();
-    lastReply.clear();
-    multiLineCode = 0;
-    unexpectedGreeting = false;
-    closingReply = false;
-    stoppedByUs = false;
-    handlerError = nullptr;
-    reportedBytes = reportedTotal = -1;
-    writeErrno = readErrno = 0;
+    req = RequestState{};
+    req.kind = opKind;
     abortRequested = false;
     busy = true;
     const CURLcode rc = curl_easy_perform(curl);
     busy = false;
     curl_socket_t socket = CURL_SOCKET_BAD;
-    connectionAlive = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
-    if (!connectionAlive) expectGreeting = true;
+    req.connectionAlive =
+        curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
+    if (!req.connectionAlive) expectGreeting = true;
     return rc;
   }
 
-  bool Succeeded(CURLcode rc) const { return rc == CURLE_OK && !unexpectedGreeting && !handlerError && !closeRequested; }
+  // True when something besides the server's answer ended the request: a new connection in the
+  // middle of the session, an exception from an event handler, or a close requested meanwhile.
+  bool Interrupted() const { return req.unexpectedGreeting || req.handlerError || closeRequested; }
+  // The request got the transfer library's success and nothing interrupted it.
+  bool RequestSucceeded(CURLcode rc) const { return rc == CURLE_OK && !Interrupted(); }
 
   // Ends the connection (QUIT when it is still usable) and starts over with a fresh handle.
   void Drop() noexcept {
@@ -620,9 +443,9 @@ struct EzFtp::Impl {
 
   // Throws for a failed request of an open session. `what` names the action for the message.
   void CheckRequest(CURLcode rc, const std::string& what) {
-    if (Succeeded(rc)) return;
-    if (handlerError) {
-      std::exception_ptr error = std::exchange(handlerError, nullptr);
+    if (RequestSucceeded(rc)) return;
+    if (req.handlerError) {
+      std::exception_ptr error = std::exchange(req.handlerError, nullptr);
       if (closeRequested) Drop();
       std::rethrow_exception(error);
     }
@@ -630,9 +453,10 @@ struct EzFtp::Impl {
       Drop();
       Fail(kErrTransferAborted, what + " was stopped because the connection was closed.");
     }
-    if (stoppedByUs) Fail(kErrTransferAborted, what + " was aborted.");
-    if (unexpectedGreeting || closingReply || IsTransportFailure(rc) || (rc == CURLE_PARTIAL_FILE && !connectionAlive)) {
-      std::string detail = unexpectedGreeting ? std::string("the server closed the connection") : Detail(rc);
+    if (req.stoppedByUs) Fail(kErrTransferAborted, what + " was aborted.");
+    if (req.unexpectedGreeting || req.closingReply || IsTransportFailure(rc) ||
+        (rc == CURLE_PARTIAL_FILE && !req.connectionAlive)) {
+      std::string detail = req.unexpectedGreeting ? std::string("the server closed the connection") : Detail(rc);
       Drop();
       Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail);
     }
@@ -646,11 +470,12 @@ struct EzFtp::Impl {
       case CURLE_FTP_BAD_FILE_LIST:
         Fail(kErrBadListing, what + " failed: the server's folder listing is in a format that cannot be read.");
       case CURLE_WRITE_ERROR:
-        if (writeErrno) Fail(kErrLocalFile, what + " failed: cannot write the local file: " + ErrnoText(writeErrno));
+        if (down.writeErrno)
+          Fail(kErrLocalFile, what + " failed: cannot write the local file: " + ErrnoText(down.writeErrno));
         break;
       case CURLE_ABORTED_BY_CALLBACK:
       case CURLE_READ_ERROR:
-        if (readErrno) Fail(kErrLocalFile, what + " failed: cannot read the local file: " + ErrnoText(readErrno));
+        if (up.readErrno) Fail(kErrLocalFile, what + " failed: cannot read the local file: " + ErrnoText(up.readErrno));
         break;
       case CURLE_OUT_OF_MEMORY:
       case CURLE_FAILED_INIT:
@@ -672,14 +497,14 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
     const CURLcode rc = Perform(OpKind::Command);
     CheckRequest(rc, what);
-    const int code = replyCodes.empty() ? 0 : replyCodes.back();
+    const int code = req.replyCodes.empty() ? 0 : req.replyCodes.back();
     if (code >= 200 && code < 300) return;
     if (code == 421) {
-      const std::string detail = lastReply;
+      const std::string detail = req.lastReply;
       Drop();
       Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail);
     }
-    Fail(kErrRemoteRefused, what + " failed: " + (lastReply.empty() ? std::string("no answer") : lastReply));
+    Fail(kErrRemoteRefused, what + " failed: " + (req.lastReply.empty() ? std::string("no answer") : req.lastReply));
   }
 
   void RemoveQuietly(const std::string& folderPath, const std::string& name) noexcept {
@@ -691,7 +516,7 @@ struct EzFtp::Impl {
       quote.Add("*DELE " + name);
       curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
       const CURLcode rc = Perform(OpKind::Command);
-      if (unexpectedGreeting || IsTransportFailure(rc)) Drop();
+      if (req.unexpectedGreeting || IsTransportFailure(rc)) Drop();
     } catch (...) {
     }
   }
@@ -757,7 +582,7 @@ struct EzFtp::Impl {
     Prepare(FolderUrlPath(target));
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     const CURLcode rc = Perform(OpKind::Command);
-    if (rc == CURLE_REMOTE_ACCESS_DENIED && Succeeded(CURLE_OK))
+    if (rc == CURLE_REMOTE_ACCESS_DENIED && !Interrupted())
       Fail(kErrRemoteNotFound, "The remote folder " + Quoted(target) + " does not exist or cannot be opened: " + Detail(rc));
     CheckRequest(rc, "Changing to the remote folder " + Quoted(target));
     folder = target;
@@ -773,12 +598,12 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, &Impl::OnChunkBegin);
     curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, this);
     CURLcode rc = Perform(OpKind::List);
-    if (rc == CURLE_REMOTE_FILE_NOT_FOUND && Succeeded(CURLE_OK)) {
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND && !Interrupted()) {
       entries.clear();  // an empty folder
       rc = CURLE_OK;
     }
     const std::string where = folder.empty() ? std::string("the login folder") : Quoted(folder);
-    if (rc == CURLE_REMOTE_ACCESS_DENIED && Succeeded(CURLE_OK))
+    if (rc == CURLE_REMOTE_ACCESS_DENIED && !Interrupted())
       Fail(kErrRemoteNotFound, "Listing " + where + " failed: the folder cannot be opened: " + Detail(rc));
     CheckRequest(rc, "Listing " + where);
     std::vector<Entry> found = std::move(entries);
@@ -841,21 +666,21 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    outFd = out.Get();
-    downloaded = 0;
-    binaryDownload = binary;
+    down = DownloadState{};
+    down.fd = out.Get();
+    down.sizeKnown = binary;
     const CURLcode rc = Perform(OpKind::Download);
-    outFd = -1;
+    down.fd = -1;
     const std::string what = "Downloading " + Quoted(remotePath);
-    if (rc == CURLE_REMOTE_FILE_NOT_FOUND && Succeeded(CURLE_OK))
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND && !Interrupted())
       Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + Detail(rc));
     CheckRequest(rc, what);
 
     curl_off_t received = 0, size = -1;
     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (!Report(received, binaryDownload && size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
-      if (handlerError) std::rethrow_exception(std::exchange(handlerError, nullptr));
+    if (!Report(received, down.sizeKnown && size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
+      if (req.handlerError) std::rethrow_exception(std::exchange(req.handlerError, nullptr));
       if (closeRequested) {
         Drop();
         Fail(kErrTransferAborted, what + " was stopped because the connection was closed.");
@@ -881,7 +706,7 @@ struct EzFtp::Impl {
     const std::string parent = ParentPath(remotePath);
     const std::string base = BaseName(remotePath);
     const std::string temp = "." + base.substr(0, 200) + "." + RandomSuffix() + ".part";
-    Prepare(FolderUrlPath(parent) + Encode(temp));
+    Prepare(FolderUrlPath(parent) + UrlEncode(temp));
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Impl::OnRead);
@@ -891,41 +716,38 @@ struct EzFtp::Impl {
     quote.Add("*RNFR " + temp);
     quote.Add("*RNTO " + base);
     curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
-    inFd = in.Get();
-    asciiUpload = !binary;
-    heldCr = false;
-    pending.clear();
-    pendingPos = 0;
-    uploadRead = 0;
-    uploadTotal = info.st_size;
-    uploadEofReported = false;
+    up = UploadState{};
+    up.fd = in.Get();
+    up.ascii = !binary;
+    up.total = info.st_size;
     const CURLcode rc = Perform(OpKind::Upload);
-    inFd = -1;
-    pending.clear();
+    up.fd = -1;
+    up.pending.clear();
     const std::string what = "Uploading to " + Quoted(remotePath);
-    if (!Succeeded(rc)) {
-      const bool lost = unexpectedGreeting || closingReply || IsTransportFailure(rc) || (rc == CURLE_PARTIAL_FILE && !connectionAlive);
+    if (!RequestSucceeded(rc)) {
+      const bool lost = req.unexpectedGreeting || req.closingReply || IsTransportFailure(rc) ||
+                        (rc == CURLE_PARTIAL_FILE && !req.connectionAlive);
       if (!lost && !closeRequested) {
         // keep the state of the failed request for the message, then remove the partial file
-        const std::vector<int> codes = replyCodes;
-        const std::string reply = lastReply;
-        const bool stopped = stoppedByUs;
-        std::exception_ptr error = std::exchange(handlerError, nullptr);
-        const int readError = readErrno;
+        const std::vector<int> codes = req.replyCodes;
+        const std::string reply = req.lastReply;
+        const bool stopped = req.stoppedByUs;
+        std::exception_ptr error = std::exchange(req.handlerError, nullptr);
+        const int readError = up.readErrno;
         RemoveQuietly(parent, temp);
-        replyCodes = codes;
-        lastReply = reply;
-        stoppedByUs = stopped;
-        handlerError = error;
-        readErrno = readError;
-        unexpectedGreeting = closingReply = false;
+        req.replyCodes = codes;
+        req.lastReply = reply;
+        req.stoppedByUs = stopped;
+        req.handlerError = error;
+        up.readErrno = readError;
+        req.unexpectedGreeting = req.closingReply = false;
       }
       CheckRequest(rc, what);
     }
-    const std::size_t n = replyCodes.size();
-    if (n < 2 || replyCodes[n - 2] != 350 || replyCodes[n - 1] / 100 != 2) {
-      const std::string reply = lastReply;
-      if (n >= 1 && replyCodes[n - 1] == 421) {
+    const std::size_t n = req.replyCodes.size();
+    if (n < 2 || req.replyCodes[n - 2] != 350 || req.replyCodes[n - 1] / 100 != 2) {
+      const std::string reply = req.lastReply;
+      if (n >= 1 && req.replyCodes[n - 1] == 421) {
         Drop();
         Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + reply);
       }

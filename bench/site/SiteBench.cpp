@@ -30,9 +30,7 @@ using zftp::test::FtpServer;
 
 namespace {
 
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::u16string U(const std::string& s) { return zcom::Utf8ToUtf16(s); }
 
@@ -45,7 +43,7 @@ void WriteBytes(const fs::path& path, std::size_t size, std::mt19937& rng) {
 
 zcom::ComPtr<zcom::IDispatch> Manager(const fs::path& base, const FtpServer& server) {
   zcom::IUnknown* u = nullptr;
-  if (zcom::Failed(vftp::CreateSiteManager(&u))) std::exit(1);
+  if (zcom::Failed(zelmar::ftp::CreateSiteManager(&u))) std::exit(1);
   auto d = zcom::ComPtr<zcom::IUnknown>::Attach(u).As<zcom::IDispatch>(zcom::IID_IDispatch);
   zcom::PutProperty(d.Get(), u"BasePath", zcom::Variant(U(base.string())));
   zcom::PutProperty(d.Get(), u"FTPRoot", zcom::Variant(U(server.HostPort())));
@@ -55,13 +53,14 @@ zcom::ComPtr<zcom::IDispatch> Manager(const fs::path& base, const FtpServer& ser
 }
 
 // Runs ConnectToFTP with the scripted user: confirms the dialog, runs `act` on the window, closes it.
-void Session(const zcom::ComPtr<zcom::IDispatch>& d, const std::function<void(vftp::FrmSiteManager&)>& act) {
+void Session(const zcom::ComPtr<zcom::IDispatch>& d, const std::function<void(zelmar::ftp::FrmSiteManager&)>& act) {
   zforms::ScriptedUser user([](const std::string& m) {
     std::fprintf(stderr, "scripted user: %s\n", m.c_str());
     std::exit(1);
   });
-  user.OnForm<vftp::FrmFtpConnect>(u"frmFtpConnect", [&](vftp::FrmFtpConnect& f) { user.Click(*f.cmdConnect); });
-  user.OnForm<vftp::FrmSiteManager>(u"frmDadIzodAdezira", [&](vftp::FrmSiteManager& w) {
+  user.OnForm<zelmar::ftp::FrmFtpConnect>(u"frmFtpConnect",
+                                          [&](zelmar::ftp::FrmFtpConnect& f) { user.Click(*f.cmdConnect); });
+  user.OnForm<zelmar::ftp::FrmSiteManager>(u"frmDadIzodAdezira", [&](zelmar::ftp::FrmSiteManager& w) {
     act(w);
     user.CloseBox(w);
   });
@@ -69,25 +68,50 @@ void Session(const zcom::ComPtr<zcom::IDispatch>& d, const std::function<void(vf
   zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r);
 }
 
-// Uploads every file of every folder of the site, one multi-selection per folder.
-double WindowUpload(const zcom::ComPtr<zcom::IDispatch>& d, int* lines) {
-  double seconds = 0;
-  Session(d, [&](vftp::FrmSiteManager& w) {
-    const double t0 = Now();
+struct Times {
+  double small = 0, big = 0;
+};
+
+// Uploads every file of every folder of the site, one multi-selection per folder; the folder
+// "big" is timed apart.
+Times WindowUpload(const zcom::ComPtr<zcom::IDispatch>& d, int* lines) {
+  Times t;
+  Session(d, [&](zelmar::ftp::FrmSiteManager& w) {
     zc::TreeView& tree = w.LocalSystemDir();
     std::vector<zc::Node*> nodes = tree.Nodes().All();
     for (zc::Node* node : nodes) {
+      const double t0 = Now();
       node->EnsureVisible();
       tree.ClickAt(1.0f, tree.RowCentre(*node));
       auto& rows = w.LocalSystemFiles->ListItems();
-      if (rows.Count() == 0) continue;
-      for (int i = 1; i <= rows.Count(); ++i) w.LocalSystemFiles->UserClickItem(rows(i), 1, i == 1 ? 0 : 2);
-      w.ToRemote->UserClick();
+      if (rows.Count() > 0) {
+        for (int i = 1; i <= rows.Count(); ++i) w.LocalSystemFiles->UserClickItem(rows(i), 1, i == 1 ? 0 : 2);
+        w.ToRemote->UserClick();
+      }
+      (node->Text() == u"big" ? t.big : t.small) += Now() - t0;
     }
-    seconds = Now() - t0;
     *lines = w.FtpLog->ListItems().Count();
   });
-  return seconds;
+  return t;
+}
+
+// One curl run (one connection) that uploads the files to /curl.
+std::string CurlConfig(const fs::path& config, const std::vector<fs::path>& files, const FtpServer& server) {
+  std::ofstream cfg(config);
+  cfg << "user = \"" << server.Settings().user << ":" << server.Settings().password << "\"\nftp-create-dirs\nsilent\n";
+  for (const auto& p : files)
+    cfg << "upload-file = \"" << p.string() << "\"\nurl = \"ftp://" << server.HostPort() << "/curl/"
+        << p.filename().string() << "\"\n";
+  return "curl --config " + config.string();
+}
+
+double TimeCommand(const std::string& command) {
+  const double t0 = Now();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  return Now() - t0;
 }
 
 }  // namespace
@@ -97,12 +121,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     int v = std::atoi(argv[i + 1]);
-    if (a == "--files") files = v;
-    else if (a == "--big") big = v;
-    else if (a == "--big-mb") bigMb = v;
-    else if (a == "--folders") folders = v;
-    else if (a == "--per-folder") perFolder = v;
-    else if (a == "--runs") runs = v;
+    if (a == "--files")
+      files = v;
+    else if (a == "--big")
+      big = v;
+    else if (a == "--big-mb")
+      bigMb = v;
+    else if (a == "--folders")
+      folders = v;
+    else if (a == "--per-folder")
+      perFolder = v;
+    else if (a == "--runs")
+      runs = v;
   }
   if (!FtpServer::Available()) {
     std::printf("skipped: /usr/bin/python3 cannot import pyftpdlib\n");
@@ -128,50 +158,44 @@ int main(int argc, char** argv) {
   // The upload site: small files in folders of 50, the large ones in a folder of their own.
   std::mt19937 rng(7);
   const fs::path site = work / "site";
-  std::vector<fs::path> all;
+  std::vector<fs::path> small, bigFiles;
   std::uint64_t bytes = 0;
   for (int i = 0; i < files; ++i) {
     const std::size_t size = 2000 + rng() % 48001;
     fs::path p = site / ("f" + std::to_string(i / 50)) / ("s" + std::to_string(i) + ".bin");
     WriteBytes(p, size, rng);
-    all.push_back(p);
+    small.push_back(p);
     bytes += size;
   }
   for (int i = 0; i < big; ++i) {
     fs::path p = site / "big" / ("b" + std::to_string(i) + ".bin");
     WriteBytes(p, static_cast<std::size_t>(bigMb) << 20, rng);
-    all.push_back(p);
+    bigFiles.push_back(p);
     bytes += static_cast<std::uint64_t>(bigMb) << 20;
   }
   std::printf("site: %d files of 2-50 KB and %d of %d MB, %.1f MB in all\n", files, big, bigMb, bytes / 1048576.0);
 
-  // curl: one run, one connection, every file to its own name under /curl.
-  const fs::path config = work / "curl.cfg";
-  {
-    std::ofstream cfg(config);
-    cfg << "user = \"" << server.Settings().user << ":" << server.Settings().password << "\"\nftp-create-dirs\nsilent\n";
-    for (const auto& p : all)
-      cfg << "upload-file = \"" << p.string() << "\"\nurl = \"ftp://" << server.HostPort() << "/curl/"
-          << p.filename().string() << "\"\n";
-  }
-  const std::string curl = "curl --config " + config.string();
-
+  // curl: one run per kind of file, each on one connection, every file to its own name under /curl.
+  const std::string curlSmall = CurlConfig(work / "small.cfg", small, server);
+  const std::string curlLarge = CurlConfig(work / "large.cfg", bigFiles, server);
   auto d = Manager(site, server);
-  double window = 1e100, tool = 1e100;
+  Times window{1e100, 1e100}, tool{1e100, 1e100};
   int lines = 0;
   for (int r = 0; r < runs; ++r) {
-    window = std::min(window, WindowUpload(d, &lines));
-    const double t0 = Now();
-    if (std::system(curl.c_str()) != 0) {
-      std::fprintf(stderr, "curl failed\n");
-      return 1;
-    }
-    tool = std::min(tool, Now() - t0);
+    const Times w = WindowUpload(d, &lines);
+    window.small = std::min(window.small, w.small);
+    window.big = std::min(window.big, w.big);
+    tool.small = std::min(tool.small, TimeCommand(curlSmall));
+    tool.big = std::min(tool.big, TimeCommand(curlLarge));
   }
   const std::size_t sent = zftp::test::Entries(server.Root()).size() - 1;  // less the curl folder
-  std::printf("upload through the window: %.2f s (%zu files on the server, %d log lines)\n", window, sent, lines);
-  std::printf("upload with curl, one connection: %.2f s\n", tool);
-  std::printf("ratio window / curl: %.2f\n\n", window / tool);
+  std::printf("%zu files on the server from the window, %d log lines\n", sent, lines);
+  std::printf("%-34s %10s %10s %8s\n", "upload", "window", "curl", "ratio");
+  std::printf("%-34s %9.2fs %9.2fs %8.2f\n", "small files (one selection/folder)", window.small, tool.small,
+              window.small / tool.small);
+  std::printf("%-34s %9.2fs %9.2fs %8.2f\n", "large files", window.big, tool.big, window.big / tool.big);
+  std::printf("%-34s %9.2fs %9.2fs %8.2f\n\n", "all", window.small + window.big, tool.small + tool.big,
+              (window.small + window.big) / (tool.small + tool.big));
 
   // ConnectToFTP to the filled window for a large site.
   // Folders two deep: groups of 25, each a folder holding 24 sub-folders.
@@ -180,7 +204,8 @@ int main(int argc, char** argv) {
   for (int f = 0; static_cast<int>(dirs.size()) < folders; ++f) {
     const fs::path group = large / ("g" + std::to_string(f));
     dirs.push_back(group);
-    for (int s = 0; s < 24 && static_cast<int>(dirs.size()) < folders; ++s) dirs.push_back(group / ("s" + std::to_string(s)));
+    for (int s = 0; s < 24 && static_cast<int>(dirs.size()) < folders; ++s)
+      dirs.push_back(group / ("s" + std::to_string(s)));
   }
   for (const auto& dir : dirs) {
     fs::create_directories(dir);
@@ -191,7 +216,7 @@ int main(int argc, char** argv) {
   int nodes = 0;
   for (int r = 0; r < runs; ++r) {
     const double t0 = Now();
-    Session(dl, [&](vftp::FrmSiteManager& w) {
+    Session(dl, [&](zelmar::ftp::FrmSiteManager& w) {
       filled = std::min(filled, Now() - t0);
       nodes = w.LocalSystemDir().Nodes().Count();
     });

@@ -168,7 +168,7 @@ zcom::HRESULT AddMetaWizard(zcom::IUnknown** treeView, std::int32_t language) {
       node.SetTag(Variant(m.key));
     }
   } catch (const zcom::ComError& e) {
-    return zcontrols::StatusOf(e);  // the nodes added so far stay; the caller keeps its reference
+    return zcom::StatusOf(e);  // the nodes added so far stay; the caller keeps its reference
   } catch (const std::bad_alloc&) {
     return zcom::E_OUTOFMEMORY;
   } catch (...) {

@@ -270,7 +270,10 @@ TEST_F(LocalizerCreditLine, OutOfMemoryLeavesNoTextAndNoLeak) {
   members.push_back({"VarnelVersionSingle", &IVarnel3x::get_VarnelVersionSingle});
   BStr a(u"name"), b(u"other"), c(u"third");
   std::vector<std::pair<const char*, std::function<HRESULT(BSTR*)>>> calls;
-  for (auto [name, fn] : members) calls.push_back({name, [&obj, fn](BSTR* out) { return ((*obj).*fn)(out); }});
+  for (const auto& member : members) {
+    auto fn = member.second;
+    calls.push_back({member.first, [&obj, fn](BSTR* out) { return ((*obj).*fn)(out); }});
+  }
   calls.push_back({"GetDllLanguageName", [&](BSTR* out) { return obj->GetDllLanguageName(1, out); }});
   calls.push_back({"ID_DB_MESSAGE1", [&](BSTR* out) { return obj->ID_DB_MESSAGE1(a.Get(), b.Get(), out); }});
   calls.push_back({"ID_DB_MESSAGE2", [&](BSTR* out) { return obj->ID_DB_MESSAGE2(a.Get(), b.Get(), c.Get(), out); }});

@@ -71,7 +71,9 @@ TEST(LocalizerInterface, GroupsStandInOrder) {
     ASSERT_LE(at + g.size, names.size());
     EXPECT_EQ(names[at], g.first);
     EXPECT_EQ(names[at + g.size - 1], g.last);
-    for (const auto& [prefix, count] : g.prefixes) {
+    for (const auto& entry : g.prefixes) {
+      const auto& prefix = entry.first;
+      const auto count = entry.second;
       auto n = std::count_if(names.begin() + at, names.begin() + at + g.size,
                              [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
       EXPECT_EQ(static_cast<std::size_t>(n), count) << prefix;

@@ -9,14 +9,14 @@
 #include "VeskFtp.h"
 #include "VeskTestSupport.h"
 
-using namespace vftp;
-using vftp::testing::MessageRecorder;
+using namespace zelmar::ftp;
 using zcom::BStr;
 using zcom::Variant;
+using zelmar::ftp::testing::MessageRecorder;
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new vftp::testing::ServicesRegistryEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new zelmar::ftp::testing::ServicesRegistryEnvironment);
 
 // Records what the classes hand to the connection procedures.
 struct Call {

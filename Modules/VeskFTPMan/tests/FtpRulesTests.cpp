@@ -2,7 +2,7 @@
 
 #include "FtpRules.h"
 
-using namespace vftp;
+using namespace zelmar::ftp;
 
 namespace {
 

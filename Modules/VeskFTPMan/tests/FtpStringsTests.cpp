@@ -5,7 +5,7 @@
 
 #include "FtpStrings.h"
 
-using namespace vftp;
+using namespace zelmar::ftp;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
 
-using namespace vftp;
+using namespace zelmar::ftp;
 using zcom::Variant;
 namespace fs = std::filesystem;
 namespace zc = zcontrols;

@@ -17,7 +17,7 @@
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
 
-using namespace vftp;
+using namespace zelmar::ftp;
 using zcom::Variant;
 namespace fs = std::filesystem;
 namespace zc = zcontrols;
@@ -157,6 +157,69 @@ class SiteManagerSession : public zftp::test::FtpServerTest {
   std::vector<std::u16string> logged;  // every line added to the log, as it was added
   zforms::ScriptedUser user{[](const std::string& m) { ADD_FAILURE() << m; }};
 };
+
+TEST(SiteManagerWindow, StatesAndTextsAtLoad) {
+  for (std::int32_t language : {1, 2}) {
+    Strings().SetLanguage(language);
+    FrmSiteManager& w = *frmDadIzodAdezira();
+    w.Load();
+    auto& b = w.FtpToolbar->Buttons();
+    struct Case {
+      const char* what;
+      bool enabled;
+      bool expected;
+    };
+    const Case cases[] = {
+        {"button Connect", b(2).Enabled(), true},
+        {"button Disconnect", b(3).Enabled(), true},
+        {"button Upload", b(4).Enabled(), true},
+        {"ToRemote", w.ToRemote->Enabled(), true},
+        {"File Connect", (*w.mnuFileItem)[0].Enabled(), true},
+        {"File Disconnect", (*w.mnuFileItem)[1].Enabled(), false},
+        {"File Upload", (*w.mnuFileItem)[3].Enabled(), false},
+        {"File Exit", (*w.mnuFileItem)[5].Enabled(), true},
+        {"New directory", (*w.mnuRemoteDirItem)[0].Enabled(), false},
+        {"Delete directory", (*w.mnuRemoteDirItem)[2].Enabled(), false},
+        {"Delete files", (*w.mnuRemoteFilesItem)[1].Enabled(), false},
+        {"popup New directory", (*w.mnuRemoteDirPopupItem)[0].Enabled(), true},
+        {"popup Delete directory", (*w.mnuRemoteDirPopupItem)[2].Enabled(), true},
+        {"popup Delete files", (*w.mnuRemoteFilesPopupItem)[1].Enabled(), true},
+        {"ASCII option", w.ASCIIMode->Enabled(), false},
+        {"Binary option", w.BinaryMode->Enabled(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.enabled, c.expected) << c.what;
+    EXPECT_FALSE(w.mnuLocal->Visible());
+    EXPECT_FALSE((*w.mnuRemoteDirItem)[1].Visible());
+    EXPECT_FALSE((*w.mnuRemoteFilesItem)[0].Visible());
+    EXPECT_FALSE(w.ProgressBar->Visible());
+    EXPECT_FALSE(w.ToLocal->Visible());
+    EXPECT_EQ(w.ProgressBar->Max(), 100);
+    const std::pair<std::u16string, FtpText> texts[] = {
+        {w.mnuFile->Caption(), FtpText::ID_FTP_MNU_FILE},
+        {(*w.mnuFileItem)[0].Caption(), FtpText::ID_FTP_MNU_CONNECT},
+        {(*w.mnuFileItem)[1].Caption(), FtpText::ID_FTP_MNU_DISCONNECT},
+        {(*w.mnuFileItem)[3].Caption(), FtpText::ID_FTP_MNU_UPLOAD},
+        {(*w.mnuFileItem)[5].Caption(), FtpText::ID_FTP_MNU_EXIT},
+        {w.mnuRemote->Caption(), FtpText::ID_FTP_MNU_REMOTE},
+        {(*w.mnuRemoteDirItem)[0].Caption(), FtpText::ID_FTP_MNU_NEW_DIR},
+        {(*w.mnuRemoteDirPopupItem)[2].Caption(), FtpText::ID_FTP_MNU_DELETE_DIR},
+        {(*w.mnuRemoteFilesPopupItem)[1].Caption(), FtpText::ID_FTP_MNU_DELETE_FILES},
+        {w.LocalSystem->Caption(), FtpText::ID_FTP_LOCAL_SYSTEM},
+        {w.RemoteSystem->Caption(), FtpText::ID_FTP_REMOTE_SYSTEM},
+        {w.BinaryMode->Caption(), FtpText::ID_FTP_BINARY},
+        {b(4).ToolTipText(), FtpText::ID_FTP_TBR_UPLOAD},
+        {w.LocalSystemFiles->ColumnHeaders()(1).Text(), FtpText::ID_FTP_LV_FILENAME},
+        {w.RemoteSystemFiles->ColumnHeaders()(3).Text(), FtpText::ID_FTP_LV_LENGTH},
+    };
+    for (const auto& [shown, id] : texts) EXPECT_EQ(shown, T(id)) << FtpStrings::Name(id);
+    EXPECT_EQ(w.LocalSystemFiles->ColumnHeaders()(4).Text(), u"Date");
+    EXPECT_EQ(w.RemoteSystemFiles->ColumnHeaders()(2).Text(), u"Content-Type");
+    EXPECT_EQ(w.Caption(), u"Zelmar Vesk.FTP Manager");
+    EXPECT_TRUE(w.Unload());
+    EXPECT_FALSE(frmDadIzodAdezira().Exists());
+  }
+  Strings().SetLanguage(2);
+}
 
 TEST_F(SiteManagerSession, ConnectToFtpOpensTheWindowWithBothPanesFilled) {
   auto d = Manager(server.Settings().password);

@@ -5,7 +5,7 @@
 #include "FtpRules.h"
 #include "SiteRules.h"
 
-using namespace vftp;
+using namespace zelmar::ftp;
 
 namespace {
 

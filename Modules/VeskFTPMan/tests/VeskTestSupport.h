@@ -13,7 +13,7 @@
 #include "RegistryEnvironment.h"
 #include "CommonServices/MessageBox.h"
 
-namespace vftp::testing {
+namespace zelmar::ftp::testing {
 
 // A registry of the test program's own, with CommonServices registered.
 class ServicesRegistryEnvironment : public ::RegistryEnvironment {
@@ -40,4 +40,4 @@ class MessageRecorder {
   zcom::services::MessageBoxHandler previous_;
 };
 
-}  // namespace vftp::testing
+}  // namespace zelmar::ftp::testing

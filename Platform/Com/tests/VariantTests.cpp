@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <new>
 
 #include "Com/Variant.h"
 
@@ -53,11 +54,19 @@ TEST(ComVariant, TextsAreCopiedAndFreed) {
   EXPECT_EQ(alloc::LiveStrings(), before);
 }
 
-TEST(ComVariant, TextOutOfMemoryIsVisible) {
-  alloc::ScopedFailure fail;
-  Variant v(u"x");
-  EXPECT_TRUE(v.OutOfMemory());
-  EXPECT_EQ(v.Type(), VarType::Empty);
+TEST(ComVariant, TextOutOfMemoryIsNeverASilentEmpty) {
+  const long before = alloc::LiveStrings();
+  {
+    Variant text(u"kept");
+    alloc::ScopedFailure fail;
+    EXPECT_THROW(Variant(u"x"), std::bad_alloc);
+    EXPECT_THROW(Variant copy(text), std::bad_alloc);
+    Variant target;
+    EXPECT_THROW(target = text, std::bad_alloc);
+    EXPECT_EQ(target.Type(), VarType::Empty);  // the assignment did not happen
+    EXPECT_EQ(text.ToText(), u"kept");
+  }
+  EXPECT_EQ(alloc::LiveStrings(), before);
 }
 
 TEST(ComVariant, ByRefFollowsTheTarget) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "CommonServices/CommonServices.h"
+#include "Com/ComError.h"
 #include "CommonServices/MessageBox.h"
 #include "TempRegistry.h"
 
@@ -152,5 +155,113 @@ TEST(CommonServicesRef, RetriesAfterAFailedCreation) {
   EXPECT_EQ(cs, nullptr);
   EXPECT_EQ(ref.Get(&cs), E_OUTOFMEMORY);
   EXPECT_EQ(attempts, 2);
+  registry::RevokeInProcess(CLSID_CommonServices);
+}
+
+// Members with an out value answer the pointer error, without touching anything, when the out
+// pointer is null.
+TEST_F(CommonServicesTest, ANullOutPointerIsThePointerError) {
+  BStr text(u"a.txt");
+  BSTR name = text.Get();
+  EXPECT_EQ(cs_->FolderExists(text.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(cs_->FileExists(text.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(cs_->QuoteValue(text.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(cs_->FileExtension(text.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(cs_->AddBackslash(text.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(cs_->IsValidFileName(&name, nullptr), E_POINTER);
+  EXPECT_EQ(cs_->FilterDigitKey('1', nullptr), E_POINTER);
+  EXPECT_EQ(text.View(), u"a.txt");
+}
+
+// A backslash is an ordinary character of a POSIX name, not a separator.
+TEST_F(CommonServicesTest, OnlyTheSlashSeparatesPathParts) {
+  EXPECT_EQ(Text(&ICommonServices::AddBackslash, u"/site\\"), u"/site\\/");
+  EXPECT_EQ(Text(&ICommonServices::FileExtension, u"a.b\\c"), u".b\\c");
+}
+
+namespace {
+// A CommonServices stand-in that counts the objects made and still alive.
+struct CountedServices final : Object<ICommonServices> {
+  static inline std::atomic<int> made{0}, alive{0};
+  CountedServices() {
+    ++made;
+    ++alive;
+  }
+  ~CountedServices() override { --alive; }
+  HRESULT GetIDsOfNames(std::u16string_view, DispId*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DispId, InvokeKind, std::span<Variant>, Variant*) override { return E_NOTIMPL; }
+  const InterfaceDesc* GetTypeInfo() override { return nullptr; }
+  HRESULT put_FontName(BSTR) override { return S_OK; }
+  HRESULT put_Language(std::int32_t) override { return S_OK; }
+  HRESULT FolderExists(BSTR, bool*) override { return E_NOTIMPL; }
+  HRESULT FileExists(BSTR, bool*) override { return E_NOTIMPL; }
+  HRESULT QuoteValue(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT FileExtension(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT AddBackslash(BSTR, BSTR*) override { return E_NOTIMPL; }
+  HRESULT IsValidFileName(BSTR*, bool*) override { return E_NOTIMPL; }
+  HRESULT ShowMessage(BSTR, BSTR, const Variant&) override { return E_NOTIMPL; }
+  HRESULT ApplyFont(IUnknown**, BSTR) override { return E_NOTIMPL; }
+  HRESULT FilterDigitKey(std::int16_t, BSTR*) override { return E_NOTIMPL; }
+
+ protected:
+  bool Supports(const IID& iid) const override { return iid == IID_IDispatch || iid == IID_ICommonServices; }
+};
+}  // namespace
+
+// Each thread gets its own object, made once and kept; none is lost or shared.
+TEST(CommonServicesRef, OneObjectPerThread) {
+  registry::RegisterInProcess(CLSID_CommonServices, kProgId, [](IUnknown** out) {
+    *out = static_cast<ICommonServices*>(new CountedServices);
+    return S_OK;
+  });
+  CountedServices::made = 0;
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    ServicesRef ref;
+    std::atomic<int> ready{0};
+    ICommonServices* first[2] = {};
+    ICommonServices* second[2] = {};
+    auto work = [&](int i) {
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+      ref.Get(&first[i]);
+      ref.Get(&second[i]);
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(first[i], nullptr);
+      EXPECT_EQ(first[i], second[i]);
+    }
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_EQ(ref.Count(), 2u);
+  }
+  EXPECT_EQ(CountedServices::made, 2 * kRounds);
+  EXPECT_EQ(CountedServices::alive, 0);  // every holder let go of its objects
+  registry::RevokeInProcess(CLSID_CommonServices);
+}
+
+// Require raises the creation's failure, never a success status.
+TEST(CommonServicesRef, RequireRaisesTheFailure) {
+  registry::RegisterInProcess(CLSID_CommonServices, kProgId, [](IUnknown**) { return E_OUTOFMEMORY; });
+  ServicesRef ref;
+  try {
+    ref.Require();
+    ADD_FAILURE() << "no error raised";
+  } catch (const ComError& e) {
+    EXPECT_EQ(e.Number(), E_OUTOFMEMORY);
+  }
+  registry::RevokeInProcess(CLSID_CommonServices);
+  registry::RegisterInProcess(CLSID_CommonServices, kProgId, [](IUnknown** out) {
+    *out = nullptr;  // a creation that reports success without an object
+    return S_OK;
+  });
+  try {
+    ref.Require();
+    ADD_FAILURE() << "no error raised";
+  } catch (const ComError& e) {
+    EXPECT_TRUE(Failed(e.Number()));
+  }
   registry::RevokeInProcess(CLSID_CommonServices);
 }

@@ -108,4 +108,42 @@ TEST_F(TagTreeJoin, MetaListFailureReachesTheCallerByName) {
   EXPECT_EQ(tree->Nodes().Item(u"Keywords").Text(), u"Keywords");  // a new object is English
 }
 
+// A host calling by name may pass anything: a value that is not a tree view is ignored, the call
+// succeeds, and a variable passed by reference keeps what it held (an Empty one stays Empty).
+// The method and property-get flags together reach methods and properties alike.
+TEST_F(TagTreeJoin, ByNameArgumentsThatAreNotTreeViews) {
+  auto localizer = zcom::registry::CreateDispatch("ZelmarLocalizer.Varnel3x");
+  ASSERT_TRUE(localizer);
+  const auto both = zcom::InvokeKind::Method | zcom::InvokeKind::PropertyGet;
+  for (const char16_t* method : {u"GetAllTagsList", u"AddMetaWizard"}) {
+    SCOPED_TRACE(std::string(method, method + std::char_traits<char16_t>::length(method)));
+    Variant byValue[] = {Variant(std::int32_t{5}), Variant(u"text"), Variant(), Variant(static_cast<zcom::IUnknown*>(nullptr))};
+    for (auto& v : byValue) {
+      Variant args[] = {v};
+      EXPECT_EQ(zcom::CallMethod(localizer.Get(), method, args, nullptr), zcom::S_OK) << zcom::VarTypeName(v.Type());
+      EXPECT_EQ(zcom::InvokeByName(localizer.Get(), method, both, args, nullptr), zcom::S_OK);
+    }
+    Variant empty, number(std::int32_t{5});
+    Variant refs[] = {Variant::Ref(&empty), Variant::Ref(&number)};
+    for (auto& r : refs) {
+      Variant args[] = {r};
+      EXPECT_EQ(zcom::CallMethod(localizer.Get(), method, args, nullptr), zcom::S_OK);
+    }
+    EXPECT_EQ(empty.Type(), zcom::VarType::Empty);
+    EXPECT_EQ(number.Type(), zcom::VarType::I4);
+  }
+  Variant language;
+  EXPECT_EQ(zcom::InvokeByName(localizer.Get(), u"Language", both, {}, &language), zcom::S_OK);
+  EXPECT_EQ(language.ToText(), u"2");
+  Variant version;
+  EXPECT_EQ(zcom::InvokeByName(localizer.Get(), u"VarnelVersion", both, {}, &version), zcom::S_OK);
+  EXPECT_EQ(version.ToText(), u"3.2.0498");
+  Variant text;
+  EXPECT_EQ(zcom::InvokeByName(localizer.Get(), u"ID_BTN_OK_M", both, {}, &text), zcom::S_OK);
+  EXPECT_EQ(text.ToText(), u"&Ok");
+  // A put is still only a put.
+  EXPECT_EQ(zcom::InvokeByName(localizer.Get(), u"VarnelVersion", zcom::InvokeKind::PropertyPut, {}, nullptr),
+            zcom::DISP_E_MEMBERNOTFOUND);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Com/BStr.h"
 #include "Controls/ImageList.h"
 #include "Controls/Screen.h"
 #include "Controls/TreeView.h"
@@ -435,6 +436,51 @@ TEST(TagTree, MetaListPassesItsFirstFailure) {
   EXPECT_FALSE(cleared);
   EXPECT_EQ(partial->Nodes().Count(), 3);
   EXPECT_EQ(partial->Nodes().Item(3).Key(), u"Keywords");
+}
+
+// A text that cannot be allocated fails the step that needed it: the tree view is never handed
+// a blank node. The fill goes on under its error rule; the META list stops and passes the failure
+// back with the caller's reference kept.
+TEST(TagTree, FailedAllocationsNeverAddBlankNodes) {
+  std::multiset<std::u16string> fullLines;
+  for (auto& l : Dump(*Fill(kEnglish))) fullLines.insert(l);
+  for (long allowed : {0L, 1L, 7L, 100L, 1000L, 3000L}) {
+    SCOPED_TRACE(allowed);
+    auto tree = TagTreeView();
+    bool cleared = false;
+    zcom::HRESULT hr;
+    {
+      zcom::alloc::ScopedFailure fail(allowed);
+      hr = Call(GetAllTagsList, tree.Get(), kEnglish, &cleared);
+    }
+    EXPECT_EQ(hr, zcom::S_OK);
+    EXPECT_TRUE(cleared);
+    if (allowed == 0) EXPECT_EQ(tree->Nodes().Count(), 0);
+    EXPECT_LT(tree->Nodes().Count(), 1222);
+    for (auto& line : Dump(*tree)) EXPECT_TRUE(fullLines.count(line)) << U8(line);
+  }
+  for (long allowed = 0; allowed < 40; ++allowed) {
+    SCOPED_TRACE(allowed);
+    auto tree = MakeTree({u"Author", u"Description", u"Keywords", u"Expires", u"Refresh", u"Reply-To", u"Pics"});
+    bool cleared = true;
+    zcom::HRESULT hr;
+    {
+      zcom::alloc::ScopedFailure fail(allowed);
+      hr = Call(AddMetaWizard, tree.Get(), kFrench, &cleared);
+    }
+    if (hr == zcom::S_OK) {
+      EXPECT_TRUE(cleared);
+      EXPECT_EQ(tree->Nodes().Count(), 9);
+      break;
+    }
+    EXPECT_EQ(hr, zcom::E_OUTOFMEMORY);
+    EXPECT_FALSE(cleared);
+    EXPECT_LT(tree->Nodes().Count(), 9);
+    for (Node* n : tree->Nodes().All()) {
+      EXPECT_FALSE(n->Text().empty());
+      EXPECT_FALSE(n->Key().empty());
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The connection procedures on the library's forms.
+#include "ConnectionProcedures.h"
+
 #include "Controls/Screen.h"
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
 #include "FrmSiteManager.h"
 #include "ModFtpManager.h"
 
-namespace vftp {
+namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 
@@ -112,4 +113,21 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
   if (!window->Visible()) window->Show(zforms::vbModal);
 }
 
-}  // namespace vftp
+void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
+                            std::u16string password) {
+  zc::Screen::SetMousePointer(zc::kHourglass);
+  std::u16string lockedHost = host;
+  if (!AskConnection(lockedHost, login, password, true)) return;
+  zc::Screen::SetMousePointer(zc::kHourglass);
+  // The window's own Connect command comes here too: it is connected again and not shown twice.
+  auto window = frmDadIzodAdezira()->weak_from_this().lock();
+  auto& w = static_cast<FrmSiteManager&>(*window);
+  w.ConnectSession(baseFolder, host, login, password);
+  if (!w.Visible() && w.IsLoaded()) w.Show(zforms::vbModal);
+}
+
+void CloseSiteManagerSession() {
+  if (frmDadIzodAdezira().IsLoaded()) frmDadIzodAdezira()->CloseSession();
+}
+
+}  // namespace zelmar::ftp

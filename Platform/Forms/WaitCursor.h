@@ -1,0 +1,37 @@
+// The hourglass for the length of a scope: sets the screen's (or a form's) mouse pointer to the
+// hourglass and puts back the pointer it found when the scope ends, exceptions included.
+//
+//   {
+//     zforms::WaitCursor wait;          // the screen pointer
+//     ... long work ...
+//   }                                    // the previous pointer again
+#pragma once
+#include <cstdint>
+
+#include "Controls/Screen.h"
+#include "Forms/Form.h"
+
+namespace zforms {
+
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(zcontrols::Screen::MousePointer()) {
+    zcontrols::Screen::SetMousePointer(zcontrols::kHourglass);
+  }
+  explicit WaitCursor(Form& form) : form_(&form), previous_(form.MousePointer()) { form.SetMousePointer(vbHourglass); }
+  ~WaitCursor() {
+    if (form_) {
+      if (form_->IsLoaded()) form_->SetMousePointer(previous_);
+    } else {
+      zcontrols::Screen::SetMousePointer(previous_);
+    }
+  }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  Form* form_ = nullptr;
+  std::int16_t previous_;
+};
+
+}  // namespace zforms
