@@ -21,7 +21,7 @@
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
 // leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }
 
 namespace zhost {
 namespace {

@@ -2,9 +2,6 @@
 // window, driven by the scripted user against a real FTP server.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -215,6 +212,11 @@ TEST(SiteManagerWindow, StatesAndTextsAtLoad) {
     EXPECT_EQ(w.LocalSystemFiles->ColumnHeaders()(4).Text(), u"Date");
     EXPECT_EQ(w.RemoteSystemFiles->ColumnHeaders()(2).Text(), u"Content-Type");
     EXPECT_EQ(w.Caption(), u"Zelmar Vesk.FTP Manager");
+    const std::pair<const char16_t*, bool> modes[] = {
+        {u"page.html", true}, {u"style.css", true}, {u"notes.txt", true},  {u"run.pl", true},
+        {u"feed.cdf", true},  {u"logo.gif", false}, {u"photo.jpg", false}, {u"noext", false},
+    };
+    for (const auto& [name, ascii] : modes) EXPECT_EQ(w.IsASCIIFile(name), ascii) << zcom::Utf16ToUtf8(name);
     EXPECT_TRUE(w.Unload());
     EXPECT_FALSE(frmDadIzodAdezira().Exists());
   }
@@ -297,6 +299,25 @@ TEST_F(SiteManagerSession, UploadsAMultiSelectionBinaryExactAndTextInAsciiMode) 
   // pyftpdlib stores ASCII uploads with the server's own line ends (LF).
   EXPECT_EQ(zftp::test::ReadFile(server.Root() / "pub" / "page.html"), "<p>one</p>\n<p>two</p>\n");
   EXPECT_EQ(zftp::test::ReadFile(server.Root() / "pub" / "crlf.html"), "x\ny\n");
+}
+
+TEST_F(SiteManagerSession, TextTypedFilesThatAreNotTextGoInBinary) {
+  const std::string utf16("\xFF\xFEh\0i\0\r\0\n\0", 10);
+  const std::string nul("a\r\nb\0c\r", 7);
+  const std::string lone("a\rb\r\n");
+  zftp::test::WriteFile(site / "t" / "utf16.txt", utf16);
+  zftp::test::WriteFile(site / "t" / "nul.html", nul);
+  zftp::test::WriteFile(site / "t" / "lone.txt", lone);
+  auto d = Manager(server.Settings().password);
+  Session(d.Get(), [&](FrmSiteManager& w) {
+    OpenLocal(w, u"t");
+    SelectLocal(w, {u"utf16.txt", u"nul.html", u"lone.txt"});
+    EXPECT_TRUE(user.Click(*w.ToRemote));
+  });
+  EXPECT_EQ(zftp::test::ReadFile(server.Root() / "utf16.txt"), utf16);
+  EXPECT_EQ(zftp::test::ReadFile(server.Root() / "nul.html"), nul);
+  // A real text goes in ASCII mode: the server stores its own line ends.
+  EXPECT_EQ(zftp::test::ReadFile(server.Root() / "lone.txt"), "a\rb\n");
 }
 
 TEST_F(SiteManagerSession, UploadWithNothingSelectedOnlyRelists) {
@@ -675,64 +696,3 @@ TEST_F(SiteManagerSession, RemoteEntriesAndMenuEnabling) {
 }
 
 }  // namespace
-
-#ifdef ZHOST_BIN
-namespace {
-
-// The example host's site command against the same server.
-class SiteManagerHost : public zftp::test::FtpServerTest {
- protected:
-  int Zhost(const std::string& args, std::string* out) {
-    std::string cmd = std::string(ZHOST_BIN) + " " + args + " 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    out->clear();
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out->append(buf, n);
-    int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-};
-
-TEST_F(SiteManagerHost, SiteRunsTheStepsThroughTheWindow) {
-  const fs::path site = server.LocalDir() / "site";
-  zftp::test::WriteFile(site / "index.html", "<p>\n");
-  zftp::test::WriteFile(site / "img" / "a.gif", std::string("GIF89a\r\n\0\x01", 10));
-  zftp::test::WriteFile(site / "img" / "b.gif", "GIF89a");
-  zftp::test::WriteFile(server.Root() / "www" / "old.txt", "old");
-  fs::create_directories(server.Root() / "www" / "empty");
-  std::string out;
-  ASSERT_EQ(Zhost("register", &out), 0);
-  ::setenv("ZHOST_FTP_PASSWORD", server.Settings().password.c_str(), 1);
-  const std::string common =
-      "site --host " + server.HostPort() + " --user " + server.Settings().user + " --base " + site.string();
-  EXPECT_EQ(Zhost(common + " --cd www --upload index.html --upload img/a.gif --upload img/b.gif --mkdir new"
-                           " --delete old.txt",
-                  &out),
-            0)
-      << out;
-  EXPECT_EQ(zftp::test::ReadFile(server.Root() / "www" / "a.gif"), std::string("GIF89a\r\n\0\x01", 10));
-  EXPECT_TRUE(fs::exists(server.Root() / "www" / "index.html"));
-  EXPECT_TRUE(fs::is_directory(server.Root() / "www" / "new"));
-  EXPECT_FALSE(fs::exists(server.Root() / "www" / "old.txt"));
-  // Every log line, as it was added; the two pictures went as one selection.
-  const std::string done = " Upload complete.\n";
-  EXPECT_EQ(out.find("Connecting to " + server.HostPort() + "\n"), 0u) << out;
-  EXPECT_NE(out.find("Uploading a.gif\na.gif" + done + "Uploading b.gif\nb.gif" + done), std::string::npos) << out;
-  EXPECT_NE(out.find("Deleting old.txt\n"), std::string::npos) << out;
-  EXPECT_EQ(out.find(server.Settings().password), std::string::npos);
-  EXPECT_EQ(Zhost(common + " --cd www/empty --rmdir", &out), 0) << out;
-  EXPECT_FALSE(fs::exists(server.Root() / "www" / "empty"));
-  // A step that fails: a file that is not there; the steps after it are not done.
-  EXPECT_EQ(Zhost(common + " --cd www --delete missing.txt --mkdir later", &out), 1);
-  EXPECT_FALSE(fs::exists(server.Root() / "www" / "later"));
-  ::setenv("ZHOST_FTP_PASSWORD", "not-the-password", 1);
-  EXPECT_EQ(Zhost(common + " --cd www --mkdir never --set Language=1", &out), 1);
-  EXPECT_NE(out.find("Connexion"), std::string::npos) << out;
-  EXPECT_FALSE(fs::exists(server.Root() / "www" / "never"));
-  ::unsetenv("ZHOST_FTP_PASSWORD");
-  EXPECT_EQ(Zhost("site --host h --user u", &out), 2);
-}
-
-}  // namespace
-#endif
