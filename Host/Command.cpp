@@ -21,6 +21,21 @@ std::string Escape(const std::u16string& text) {
   return zcom::Utf16ToUtf8(out);
 }
 
+std::vector<std::u16string> PathSegments(const std::u16string& path) {
+  std::vector<std::u16string> out;
+  std::u16string cur;
+  for (char16_t c : path) {
+    if (c == u'/') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
 bool SplitPair(const std::string& text, std::string* name, std::string* value) {
   auto eq = text.find('=');
   if (eq == std::string::npos || eq == 0) return false;

@@ -31,6 +31,9 @@ struct Registrar {
 // Prints a result text on one line as UTF-8 with CR, LF, TAB and backslash written as \r, \n, \t, \\.
 std::string Escape(const std::u16string& text);
 
+// The parts of a "/"-separated path, empty parts left out: "/a//b/c" gives a, b, c.
+std::vector<std::u16string> PathSegments(const std::u16string& path);
+
 // Parses "--set PROP=VALUE" / "--do METHOD=ARG" style pairs; false when there is no "=".
 bool SplitPair(const std::string& text, std::string* name, std::string* value);
 

@@ -12,6 +12,9 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Forms/Driver.h"
+#include "Forms/Form.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -92,18 +95,6 @@ int RunMembers(const std::vector<std::string>& args) {
   return 0;
 }
 
-// An argument that parses as a whole 32-bit integer is passed as one, anything else as text.
-Variant ParseArg(const std::string& s) {
-  if (!s.empty()) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno == 0 && end == s.c_str() + s.size() && v >= INT32_MIN && v <= INT32_MAX && s.find_first_of(" \t+") == std::string::npos)
-      return Variant(static_cast<std::int32_t>(v));
-  }
-  return Variant(Utf8ToUtf16(s));
-}
-
 // Method when the member is one, else property get.
 InvokeKind KindOf(IDispatch* obj, const std::string& name) {
   for (const auto& m : obj->GetTypeInfo()->members) {
@@ -112,39 +103,155 @@ InvokeKind KindOf(IDispatch* obj, const std::string& name) {
   return InvokeKind::PropertyGet;
 }
 
+// A member whose work is done in windows, and the command that drives it ("" for none).
+struct WindowMember {
+  const char* progId;
+  const char* member;
+  const char* command;
+};
+
+// The row of a member whose work is done in windows (names in any letter case); nullptr for others.
+const WindowMember* FindWindowMember(const std::string& progId, const std::string& member) {
+  static const WindowMember kRows[] = {
+#define WINDOW_MEMBER(progId, member, command) {progId, member, command},
+#include "WindowMembers.def"
+#undef WINDOW_MEMBER
+  };
+  for (const WindowMember& r : kRows)
+    if (strcasecmp(r.progId, progId.c_str()) == 0 && strcasecmp(r.member, member.c_str()) == 0) return &r;
+  return nullptr;
+}
+
+// One line: the member shows windows, what it asked for (when it was seen asking) and the command
+// that drives it (when there is one).
+std::string ShowsWindows(const std::string& progId, const std::string& member, const std::string& asked = "") {
+  const WindowMember* row = FindWindowMember(progId, member);
+  std::string line = row ? std::string(row->progId) + "." + row->member : progId + "." + member;
+  line += " shows windows, which 'zhost call' cannot answer";
+  if (!asked.empty()) line += " (it asked for a " + asked + ")";
+  if (row) line += *row->command ? std::string("; use 'zhost ") + row->command + "'" : "; no zhost command drives it";
+  return line;
+}
+
+// While `call` runs: a message box with only an OK button is printed and answered; any other
+// window is noted and the call is stopped, as it is without a driver.
+class CallUser : public zforms::Driver {
+ public:
+  std::string window;  // what the member tried to show
+
+  void RunModal(zforms::Form& form) override {
+    form.SetVisible(false);
+    Stop("window " + Utf16ToUtf8(form.Name()));
+  }
+  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
+    if ((style & 7) != zforms::vbOKOnly) Stop("message box");
+    std::u16string text;
+    for (std::size_t i = 0; i < prompt.size(); ++i)
+      if (!(prompt[i] == u'\r' && i + 1 < prompt.size() && prompt[i + 1] == u'\n'))
+        text += prompt[i] == u'\r' ? u'\n' : prompt[i];
+    std::fprintf(stderr, "[message] %s: %s\n", Utf16ToUtf8(title).c_str(), Utf16ToUtf8(text).c_str());
+    return zforms::vbOK;
+  }
+  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    Stop("input box");
+  }
+  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { Stop("save dialog"); }
+  void PopupMenu(zforms::Form&, zcontrols::Menu&) override { Stop("popup menu"); }
+  void DoEvents() override {}
+  void Beep() override {}
+
+ private:
+  [[noreturn]] void Stop(const std::string& what) {
+    if (window.empty()) window = what;
+    throw zcontrols::ScriptAbort("zhost call answers no " + what);
+  }
+};
+
+// Installs a driver for the life of the object and puts the previous one back.
+class DriverScope {
+ public:
+  explicit DriverScope(zforms::Driver* driver) : previous_(zforms::SetDriver(driver)) {}
+  ~DriverScope() { zforms::SetDriver(previous_); }
+  DriverScope(const DriverScope&) = delete;
+  DriverScope& operator=(const DriverScope&) = delete;
+
+ private:
+  zforms::Driver* previous_;
+};
+
 int RunCall(const std::vector<std::string>& args) {
   if (args.size() < 2) {
     std::fprintf(stderr, "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...\n");
     return 2;
   }
-  HRESULT hr;
-  auto obj = registry::CreateDispatch(args[0], &hr);
-  if (!obj) return Fail(hr, args[0]);
+  const std::string& progId = args[0];
+  const std::string& member = args[1];
+  if (FindWindowMember(progId, member)) {
+    std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, member).c_str());
+    return 2;
+  }
+  // The arguments first, so that a refused value stops the command before anything is created.
+  struct Step {
+    bool isSet;
+    PropertySet set;  // --set, or --do with the method's name and argument
+  };
+  std::vector<Step> steps;
   std::vector<Variant> callArgs;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--set" || a == "--do") {
-      std::string name, value;
-      if (i + 1 >= args.size() || !SplitPair(args[i + 1], &name, &value)) {
-        std::fprintf(stderr, "zhost: %s needs NAME=VALUE\n", a.c_str());
-        return 2;
-      }
-      ++i;
-      Variant v = ParseArg(value);
-      if (a == "--set") {
-        hr = PutProperty(obj.Get(), Utf8ToUtf16(name), v);
-      } else {
-        Variant ignored;
-        hr = CallMethod(obj.Get(), Utf8ToUtf16(name), std::span<Variant>(&v, 1), &ignored);
-      }
-      if (Failed(hr)) return Fail(hr, a + " " + name);
+    if (a != "--set" && a != "--do") {
+      callArgs.push_back(ArgumentValue(a));
       continue;
     }
-    callArgs.push_back(ParseArg(a));
+    if (i + 1 >= args.size()) {
+      std::fprintf(stderr, "zhost call: %s needs NAME=VALUE\n", a.c_str());
+      return 2;
+    }
+    const std::string& pair = args[++i];
+    Step step{a == "--set", {}};
+    std::string error;
+    if (step.isSet) {
+      if (!ParsePropertySet(pair, &step.set, &error)) {
+        std::fprintf(stderr, "zhost call: %s\n", error.c_str());
+        return 2;
+      }
+    } else {
+      std::string argument;
+      if (!SplitPair(pair, &step.set.name, &argument)) {
+        std::fprintf(stderr, "zhost call: --do needs METHOD=ARG, not '%s'\n", pair.c_str());
+        return 2;
+      }
+      step.set.value = ArgumentValue(argument);
+    }
+    steps.push_back(std::move(step));
   }
+  HRESULT hr;
+  auto obj = registry::CreateDispatch(progId, &hr);
+  if (!obj) return Fail(hr, progId);
+  CallUser user;
+  DriverScope scope(&user);
+  std::string failedStep;
   Variant result;
-  hr = InvokeByName(obj.Get(), Utf8ToUtf16(args[1]), KindOf(obj.Get(), args[1]), callArgs, &result);
-  if (Failed(hr)) return Fail(hr, args[1]);
+  for (Step& step : steps) {
+    if (step.isSet) {
+      hr = PutProperty(obj.Get(), Utf8ToUtf16(step.set.name), step.set.value);
+    } else {
+      Variant ignored;
+      hr = CallMethod(obj.Get(), Utf8ToUtf16(step.set.name), std::span<Variant>(&step.set.value, 1), &ignored);
+    }
+    if (Failed(hr)) {
+      failedStep = (step.isSet ? "--set " : "--do ") + step.set.name;
+      break;
+    }
+  }
+  if (failedStep.empty())
+    hr = InvokeByName(obj.Get(), Utf8ToUtf16(member), KindOf(obj.Get(), member), callArgs, &result);
+  if (!user.window.empty()) {
+    std::string who = failedStep.empty() ? member : failedStep.substr(failedStep.find(' ') + 1);
+    std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, who, user.window).c_str());
+    return 1;
+  }
+  if (Failed(hr)) return Fail(hr, failedStep.empty() ? member : failedStep);
   std::printf("%s\n", Escape(result.ToText()).c_str());
   return 0;
 }

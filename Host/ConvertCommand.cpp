@@ -1,18 +1,25 @@
-// zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--set FontName=NAME]
+// zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--set FontName=NAME] [--verbose]
 // Calls ZelmarFiles.Converter's VerifyFormat with a built-in user that prints what each window
-// shows, presses Convert when there is something to convert, then closes. Exit status 1 when a
-// file could not be converted (or the call failed), 2 for bad arguments.
+// shows, presses Convert when there is something to convert, then closes; then prints each file
+// that could not be converted with the reason, from the conversion's LastResult (and, with
+// --verbose, each file the scan left out). Exit status 1 when a file could not be converted or
+// read, the folder is missing, or the call failed; 2 for bad arguments.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Com/Registry.h"
 #include "Command.h"
-#include "FormWalk.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
+#include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -22,17 +29,36 @@ namespace zc = zcontrols;
 
 std::string U8(const std::u16string& s) { return Escape(s); }
 
+// The line ends a conversion writes, by name.
+const NumericOption kTarget{"--to", {{1, "dos", "CR LF"}, {2, "unix", "LF"}, {3, "mac", "CR"}}};
+
+// A path as printed: its own bytes, with control characters, "\" and bytes that are not UTF-8
+// written as escapes (\xHH), so that a name can neither disguise itself nor drive the terminal.
+std::string PathOut(std::u16string_view path) {
+  std::string out;
+  char hex[8];
+  for (char16_t c : path) {
+    if ((c >= 0xDC80 && c <= 0xDCFF) || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x202E || c == 0x202D) {
+      std::snprintf(hex, sizeof hex, c > 0xFF && !(c >= 0xDC80 && c <= 0xDCFF) ? "\\u%04X" : "\\x%02X",
+                    static_cast<unsigned>(c >= 0xDC80 && c <= 0xDCFF ? c - 0xDC00 : c));
+      out += hex;
+    } else if (c == u'\\') {
+      out += "\\\\";
+    } else {
+      out += Utf16ToUtf8Lossless(std::u16string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
 class ConvertUser : public zforms::Driver {
  public:
-  std::u16string lastMessage;
-
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
     std::printf("[%s]\n", U8(form.Name()).c_str());
     if (auto* label = FindControl<zc::Label>(form, u"Label1"); label && !label->Caption().empty())
       std::printf("  %s\n", U8(label->Caption()).c_str());
     if (form.Name() == u"frmMessage2") {
-      if (auto* label = FindControl<zc::Label>(form, u"Label1")) lastMessage = label->Caption();
       if (auto* ok = FindControl<zc::CommandButton>(form, u"cmdOk")) ok->UserClick();
     } else if (form.Name() == u"frmConvert") {
       if (auto* target = FindControl<zc::TextBox>(form, u"CPlatform")) std::printf("  target: %s\n", U8(target->Text()).c_str());
@@ -40,7 +66,7 @@ class ConvertUser : public zforms::Driver {
       int rows = list ? list->ListItems().Count() : 0;
       for (int i = 1; i <= rows; ++i) {
         auto& row = list->ListItems()(i);
-        std::printf("  %s\t%s\t%s\n", U8(row.Text()).c_str(), U8(row.SubItems(1)).c_str(), U8(row.SubItems(2)).c_str());
+        std::printf("  %s\t%s\t%s\n", PathOut(row.Text()).c_str(), U8(row.SubItems(1)).c_str(), U8(row.SubItems(2)).c_str());
       }
       auto* convert = FindControl<zc::CommandButton>(form, u"cmdConvert");
       if (rows > 0 && convert) convert->UserClick();
@@ -66,17 +92,21 @@ class ConvertUser : public zforms::Driver {
 
 int RunConvert(const std::vector<std::string>& args) {
   std::string folder, to;
-  std::vector<std::pair<std::string, std::string>> sets;
+  bool verbose = false;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--to" && i + 1 < args.size()) {
+    if (args[i] == "--verbose") {
+      verbose = true;
+    } else if (args[i] == "--to" && i + 1 < args.size()) {
       to = args[++i];
     } else if (args[i] == "--set" && i + 1 < args.size()) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost convert: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
       folder = args[i];
     } else {
@@ -84,10 +114,26 @@ int RunConvert(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  std::int32_t platform = to == "dos" ? 1 : to == "unix" ? 2 : to == "mac" ? 3 : 0;
-  if (folder.empty() || platform == 0) {
-    std::fprintf(stderr, "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N]\n");
+  if (folder.empty() || to.empty()) {
+    std::fprintf(stderr, "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]\n");
     return 2;
+  }
+  std::string error;
+  auto platform = ParseOption(kTarget, to, &error);
+  if (!platform) {
+    std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
+    return 2;
+  }
+  // The library stays silent on a folder that is not there; the user must hear of it.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    std::fprintf(stderr, "zhost convert: %s: %s\n", PathOut(Utf8ToUtf16Lossless(folder)).c_str(),
+                 errno == ENOENT ? "no such folder" : std::strerror(errno));
+    return 1;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "zhost convert: %s is not a folder\n", PathOut(Utf8ToUtf16Lossless(folder)).c_str());
+    return 1;
   }
   HRESULT hr = S_OK;
   auto conv = registry::CreateDispatch("ZelmarFiles.Converter", &hr);
@@ -96,37 +142,65 @@ int RunConvert(const std::vector<std::string>& args) {
                  static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }
-  for (const auto& [name, value] : sets) {
-    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
-                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    hr = PutProperty(conv.Get(), Utf8ToUtf16(name), v);
-    if (Failed(hr)) {
-      std::fprintf(stderr, "zhost convert: cannot set %s (status 0x%08X: %s)\n", name.c_str(), static_cast<unsigned>(hr),
-                   StatusText(hr));
-      return 2;
-    }
+  std::string refused;
+  hr = ApplyPropertySets(conv.Get(), sets, &refused);
+  if (Failed(hr)) {
+    std::fprintf(stderr, "zhost convert: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
+                 static_cast<unsigned>(hr), StatusText(hr));
+    return 2;
   }
   ConvertUser user;
   zforms::Driver* previous = zforms::SetDriver(&user);
-  std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16(folder))), Variant(platform)};
+  std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16Lossless(folder))), Variant(*platform)};
   Variant result;
   hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
   zforms::SetDriver(previous);
+  // The outcome comes from the conversion's own result, never from the wording of a message.
+  Variant last;
+  HRESULT lastHr = GetProperty(conv.Get(), u"LastResult", &last);
   conv.Reset();
+  int notConverted = 0;
+  bool scanError = false;
+  if (Succeeded(lastHr)) {
+    std::u16string text = last.ToText();
+    for (std::size_t start = 0; start < text.size();) {
+      std::size_t end = text.find(u'\n', start);
+      if (end == std::u16string::npos) end = text.size();
+      std::u16string_view line(text.data() + start, end - start);
+      start = end + 1;
+      std::vector<std::u16string_view> fields;
+      for (std::size_t f = 0;;) {
+        std::size_t tab = line.find(u'\t', f);
+        fields.push_back(line.substr(f, tab == std::u16string_view::npos ? std::u16string_view::npos : tab - f));
+        if (tab == std::u16string_view::npos) break;
+        f = tab + 1;
+      }
+      if (fields.size() == 2 && fields[0] == u"failed") {
+        notConverted = std::atoi(Utf16ToUtf8(fields[1]).c_str());
+      } else if (fields.size() == 3 && fields[0] == u"failed") {
+        std::printf("not converted: %s: %s\n", PathOut(fields[1]).c_str(), Utf16ToUtf8(fields[2]).c_str());
+      } else if (fields.size() == 3 && fields[0] == u"skipped" && verbose) {
+        std::printf("skipped: %s: %s\n", PathOut(fields[1]).c_str(), Utf16ToUtf8(fields[2]).c_str());
+      } else if (fields.size() == 2 && fields[0] == u"error") {
+        scanError = true;
+      }
+    }
+  }
   if (Failed(hr)) {
     std::fprintf(stderr, "zhost convert: VerifyFormat failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }
-  // The end message names the files that failed after its first sentence.
-  bool failed = !user.lastMessage.empty() && user.lastMessage != u"End of Convertion." &&
-                user.lastMessage != u"Convertion des Fichiers Terminée." && user.lastMessage != u"No Files To Convert." &&
-                user.lastMessage != u"Aucun Fichiers à Convertir.";
-  return failed ? 1 : 0;
+  if (Failed(lastHr)) {
+    std::fprintf(stderr, "zhost convert: cannot read the result (status 0x%08X: %s)\n", static_cast<unsigned>(lastHr),
+                 StatusText(lastHr));
+    return 1;
+  }
+  return notConverted > 0 || scanError ? 1 : 0;
 }
 
 }  // namespace
 
-ZHOST_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N]",
+ZHOST_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]",
               "Converts the line ends of a folder's text files with ZelmarFiles.Converter", RunConvert)
 
 }  // namespace zhost

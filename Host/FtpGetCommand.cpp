@@ -18,6 +18,7 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Options.h"
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
 // leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over.
@@ -28,21 +29,6 @@ namespace {
 
 using namespace zcom;
 namespace zc = zcontrols;
-
-std::vector<std::u16string> Segments(const std::u16string& path) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
 
 class FtpGetUser : public zforms::Driver {
  public:
@@ -131,7 +117,7 @@ class FtpGetUser : public zforms::Driver {
 
 int RunFtpGet(const std::vector<std::string>& args) {
   std::string host, user, download, path;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -140,18 +126,19 @@ int RunFtpGet(const std::vector<std::string>& args) {
     else if (a == "--download" && hasValue) download = args[++i];
     else if (a == "--path" && hasValue) path = args[++i];
     else if (a == "--set" && hasValue) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost ftp-get: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost ftp-get: unexpected argument '%s'\n", a.c_str());
       return 2;
     }
   }
-  auto segments = Segments(Utf8ToUtf16(path));
+  auto segments = PathSegments(Utf8ToUtf16(path));
   if (host.empty() || user.empty() || download.empty() || segments.empty()) {
     std::fprintf(stderr,
                  "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "
@@ -176,11 +163,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     return r;
   };
   int status = 0;
-  for (const auto& [name, value] : sets) {
-    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
-                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (Failed(put(Utf8ToUtf16(name).c_str(), v))) status = 2;
-  }
+  for (const PropertySet& set : sets)
+    if (Failed(put(Utf8ToUtf16(set.name).c_str(), set.value))) status = 2;
   std::u16string downloadU = Utf8ToUtf16(download), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
                  passwordU = Utf8ToUtf16(password ? password : "");
   if (status == 0 && (Failed(put(u"DownloadPath", Variant(std::u16string_view(downloadU)))) ||

@@ -1,4 +1,5 @@
 // zhost: an example host that loads the component libraries through the registry and calls them.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,6 +7,9 @@
 #include "Command.h"
 
 int main(int argc, char** argv) {
+  // Under a file-size limit a write then fails with EFBIG, which the libraries report, instead of
+  // the signal ending the process half-way through a file. (Libraries never change signals.)
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto& commands = zhost::Commands();
   if (args.empty() || args[0] == "--help" || args[0] == "help") {

@@ -1,8 +1,6 @@
 // zhost tree: fills a tree view with the tag tree (or the META list) through the localizer's
 // class, by name, and prints every node in pre-order:
 //   <two blanks per depth><text>\t<key or ->\t<image key>\t<tag or ->\t<E or ->\t<expanded image or ->
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +12,7 @@
 #include "Command.h"
 #include "Controls/ImageList.h"
 #include "Controls/TreeView.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -34,18 +33,6 @@ int Fail(HRESULT hr, const std::string& what) {
   return 1;
 }
 
-// A value that reads as a whole 32-bit integer is passed as one, anything else as text.
-Variant ParseValue(const std::string& s) {
-  if (!s.empty() && s.find_first_of(" \t+") == std::string::npos) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno == 0 && end == s.c_str() + s.size() && v >= INT32_MIN && v <= INT32_MAX)
-      return Variant(static_cast<std::int32_t>(v));
-  }
-  return Variant(Utf8ToUtf16(s));
-}
-
 std::string Field(const std::u16string& text) { return text.empty() ? "-" : Escape(text); }
 
 void Print(const Node& n, int depth) {
@@ -61,7 +48,7 @@ void Print(const Node& n, int depth) {
 }
 
 int RunTree(const std::vector<std::string>& args) {
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   std::set<std::u16string> without;
   bool meta = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -74,12 +61,13 @@ int RunTree(const std::vector<std::string>& args) {
         without.insert(Utf8ToUtf16(v));
         continue;
       }
-      std::string name, value;
-      if (!SplitPair(v, &name, &value)) {
-        std::fprintf(stderr, "zhost tree: --set needs NAME=VALUE\nusage: zhost %s\n", kUsage);
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(v, &set, &error)) {
+        std::fprintf(stderr, "zhost tree: %s\nusage: zhost %s\n", error.c_str(), kUsage);
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost tree: unexpected argument '%s'\nusage: zhost %s\n", a.c_str(), kUsage);
       return 2;
@@ -101,10 +89,9 @@ int RunTree(const std::vector<std::string>& args) {
   HRESULT hr = S_OK;
   auto localizer = registry::CreateDispatch("ZelmarLocalizer.Varnel3x", &hr);
   if (!localizer) return Fail(hr, "ZelmarLocalizer.Varnel3x");
-  for (const auto& [name, value] : sets) {
-    hr = PutProperty(localizer.Get(), Utf8ToUtf16(name), ParseValue(value));
-    if (Failed(hr)) return Fail(hr, "--set " + name);
-  }
+  std::string failed;
+  hr = ApplyPropertySets(localizer.Get(), sets, &failed);
+  if (Failed(hr)) return Fail(hr, "--set " + failed);
 
   Variant held(static_cast<IUnknown*>(tree.Get()));
   Variant arg = Variant::Ref(&held);

@@ -2,7 +2,7 @@
 
 #include "Controls/Fonts.h"
 
-namespace zshared {
+namespace zelmar::shared {
 
 void SetListViewExStyle(zcontrols::ListView* list, std::int32_t style) {
   if (!list) return;
@@ -49,4 +49,4 @@ void SetFlatToolbar(zcontrols::Toolbar& toolbar) {
   toolbar.Refresh();
 }
 
-}  // namespace zshared
+}  // namespace zelmar::shared

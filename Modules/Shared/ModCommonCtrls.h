@@ -6,7 +6,7 @@
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 
-namespace zshared {
+namespace zelmar::shared {
 
 // Extended list-view styles SetListViewExStyle accepts.
 inline constexpr std::int32_t LVS_EX_GRIDLINES = 1;
@@ -30,4 +30,4 @@ void DeleteFontHandle(std::int32_t& fontHandle);
 // Switches the flat style, adds the transparent and no-divider styles, refreshes the toolbar.
 void SetFlatToolbar(zcontrols::Toolbar& toolbar);
 
-}  // namespace zshared
+}  // namespace zelmar::shared

@@ -1,10 +1,13 @@
 #include "ModFileSystem.h"
 
+#include <string>
 #include <vector>
+
+#include "Com/BStr.h"
 
 #include "Controls/Locale.h"
 
-namespace zshared {
+namespace zelmar::shared {
 
 namespace zc = zcontrols;
 
@@ -14,11 +17,35 @@ std::u16string StripNull(std::u16string_view text) {
 }
 
 namespace {
-void Fill(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& image, const zcom::Variant& selectedImage,
-          bool collapse) {
-  std::u16string folder = parent.FullPath();
-  if (folder.empty() || folder.back() != u'\\') folder += u'\\';
 
+// The folder a node stands for: the texts from the top node down, joined by "/", with "/"
+// appended unless the path already ends with one.
+std::u16string FolderPathOf(const zc::Node& node) {
+  std::vector<const zc::Node*> chain;
+  for (const zc::Node* n = &node; n; n = n->Parent()) chain.push_back(n);
+  std::u16string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin()) path += u'/';
+    path += (*it)->Text();
+  }
+  if (path.empty() || path.back() != u'/') path += u'/';
+  return path;
+}
+
+// The key of a sub-folder node: folder path, name and "Dir". The tree compares keys without case,
+// so a sibling whose name differs only in case gets a numbered key ("...Dir#2") rather than a
+// refusal; a key taken by exactly the same text is a node filled twice, and is refused as such.
+std::u16string FreeKey(const zc::TreeView& tree, std::u16string key) {
+  const zc::Node* taken = tree.Nodes().Find(key);
+  if (!taken || taken->Key() == key) return key;
+  for (int n = 2;; ++n) {
+    std::u16string numbered = key + u"#" + zcom::Utf8ToUtf16(std::to_string(n));
+    if (!tree.Nodes().Find(numbered)) return numbered;
+  }
+}
+
+void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zcom::Variant& image,
+          const zcom::Variant& selectedImage, bool collapse) {
   // Read the whole level first: one folder search open at a time, however deep the tree.
   std::vector<std::u16string> names;
   names.reserve(200);
@@ -35,11 +62,11 @@ void Fill(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& image, cons
   const zcom::Variant relative = parent.Key().empty() ? zcom::Variant(static_cast<std::int32_t>(parent.Index()))
                                                       : zcom::Variant(std::u16string_view(parent.Key()));
   for (const auto& name : names) {
-    std::u16string key = folder + name + u"Dir";
+    std::u16string key = FreeKey(tree, folder + name + u"Dir");
     zc::Node& child = tree.Nodes().Add(relative, zcom::Variant(static_cast<std::int32_t>(zc::tvwChild)),
                                        zcom::Variant(std::u16string_view(key)), zcom::Variant(std::u16string_view(name)),
                                        image, selectedImage);
-    Fill(tree, child, image, selectedImage, collapse);
+    Fill(tree, child, folder + name + u'/', image, selectedImage, collapse);
   }
   parent.SetSorted(true);
   if (collapse) parent.SetExpanded(false);
@@ -47,11 +74,11 @@ void Fill(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& image, cons
 }  // namespace
 
 void AddSubFolders(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& image, const zcom::Variant& selectedImage) {
-  Fill(tree, parent, image, selectedImage, false);
+  Fill(tree, parent, FolderPathOf(parent), image, selectedImage, false);
 }
 
 void AddSubFolders(zc::TreeView& tree, zc::Node& parent) {
-  Fill(tree, parent, zcom::Variant::Missing(), zcom::Variant::Missing(), true);
+  Fill(tree, parent, FolderPathOf(parent), zcom::Variant::Missing(), zcom::Variant::Missing(), true);
 }
 
 std::u16string FileDateText(const zc::fs::FileTime& time) {
@@ -66,4 +93,4 @@ std::u16string FileSizeText(std::uint64_t bytes) {
   return zc::FormatGroupedNumber(static_cast<double>(bytes) / 1000.0 + 0.5) + u" Ko";
 }
 
-}  // namespace zshared
+}  // namespace zelmar::shared

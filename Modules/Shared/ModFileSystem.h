@@ -8,17 +8,21 @@
 #include "Controls/FileSystem.h"
 #include "Controls/TreeView.h"
 
-namespace zshared {
+namespace zelmar::shared {
 
 // The text before its first NUL character; all of it when it holds none.
 std::u16string StripNull(std::u16string_view text);
 
-// Fills `parent` with the whole folder hierarchy below the folder it stands for (its FullPath,
-// with "\" appended unless it ends with "\"). Each level's sub-folders are read in full before
-// the first is descended into; each becomes a child keyed <folder path><name>"Dir", with the
-// given image and selected image, filled at once (depth first). Last the parent is made Sorted,
-// also when it got no children. A folder that cannot be read gets no children. Errors of the
-// tree view (a key already in the tree) end the fill and reach the caller.
+// Fills `parent` with the whole folder hierarchy below the folder it stands for: the texts of the
+// nodes from the top node down joined by "/" (the tree's FullPath when its PathSeparator is "/",
+// which every folder tree should use), with "/" appended unless it ends with "/". "/" is the only
+// separator: a "\" in a name is part of the name. Each level's sub-folders are read in full before
+// the first is descended into; each becomes a child keyed <folder path><name>"Dir" (a sibling whose
+// name differs from another's only in case gets "#2", "#3"... after that key, as keys compare
+// without case), with the given image and selected image, filled at once (depth first). Symbolic
+// links to folders are not followed. Last the parent is made Sorted, also when it got no children.
+// A folder that cannot be read gets no children. Errors of the tree view (a node filled twice,
+// whose keys are already in the tree) end the fill and reach the caller.
 void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent, const zcom::Variant& image,
                    const zcom::Variant& selectedImage);
 // The converter's variant: nodes without images, and every node it fills is left collapsed.
@@ -30,4 +34,4 @@ std::u16string FileDateText(const zcontrols::fs::FileTime& time);
 // bytes / 1000 + 0.5, formatted "#,###,###", then " Ko" (0 bytes give "1 Ko").
 std::u16string FileSizeText(std::uint64_t bytes);
 
-}  // namespace zshared
+}  // namespace zelmar::shared

@@ -145,10 +145,10 @@ zftp::EzFtp& FrmFtpClient::FTP() {
 
 void FrmFtpClient::Form_Load() {
   ApplyLibraryFont(*this);
-  zshared::SetListViewHeaderFont(&*RemoteSystemFiles, headerFont_, true, 0, 0, 0);
-  zshared::SetListViewExStyle(&*RemoteSystemFiles, zshared::LVS_EX_ONECLICKACTIVATE);
-  zshared::SetListViewExStyle(&*RemoteSystemFiles, zshared::LVS_EX_TRACKSELECT);
-  zshared::SetFlatToolbar(*FTPClientToolbar);
+  zelmar::shared::SetListViewHeaderFont(&*RemoteSystemFiles, headerFont_, true, 0, 0, 0);
+  zelmar::shared::SetListViewExStyle(&*RemoteSystemFiles, zelmar::shared::LVS_EX_ONECLICKACTIVATE);
+  zelmar::shared::SetListViewExStyle(&*RemoteSystemFiles, zelmar::shared::LVS_EX_TRACKSELECT);
+  zelmar::shared::SetFlatToolbar(*FTPClientToolbar);
   CanUnload = false;
   vrFTP_FILE_SAVED = false;
   vrFTP_FIRST_TIME = false;
@@ -176,7 +176,7 @@ void FrmFtpClient::OnCloseRefused() {
 }
 
 void FrmFtpClient::Form_Unload(std::int16_t&) {
-  zshared::DeleteFontHandle(headerFont_);
+  zelmar::shared::DeleteFontHandle(headerFont_);
   // A finished transfer leaves the session open: it ends with the window.
   try {
     ftp_->CloseConnection();

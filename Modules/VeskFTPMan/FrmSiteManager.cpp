@@ -219,13 +219,13 @@ zftp::EzFtp& FrmSiteManager::FTP() {
 void FrmSiteManager::Form_Load() {
   SetCaption(u"Zelmar Vesk.FTP Manager");
   ApplyLibraryFont(*this);
-  zshared::SetListViewHeaderFont(&*LocalSystemFiles, localHeaderFont_, true, 0, 0, 0);
-  zshared::SetListViewHeaderFont(&*RemoteSystemFiles, remoteHeaderFont_, true, 0, 0, 0);
+  shared::SetListViewHeaderFont(&*LocalSystemFiles, localHeaderFont_, true, 0, 0, 0);
+  shared::SetListViewHeaderFont(&*RemoteSystemFiles, remoteHeaderFont_, true, 0, 0, 0);
   for (zc::ListView* list : {&*LocalSystemFiles, &*RemoteSystemFiles}) {
-    zshared::SetListViewExStyle(list, zshared::LVS_EX_ONECLICKACTIVATE);
-    zshared::SetListViewExStyle(list, zshared::LVS_EX_TRACKSELECT);
+    shared::SetListViewExStyle(list, shared::LVS_EX_ONECLICKACTIVATE);
+    shared::SetListViewExStyle(list, shared::LVS_EX_TRACKSELECT);
   }
-  zshared::SetFlatToolbar(*FtpToolbar);
+  shared::SetFlatToolbar(*FtpToolbar);
   firstActivation_ = false;
   autoMode_ = true;
   ftp_->SetBinaryTransfer(false);
@@ -278,8 +278,8 @@ void FrmSiteManager::Form_QueryUnload(std::int16_t& Cancel, std::int16_t) {
 }
 
 void FrmSiteManager::Form_Unload(std::int16_t&) {
-  Attempt([&] { zshared::DeleteFontHandle(localHeaderFont_); });
-  Attempt([&] { zshared::DeleteFontHandle(remoteHeaderFont_); });
+  Attempt([&] { shared::DeleteFontHandle(localHeaderFont_); });
+  Attempt([&] { shared::DeleteFontHandle(remoteHeaderFont_); });
   Attempt([&] { ftp_->CloseConnection(); });
   Connected() = false;
 }

@@ -191,7 +191,6 @@ class FrmSiteManager : public zforms::Form {
   void dmDeleteRemoteFiles();
   void dmNewRemoteDir();
   void dmDeleteRemoteDir();
-  bool UploadMode(const std::u16string& localPath, const std::u16string& name);
 
   zcom::ComPtr<zcontrols::TreeView> localTree_;
   zcom::ComPtr<zcontrols::TreeView> remoteTree_;
@@ -212,7 +211,6 @@ class FrmSiteManager : public zforms::Form {
   int localListings_ = 0;  // local listings running (a click may overtake one)
   Held held_ = Held::None;
   bool uploading_ = false;
-  std::u16string uploadingFile_;
   std::uint64_t localGeneration_ = 0;
   std::u16string localListedKey_;             // key of the local node whose files are listed
   zcontrols::Node* remoteTarget_ = nullptr;   // where the running listing's directories go

@@ -12,22 +12,7 @@ namespace zelmar::ftp {
 namespace zc = zcontrols;
 using zcom::Variant;
 
-namespace {
-
-// While alive, rows added to the list are not sorted one by one: the list sorts once at the end.
-class SortOnce {
- public:
-  explicit SortOnce(zc::ListView& list) : list_(list), sorted_(list.Sorted()) { list_.SetSorted(false); }
-  ~SortOnce() { list_.SetSorted(sorted_); }
-  SortOnce(const SortOnce&) = delete;
-  SortOnce& operator=(const SortOnce&) = delete;
-
- private:
-  zc::ListView& list_;
-  bool sorted_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 std::u16string FrmSiteManager::LocalFolderPath(const std::u16string& folder) { return AddBackslash(folder); }
 
@@ -44,7 +29,7 @@ void FrmSiteManager::dmGetLocalDir(const std::u16string& lpLocalFolder, bool Roo
     root.SetExpanded(true);
     tree.SetDropHighlight(&root);
     root.SetSelected(true);
-    zshared::AddSubFolders(tree, root, Variant(u"Closed"), Variant(std::int16_t{2}));
+    shared::AddSubFolders(tree, root, Variant(u"Closed"), Variant(std::int16_t{2}));
     localListedKey_ = root.Key();
   }
   dmGetLocalFiles(lpLocalFolder);
@@ -68,10 +53,8 @@ void FrmSiteManager::dmGetLocalFiles(const std::u16string& lpLocalFolder) {
   const std::u16string folder = LocalFolderPath(lpLocalFolder);
   std::vector<zc::fs::FindData> entries;
   if (zc::fs::ListFolder(folder, &entries)) {
-    auto& list = *LocalSystemFiles;
-    SortOnce sortOnce(list);
     for (const auto& entry : entries) {
-      const std::u16string name = zshared::StripNull(entry.name);
+      const std::u16string name = shared::StripNull(entry.name);
       if (IsListedLocalEntry(zc::fs::GetFileAttributes(folder + name))) dmAddLocalFileItem(folder, entry);
     }
   }
@@ -80,15 +63,15 @@ void FrmSiteManager::dmGetLocalFiles(const std::u16string& lpLocalFolder) {
 }
 
 void FrmSiteManager::dmAddLocalFileItem(const std::u16string&, const zc::fs::FindData& entry) {
-  const std::u16string name = zshared::StripNull(entry.name);
+  const std::u16string name = shared::StripNull(entry.name);
   if (name == u"." || name == u"..") return;
   const std::u16string type = ZRRfc1->GetContentType(name);
   const std::u16string ext = type == u"text/plain" ? FileExtensionOf(name) : std::u16string();
   const std::u16string icon = SiteFileIconKey(type, ext);
   zc::ListItem& row = LocalSystemFiles->ListItems().Add(-1, u"", name, Variant(), Variant(std::u16string_view(icon)));
   row.SetSubItems(1, type);
-  row.SetSubItems(2, zshared::FileSizeText(entry.size));
-  row.SetSubItems(3, zshared::FileDateText(entry.creationTime));
+  row.SetSubItems(2, shared::FileSizeText(entry.size));
+  row.SetSubItems(3, shared::FileDateText(entry.creationTime));
 }
 
 void FrmSiteManager::dmOpenLocalNode() {

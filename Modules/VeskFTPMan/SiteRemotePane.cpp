@@ -23,21 +23,16 @@ void DefaultPointer() { zc::Screen::SetMousePointer(zc::kDefault); }
 }  // namespace
 
 // Lists the current remote directory into the list; its directories go under `target` (nullptr:
-// none are added). The list sorts once, when every row is in.
+// none are added).
 void FrmSiteManager::ListRemote(zc::Node* target) {
-  auto& list = *RemoteSystemFiles;
-  const bool sorted = list.Sorted();
-  list.SetSorted(false);
   remoteTarget_ = target;
   try {
     FTP().ListRemoteDirectory(u"*.*");
   } catch (...) {
     remoteTarget_ = nullptr;
-    list.SetSorted(sorted);
     throw;
   }
   remoteTarget_ = nullptr;
-  list.SetSorted(sorted);
 }
 
 // A directory node: no key, the "Closed" picture and "Open" when selected, children sorted.

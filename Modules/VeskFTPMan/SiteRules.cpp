@@ -32,11 +32,4 @@ ProgressRange ProgressOf(std::int64_t bytesTransferred, std::int64_t totalBytes)
   return r;
 }
 
-std::u16string IncompleteUploadText(std::int32_t language, std::u16string_view remoteFile) {
-  std::u16string text(language == 1 ? u"Le fichier distant peut être incomplet : "
-                                    : u"The remote file may be incomplete: ");
-  text += remoteFile;
-  return text;
-}
-
 }  // namespace zelmar::ftp

@@ -1,6 +1,5 @@
 // The site manager's rules that need no window: file icons of both panes, the remote size text,
-// which local entries are listed, new directory names, the progress bar's range and the log text
-// of an upload that did not finish.
+// which local entries are listed, new directory names, and the progress bar's range.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,9 +34,5 @@ struct ProgressRange {
   bool finished = false;
 };
 ProgressRange ProgressOf(std::int64_t bytesTransferred, std::int64_t totalBytes);
-
-// Log line of an upload that stopped midway: the remote file may hold only part of the data.
-// French for language 1, English otherwise.
-std::u16string IncompleteUploadText(std::int32_t language, std::u16string_view remoteFile);
 
 }  // namespace zelmar::ftp

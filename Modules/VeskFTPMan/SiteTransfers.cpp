@@ -1,7 +1,5 @@
 // The site manager's commands that change the server: upload of the selected local files, delete
 // of the selected remote files, new and remove directory; the transfer-mode model.
-#include <fstream>
-
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "FrmSiteManager.h"
@@ -14,41 +12,8 @@ namespace zelmar::ftp {
 namespace zc = zcontrols;
 using zcom::Variant;
 
-namespace {
-
-// True when the file's bytes are text: no NUL byte and no UTF-16 or UTF-32 byte-order mark. A
-// file that cannot be read is not text (the transfer then reports why it cannot read it).
-bool ContentIsText(const std::u16string& path) {
-  std::ifstream in(zc::fs::NativePath(path), std::ios::binary);
-  if (!in) return false;
-  char head[4] = {};
-  in.read(head, 4);
-  const std::streamsize got = in.gcount();
-  auto bom = [&](std::initializer_list<unsigned char> b) {
-    if (got < static_cast<std::streamsize>(b.size())) return false;
-    std::size_t i = 0;
-    for (unsigned char c : b)
-      if (static_cast<unsigned char>(head[i++]) != c) return false;
-    return true;
-  };
-  if (bom({0xFF, 0xFE}) || bom({0xFE, 0xFF}) || bom({0x00, 0x00, 0xFE, 0xFF})) return false;
-  if (std::char_traits<char>::find(head, static_cast<std::size_t>(got), '\0')) return false;
-  char buf[1 << 16];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0)
-    if (std::char_traits<char>::find(buf, static_cast<std::size_t>(in.gcount()), '\0')) return false;
-  return true;
-}
-
-}  // namespace
-
 bool FrmSiteManager::IsASCIIFile(const std::u16string& lpFile) {
   return IsAsciiContentType(ZRRfc1->GetContentType(lpFile));
-}
-
-// Binary unless the name's type says text and the content is text: the server then stores its
-// own line ends.
-bool FrmSiteManager::UploadMode(const std::u16string& localPath, const std::u16string& name) {
-  return !(IsASCIIFile(name) && ContentIsText(localPath));
 }
 
 void FrmSiteManager::CAuto_Click() {
@@ -91,11 +56,10 @@ void FrmSiteManager::dmUploadFiles() {
   try {
     for (const auto& name : names) {
       const std::u16string local = folder + name;
-      if (autoMode_) ftp.SetBinaryTransfer(UploadMode(local, name));
+      if (autoMode_) ftp.SetBinaryTransfer(!IsASCIIFile(name));  // text mode sends text content only
       ftp.SetLocalFile(local);
       ftp.SetRemoteFile(name);
       dmGetLogInfo(Text(FtpText::MG_FTP_LOG_UPLOAD) + ftp.RemoteFile());
-      uploadingFile_ = ftp.RemoteFile();
       uploading_ = true;
       ftp.UploadFile();
       uploading_ = false;
@@ -106,11 +70,10 @@ void FrmSiteManager::dmUploadFiles() {
     uploading_ = false;
     throw;
   } catch (const zcom::ComError& e) {
-    const bool midway = std::exchange(uploading_, false);
+    // The error's text names the remote file and says when it may be incomplete.
+    uploading_ = false;
     ProgressBar->SetVisible(false);
     if (LogError(e)) return;
-    if (midway && e.Number() != zftp::kErrLocalFile)
-      dmGetLogInfo(IncompleteUploadText(Strings().Language(), uploadingFile_));
     zc::Screen::SetMousePointer(zc::kDefault);
     return;
   }

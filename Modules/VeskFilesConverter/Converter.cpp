@@ -6,7 +6,7 @@
 #include "Global.h"
 #include "LineEnds.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 namespace {
 
@@ -16,7 +16,8 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     static const auto t = zcom::DispatchTable<IConverter>("_Converter", IID_Converter, "")
                               .Property("FontName", &IConverter::get_FontName, &IConverter::put_FontName, 0x68030002)
                               .Property("Language", &IConverter::get_Language, &IConverter::put_Language, 0x68030000)
-                              .Sub("VerifyFormat", &IConverter::VerifyFormat, {"Folder", "PlatForm"}, 0x60030003);
+                              .Sub("VerifyFormat", &IConverter::VerifyFormat, {"Folder", "PlatForm"}, 0x60030003)
+                              .PropertyGet("LastResult", &IConverter::get_LastResult, 0x68030004);
     return t;
   }
 
@@ -24,17 +25,7 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     put_Language(fcEnglish);
     put_FontName(zcom::BStr(u"MS Sans Serif").Get());
   }
-  ~Converter() override {
-    // Unloads the three windows once more, in case one is still loaded.
-    for (auto unload : {+[] { if (frmMessage().IsLoaded()) frmMessage()->Unload(); },
-                        +[] { if (frmConvert().IsLoaded()) frmConvert()->Unload(); },
-                        +[] { if (frmMessage2().IsLoaded()) frmMessage2()->Unload(); }}) {
-      try {
-        unload();
-      } catch (...) {
-      }
-    }
-  }
+  ~Converter() override { UnloadWindows(); }
 
   zcom::HRESULT put_FontName(zcom::BSTR value) override {
     Global().gFontName = zcom::BstrView(value);
@@ -64,17 +55,59 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
       if (!IsPlatform(PlatForm)) return zcom::S_OK;
       Global().gPlatForm = PlatForm;
       Global().gFolder = zcom::BstrView(Folder);
+      Global().lastRun = {};
+      // Whatever happens below (a window the user's system refuses, a failed scan), no window
+      // stays loaded for the next call.
+      struct Unloader {
+        ~Unloader() {
+          UnloadWindows();
+          zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
+        }
+      } unloader;
       frmMessage()->Show(zforms::vbModal);
+      if (Global().lastRun.scanFailed) throw zcom::ComError(zcom::E_FAIL, "scan failed: " + Global().lastRun.scanError);
       if (frmConvert()->lvFiles->ListItems().Count() > 0) {
         frmConvert()->Show(zforms::vbModal);
         return zcom::S_OK;
       }
-      frmMessage2()->Label1->SetCaption(French() ? u"Aucun Fichiers à Convertir." : u"No Files To Convert.");
+      frmMessage2()->Label1->SetCaption(NothingToConvertMessage(Global().lastRun.NotConverted()));
       frmMessage2()->Show(zforms::vbModal);
       frmConvert()->Unload();
       zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
       return zcom::S_OK;
     }, zcom::DISP_E_EXCEPTION);
+  }
+
+  zcom::HRESULT get_LastResult(zcom::BSTR* out) override {
+    if (!out) return zcom::E_POINTER;
+    const RunResult& run = Global().lastRun;
+    std::u16string text;
+    auto line = [&](std::u16string_view a, std::u16string_view b, std::string_view c = {}) {
+      text.append(a).append(u"\t").append(b);
+      if (!c.empty()) text.append(u"\t").append(zcom::Utf8ToUtf16(c));
+      text += u'\n';
+    };
+    auto number = [](int n) { return zcom::Utf8ToUtf16(std::to_string(n)); };
+    line(u"converted", number(run.converted));
+    line(u"unchanged", number(run.unchanged));
+    line(u"failed", number(run.NotConverted()));
+    for (const auto& f : run.failures) line(u"failed", f.path, f.reason);
+    for (const auto& f : run.skipped) line(u"skipped", f.path, f.reason);
+    if (run.scanFailed) line(u"error", zcom::Utf8ToUtf16(run.scanError));
+    return zcom::AllocInto(text, out);
+  }
+
+ private:
+  // Unloads the three windows, in case one is still loaded, ignoring every error.
+  static void UnloadWindows() {
+    for (auto unload : {+[] { if (frmMessage().IsLoaded()) frmMessage()->Unload(); },
+                        +[] { if (frmConvert().IsLoaded()) frmConvert()->Unload(); },
+                        +[] { if (frmMessage2().IsLoaded()) frmMessage2()->Unload(); }}) {
+      try {
+        unload();
+      } catch (...) {
+      }
+    }
   }
 };
 
@@ -110,4 +143,4 @@ zcom::ServerModule& ConverterModule() {
   return m;
 }
 
-}  // namespace zconv
+}  // namespace zelmar::converter

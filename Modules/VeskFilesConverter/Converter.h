@@ -5,7 +5,7 @@
 #include "Com/ClassFactory.h"
 #include "Com/DispatchTable.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 struct IConverter : zcom::IDispatch {
   virtual zcom::HRESULT put_FontName(zcom::BSTR value) = 0;
@@ -13,6 +13,11 @@ struct IConverter : zcom::IDispatch {
   virtual zcom::HRESULT get_Language(std::int32_t* out) = 0;
   virtual zcom::HRESULT put_Language(std::int32_t value) = 0;
   virtual zcom::HRESULT VerifyFormat(zcom::BSTR Folder, std::int32_t PlatForm) = 0;
+  // What the thread's last VerifyFormat did, one line per item, fields separated by tabs:
+  //   "converted\tN", "unchanged\tN", "failed\tN" (files not converted, unreadable ones included),
+  //   then "failed\tPATH\tREASON" for each such file and "skipped\tPATH\tREASON" for each file the
+  //   scan left out (unreadable, symbolic link, not text); "error\tTEXT" when the scan stopped.
+  virtual zcom::HRESULT get_LastResult(zcom::BSTR* out) = 0;
 };
 
 const zcom::TypeLibDesc& ConverterTypeLib();
@@ -20,4 +25,4 @@ zcom::ServerModule& ConverterModule();
 // A new Converter object with one reference.
 zcom::HRESULT CreateConverter(zcom::IUnknown** out);
 
-}  // namespace zconv
+}  // namespace zelmar::converter

@@ -1,24 +1,35 @@
 #include "FileRewrite.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
-namespace zconv {
+#include "Controls/AtomicFile.h"
+
+namespace zelmar::converter {
 
 namespace {
 
-std::mutex& FaultMutex() {
+std::mutex& HookMutex() {
   static std::mutex m;
   return m;
 }
 std::function<int(const std::string&, std::uint64_t)>& FaultHook() {
   static std::function<int(const std::string&, std::uint64_t)> hook;
+  return hook;
+}
+std::function<int(const std::string&)>& OpenFaultHook() {
+  static std::function<int(const std::string&)> hook;
+  return hook;
+}
+std::function<void(const std::string&)>& BeforeRenameHook() {
+  static std::function<void(const std::string&)> hook;
   return hook;
 }
 
@@ -29,30 +40,42 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
-  int Release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
 };
 
-int OpenForReading(const std::string& path, struct stat* st, int* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    *error = errno;
-    return -1;
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// Opens the folder `rel` below `root` without following a symbolic link and without leaving it.
+int OpenBeneath(int root, const std::string& rel) {
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  long fd = ::syscall(SYS_openat2, root, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
+  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  // Without openat2: one folder at a time, none of them a link, never "..".
+  int cur = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+  std::size_t start = 0;
+  while (cur >= 0 && start <= rel.size()) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    std::string part = rel.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    int next = -1;
+    if (part == "..") {
+      errno = EXDEV;
+    } else {
+      next = ::openat(cur, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    int e = errno;
+    ::close(cur);
+    cur = next;
+    errno = e;
   }
-  if (::fstat(fd, st) != 0) {
-    *error = errno;
-    ::close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st->st_mode)) {
-    *error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+  return cur;
 }
 
 // Writes the converted output into the temporary file.
@@ -60,7 +83,7 @@ class FileSink : public OutputSink {
  public:
   FileSink(int fd, const std::string& original, std::uint64_t total, const FileConverter::Progress& progress)
       : fd_(fd), original_(original), total_(total), progress_(progress) {
-    std::lock_guard lock(FaultMutex());
+    std::lock_guard lock(HookMutex());
     hook_ = FaultHook();
   }
   bool Put(const char* data, std::size_t size, std::size_t inputDone) override {
@@ -88,7 +111,7 @@ class FileSink : public OutputSink {
     if (progress_) progress_(inputDone, total_);
     return true;
   }
-  int Error() const { return error_; }
+  int Error() const { return error_ ? error_ : EIO; }
 
  private:
   int fd_;
@@ -100,19 +123,128 @@ class FileSink : public OutputSink {
   int error_ = 0;
 };
 
-std::string TempTemplate(const std::string& path) {
-  auto slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.size() > 200) base = "zconv";
-  return dir + "." + base + ".XXXXXX";
-}
-
 }  // namespace
+
+std::string ReasonText(Reason reason, int error) {
+  switch (reason) {
+    case Reason::None: return "";
+    case Reason::Changed: return "changed during conversion";
+    case Reason::HardLinks: return "has other hard links";
+    case Reason::OwnerNotKept: return "owner cannot be kept";
+    case Reason::OutsideFolder: return "outside the folder or through a symbolic link";
+    case Reason::NotRepresentable: return "name not representable";
+    case Reason::System: break;
+  }
+  switch (error) {
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC:
+    case EDQUOT: return "disk full";
+    case EFBIG: return "file too large";
+    case ENOENT: return "no longer there";
+    case EROFS: return "read-only file system";
+    default: return ErrorText(error);
+  }
+}
 
 FileConverter::FileConverter(bool durable)
     : durable_(durable), data_(new char[kPiece]), euid_(::geteuid()), egid_(::getegid()) {}
-FileConverter::~FileConverter() = default;
+
+FileConverter::~FileConverter() {
+  if (folderFd_ >= 0) ::close(folderFd_);
+  if (rootFd_ >= 0) ::close(rootFd_);
+}
+
+int FileConverter::SetRoot(const std::string& root) {
+  if (folderFd_ >= 0) ::close(folderFd_);
+  folderFd_ = -1;
+  folder_.clear();
+  if (rootFd_ >= 0) ::close(rootFd_);
+  rootFd_ = -1;
+  rootPrefix_.clear();
+  if (root.empty()) return 0;
+  rootFd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd_ < 0) return errno;
+  rootPrefix_ = root;
+  while (rootPrefix_.size() > 1 && rootPrefix_.back() == '/') rootPrefix_.pop_back();
+  if (rootPrefix_ != "/") rootPrefix_ += '/';
+  return 0;
+}
+
+int FileConverter::OpenFolderOf(const std::string& path, std::string* name, int* error, Reason* reason) {
+  auto slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name->empty() || *name == "." || *name == "..") {
+    *error = EISDIR;
+    *reason = Reason::System;
+    return -1;
+  }
+  if (folderFd_ >= 0 && folder == folder_) return folderFd_;
+  if (folderFd_ >= 0) ::close(folderFd_);
+  folderFd_ = -1;
+  folder_.clear();
+  int fd;
+  if (rootFd_ >= 0) {
+    if (folder.compare(0, rootPrefix_.size(), rootPrefix_) != 0) {
+      *error = EXDEV;
+      *reason = Reason::OutsideFolder;
+      return -1;
+    }
+    std::string rel = folder.size() > rootPrefix_.size() ? folder.substr(rootPrefix_.size()) : "";
+    while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);  // "root//sub/" is "root/sub/"
+    fd = OpenBeneath(rootFd_, rel);
+    if (fd < 0) {
+      *error = errno;
+      *reason = (errno == EXDEV || errno == ELOOP || errno == ENOTDIR) ? Reason::OutsideFolder : Reason::System;
+      return -1;
+    }
+  } else {
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      *error = errno;
+      *reason = Reason::System;
+      return -1;
+    }
+  }
+  folderFd_ = fd;
+  folder_ = folder;
+  return fd;
+}
+
+int FileConverter::OpenFile(const std::string& path, struct stat* st, int* dirFd, std::string* name, int* error,
+                            Reason* reason) {
+  *reason = Reason::System;
+  *dirFd = OpenFolderOf(path, name, error, reason);
+  if (*dirFd < 0) return -1;
+  {
+    std::lock_guard lock(HookMutex());
+    if (OpenFaultHook()) {
+      if (int e = OpenFaultHook()(path)) {
+        *error = e;
+        return -1;
+      }
+    }
+  }
+  int fd = ::openat(*dirFd, name->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    *error = errno;
+    if (errno == ELOOP) *reason = Reason::OutsideFolder;  // a symbolic link
+    return -1;
+  }
+  if (::fstat(fd, st) != 0) {
+    *error = errno;
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    *error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return -1;
+  }
+  *reason = Reason::None;
+  return fd;
+}
 
 bool FileConverter::ReadPiece(int fd, std::size_t* size, int* error) {
   std::size_t used = 0;
@@ -133,9 +265,13 @@ bool FileConverter::ReadPiece(int fd, std::size_t* size, int* error) {
 FileProbe FileConverter::Probe(const std::string& path) {
   FileProbe r;
   struct stat st {};
-  Fd fd(OpenForReading(path, &st, &r.error));
+  int dirFd = -1;
+  std::string name;
+  Reason reason = Reason::None;
+  Fd fd(OpenFile(path, &st, &dirFd, &name, &r.error, &reason));
   if (fd.fd < 0) return r;
   r.size = static_cast<std::uint64_t>(st.st_size);
+  r.identity = IdentityOf(st);
   LineEndScanner scan;
   for (;;) {
     std::size_t n = 0;
@@ -156,11 +292,22 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     return r;
   }
   struct stat st {};
-  Fd in(OpenForReading(path, &st, &r.error));
+  int dirFd = -1;
+  std::string name;
+  r.reason = Reason::System;
+  Fd in(OpenFile(path, &st, &dirFd, &name, &r.error, &r.reason));
   if (in.fd < 0) return r;
+  r.reason = Reason::None;
+  const FileIdentity read = IdentityOf(st);
   LineEndScanner scan;
   std::size_t n = 0;
-  if (!ReadPiece(in.fd, &n, &r.error)) return r;
+  auto fail = [&](Reason reason, int error) {
+    r.reason = reason;
+    r.error = error;
+    r.outcome = Outcome::Failed;
+    return r;
+  };
+  if (!ReadPiece(in.fd, &n, &r.error)) return fail(Reason::System, r.error);
   scan.Feed(std::string_view(data_.get(), n));
   bool whole = n < kPiece;  // the whole file is in the buffer
   auto settle = [&](Outcome ifChange) {
@@ -170,62 +317,59 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   };
   if (whole && (!scan.Info().isText || !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);
 
-  // A file marked read-only stays as it is, even for a user allowed to replace it.
-  bool readOnly = (st.st_mode & 0222) == 0;
-  if (readOnly || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    int error = readOnly ? EACCES : errno;
+  // Files that must stay as they are, even for a user allowed to replace them: one marked
+  // read-only, and one with other hard links (a rewrite would split it from them).
+  Reason refuse = (st.st_mode & 0222) == 0 ? Reason::System : st.st_nlink > 1 ? Reason::HardLinks : Reason::None;
+  if (refuse != Reason::None) {
     while (!whole && !scan.Settled()) {
-      if (!ReadPiece(in.fd, &n, &r.error)) return r;
+      if (!ReadPiece(in.fd, &n, &r.error)) return fail(Reason::System, r.error);
       scan.Feed(std::string_view(data_.get(), n));
       whole = n < kPiece;
     }
-    r.error = error;
-    return settle(Outcome::Failed);
+    settle(Outcome::Failed);
+    if (r.outcome == Outcome::Failed) {
+      r.reason = refuse;
+      r.error = refuse == Reason::System ? EACCES : 0;
+    }
+    return r;
   }
 
-  std::string tmpName = TempTemplate(path);
-  std::vector<char> name(tmpName.begin(), tmpName.end());
-  name.push_back('\0');
-  int tfd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (tfd < 0) {
-    r.error = errno;
-    return r;
-  }
-  Fd out(tfd);
-  auto drop = [&]() {
-    if (out.fd >= 0) ::close(out.Release());
-    ::unlink(name.data());
-  };
-  auto fail = [&](int error) {
-    drop();
-    r.error = error;
-    r.outcome = Outcome::Failed;
-    return r;
-  };
-  if (::fchmod(out.fd, st.st_mode & 07777) != 0) return fail(errno);
+  zcontrols::fs::AtomicFile out;
+  if (int e = out.Open(dirFd, name, st.st_mode & 07777)) return fail(Reason::System, e);
   if (st.st_uid != euid_ || st.st_gid != egid_) {
-    // Keep the owner and group where allowed; the permission bits are what must not change.
-    if (::fchown(out.fd, st.st_uid, st.st_gid) == 0) ::fchmod(out.fd, st.st_mode & 07777);
+    // The owner and group must be kept (changing the owner would hand the file to this user):
+    // when they cannot be, the file is left alone.
+    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
+    if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) return fail(Reason::System, errno);  // chown clears set-id bits
   }
-  FileSink sink(out.fd, path, static_cast<std::uint64_t>(st.st_size), progress);
+  FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
   LineEndConverter convert(target, sink);
   for (;;) {
-    if (!convert.Feed(std::string_view(data_.get(), n))) return fail(sink.Error() ? sink.Error() : EIO);
+    if (!convert.Feed(std::string_view(data_.get(), n))) return fail(Reason::System, sink.Error());
     if (whole) break;
-    if (!ReadPiece(in.fd, &n, &r.error)) return fail(r.error);
+    if (!ReadPiece(in.fd, &n, &r.error)) return fail(Reason::System, r.error);
     scan.Feed(std::string_view(data_.get(), n));
     if (scan.Settled()) break;
     whole = n < kPiece;
   }
   // The file may have changed since it was listed: only a real change replaces it.
-  if (!scan.Info().isText || !scan.Info().NeedsChange(target)) {
-    drop();
-    return settle(Outcome::Unchanged);
+  if (!scan.Info().isText || !scan.Info().NeedsChange(target)) return settle(Outcome::Unchanged);
+  if (!convert.Finish()) return fail(Reason::System, sink.Error());
+  {
+    std::function<void(const std::string&)> hook;
+    {
+      std::lock_guard lock(HookMutex());
+      hook = BeforeRenameHook();
+    }
+    if (hook) hook(path);
   }
-  if (!convert.Finish()) return fail(sink.Error() ? sink.Error() : EIO);
-  if (durable_ && ::fdatasync(out.fd) != 0) return fail(errno);
-  if (::close(out.Release()) != 0) return fail(errno);
-  if (::rename(name.data(), path.c_str()) != 0) return fail(errno);
+  // The path must still hold the very file that was read, unchanged since: otherwise another
+  // program's newer contents would be lost.
+  struct stat now {}, there {};
+  if (::fstat(in.fd, &now) != 0 || IdentityOf(now) != read) return fail(Reason::Changed, 0);
+  if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read)
+    return fail(Reason::Changed, 0);
+  if (int e = out.Commit(durable_)) return fail(Reason::System, e);
   r.formatBefore = scan.Info().Format();
   r.outcome = Outcome::Converted;
   return r;
@@ -235,9 +379,17 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 namespace hooks {
 void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offset)> hook) {
-  std::lock_guard lock(FaultMutex());
+  std::lock_guard lock(HookMutex());
   FaultHook() = std::move(hook);
+}
+void SetOpenFault(std::function<int(const std::string& path)> hook) {
+  std::lock_guard lock(HookMutex());
+  OpenFaultHook() = std::move(hook);
+}
+void SetBeforeRename(std::function<void(const std::string& path)> hook) {
+  std::lock_guard lock(HookMutex());
+  BeforeRenameHook() = std::move(hook);
 }
 }  // namespace hooks
 
-}  // namespace zconv
+}  // namespace zelmar::converter

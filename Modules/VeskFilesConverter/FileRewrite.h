@@ -1,7 +1,14 @@
-// Reading, checking and rewriting one file. A rewrite goes to a temporary file in the same folder,
-// which is flushed and then renamed over the original with the original's permission bits: a
-// failure at any step leaves the original as it was. Symbolic links are never opened.
+// Reading, checking and rewriting one file. A rewrite goes to an unnamed temporary file in the same
+// folder (zcontrols::fs::AtomicFile), which is renamed over the original with the original's
+// permission bits, owner and group, and only when the path still holds the very file that was read:
+// a failure at any step leaves the original as it was and no temporary behind.
+//
+// Confinement: once SetRoot has named the chosen folder, every path must lie below it and is
+// reached from it without following any symbolic link (not in the folders on the way, not in the
+// file's own name), so nothing outside the folder is ever read or replaced. Paths are POSIX paths:
+// "/" separates, every other byte ("\" included) belongs to a name.
 #pragma once
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -11,26 +18,53 @@
 
 #include "LineEnds.h"
 
-namespace zconv {
+namespace zelmar::converter {
+
+// Who a file was when it was read: a later read or rename checks it is still the same.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t mtimeSec = 0;
+  std::int64_t mtimeNsec = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 struct FileProbe {
   int error = 0;  // errno of a failed open or read; 0 when the file was read
   LineEndInfo info;
   std::uint64_t size = 0;
+  FileIdentity identity;
 };
 
 enum class Outcome {
   Converted,  // rewritten with the target's line ends
   Unchanged,  // already at the target, no line end to change, or empty: not written
   NotText,    // holds a NUL byte or a wide byte-order mark: not written
-  Failed,     // could not be read or written (error says why); the original is intact
+  Failed,     // could not be read or written (reason and error say why); the original is intact
+};
+
+// Why a file was not converted.
+enum class Reason {
+  None,
+  System,           // `error` holds the errno (permission denied, disk full, file too large...)
+  Changed,          // the file was replaced or written to while it was being converted
+  HardLinks,        // the file has other hard links, which a rewrite would split from it
+  OwnerNotKept,     // the rewritten file could not be given the original's owner and group
+  OutsideFolder,    // the path leaves the chosen folder or passes through a symbolic link
+  NotRepresentable, // the name cannot be turned back into the bytes of a file name
 };
 
 struct FileOutcome {
   Outcome outcome = Outcome::Failed;
+  Reason reason = Reason::None;
   int error = 0;
   std::int32_t formatBefore = kDos;
 };
+
+// A short English text for a failure's reason ("permission denied", "disk full", "changed during
+// conversion", ...).
+std::string ReasonText(Reason reason, int error);
 
 class FileConverter {
  public:
@@ -44,25 +78,37 @@ class FileConverter {
   FileConverter(const FileConverter&) = delete;
   FileConverter& operator=(const FileConverter&) = delete;
 
-  // Reads the file in pieces and reports its line ends and its size. Stops at the first NUL byte,
-  // and as soon as both CR and LF have been seen (a NUL further on is then left to Convert).
+  // Confines every later Probe and Convert to the folder `root` (see above). 0 or the errno of
+  // opening it. An empty root lifts the confinement.
+  int SetRoot(const std::string& root);
+
+  // Reads the whole file in pieces and reports its line ends, its size and its identity.
   FileProbe Probe(const std::string& path);
 
   // Reads the file once, in pieces, converting as it goes into the temporary file, and detects
   // its format again on the way: only a text that needs a change for `target` replaces the
-  // original. A read-only file (no write permission bit, or not writable by this process) that
-  // needs a change fails with EACCES and is left alone.
+  // original. Left alone and reported as failed: a read-only file (no write permission bit), a
+  // file with other hard links, a file whose owner and group cannot be kept, and a file that is
+  // no longer the one read when the rename comes.
   FileOutcome Convert(const std::string& path, std::int32_t target, const Progress& progress = {});
 
  private:
   static constexpr std::size_t kPiece = 1 << 18;
   // Fills the buffer from the file; *size < kPiece only at the end of the file.
   bool ReadPiece(int fd, std::size_t* size, int* error);
+  // A descriptor of the folder holding `path` and the name in it (-1 and *error / *reason on
+  // failure). The last folder opened is kept for the next call.
+  int OpenFolderOf(const std::string& path, std::string* name, int* error, Reason* reason);
+  int OpenFile(const std::string& path, struct stat* st, int* dirFd, std::string* name, int* error, Reason* reason);
 
   bool durable_;
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
   uid_t euid_;                    // this process's owner and group, asked once
   gid_t egid_;
+  int rootFd_ = -1;
+  std::string rootPrefix_;  // the root with one "/" at its end
+  int folderFd_ = -1;       // the folder of the last file
+  std::string folder_;      // its path
 };
 
 // Short text for an errno value, for messages.
@@ -72,6 +118,11 @@ namespace hooks {
 // Called before every write into a temporary file with the original's path and the offset of the
 // write; a non-zero answer is taken as that write's errno. An empty function removes the hook.
 void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offset)> hook);
+// Called before a file is opened (by Probe or Convert) with its path; a non-zero answer is taken
+// as the open's errno.
+void SetOpenFault(std::function<int(const std::string& path)> hook);
+// Called after the input is read and before the same-file check and the rename.
+void SetBeforeRename(std::function<void(const std::string& path)> hook);
 }  // namespace hooks
 
-}  // namespace zconv
+}  // namespace zelmar::converter

@@ -6,50 +6,69 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cctype>
 
-namespace zconv {
+#include "Com/BStr.h"
+#include "Rfc/ZRRfc.h"
+
+namespace zelmar::converter {
 
 namespace {
 
-enum class Kind { Folder, File, Other };
+enum class Kind { Folder, File, Link, Other };
 
 Kind KindOf(DIR* dir, const dirent* e) {
   switch (e->d_type) {
     case DT_DIR: return Kind::Folder;
     case DT_REG: return Kind::File;
+    case DT_LNK: return Kind::Link;
     case DT_UNKNOWN: {
       struct stat st {};
       if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Other;
       if (S_ISDIR(st.st_mode)) return Kind::Folder;
       if (S_ISREG(st.st_mode)) return Kind::File;
+      if (S_ISLNK(st.st_mode)) return Kind::Link;
       return Kind::Other;
     }
-    default: return Kind::Other;  // symbolic links, devices, pipes, sockets
+    default: return Kind::Other;  // devices, pipes, sockets
   }
 }
 
-std::vector<std::string> Entries(const std::string& folder, Kind want, int* error) {
-  std::vector<std::string> names;
+struct Entry {
+  std::string name;
+  Kind kind;
+  bool operator<(const Entry& o) const { return name < o.name; }
+};
+
+// The entries of a folder, by name; the type comes from the listing (one look-up only where the
+// file system does not give it).
+std::vector<Entry> Entries(const std::string& folder, int* error) {
+  std::vector<Entry> out;
   if (error) *error = 0;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) {
     if (error) *error = errno;
-    return names;
+    return out;
   }
   while (const dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    if (KindOf(dir, e) == want) names.emplace_back(name);
+    out.push_back({std::string(name), KindOf(dir, e)});
   }
   ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> Names(const std::string& folder, Kind want, int* error) {
+  std::vector<std::string> names;
+  for (auto& e : Entries(folder, error))
+    if (e.kind == want) names.push_back(std::move(e.name));
   return names;
 }
 
 void AddFolders(const std::string& folder, std::vector<std::string>& out) {
   std::string base = WithSlash(folder);
-  for (const auto& name : Entries(folder, Kind::Folder, nullptr)) {
+  for (const auto& name : Names(folder, Kind::Folder, nullptr)) {
     out.push_back(base + name);
     AddFolders(out.back(), out);
   }
@@ -69,7 +88,7 @@ std::vector<std::string> ListFolders(const std::string& root) {
   return out;
 }
 
-std::vector<std::string> ListFileNames(const std::string& folder, int* error) { return Entries(folder, Kind::File, error); }
+std::vector<std::string> ListFileNames(const std::string& folder, int* error) { return Names(folder, Kind::File, error); }
 
 bool IsConvertibleType(std::string_view type) {
   static constexpr std::string_view kTypes[] = {"application/x-cdf", "text/html",       "application/x-perl", "text/plain",
@@ -81,41 +100,45 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32
                                            FileConverter& files, ScanCounts* counts) {
   std::vector<ListedFile> out;
   std::string base = WithSlash(folder);
-  for (const auto& name : ListFileNames(folder)) {
-    std::string path = base + name;
+  int error = 0;
+  std::vector<Entry> entries = Entries(folder, &error);
+  if (error != 0 && counts) {
+    ++counts->unreadable;
+    counts->skipped.push_back({base, ReasonText(Reason::System, error)});
+  }
+  for (auto& e : entries) {
+    if (e.kind != Kind::File && e.kind != Kind::Link) continue;
+    std::string path = base + e.name;
     std::string type = contentType(path);
     if (!IsConvertibleType(type)) continue;
+    if (e.kind == Kind::Link) {
+      if (counts) counts->skipped.push_back({std::move(path), "symbolic link"});
+      continue;
+    }
     FileProbe probe = files.Probe(path);
     if (probe.error != 0) {
-      if (counts) ++counts->unreadable;
+      if (counts) {
+        ++counts->unreadable;
+        counts->skipped.push_back({std::move(path), ReasonText(Reason::System, probe.error)});
+      }
       continue;
     }
     if (!probe.info.isText) {
-      if (counts) ++counts->notText;
+      if (counts) {
+        ++counts->notText;
+        counts->skipped.push_back({std::move(path), "not text"});
+      }
       continue;
     }
     std::int32_t format = probe.info.Format();
     if (format == target) continue;
-    out.push_back({std::move(path), format, std::move(type)});
+    out.push_back({std::move(path), format, std::move(type), probe});
   }
   return out;
 }
 
-std::string ContentTypeByExtension(const std::string& path) {
-  auto slash = path.rfind('/');
-  auto dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static const std::pair<const char*, const char*> kTable[] = {
-      {"htm", "text/html"},         {"html", "text/html"},        {"shtml", "text/html"},      {"stm", "text/html"},
-      {"asp", "text/asp"},          {"txt", "text/plain"},        {"htx", "text/plain"},       {"cdf", "application/x-cdf"},
-      {"pl", "application/x-perl"}, {"cgi", "application/x-perl"}, {"tcl", "text/tcl"},        {"js", "text/javascript"},
-      {"vbs", "text/vbscript"},     {"css", "text/css"},          {"xsl", "text/xsl"},         {"gif", "image/gif"},
-      {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},       {"png", "image/png"},        {"zip", "application/zip"}};
-  for (const auto& [e, type] : kTable)
-    if (ext == e) return type;
-  return "";
+std::string ContentTypeOfPath(const std::string& path) {
+  return zcom::Utf16ToUtf8(zrfc::ContentTypeOf(zcom::Utf8ToUtf16Lossless(path)));
 }
 
-}  // namespace zconv
+}  // namespace zelmar::converter

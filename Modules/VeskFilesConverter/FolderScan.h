@@ -8,7 +8,7 @@
 
 #include "FileRewrite.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 // The path with exactly one "/" at its end.
 std::string WithSlash(std::string path);
@@ -33,19 +33,28 @@ struct ListedFile {
   std::string path;
   std::int32_t format = kDos;
   std::string contentType;
+  FileProbe probe;  // what the scan learnt of the file
+};
+
+// A file the scan left out, and why ("not text", "symbolic link", "permission denied", ...).
+struct SkippedFile {
+  std::string path;
+  std::string reason;
 };
 
 struct ScanCounts {
-  int unreadable = 0;  // files of a convertible type that could not be read
+  int unreadable = 0;  // folders, and files of a convertible type, that could not be read
   int notText = 0;     // files of a convertible type holding a NUL byte or a wide byte-order mark
+  std::vector<SkippedFile> skipped;  // every file (and unreadable folder) left out, in scan order
 };
 
 // The files directly in `folder` whose type is convertible, that are text, and whose detected
-// format differs from `target`.
+// format differs from `target`. Symbolic links are never opened (a link of a convertible type is
+// noted as skipped); a folder that cannot be read counts as unreadable.
 std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
                                            FileConverter& files, ScanCounts* counts = nullptr);
 
-// The content type by file extension, for use when no ZRRfc control is at hand.
-std::string ContentTypeByExtension(const std::string& path);
+// The content type of a path from ZRRfc's table (the one table of the system).
+std::string ContentTypeOfPath(const std::string& path);
 
-}  // namespace zconv
+}  // namespace zelmar::converter

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Com/BStr.h"
+#include "Com/ComError.h"
 #include "Controls/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
@@ -11,7 +12,7 @@
 #include "Shared/ModCommonCtrls.h"
 #include "Shared/ModFileSystem.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 namespace zc = zcontrols;
 
@@ -43,9 +44,19 @@ void FrmMessage::Form_Activate() {
   if (!firstActivation_) return;
   zforms::DoEvents();
   firstActivation_ = false;
-  auto& convert = *frmConvert();
-  convert.pmGetLocalDir(Global().gFolder);
-  for (zc::Node* node : convert.lvFolders().Nodes().All()) ListFilesToConvert(node->FullPath());
+  // Any error stops the scan, ends this window and makes the call fail: a list cut short must
+  // never read as "nothing to convert".
+  try {
+    auto& convert = *frmConvert();
+    convert.pmGetLocalDir(Global().gFolder);
+    for (zc::Node* node : convert.lvFolders().Nodes().All()) ListFilesToConvert(node->FullPath());
+  } catch (const std::exception& e) {
+    Global().lastRun.scanFailed = true;
+    Global().lastRun.scanError = e.what();
+  } catch (...) {
+    Global().lastRun.scanFailed = true;
+    Global().lastRun.scanError = "unknown error";
+  }
   Unload();
 }
 
@@ -100,10 +111,10 @@ void ToggleHeaderButtons(zc::ListView& list) {
 void FrmConvert::Form_Load() {
   SetCaption(u"Zelmar Vesk.Files Converter");
   ApplyFont(FontTarget());
-  zshared::SetListViewExStyle(&*lvFiles, zshared::LVS_EX_ONECLICKACTIVATE);
-  zshared::SetListViewExStyle(&*lvFiles, zshared::LVS_EX_TRACKSELECT);
+  zelmar::shared::SetListViewExStyle(&*lvFiles, zelmar::shared::LVS_EX_ONECLICKACTIVATE);
+  zelmar::shared::SetListViewExStyle(&*lvFiles, zelmar::shared::LVS_EX_TRACKSELECT);
   ToggleHeaderButtons(*lvFiles);
-  zshared::SetListViewHeaderFont(&*lvFiles, headerFont_, true, 0, 0, 0);
+  zelmar::shared::SetListViewHeaderFont(&*lvFiles, headerFont_, true, 0, 0, 0);
   bool fr = French();
   Label1->SetCaption(fr ? u"&Plateforme:" : u"&Target Platform");
   lvFiles->ColumnHeaders()(1).SetText(fr ? u"Fichier" : u"File");
@@ -113,15 +124,19 @@ void FrmConvert::Form_Load() {
 
 void FrmConvert::Form_Activate() { zc::Screen::SetMousePointer(zc::kDefault); }
 
-void FrmConvert::Form_Unload(std::int16_t&) { zshared::DeleteFontHandle(headerFont_); }
+void FrmConvert::Form_Unload(std::int16_t&) { zelmar::shared::DeleteFontHandle(headerFont_); }
 
 void FrmConvert::pmGetLocalDir(const std::u16string& lpLocalFolder) {
   SetMousePointer(zforms::vbHourglass);
   zc::TreeView& tree = lvFolders();
+  tree.SetPathSeparator(u"/");
+  // Every file listed and rewritten is reached from this folder, never through a symbolic link.
+  if (int e = files_.SetRoot(zc::fs::NativePath(lpLocalFolder)))
+    throw zcom::ComError(zcom::E_FAIL, "cannot open " + zc::fs::NativePath(lpLocalFolder) + ": " + ErrorText(e));
   zc::Node& root = tree.Nodes().Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"Root"),
                                     zcom::Variant(std::u16string_view(lpLocalFolder)));
   tree.SetSelectedItem(&root);
-  zshared::AddSubFolders(tree, root);
+  zelmar::shared::AddSubFolders(tree, root);
   SetMousePointer(zforms::vbDefault);
 }
 
@@ -133,11 +148,21 @@ void ListFilesToConvert(const std::u16string& folder) {
   w.CPlatform->SetLocked(true);
   w.ImageList1();
   std::string native = zc::fs::NativePath(folder);
-  auto listed = zconv::ListFilesToConvert(
-      native, target, [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zcom::Utf8ToUtf16(path))); },
-      w.Files());
+  ScanCounts& scanned = w.Scanned();
+  const std::size_t skippedBefore = scanned.skipped.size();
+  const int unreadableBefore = scanned.unreadable;
+  auto listed = zelmar::converter::ListFilesToConvert(
+      native, target, [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zc::fs::PathText(path))); },
+      w.Files(), &scanned);
+  RunResult& run = Global().lastRun;
+  run.unreadable += scanned.unreadable - unreadableBefore;
+  for (std::size_t i = skippedBefore; i < scanned.skipped.size(); ++i) {
+    FileNote note{zc::fs::PathText(scanned.skipped[i].path), scanned.skipped[i].reason};
+    if (note.reason != "symbolic link" && note.reason != "not text") run.failures.push_back(note);
+    run.skipped.push_back(std::move(note));
+  }
   for (const auto& f : listed) {
-    std::u16string path = zcom::Utf8ToUtf16(f.path);
+    std::u16string path = zc::fs::PathText(f.path);
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
     row.SetSubItems(1, TypeName(zcom::Utf8ToUtf16(f.contentType)));
     row.SetSubItems(2, FormatName(f.format));
@@ -168,7 +193,12 @@ ConvertCounts FrmConvert::ConvertFiles() {
     pgFiles->SetValue(n);
     pgFiles->SetToolTipText((fr ? u"Traitement de " : u"Processing ") + row.Text());
     int shown = -1;
-    FileOutcome r = files_.Convert(zc::fs::NativePath(row.Text()), target, [&](std::uint64_t done, std::uint64_t total) {
+    std::string native = zc::fs::NativePath(row.Text());
+    FileOutcome r;
+    if (zc::fs::PathText(native) != row.Text()) {
+      r.reason = Reason::NotRepresentable;  // not a name this system can have given
+    } else {
+      r = files_.Convert(native, target, [&](std::uint64_t done, std::uint64_t total) {
       if (total == 0) return;
       done = std::min(done, total);
       int percent = static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
@@ -180,38 +210,55 @@ ConvertCounts FrmConvert::ConvertFiles() {
       }
       pgText->SetValue(static_cast<double>(done));
       pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
-    });
+      });
+    }
+    RunResult& run = Global().lastRun;
     switch (r.outcome) {
       case Outcome::Converted:
         ++counts_.converted;
         row.SetSubItems(2, CPlatform->Text());
         row.SetGhosted(true);
         break;
-      case Outcome::Failed: ++counts_.failed; break;
+      case Outcome::Failed:
+        ++counts_.failed;
+        run.failures.push_back({row.Text(), ReasonText(r.reason, r.error)});
+        break;
       default: ++counts_.unchanged; break;
     }
+    run.converted = counts_.converted;
+    run.unchanged = counts_.unchanged;
+    run.failed = counts_.failed;
     lvFiles->Refresh();
   }
   zc::Screen::SetMousePointer(zc::kDefault);
   return counts_;
 }
 
-std::u16string EndMessage(int failed) {
+namespace {
+std::u16string WithFailures(std::u16string text, int failed) {
   bool fr = French();
-  std::u16string text = fr ? u"Convertion des Fichiers Terminée." : u"End of Convertion.";
   if (failed <= 0) return text;
   std::u16string n = zcom::Utf8ToUtf16(std::to_string(failed));
   if (fr) return text + u" " + n + (failed == 1 ? u" Fichier n'a pu être Converti." : u" Fichiers n'ont pu être Convertis.");
   return text + u" " + n + (failed == 1 ? u" File Could Not Be Converted." : u" Files Could Not Be Converted.");
+}
+}  // namespace
+
+std::u16string EndMessage(int failed) {
+  return WithFailures(French() ? u"Convertion des Fichiers Terminée." : u"End of Convertion.", failed);
+}
+
+std::u16string NothingToConvertMessage(int failed) {
+  return WithFailures(French() ? u"Aucun Fichiers à Convertir." : u"No Files To Convert.", failed);
 }
 
 void FrmConvert::ConvertClick() {
   cmdConvert->SetEnabled(false);
   ConvertFiles();
   Hide();
-  frmMessage2()->Label1->SetCaption(EndMessage(counts_.failed));
+  frmMessage2()->Label1->SetCaption(EndMessage(Global().lastRun.NotConverted()));
   frmMessage2()->Show(zforms::vbModal);
   Unload();
 }
 
-}  // namespace zconv
+}  // namespace zelmar::converter

@@ -11,10 +11,11 @@
 #include "Controls/ProgressBar.h"
 #include "Controls/TreeView.h"
 #include "FileRewrite.h"
+#include "FolderScan.h"
 #include "Forms/Form.h"
 #include "Rfc/ZRRfc.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 // The library's list-header procedure: flips the header between push buttons and flat.
 void ToggleHeaderButtons(zcontrols::ListView& list);
@@ -74,6 +75,8 @@ class FrmConvert : public zforms::Form {
   void pmGetLocalDir(const std::u16string& lpLocalFolder);
   ConvertCounts ConvertFiles();
   const ConvertCounts& LastCounts() const { return counts_; }
+  // What the scan left out, summed over the folders listed so far.
+  ScanCounts& Scanned() { return scanned_; }
   FileConverter& Files() { return files_; }
 
  protected:
@@ -87,6 +90,7 @@ class FrmConvert : public zforms::Form {
   zcom::ComPtr<zcontrols::ImageList> images_;
   std::int32_t headerFont_ = 0;
   ConvertCounts counts_;
+  ScanCounts scanned_;
   FileConverter files_;
 };
 
@@ -94,8 +98,10 @@ class FrmConvert : public zforms::Form {
 // line ends differ from the target.
 void ListFilesToConvert(const std::u16string& folder);
 
-// The end-of-conversion message, with the number of files that failed.
+// The end-of-conversion message, with the number of files that could not be converted.
 std::u16string EndMessage(int failed);
+// The message when nothing needs converting, with the number of files that could not be read.
+std::u16string NothingToConvertMessage(int failed);
 // A type name for the second column, from the file's content type.
 std::u16string TypeName(const std::u16string& contentType);
 
@@ -103,4 +109,4 @@ zforms::DefaultInstance<FrmMessage>& frmMessage();
 zforms::DefaultInstance<FrmMessage2>& frmMessage2();
 zforms::DefaultInstance<FrmConvert>& frmConvert();
 
-}  // namespace zconv
+}  // namespace zelmar::converter

@@ -2,7 +2,7 @@
 
 #include "Com/ComError.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 namespace {
 zcom::services::ServicesRef gServices;
@@ -21,4 +21,4 @@ void ApplyFont(zcom::IUnknown* fontTarget) {
   if (zcom::Failed(hr)) throw zcom::ComError(hr, "ApplyFont failed");
 }
 
-}  // namespace zconv
+}  // namespace zelmar::converter

@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Com/Guid.h"
 #include "CommonServices/CommonServices.h"
 
-namespace zconv {
+namespace zelmar::converter {
 
 inline constexpr std::int32_t fcFrench = 1;
 inline constexpr std::int32_t fcEnglish = 2;
@@ -22,11 +23,32 @@ inline constexpr zcom::Guid GUID_LanguageConstants = zcom::Guid::Parse("{C1CC3FE
 inline constexpr zcom::Guid GUID_PlatformConstants = zcom::Guid::Parse("{C1CC3FEE-C0FA-11D1-A916-002018805818}");
 inline constexpr const char* kConverterProgId = "ZelmarFiles.Converter";
 
+// A file that a run left as it was, and why (a short English text).
+struct FileNote {
+  std::u16string path;
+  std::string reason;
+};
+
+// What the last VerifyFormat of the thread did, kept for the host (the LastResult member).
+struct RunResult {
+  int converted = 0;
+  int unchanged = 0;
+  int failed = 0;      // could not be converted
+  int unreadable = 0;  // files and folders the scan could not read
+  std::vector<FileNote> failures;  // the failed and unreadable ones
+  std::vector<FileNote> skipped;   // left out by the scan: unreadable, symbolic links, not text
+  bool scanFailed = false;         // the scan itself stopped on an error
+  std::string scanError;
+  // Files counted as not converted in the end message.
+  int NotConverted() const { return failed + unreadable; }
+};
+
 struct ModuleState {
   std::int32_t gLanguage = 0;
   std::u16string gFontName;
   std::int32_t gPlatForm = 0;
   std::u16string gFolder;
+  RunResult lastRun;
 };
 
 // This thread's module state.
@@ -42,4 +64,4 @@ zcom::services::ICommonServices& Services();
 // Gives a form the library's font.
 void ApplyFont(zcom::IUnknown* fontTarget);
 
-}  // namespace zconv
+}  // namespace zelmar::converter

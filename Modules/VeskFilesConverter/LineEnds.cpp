@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace zconv {
+namespace zelmar::converter {
 
 bool LineEndInfo::NeedsChange(std::int32_t target) const {
   if (!isText) return false;
@@ -211,4 +211,4 @@ const char16_t* FormatName(std::int32_t format) {
   }
 }
 
-}  // namespace zconv
+}  // namespace zelmar::converter

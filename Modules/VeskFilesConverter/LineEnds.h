@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zconv {
+namespace zelmar::converter {
 
 // Line-end formats (the values of PlatformConstants).
 inline constexpr std::int32_t kDos = 1;   // CR LF
@@ -99,4 +99,4 @@ std::string ConvertLineEnds(std::string_view text, std::int32_t target);
 // ("Unix" for any value other than 1 and 3).
 const char16_t* FormatName(std::int32_t format);
 
-}  // namespace zconv
+}  // namespace zelmar::converter

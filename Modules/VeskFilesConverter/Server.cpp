@@ -1,4 +1,4 @@
 // The entry points of the ZRFilesConverter library.
 #include "Converter.h"
 
-ZCOM_EXPORT_SERVER(zconv::ConverterModule())
+ZCOM_EXPORT_SERVER(zelmar::converter::ConverterModule())

@@ -12,7 +12,7 @@ namespace zcom::services {
 
 namespace {
 
-std::string PathArg(BSTR p) { return Utf16ToUtf8(BstrView(p)); }
+std::string PathArg(BSTR p) { return Utf16ToUtf8Lossless(BstrView(p)); }
 
 // "/" is the only separator: a backslash is an ordinary character of a name.
 bool IsSeparator(char16_t c) { return c == u'/'; }

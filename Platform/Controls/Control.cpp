@@ -62,6 +62,7 @@ void ControlContainer::Hold(Control& c) {
   }
   c.container_ = this;
   children_.push_back(&c);
+  NotifyChanged(c);
 }
 
 Control::~Control() {
@@ -71,7 +72,10 @@ Control::~Control() {
   }
 }
 
-void Control::ZOrder(int position) { zstamp_ = position == 0 ? ++g_zfront : --g_zback; }
+void Control::ZOrder(int position) {
+  zstamp_ = position == 0 ? ++g_zfront : --g_zback;
+  NotifyChanged(*this);
+}
 
 void RaiseNoSuchElement(const std::u16string& name, int index) {
   throw zcom::ComError(340, "Control array element '" + std::to_string(index) + "' doesn't exist (" +

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Observer.h"
+
 namespace zcontrols {
 
 // Thrown by a test driver when the scripted user cannot go on (an unscripted modal, a wrong
@@ -82,13 +84,22 @@ class Control {
   void SetIndex(std::int16_t i) { index_ = i; }
 
   bool Enabled() const { return enabled_; }
-  virtual void SetEnabled(bool on) { enabled_ = on; }
+  virtual void SetEnabled(bool on) {
+    enabled_ = on;
+    NotifyChanged(*this);
+  }
   bool Visible() const { return visible_; }
-  virtual void SetVisible(bool on) { visible_ = on; }
+  virtual void SetVisible(bool on) {
+    visible_ = on;
+    NotifyChanged(*this);
+  }
   const std::u16string& Tag() const { return tag_; }
   void SetTag(std::u16string t) { tag_ = std::move(t); }
   const std::u16string& ToolTipText() const { return toolTip_; }
-  void SetToolTipText(std::u16string t) { toolTip_ = std::move(t); }
+  void SetToolTipText(std::u16string t) {
+    toolTip_ = std::move(t);
+    NotifyChanged(*this);
+  }
 
   // Enabled, and every container around it enabled too: what user input needs.
   bool InputEnabled() const { return enabled_ && (!container_ || container_->InputEnabled()); }

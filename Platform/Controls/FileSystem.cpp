@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "AtomicFile.h"
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 
@@ -19,34 +20,33 @@ long long g_failAfter = -1;
 
 constexpr std::uint64_t kUnixEpochIn1601 = 116444736000000000ULL;  // 1970-01-01 in 100 ns since 1601
 
-std::uint32_t AttributesOf(const std::string& nativePath, const std::string& name, struct stat* st) {
-  if (::stat(nativePath.c_str(), st) != 0) return kAttrInvalid;
+std::uint32_t AttributesFromMode(mode_t mode, std::string_view name) {
   std::uint32_t a;
-  if (S_ISDIR(st->st_mode)) {
+  if (S_ISDIR(mode)) {
     a = kAttrDirectory;
-  } else if (S_ISREG(st->st_mode)) {
+  } else if (S_ISREG(mode)) {
     a = kAttrArchive;
   } else {
     a = kAttrSystem;
   }
   if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
-  if (!(st->st_mode & S_IWUSR)) a |= kAttrReadOnly;
+  if (!(mode & S_IWUSR)) a |= kAttrReadOnly;
   return a;
 }
 
-FileTime BirthOrWriteTime(const std::string& nativePath, const struct stat& st) {
-#ifdef STATX_BTIME
-  struct statx sx;
-  if (::statx(AT_FDCWD, nativePath.c_str(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
-    return FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
-  }
-#endif
-  return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+// One entry of an open folder, looked up once (a symbolic link once more, for what it points at),
+// with its birth time where the file system keeps one.
+bool LookUp(int dirFd, const char* name, struct statx* sx, bool* isLink) {
+  constexpr unsigned kMask = STATX_BASIC_STATS | STATX_BTIME;
+  if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kMask, sx) != 0) return false;
+  *isLink = S_ISLNK(sx->stx_mode);
+  if (*isLink && ::statx(dirFd, name, AT_NO_AUTOMOUNT, kMask, sx) != 0) return false;
+  return true;
 }
 
-std::string BaseName(const std::string& p) {
+std::string_view BaseName(std::string_view p) {
   auto slash = p.find_last_of('/');
-  return slash == std::string::npos ? p : p.substr(slash + 1);
+  return slash == std::string_view::npos ? p : p.substr(slash + 1);
 }
 
 [[noreturn]] void AccessError(const std::string& path, int err) {
@@ -54,11 +54,9 @@ std::string BaseName(const std::string& p) {
 }
 }  // namespace
 
-std::string NativePath(const std::u16string& path) {
-  std::string s = zcom::Utf16ToUtf8(path);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
+std::string NativePath(std::u16string_view path) { return zcom::Utf16ToUtf8Lossless(path); }
+
+std::u16string PathText(std::string_view nativePath) { return zcom::Utf8ToUtf16Lossless(nativePath); }
 
 FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
   return static_cast<FileTime>(static_cast<std::int64_t>(kUnixEpochIn1601) + seconds * 10000000LL + nanoseconds / 100);
@@ -68,7 +66,8 @@ std::uint32_t GetFileAttributes(const std::u16string& path) {
   std::string p = NativePath(path);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   struct stat st;
-  return AttributesOf(p, BaseName(p), &st);
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return kAttrInvalid;
+  return AttributesFromMode(st.st_mode, BaseName(p));
 }
 
 bool ListFolder(const std::u16string& folder, std::vector<FindData>* out) {
@@ -79,45 +78,38 @@ bool ListFolder(const std::u16string& folder, std::vector<FindData>* out) {
   if (!d) return false;
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
   }
-  ::closedir(d);
   std::sort(names.begin(), names.end());
-  std::string prefix = dir.back() == '/' ? dir : dir + "/";
-  if (prefix != "/") names.insert(names.begin(), {".", ".."});
+  if (dir != "/") names.insert(names.begin(), {".", ".."});
+  out->reserve(names.size());
+  const int fd = ::dirfd(d);
   for (const auto& n : names) {
-    std::string full = prefix + n;
-    struct stat lst;
-    bool isLink = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     FindData f;
-    f.name = zcom::Utf8ToUtf16(n);
-    struct stat st;
-    f.attributes = AttributesOf(full, n, &st);
-    if (f.attributes != kAttrInvalid) {
-      if (isLink && (f.attributes & kAttrDirectory) && n != "." && n != "..") continue;  // never followed
-      f.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-      f.creationTime = BirthOrWriteTime(full, st);
-      f.lastWriteTime = FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    f.name = PathText(n);
+    struct statx sx;
+    bool isLink = false;
+    if (!LookUp(fd, n.c_str(), &sx, &isLink)) {
+      f.attributes = kAttrInvalid;
+    } else {
+      f.attributes = AttributesFromMode(sx.stx_mode, n);
+      if (isLink && S_ISDIR(sx.stx_mode) && n != "." && n != "..") continue;  // never followed
+      f.size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
+      f.lastWriteTime = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+      f.creationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
+                                                   : f.lastWriteTime;
     }
     out->push_back(std::move(f));
   }
+  ::closedir(d);
   return true;
 }
 
 void ReplaceFileContents(const std::u16string& path, const std::string& bytes) {
   std::string target = NativePath(path);
-  std::string dir = target.find('/') == std::string::npos ? "." : target.substr(0, target.find_last_of('/') + 1);
-  std::string tmpl = (dir == "." ? std::string("./") : dir) + "." + BaseName(target) + ".XXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) AccessError(target, errno);
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    AccessError(target, err);
-  };
-  struct stat old;
   mode_t mode;
+  struct stat old;
   if (::stat(target.c_str(), &old) == 0) {
     mode = old.st_mode & 07777;
   } else {
@@ -125,33 +117,24 @@ void ReplaceFileContents(const std::u16string& path, const std::string& bytes) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd, mode) != 0) fail(errno);
+  AtomicFile out;
+  if (int e = out.Open(AT_FDCWD, target, mode)) AccessError(target, e);
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 65536);
     if (g_failAfter >= 0) {
-      if (static_cast<long long>(done) >= g_failAfter) fail(EIO);
+      if (static_cast<long long>(done) >= g_failAfter) AccessError(target, EIO);
       chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(g_failAfter - static_cast<long long>(done)));
-      if (chunk == 0) fail(EIO);
+      if (chunk == 0) AccessError(target, EIO);
     }
-    ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    ssize_t n = ::write(out.Fd(), bytes.data() + done, chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(errno);
+      AccessError(target, errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    AccessError(target, err);
-  }
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    AccessError(target, err);
-  }
+  if (int e = out.Commit(true)) AccessError(target, e);
 }
 
 namespace testing {

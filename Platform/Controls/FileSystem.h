@@ -9,9 +9,12 @@
 
 namespace zcontrols::fs {
 
-// Paths are UTF-16 texts in which "\" and "/" both separate folders (the dialogs build paths with
-// "\"); this is the UTF-8 path the system takes, every "\" turned into "/".
-std::string NativePath(const std::u16string& path);
+// Paths are POSIX paths carried as UTF-16 texts: "/" is the only separator and "\" is an ordinary
+// character of a name. Names that are not UTF-8 travel losslessly (zcom::Utf8ToUtf16Lossless), so
+// the path the system takes is exactly the bytes the listing gave; nothing is ever translated.
+std::string NativePath(std::u16string_view path);
+// The text of a path or name as the system gave it (the inverse of NativePath).
+std::u16string PathText(std::string_view nativePath);
 
 inline constexpr std::uint32_t kAttrReadOnly = 0x1;
 inline constexpr std::uint32_t kAttrHidden = 0x2;
@@ -40,8 +43,9 @@ struct FindData {
 std::uint32_t GetFileAttributes(const std::u16string& path);
 
 // The entries of a folder: "." and ".." first (not for the root "/"), then the others sorted by
-// name (code units). Symbolic links to folders are left out, so a walk never follows them.
-// False (and nothing) when the folder cannot be opened. The path may end with a separator.
+// name (bytes). Symbolic links to folders are left out, so a walk never follows them. One look-up
+// per entry (two for a symbolic link). False (and nothing) when the folder cannot be opened. The
+// path may end with "/".
 bool ListFolder(const std::u16string& folder, std::vector<FindData>* out);
 
 // Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed, given the

@@ -16,6 +16,7 @@ namespace {
 void TextBox::SetText(std::u16string t) {
   selStart_ = 0;
   selLength_ = 0;
+  NotifyChanged(*this);
   if (t == text_) return;
   text_ = std::move(t);
   Change();
@@ -29,10 +30,12 @@ std::u16string TextBox::DisplayText() const {
 void TextBox::SetSelStart(std::int32_t s) {
   selStart_ = std::clamp<std::int32_t>(s, 0, static_cast<std::int32_t>(text_.size()));
   selLength_ = 0;
+  NotifyChanged(*this);
 }
 
 void TextBox::SetSelLength(std::int32_t n) {
   selLength_ = std::clamp<std::int32_t>(n, 0, static_cast<std::int32_t>(text_.size()) - selStart_);
+  NotifyChanged(*this);
 }
 
 void TextBox::Replace(std::int32_t start, std::int32_t length, const std::u16string& with) {
@@ -40,8 +43,10 @@ void TextBox::Replace(std::int32_t start, std::int32_t length, const std::u16str
   next.replace(start, length, with);
   selStart_ = start + static_cast<std::int32_t>(with.size());
   selLength_ = 0;
-  if (next == text_) return;
-  text_ = std::move(next);
+  const bool changed = next != text_;
+  if (changed) text_ = std::move(next);
+  NotifyChanged(*this);
+  if (!changed) return;
   Change();
 }
 
@@ -90,6 +95,7 @@ void CheckBox::SetValue(std::int16_t v) {
   if (v < vbUnchecked || v > vbGrayed) InvalidValue();
   if (v == value_) return;
   value_ = v;
+  NotifyChanged(*this);
   Click();
 }
 
@@ -102,15 +108,20 @@ bool CheckBox::UserClick() {
 void OptionButton::Select() {
   if (ControlContainer* group = Container()) {
     for (Control* c : group->Children()) {
-      if (auto* o = dynamic_cast<OptionButton*>(c); o && o != this) o->value_ = false;
+      if (auto* o = dynamic_cast<OptionButton*>(c); o && o != this && o->value_) {
+        o->value_ = false;
+        NotifyChanged(*o);
+      }
     }
   }
   value_ = true;
+  NotifyChanged(*this);
 }
 
 void OptionButton::SetValue(bool on) {
   if (!on) {
     value_ = false;
+    NotifyChanged(*this);
     return;
   }
   if (value_) return;
@@ -146,6 +157,7 @@ void ComboBox::AddItem(const std::u16string& text, int index) {
   items_.insert(items_.begin() + index, Item{text, 0});
   if (listIndex_ >= index) ++listIndex_;
   newIndex_ = index;
+  NotifyChanged(*this);
 }
 
 void ComboBox::RemoveItem(int index) {
@@ -157,6 +169,7 @@ void ComboBox::RemoveItem(int index) {
   } else if (listIndex_ > index) {
     --listIndex_;
   }
+  NotifyChanged(*this);
 }
 
 void ComboBox::Clear() {
@@ -164,6 +177,7 @@ void ComboBox::Clear() {
   listIndex_ = -1;
   newIndex_ = -1;
   text_.clear();
+  NotifyChanged(*this);
 }
 
 const std::u16string& ComboBox::List(int index) const { return At(index).text; }
@@ -178,6 +192,7 @@ void ComboBox::SetListIndex(int index) {
   if (index == listIndex_) return;
   listIndex_ = index;
   text_ = index >= 0 ? items_[index].text : u"";
+  NotifyChanged(*this);
   Click();
 }
 
@@ -190,6 +205,7 @@ void ComboBox::SetText(const std::u16string& t) {
   }
   if (style_ == vbComboDropdownList) InvalidValue();
   listIndex_ = -1;
+  NotifyChanged(*this);
   if (t == text_) return;
   text_ = t;
   Change();

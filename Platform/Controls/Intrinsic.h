@@ -15,7 +15,10 @@ class Label : public Control {
  public:
   using Control::Control;
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    NotifyChanged(*this);
+  }
 
  private:
   std::u16string caption_;
@@ -29,12 +32,21 @@ class TextBox : public Control {
   // Raises Change when the text differs; the caret goes to the start.
   void SetText(std::u16string t);
   bool Locked() const { return locked_; }
-  void SetLocked(bool on) { locked_ = on; }
+  void SetLocked(bool on) {
+    locked_ = on;
+    NotifyChanged(*this);
+  }
   bool MultiLine() const { return multiLine_; }
-  void SetMultiLine(bool on) { multiLine_ = on; }
+  void SetMultiLine(bool on) {
+    multiLine_ = on;
+    NotifyChanged(*this);
+  }
   // The character shown for every typed one ("" = the text itself).
   const std::u16string& PasswordChar() const { return passwordChar_; }
-  void SetPasswordChar(std::u16string c) { passwordChar_ = std::move(c); }
+  void SetPasswordChar(std::u16string c) {
+    passwordChar_ = std::move(c);
+    NotifyChanged(*this);
+  }
   // What the box shows: the text, or one PasswordChar per character.
   std::u16string DisplayText() const;
 
@@ -72,7 +84,10 @@ class CommandButton : public Control {
  public:
   using Control::Control;
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    NotifyChanged(*this);
+  }
   bool UserClick();
 
   Event<> Click;
@@ -86,7 +101,10 @@ class Frame : public Control, public ControlContainer {
  public:
   using Control::Control;
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    NotifyChanged(*this);
+  }
   bool InputEnabled() const override { return Control::InputEnabled(); }
 
  private:
@@ -101,7 +119,10 @@ class CheckBox : public Control {
  public:
   using Control::Control;
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    NotifyChanged(*this);
+  }
   std::int16_t Value() const { return value_; }
   // Raises Click when the value changes, from code as from the user.
   void SetValue(std::int16_t v);
@@ -120,7 +141,10 @@ class OptionButton : public Control {
  public:
   using Control::Control;
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    NotifyChanged(*this);
+  }
   bool Value() const { return value_; }
   // True clears the other options of the group and raises Click when it was False.
   void SetValue(bool on);
@@ -142,7 +166,10 @@ class ComboBox : public Control {
  public:
   using Control::Control;
   std::int16_t Style() const { return style_; }
-  void SetStyle(std::int16_t s) { style_ = s; }
+  void SetStyle(std::int16_t s) {
+    style_ = s;
+    NotifyChanged(*this);
+  }
   // Sorted lists insert every added item at its place by text (case ignored).
   bool Sorted() const { return sorted_; }
   void SetSorted(bool on) { sorted_ = on; }
@@ -188,9 +215,15 @@ class Menu : public Control, public ControlContainer {
  public:
   using Control::Control;
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    NotifyChanged(*this);
+  }
   bool Checked() const { return checked_; }
-  void SetChecked(bool on) { checked_ = on; }
+  void SetChecked(bool on) {
+    checked_ = on;
+    NotifyChanged(*this);
+  }
   bool InputEnabled() const override { return Control::InputEnabled(); }
   // The user picks the item: refused when it, or a menu above it, is disabled, when it is a
   // separator ("-"), or when it is hidden.

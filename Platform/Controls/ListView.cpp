@@ -24,9 +24,11 @@ ColumnHeader& ColumnHeaders::Add(int index, std::u16string key, std::u16string t
   c->text_ = std::move(text);
   c->width_ = width;
   c->alignment_ = index == 1 ? lvwColumnLeft : alignment;
+  c->owner_ = owner_;
   auto& ref = *c;
   cols_.insert(cols_.begin() + (index - 1), std::move(c));
   Renumber();
+  Touch();
   return ref;
 }
 
@@ -39,9 +41,13 @@ void ColumnHeaders::Remove(int index) {
   (*this)(index);
   cols_.erase(cols_.begin() + (index - 1));
   Renumber();
+  Touch();
 }
 
-void ColumnHeaders::Clear() { cols_.clear(); }
+void ColumnHeaders::Clear() {
+  cols_.clear();
+  Touch();
+}
 
 void ColumnHeaders::Renumber() {
   for (std::size_t i = 0; i < cols_.size(); ++i) cols_[i]->index_ = static_cast<int>(i) + 1;
@@ -49,9 +55,17 @@ void ColumnHeaders::Renumber() {
 
 // ---- ListItem
 
+void ListItem::Touch() const { NotifyChanged(*owner_); }
+
+int ListItem::Index() const {
+  owner_->SortNow();
+  return index_;
+}
+
 void ListItem::SetText(std::u16string t) {
   text_ = std::move(t);
   owner_->Resort();
+  Touch();
 }
 
 std::u16string ListItem::SubItems(int index) const {
@@ -64,6 +78,7 @@ void ListItem::SetSubItems(int index, std::u16string text) {
   if (index > static_cast<int>(subItems_.size())) subItems_.resize(index);
   subItems_[index - 1] = std::move(text);
   if (owner_->sortKey_ == index) owner_->Resort();
+  Touch();
 }
 
 void ListItem::SetSelected(bool on) {
@@ -77,15 +92,18 @@ void ListItem::SetSelected(bool on) {
     selected_ = false;
     if (owner_->selectedItem_ == this) owner_->selectedItem_ = nullptr;
   }
+  Touch();
 }
 
 void ListItem::EnsureVisible() {
   ListView& lv = *owner_;
+  lv.SortNow();
   if (index_ < lv.topIndex_) {
     lv.topIndex_ = index_;
   } else if (index_ >= lv.topIndex_ + lv.visibleRows_) {
     lv.topIndex_ = index_ - lv.visibleRows_ + 1;
   }
+  Touch();
 }
 
 // ---- ListItems
@@ -105,14 +123,22 @@ ListItem& ListItems::Add(int index, std::u16string key, std::u16string text, zco
   item->icon_ = std::move(icon);
   item->smallIcon_ = std::move(smallIcon);
   auto& ref = *item;
-  items_.insert(items_.begin() + (index - 1), std::move(item));
-  Renumber();
+  if (index == Count() + 1) {
+    item->index_ = index;
+    items_.push_back(std::move(item));
+  } else {
+    owner_.SortNow();  // a position among sorted rows
+    items_.insert(items_.begin() + (index - 1), std::move(item));
+    Renumber();
+  }
   owner_.Resort();
+  NotifyChanged(owner_);
   return ref;
 }
 
 ListItem& ListItems::operator()(int index) const {
   if (index < 1 || index > Count()) IndexOutOfBounds();
+  owner_.SortNow();
   return *items_[index - 1];
 }
 
@@ -128,14 +154,17 @@ void ListItems::Remove(int index) {
   owner_.Forget(&item);
   items_.erase(items_.begin() + (index - 1));
   Renumber();
+  NotifyChanged(owner_);
 }
 
 void ListItems::Remove(const std::u16string& key) { Remove(Item(key).Index()); }
 
 void ListItems::Clear() {
+  owner_.sortPending_ = false;
   owner_.selectedItem_ = nullptr;
   owner_.topIndex_ = 1;
   items_.clear();
+  NotifyChanged(owner_);
 }
 
 void ListItems::Renumber() {
@@ -144,7 +173,7 @@ void ListItems::Renumber() {
 
 // ---- ListView
 
-ListView::ListView(std::u16string name) : Control(std::move(name)), items_(*this) {}
+ListView::ListView(std::u16string name) : Control(std::move(name)), columns_(this), items_(*this) {}
 
 void ListView::SetSorted(bool on) {
   sorted_ = on;
@@ -163,7 +192,9 @@ void ListView::SetSortOrder(std::int16_t o) {
   Resort();
 }
 
-void ListView::Resort() {
+void ListView::SortNow() const {
+  if (!sortPending_) return;
+  sortPending_ = false;
   if (!sorted_) return;
   auto text = [this](const ListItem& i) -> std::u16string_view {
     if (sortKey_ == 0) return i.text_;
@@ -171,11 +202,13 @@ void ListView::Resort() {
                                                             : std::u16string_view();
   };
   bool descending = sortOrder_ == lvwDescending;
-  std::stable_sort(items_.items_.begin(), items_.items_.end(), [&](const auto& a, const auto& b) {
+  auto& rows = const_cast<std::vector<std::unique_ptr<ListItem>>&>(items_.items_);
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
     int c = CompareTextNoCase(text(*a), text(*b));
     return descending ? c > 0 : c < 0;
   });
-  items_.Renumber();
+  const_cast<zcontrols::ListItems&>(items_).Renumber();
+  NotifyChanged(*this);
 }
 
 void ListView::Forget(ListItem* item) {
@@ -213,6 +246,7 @@ ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int
 
 bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t shift) {
   if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+  SortNow();
   if (multiSelect_ && (shift & 2)) {
     item.SetSelected(!item.selected_);
     if (item.selected_) selectedItem_ = &item;
@@ -220,6 +254,7 @@ bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t s
     for (auto& other : items_.items_) other->selected_ = false;
     item.SetSelected(true);
   }
+  NotifyChanged(*this);
   float y = static_cast<float>((item.index_ - topIndex_) * 240 + 120);
   MouseDown(button, shift, 120.0f, y);
   ItemClick(item);

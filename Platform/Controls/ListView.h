@@ -40,14 +40,27 @@ class ColumnHeader {
   int SubItemIndex() const { return index_ - 1; }
   const std::u16string& Key() const { return key_; }
   const std::u16string& Text() const { return text_; }
-  void SetText(std::u16string t) { text_ = std::move(t); }
+  void SetText(std::u16string t) {
+    text_ = std::move(t);
+    Touch();
+  }
   double Width() const { return width_; }
-  void SetWidth(double w) { width_ = w; }
+  void SetWidth(double w) {
+    width_ = w;
+    Touch();
+  }
   std::int16_t Alignment() const { return alignment_; }
-  void SetAlignment(std::int16_t a) { alignment_ = a; }
+  void SetAlignment(std::int16_t a) {
+    alignment_ = a;
+    Touch();
+  }
 
  private:
   friend class ColumnHeaders;
+  void Touch() const {
+    if (owner_) NotifyChanged(*owner_);
+  }
+  const Control* owner_ = nullptr;
   int index_ = 0;
   std::u16string key_;
   std::u16string text_;
@@ -58,6 +71,7 @@ class ColumnHeader {
 // Columns, 1-based.
 class ColumnHeaders {
  public:
+  explicit ColumnHeaders(const Control* owner = nullptr) : owner_(owner) {}
   // index -1 appends; the first column is always left-aligned.
   ColumnHeader& Add(int index = -1, std::u16string key = u"", std::u16string text = u"", double width = 1440,
                     std::int16_t alignment = lvwColumnLeft);
@@ -68,21 +82,31 @@ class ColumnHeaders {
 
  private:
   void Renumber();
+  void Touch() const {
+    if (owner_) NotifyChanged(*owner_);
+  }
+  const Control* owner_;
   std::vector<std::unique_ptr<ColumnHeader>> cols_;
 };
 
 class ListItem {
  public:
-  int Index() const { return index_; }
+  int Index() const;
   const std::u16string& Key() const { return key_; }
   const std::u16string& Text() const { return text_; }
   void SetText(std::u16string t);
   const std::u16string& Tag() const { return tag_; }
   void SetTag(std::u16string t) { tag_ = std::move(t); }
   const zcom::Variant& Icon() const { return icon_; }
-  void SetIcon(zcom::Variant v) { icon_ = std::move(v); }
+  void SetIcon(zcom::Variant v) {
+    icon_ = std::move(v);
+    Touch();
+  }
   const zcom::Variant& SmallIcon() const { return smallIcon_; }
-  void SetSmallIcon(zcom::Variant v) { smallIcon_ = std::move(v); }
+  void SetSmallIcon(zcom::Variant v) {
+    smallIcon_ = std::move(v);
+    Touch();
+  }
   // Sub-items 1 to the column count minus 1 (else error 380); unset ones read "".
   std::u16string SubItems(int index) const;
   void SetSubItems(int index, std::u16string text);
@@ -91,7 +115,10 @@ class ListItem {
   void SetSelected(bool on);
   // Drawn dimmed (a converted file, a cut item).
   bool Ghosted() const { return ghosted_; }
-  void SetGhosted(bool on) { ghosted_ = on; }
+  void SetGhosted(bool on) {
+    ghosted_ = on;
+    Touch();
+  }
   // Scrolls the list so that the item is in view.
   void EnsureVisible();
 
@@ -99,6 +126,7 @@ class ListItem {
   friend class ListItems;
   friend class ListView;
   explicit ListItem(ListView& owner) : owner_(&owner) {}
+  void Touch() const;
   ListView* owner_;
   int index_ = 0;
   std::u16string key_;
@@ -144,12 +172,21 @@ class ListView : public Control {
   const zcontrols::ListItems& ListItems() const { return items_; }
 
   std::int16_t View() const { return view_; }
-  void SetView(std::int16_t v) { view_ = v; }
+  void SetView(std::int16_t v) {
+    view_ = v;
+    NotifyChanged(*this);
+  }
   bool MultiSelect() const { return multiSelect_; }
-  void SetMultiSelect(bool on) { multiSelect_ = on; }
+  void SetMultiSelect(bool on) {
+    multiSelect_ = on;
+    NotifyChanged(*this);
+  }
 
   // Sorting compares the texts of column SortKey (0 = the item's text, n = sub-item n), case
-  // ignored; equal texts keep their order. While Sorted, every change of the three re-sorts.
+  // ignored; equal texts keep their order. While Sorted, a change of the three, an added item or a
+  // changed sort text marks the list unsorted, and it is sorted once when its order is next read
+  // (an item by position, an item's Index, FindItem, a click, EnsureVisible, Refresh): adding
+  // many rows costs one sort, not one per row.
   bool Sorted() const { return sorted_; }
   void SetSorted(bool on);
   std::int16_t SortKey() const { return sortKey_; }
@@ -168,19 +205,32 @@ class ListView : public Control {
   int VisibleRows() const { return visibleRows_; }
   void SetVisibleRows(int n) { visibleRows_ = n < 1 ? 1 : n; }
   int TopIndex() const { return topIndex_; }
-  void Refresh() { ++refreshCount_; }
+  void Refresh() {
+    SortNow();
+    ++refreshCount_;
+    NotifyChanged(*this);
+  }
   int RefreshCount() const { return refreshCount_; }
 
   // Window-level state reached by the styling utilities.
   std::int32_t ExtendedStyle() const { return exStyle_; }
-  void SetExtendedStyle(std::int32_t s) { exStyle_ = s; }
+  void SetExtendedStyle(std::int32_t s) {
+    exStyle_ = s;
+    NotifyChanged(*this);
+  }
   // The column header window's style bits; a new list's header is drawn as push buttons.
   static constexpr std::int32_t HDS_BUTTONS = 2;
   std::int32_t HeaderStyle() const { return headerStyle_; }
-  void SetHeaderStyle(std::int32_t s) { headerStyle_ = s; }
+  void SetHeaderStyle(std::int32_t s) {
+    headerStyle_ = s;
+    NotifyChanged(*this);
+  }
   // The column header's font handle (Fonts.h); kDefaultGuiFont until styled.
   std::int32_t HeaderFont() const { return headerFont_; }
-  void SetHeaderFont(std::int32_t handle) { headerFont_ = handle; }
+  void SetHeaderFont(std::int32_t handle) {
+    headerFont_ = handle;
+    NotifyChanged(*this);
+  }
 
   // User gestures: a row click (the row is selected, then MouseDown, ItemClick, Click); a
   // column-header click (ColumnClick); a click on the empty area (MouseDown, Click).
@@ -196,13 +246,15 @@ class ListView : public Control {
  private:
   friend class ListItem;
   friend class ListItems;
-  void Resort();
+  void Resort() { sortPending_ = sorted_; }
+  void SortNow() const;  // the pending sort, if any
   void Forget(ListItem* item);
   zcontrols::ColumnHeaders columns_;
   zcontrols::ListItems items_;
   std::int16_t view_ = lvwIcon;
   bool multiSelect_ = false;
   bool sorted_ = false;
+  mutable bool sortPending_ = false;
   std::int16_t sortKey_ = 0;
   std::int16_t sortOrder_ = lvwAscending;
   ListItem* selectedItem_ = nullptr;

@@ -19,7 +19,10 @@ class RichTextBox : public Control {
  public:
   using Control::Control;
   const std::u16string& Text() const { return text_; }
-  void SetText(std::u16string t) { text_ = std::move(t); }
+  void SetText(std::u16string t) {
+    text_ = std::move(t);
+    NotifyChanged(*this);
+  }
   // Writes Text verbatim (no line-end change) as plain text and replaces the file atomically
   // (fs::ReplaceFileContents): on failure the old file stays as it was and zcom::ComError 75 is
   // raised. Only rtfText is supported (error 380 otherwise).

@@ -22,9 +22,11 @@ ToolbarButton& ToolbarButtons::Add(int index, std::u16string key, std::u16string
   b->caption_ = std::move(caption);
   b->style_ = style;
   b->image_ = std::move(image);
+  b->owner_ = owner_;
   auto& ref = *b;
   buttons_.insert(buttons_.begin() + (index - 1), std::move(b));
   for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->index_ = static_cast<int>(i) + 1;
+  if (owner_) NotifyChanged(*owner_);
   return ref;
 }
 
@@ -54,7 +56,9 @@ Panel& StatusBar::AddPanel(std::u16string key, std::u16string text, std::int16_t
   p->key_ = std::move(key);
   p->text_ = std::move(text);
   p->style_ = style;
+  p->owner_ = this;
   panels_.push_back(std::move(p));
+  NotifyChanged(*this);
   return *panels_.back();
 }
 
@@ -69,8 +73,10 @@ Tab& TabStrip::AddTab(std::u16string key, std::u16string caption, zcom::Variant 
   t->key_ = std::move(key);
   t->caption_ = std::move(caption);
   t->image_ = std::move(image);
+  t->owner_ = this;
   tabs_.push_back(std::move(t));
   if (!selected_) selected_ = tabs_.back().get();
+  NotifyChanged(*this);
   return *tabs_.back();
 }
 
@@ -82,6 +88,7 @@ Tab& TabStrip::Tabs(int index) const {
 void TabStrip::SetSelectedItem(Tab& tab) {
   if (selected_ == &tab) return;
   selected_ = &tab;
+  NotifyChanged(*this);
   Click();
 }
 

@@ -26,19 +26,41 @@ class ToolbarButton {
   int Index() const { return index_; }
   const std::u16string& Key() const { return key_; }
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    Touch();
+  }
   std::int16_t Style() const { return style_; }
-  void SetStyle(std::int16_t s) { style_ = s; }
+  void SetStyle(std::int16_t s) {
+    style_ = s;
+    Touch();
+  }
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool on) { enabled_ = on; }
+  void SetEnabled(bool on) {
+    enabled_ = on;
+    Touch();
+  }
   bool Visible() const { return visible_; }
-  void SetVisible(bool on) { visible_ = on; }
+  void SetVisible(bool on) {
+    visible_ = on;
+    Touch();
+  }
   const std::u16string& ToolTipText() const { return toolTip_; }
-  void SetToolTipText(std::u16string t) { toolTip_ = std::move(t); }
+  void SetToolTipText(std::u16string t) {
+    toolTip_ = std::move(t);
+    Touch();
+  }
   const zcom::Variant& Image() const { return image_; }
-  void SetImage(zcom::Variant v) { image_ = std::move(v); }
+  void SetImage(zcom::Variant v) {
+    image_ = std::move(v);
+    Touch();
+  }
 
  private:
+  void Touch() const {
+    if (owner_) NotifyChanged(*owner_);
+  }
+  const Control* owner_ = nullptr;
   friend class ToolbarButtons;
   int index_ = 0;
   std::u16string key_, caption_, toolTip_;
@@ -51,6 +73,7 @@ class ToolbarButton {
 // Buttons, 1-based.
 class ToolbarButtons {
  public:
+  explicit ToolbarButtons(const Control* owner = nullptr) : owner_(owner) {}
   ToolbarButton& Add(int index = -1, std::u16string key = u"", std::u16string caption = u"",
                      std::int16_t style = tbrDefault, zcom::Variant image = zcom::Variant());
   int Count() const { return static_cast<int>(buttons_.size()); }
@@ -58,6 +81,7 @@ class ToolbarButtons {
   ToolbarButton& Item(const std::u16string& key) const;  // error 35601
 
  private:
+  const Control* owner_;
   std::vector<std::unique_ptr<ToolbarButton>> buttons_;
 };
 
@@ -67,8 +91,14 @@ class Toolbar : public Control {
   ToolbarButtons& Buttons() { return buttons_; }
   // The style word of the platform toolbar inside the control (flat, transparent, divider).
   std::int32_t WindowStyle() const { return windowStyle_; }
-  void SetWindowStyle(std::int32_t s) { windowStyle_ = s; }
-  void Refresh() { ++refreshCount_; }
+  void SetWindowStyle(std::int32_t s) {
+    windowStyle_ = s;
+    NotifyChanged(*this);
+  }
+  void Refresh() {
+    ++refreshCount_;
+    NotifyChanged(*this);
+  }
   int RefreshCount() const { return refreshCount_; }
   // A click on a button: ButtonClick, unless the toolbar or the button is disabled or hidden, or
   // the button is a separator or placeholder.
@@ -77,7 +107,7 @@ class Toolbar : public Control {
   Event<ToolbarButton&> ButtonClick;
 
  private:
-  ToolbarButtons buttons_;
+  ToolbarButtons buttons_{this};
   std::int32_t windowStyle_ = 0;
   int refreshCount_ = 0;
 };
@@ -91,11 +121,21 @@ class Panel {
   int Index() const { return index_; }
   const std::u16string& Key() const { return key_; }
   const std::u16string& Text() const { return text_; }
-  void SetText(std::u16string t) { text_ = std::move(t); }
+  void SetText(std::u16string t) {
+    text_ = std::move(t);
+    Touch();
+  }
   std::int16_t Style() const { return style_; }
-  void SetStyle(std::int16_t s) { style_ = s; }
+  void SetStyle(std::int16_t s) {
+    style_ = s;
+    Touch();
+  }
 
  private:
+  void Touch() const {
+    if (owner_) NotifyChanged(*owner_);
+  }
+  const Control* owner_ = nullptr;
   friend class StatusBar;
   int index_ = 0;
   std::u16string key_, text_;
@@ -118,11 +158,21 @@ class Tab {
   int Index() const { return index_; }
   const std::u16string& Key() const { return key_; }
   const std::u16string& Caption() const { return caption_; }
-  void SetCaption(std::u16string c) { caption_ = std::move(c); }
+  void SetCaption(std::u16string c) {
+    caption_ = std::move(c);
+    Touch();
+  }
   const zcom::Variant& Image() const { return image_; }
-  void SetImage(zcom::Variant v) { image_ = std::move(v); }
+  void SetImage(zcom::Variant v) {
+    image_ = std::move(v);
+    Touch();
+  }
 
  private:
+  void Touch() const {
+    if (owner_) NotifyChanged(*owner_);
+  }
+  const Control* owner_ = nullptr;
   friend class TabStrip;
   int index_ = 0;
   std::u16string key_, caption_;

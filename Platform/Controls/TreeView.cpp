@@ -77,28 +77,34 @@ void Node::SetKey(std::u16string_view key) {
 void Node::SetImage(const Variant& image) {
   if (Absent(image)) {
     image_ = Variant();
+    NotifyChanged(*tree_);
     return;
   }
   tree_->CheckImage(image);
   image_ = image.Deref();
+  NotifyChanged(*tree_);
 }
 
 void Node::SetSelectedImage(const Variant& image) {
   if (Absent(image)) {
     selectedImage_ = Variant();
+    NotifyChanged(*tree_);
     return;
   }
   tree_->CheckImage(image);
   selectedImage_ = image.Deref();
+  NotifyChanged(*tree_);
 }
 
 void Node::SetExpandedImage(const Variant& image) {
   if (Absent(image)) {
     expandedImage_ = Variant();
+    NotifyChanged(*tree_);
     return;
   }
   tree_->CheckImage(image);
   expandedImage_ = image.Deref();
+  NotifyChanged(*tree_);
 }
 
 bool Node::Selected() const { return tree_->selected_ == this; }
@@ -106,6 +112,7 @@ bool Node::Selected() const { return tree_->selected_ == this; }
 void Node::SetSelected(bool selected) {
   if (selected) tree_->selected_ = this;
   else if (tree_->selected_ == this) tree_->selected_ = nullptr;
+  NotifyChanged(*tree_);
 }
 
 bool Node::Visible() const {
@@ -121,6 +128,7 @@ void Node::EnsureVisible() {
   if (row < tree_->topRow_) tree_->topRow_ = row;
   std::int32_t n = tree_->VisibleRowCount();
   if (n > 0 && row >= tree_->topRow_ + n) tree_->topRow_ = row - n + 1;
+  NotifyChanged(*tree_);
 }
 
 std::u16string Node::FullPath() const {
@@ -246,6 +254,7 @@ Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, 
   if (!n->key_.empty()) byKey_.emplace(n->key_, n);
   n->index_ = static_cast<std::int32_t>(items_.size() + 1);
   items_.push_back(std::move(owned));
+  NotifyChanged(*tree_);
   return *n;
 }
 
@@ -256,6 +265,7 @@ void NodeCollection::Clear() {
   tree_->topRow_ = 0;
   byKey_.clear();
   items_.clear();
+  NotifyChanged(*tree_);
 }
 
 void NodeCollection::Remove(const Variant& indexOrKey) { Remove(Item(indexOrKey)); }
@@ -280,6 +290,7 @@ void NodeCollection::Remove(Node& node) {
                               [](const std::unique_ptr<Node>& p) { return p->removing_; }),
                items_.end());
   Renumber(first);
+  NotifyChanged(*tree_);
 }
 
 void NodeCollection::Renumber(std::size_t from) {
@@ -339,11 +350,13 @@ void TreeView::CheckImage(const Variant& image) const {
 void TreeView::SetSelectedItem(Node* node) {
   if (node && node->tree_ != this) Raise(ControlErrors::kInvalidArgument);
   selected_ = node;
+  NotifyChanged(*this);
 }
 
 void TreeView::SetDropHighlight(Node* node) {
   if (node && node->tree_ != this) Raise(ControlErrors::kInvalidArgument);
   dropHighlight_ = node;
+  NotifyChanged(*this);
 }
 
 std::vector<Node*> TreeView::DisplayedTopLevel() const { return DisplayOrder(roots_, sorted_); }
@@ -398,6 +411,7 @@ void TreeView::ClickAt(float x, float y, std::int16_t button, std::int16_t shift
   if (button != 1) return;
   if (Node* n = HitTest(x, y)) {
     selected_ = n;
+    NotifyChanged(*this);
     RaiseNodeClick(*n);
   }
   RaiseClick();

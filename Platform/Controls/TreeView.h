@@ -70,7 +70,10 @@ class Node {
   // Changes the key ("" removes it); kKeyNotUnique when another node has it.
   void SetKey(std::u16string_view key);
   const std::u16string& Text() const { return text_; }
-  void SetText(std::u16string_view text) { text_ = std::u16string(text); }
+  void SetText(std::u16string_view text) {
+    text_ = std::u16string(text);
+    NotifyChanged(*tree_);
+  }
 
   // Images: Missing/Empty reads as "no image". Setters refuse (kImageNotFound) what the image list
   // does not hold; Missing or Empty clears.
@@ -83,7 +86,10 @@ class Node {
   void SetExpandedImage(const zcom::Variant& image);
 
   bool Expanded() const { return expanded_; }
-  void SetExpanded(bool expanded) { expanded_ = expanded; }
+  void SetExpanded(bool expanded) {
+    expanded_ = expanded;
+    NotifyChanged(*tree_);
+  }
 
   // Any value, kept as given: the text "144" stays a text.
   const zcom::Variant& Tag() const { return tag_; }
@@ -91,7 +97,10 @@ class Node {
 
   // Displayed order of this node's children: alphabetical while True.
   bool Sorted() const { return sorted_; }
-  void SetSorted(bool sorted) { sorted_ = sorted; }
+  void SetSorted(bool sorted) {
+    sorted_ = sorted;
+    NotifyChanged(*tree_);
+  }
 
   // True when this node is the tree's SelectedItem; setting True selects it, False unselects it.
   bool Selected() const;
@@ -204,7 +213,10 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
 
   // The image list the node images refer to (shared, reference-counted); nullptr = none.
   zcontrols::ImageList* GetImageList() const { return images_.Get(); }
-  void SetImageList(zcontrols::ImageList* images) { images_ = zcom::ComPtr<zcontrols::ImageList>(images); }
+  void SetImageList(zcontrols::ImageList* images) {
+    images_ = zcom::ComPtr<zcontrols::ImageList>(images);
+    NotifyChanged(*this);
+  }
 
   // Separator of Node::FullPath; "\" by default.
   const std::u16string& PathSeparator() const { return pathSeparator_; }
@@ -212,7 +224,10 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
 
   // Displayed order of the top-level nodes: alphabetical while True.
   bool Sorted() const { return sorted_; }
-  void SetSorted(bool sorted) { sorted_ = sorted; }
+  void SetSorted(bool sorted) {
+    sorted_ = sorted;
+    NotifyChanged(*this);
+  }
 
   // The selected node (nullptr = none). Setting a node of another tree raises kInvalidArgument.
   Node* SelectedItem() const { return selected_; }
@@ -238,7 +253,10 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   void SetSize(float width, float height) { width_ = width; height_ = height; }
   // First row in view (scroll position).
   std::int32_t TopRow() const { return topRow_; }
-  void SetTopRow(std::int32_t row) { topRow_ = row < 0 ? 0 : row; }
+  void SetTopRow(std::int32_t row) {
+    topRow_ = row < 0 ? 0 : row;
+    NotifyChanged(*this);
+  }
   // The y of the middle of a node's row relative to the control, -1 when the node has no row.
   float RowCentre(const Node& node) const;
   // The node whose row is under (x, y), nullptr over no node.
@@ -289,6 +307,18 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   std::function<void(Node&)> onNodeClick_;
   std::function<void(std::int16_t, std::int16_t, float, float)> onMouseDown_;
   std::function<void()> onClick_;
+};
+
+// A tree view placed on a form: the control part (name, container, Enabled, Visible) around the
+// tree object, so that the form's code and a host's built-in user find it by name like any other
+// control. The tree lives as long as the control, or longer while someone holds a reference.
+class TreeViewControl : public Control {
+ public:
+  explicit TreeViewControl(std::u16string name = u"") : Control(std::move(name)), tree_(TreeView::Create()) {}
+  TreeView& Tree() const { return *tree_; }
+
+ private:
+  zcom::ComPtr<TreeView> tree_;
 };
 
 }  // namespace zcontrols

@@ -28,12 +28,14 @@ void UpDown::SetRange(std::int32_t min, std::int32_t max) {
   min_ = min;
   max_ = max;
   value_ = std::clamp(value_, std::min(min_, max_), std::max(min_, max_));
+  NotifyChanged(*this);
 }
 
 void UpDown::SetValue(std::int32_t v) {
   v = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
   bool moved = v != value_;
   value_ = v;
+  NotifyChanged(*this);
   WriteBuddy();
   if (moved) Change();
 }
@@ -57,6 +59,7 @@ bool UpDown::Step(int direction) {
   if (next < lo) next = wrap_ ? hi : lo;
   bool moved = next != value_;
   value_ = static_cast<std::int32_t>(next);
+  NotifyChanged(*this);
   WriteBuddy();
   if (moved) Change();
   return true;

@@ -24,7 +24,10 @@ class UpDown : public Control {
   bool Wrap() const { return wrap_; }
   void SetWrap(bool on) { wrap_ = on; }
   TextBox* Buddy() const { return buddy_; }
-  void SetBuddy(TextBox* box) { buddy_ = box; }
+  void SetBuddy(TextBox* box) {
+    buddy_ = box;
+    NotifyChanged(*this);
+  }
 
   // One click on the arrows.
   bool UserUp() { return Step(+1); }

@@ -54,6 +54,8 @@ class Driver {
   virtual void FormLoaded(Form&) {}
   virtual void FormVisibilityChanged(Form&) {}
   virtual void FormUnloaded(Form&) {}
+  // The form's caption, enabled state, mouse pointer or font changed.
+  virtual void FormChanged(Form&) {}
 };
 
 // The current driver. Without one, every modal wait fails at once (zcontrols::ScriptAbort).

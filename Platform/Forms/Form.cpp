@@ -48,6 +48,8 @@ class Form::FontTargetObject : public zcom::services::IFontTarget {
 Form::Form(std::u16string name) : name_(std::move(name)) {}
 
 Form::~Form() {
+  // A form destroyed while loaded (its default instance went away) leaves the driver too.
+  if (IsLoaded()) TheDriver().FormUnloaded(*this);
   g_loaded.erase(std::remove(g_loaded.begin(), g_loaded.end(), this), g_loaded.end());
   if (g_active == this) g_active = nullptr;
 }
@@ -156,10 +158,12 @@ std::u16string Form::Caption() {
 void Form::SetCaption(std::u16string c) {
   EnsureLoaded();
   caption_ = std::move(c);
+  TheDriver().FormChanged(*this);
 }
 void Form::SetEnabled(bool on) {
   EnsureLoaded();
   enabled_ = on;
+  TheDriver().FormChanged(*this);
 }
 std::int16_t Form::MousePointer() {
   EnsureLoaded();
@@ -168,6 +172,7 @@ std::int16_t Form::MousePointer() {
 void Form::SetMousePointer(std::int16_t p) {
   EnsureLoaded();
   mousePointer_ = p;
+  TheDriver().FormChanged(*this);
 }
 std::u16string Form::FontName() {
   EnsureLoaded();
@@ -176,6 +181,7 @@ std::u16string Form::FontName() {
 void Form::SetFontName(std::u16string name) {
   EnsureLoaded();
   fontName_ = std::move(name);
+  TheDriver().FormChanged(*this);
 }
 
 zcom::IUnknown* Form::FontTarget() {

@@ -17,6 +17,7 @@
 #include "Com/Unknown.h"
 #include "Controls/Control.h"
 #include "Controls/Intrinsic.h"
+#include "Layout.h"
 
 namespace zforms {
 
@@ -96,6 +97,9 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   // while the form lives. Reading it does not load the form.
   void AddNamedObject(std::u16string name, zcom::IUnknown* object);
   zcom::IUnknown* NamedObject(std::u16string_view name) const;
+  // Where the controls stand in a real window (filled by the form's constructor).
+  FormLayout& Layout() { return layout_; }
+  const FormLayout& Layout() const { return layout_; }
 
   // Loads the form unless it is loaded or loading (what a control touch does).
   void EnsureLoaded();
@@ -127,6 +131,7 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   std::u16string fontName_ = u"MS Sans Serif";
   std::unique_ptr<FontTargetObject> fontTarget_;
   std::vector<std::pair<std::u16string, zcom::IUnknown*>> namedObjects_;
+  FormLayout layout_;
 };
 
 // A control of a form. The first touch (->, *, or the conversion to the control) loads the form;

@@ -23,4 +23,29 @@ class HideOnCloseForm : public Form {
   }
 };
 
+// The caller's side of the protocol as a scope: when the scope ends, however it ends, a form
+// still loaded gets CanUnload True and is unloaded.
+//
+//   zforms::UnloadAtExit<FrmItems> unload(frmItems());
+//   frmItems()->Show(zforms::vbModal);
+//   ... read the results ...
+template <class F>
+class UnloadAtExit {
+ public:
+  explicit UnloadAtExit(DefaultInstance<F>& form) : form_(form) {}
+  UnloadAtExit(const UnloadAtExit&) = delete;
+  UnloadAtExit& operator=(const UnloadAtExit&) = delete;
+  ~UnloadAtExit() {
+    if (!form_.IsLoaded()) return;
+    try {
+      form_->CanUnload = true;
+      form_->Unload();
+    } catch (...) {  // a destructor lets nothing out; the form's handlers report their own errors
+    }
+  }
+
+ private:
+  DefaultInstance<F>& form_;
+};
+
 }  // namespace zforms

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Com/BStr.h"
+#include "Gestures.h"
 
 namespace zforms {
 
@@ -98,16 +99,11 @@ bool ScriptedUser::ReplaceText(zcontrols::TextBox& t, const std::u16string& text
 
 bool ScriptedUser::ClickNode(zcontrols::TreeView& tree, zcontrols::Node& node, std::int16_t button,
                              std::int16_t shift) {
-  float y = tree.RowCentre(node);
-  if (y < 0) return false;
-  zcontrols::GuardedCall([&] { tree.ClickAt(1.0f, y, button, shift); });
-  return true;
+  return UserClickNode(tree, node, button, shift);
 }
 
 bool ScriptedUser::ClickTreeEmpty(zcontrols::TreeView& tree, std::int16_t button) {
-  float y = static_cast<float>(tree.Rows().size()) * tree.RowHeight() + tree.RowHeight() / 2;
-  zcontrols::GuardedCall([&] { tree.ClickAt(1.0f, y, button, 0); });
-  return true;
+  return UserClickTreeEmpty(tree, button);
 }
 
 bool ScriptedUser::CloseBox(Form& f) {

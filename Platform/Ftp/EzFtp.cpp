@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,16 +10,20 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
+#include "Ftp/FtpListing.h"
 #include "Ftp/FtpPaths.h"
 
 namespace zftp {
@@ -45,20 +50,7 @@ void CheckText(std::u16string_view text, const char* what) { RefuseLineBreaks(te
 
 // ---- misc ----
 
-std::string SanitizeReply(std::string_view line) {
-  std::string out;
-  for (unsigned char c : line) {
-    if (out.size() >= kMaxReplyText) break;
-    out += (c < 0x20 || c == 0x7F) ? ' ' : static_cast<char>(c);
-  }
-  if (line.size() > kMaxReplyText) {
-    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
-    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-    out += "...";
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+std::string SanitizeReply(std::string_view line) { return listing::CleanReply(line, kMaxReplyText); }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -91,11 +83,7 @@ bool IsTransportFailure(CURLcode rc) {
 
 enum class OpKind { Command, List, Download, Upload };
 
-struct Entry {
-  std::string name;
-  std::int32_t attributes;
-  std::int64_t length;
-};
+constexpr int kMaxLinkProbes = 1000;  // links of one listing tried as folders; the rest are files
 
 struct CurlList {
   curl_slist* list = nullptr;
@@ -146,13 +134,24 @@ struct EzFtp::Impl {
   bool abortRequested = false;
   std::int32_t connectTimeout = 30;
   std::int32_t responseTimeout = 60;
+  std::int32_t totalTimeout = 6 * 3600;
+  std::int32_t lowSpeedLimit = 1024;
+  std::int32_t lowSpeedTime = 60;
+  std::int32_t maxListingEntries = 200000;
+  std::int64_t maxListingBytes = 64LL * 1024 * 1024;
 
   // session
   bool connected = false;
   HostPort session;
   std::string sessionUser, sessionPassword;
-  std::string folder;     // current remote folder, normalised UTF-8
+  std::string folder;  // current remote folder, normalised, in the server's bytes
   std::string loginFolder;
+  // Names that are not UTF-8 are shown decoded as Latin-1 (or, when that would be taken for
+  // another entry of the folder, with their undecodable bytes as lone surrogates) and sent back as
+  // the server's bytes. Keys: the parent folder's bytes, "\0", then the name's bytes (shownAs) or
+  // the shown name in lossless UTF-8 (bytesOf). Names that are UTF-8 need no entry.
+  std::unordered_map<std::string, std::u16string> shownAs;
+  std::unordered_map<std::string, std::string> bytesOf;
   bool expectGreeting = true;  // the next request may open a new connection
   bool busy = false;
   bool closeRequested = false;
@@ -166,6 +165,8 @@ struct EzFtp::Impl {
     bool unexpectedGreeting = false;
     bool closingReply = false;  // 421 seen
     bool stoppedByUs = false;
+    bool dataStarted = false;  // the server opened the data transfer (1xx reply)
+    double seconds = 0;        // how long the request took
     std::exception_ptr handlerError;
     bool connectionAlive = false;
     std::int64_t reportedBytes = -1;
@@ -176,7 +177,8 @@ struct EzFtp::Impl {
     int fd = -1;
     int writeErrno = 0;
     std::int64_t received = 0;
-    bool sizeKnown = false;  // the server's size is the total reported
+    listing::TextContentCheck content;  // looked at in text mode only
+    bool sawCr = false;
   } down;
   // What an upload reads. Set as a whole by Upload.
   struct UploadState {
@@ -190,24 +192,22 @@ struct EzFtp::Impl {
     std::int64_t total = 0;
     bool endReported = false;
   } up;
-  // listing
-  std::vector<Entry> entries;
+  // What a listing receives. Reset by List.
+  struct ListingState {
+    std::string data;
+    std::int64_t lines = 0;
+    bool tooLarge = false;
+  } listed;
 
   // ---- errors ----
 
-  [[noreturn]] void Fail(std::int32_t number, std::string text) const {
-    for (const std::string& secret : {sessionPassword, U8(password)}) {
-      if (secret.empty()) continue;
-      for (std::size_t pos = text.find(secret); pos != std::string::npos; pos = text.find(secret, pos + 3))
-        text.replace(pos, secret.size(), "***");
-    }
-    throw ComError(number, text);
-  }
+  // Our own texts never hold the password; server replies are masked as they arrive (OnHeader).
+  [[noreturn]] void Fail(std::int32_t number, const std::string& text) const { throw ComError(number, text); }
 
   std::string Detail(CURLcode rc) const {
     if (!req.lastReply.empty() && (req.replyCodes.empty() || req.replyCodes.back() >= 400)) return req.lastReply;
     std::string text = curl_easy_strerror(rc);
-    if (errorBuffer[0]) text += " (" + SanitizeReply(errorBuffer) + ")";
+    if (errorBuffer[0]) text += " (" + SanitizeReply(listing::MaskSecret(errorBuffer, sessionPassword)) + ")";
     return text;
   }
 
@@ -222,7 +222,9 @@ struct EzFtp::Impl {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<Impl*>(user);
     const size_t length = size * count;
-    std::string_view line(data, length);
+    // The password is masked in the raw reply, before it is cleaned or cut.
+    const std::string masked = listing::MaskSecret(std::string(data, length), self->sessionPassword);
+    std::string_view line(masked);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     const bool coded = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                        std::isdigit(static_cast<unsigned char>(line[1])) &&
@@ -240,6 +242,7 @@ struct EzFtp::Impl {
     self->req.replyCodes.push_back(code);
     if (line.size() > 4 || self->req.lastReply.empty()) self->req.lastReply = SanitizeReply(line);
     if (code == 421) self->req.closingReply = true;
+    if (code == 125 || code == 150) self->req.dataStarted = true;
     if (code == 220) {
       if (!self->expectGreeting) {
         self->req.unexpectedGreeting = true;
@@ -268,9 +271,28 @@ struct EzFtp::Impl {
       left -= static_cast<size_t>(written);
     }
     self->down.received += static_cast<std::int64_t>(length);
+    if (!self->binary) {
+      self->down.content.Feed(std::string_view(data, length));
+      if (!self->down.sawCr && std::memchr(data, '\r', length)) self->down.sawCr = true;
+    }
     curl_off_t total = -1;
     curl_easy_getinfo(self->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    if (!self->Report(self->down.received, total > 0 && self->down.sizeKnown ? total : 0, false)) return 0;
+    if (!self->Report(self->down.received, total > 0 ? total : 0, false)) return 0;
+    return length;
+  }
+
+  // Listing data, kept whole and bounded in bytes and lines.
+  static size_t OnListData(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const size_t length = size * count;
+    ListingState& l = self->listed;
+    l.lines += std::count(data, data + length, '\n');
+    if (static_cast<std::int64_t>(l.data.size() + length) > self->maxListingBytes ||
+        l.lines > self->maxListingEntries) {
+      l.tooLarge = true;
+      return 0;
+    }
+    l.data.append(data, length);
     return length;
   }
 
@@ -360,22 +382,6 @@ struct EzFtp::Impl {
     return 0;
   }
 
-  // Every entry is recorded and skipped, so no file is fetched. libcurl 7.88 does not free the
-  // entries it skips (about 300 bytes per entry and listing); the leak checker of the test build
-  // is told to ignore it (tests/FtpServerFixture.cpp).
-  static long OnChunkBegin(const void* info, void* user, int) {
-    auto* self = static_cast<Impl*>(user);
-    const auto* file = static_cast<const curl_fileinfo*>(info);
-    if (file && file->filename) {
-      Entry entry;
-      entry.name = file->filename;
-      entry.attributes = file->filetype == CURLFILETYPE_DIRECTORY ? kAttrDirectory : kAttrNormal;
-      entry.length = (file->flags & CURLFINFOFLAG_KNOWN_SIZE) ? static_cast<std::int64_t>(file->size) : 0;
-      self->entries.push_back(std::move(entry));
-    }
-    return CURL_CHUNK_BGN_FUNC_SKIP;
-  }
-
   // ---- requests ----
 
   void Prepare(const std::string& urlPath) {
@@ -392,8 +398,9 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(responseTimeout));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(responseTimeout));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(lowSpeedLimit));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedTime));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout));
     curl_easy_setopt(curl, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, 1L);
@@ -412,7 +419,9 @@ struct EzFtp::Impl {
     req.kind = opKind;
     abortRequested = false;
     busy = true;
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode rc = curl_easy_perform(curl);
+    req.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     busy = false;
     curl_socket_t socket = CURL_SOCKET_BAD;
     req.connectionAlive =
@@ -441,8 +450,19 @@ struct EzFtp::Impl {
     closeRequested = false;
   }
 
-  // Throws for a failed request of an open session. `what` names the action for the message.
-  void CheckRequest(CURLcode rc, const std::string& what) {
+  // Which limit ended a request that timed out.
+  std::string TimeoutText() const {
+    if (req.seconds + 0.5 >= totalTimeout)
+      return "it took longer than the limit of " + std::to_string(totalTimeout) + " seconds";
+    if (std::strstr(errorBuffer, "too slow"))
+      return "less than " + std::to_string(lowSpeedLimit) + " bytes per second arrived for " +
+             std::to_string(lowSpeedTime) + " seconds";
+    return "the server did not answer within " + std::to_string(responseTimeout) + " seconds";
+  }
+
+  // Throws for a failed request of an open session. `what` names the action for the message;
+  // `note` ends every message this gives.
+  void CheckRequest(CURLcode rc, const std::string& what, const std::string& note = "") {
     if (RequestSucceeded(rc)) return;
     if (req.handlerError) {
       std::exception_ptr error = std::exchange(req.handlerError, nullptr);
@@ -451,41 +471,43 @@ struct EzFtp::Impl {
     }
     if (closeRequested) {
       Drop();
-      Fail(kErrTransferAborted, what + " was stopped because the connection was closed.");
+      Fail(kErrTransferAborted, what + " was stopped because the connection was closed." + note);
     }
-    if (req.stoppedByUs) Fail(kErrTransferAborted, what + " was aborted.");
+    if (req.stoppedByUs) Fail(kErrTransferAborted, what + " was aborted." + note);
     if (req.unexpectedGreeting || req.closingReply || IsTransportFailure(rc) ||
         (rc == CURLE_PARTIAL_FILE && !req.connectionAlive)) {
-      std::string detail = req.unexpectedGreeting ? std::string("the server closed the connection") : Detail(rc);
+      std::string detail = req.unexpectedGreeting           ? std::string("the server closed the connection")
+                           : rc == CURLE_OPERATION_TIMEDOUT ? TimeoutText()
+                                                            : Detail(rc);
       Drop();
-      Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail);
+      Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail + note);
     }
     switch (rc) {
       case CURLE_REMOTE_ACCESS_DENIED:
-        Fail(kErrRemoteNotFound, what + " failed: the remote folder cannot be opened: " + Detail(rc));
+        Fail(kErrRemoteNotFound, what + " failed: the remote folder cannot be opened: " + Detail(rc) + note);
       case CURLE_REMOTE_FILE_NOT_FOUND:
-        Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + Detail(rc));
+        Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + Detail(rc) + note);
       case CURLE_UPLOAD_FAILED:
-        Fail(kErrRemoteRefused, what + " failed: the server refused to store the file: " + Detail(rc));
+        Fail(kErrRemoteRefused, what + " failed: the server refused to store the file: " + Detail(rc) + note);
       case CURLE_FTP_BAD_FILE_LIST:
-        Fail(kErrBadListing, what + " failed: the server's folder listing is in a format that cannot be read.");
+        Fail(kErrBadListing, what + " failed: the server's folder listing is in a format that cannot be read." + note);
       case CURLE_WRITE_ERROR:
         if (down.writeErrno)
-          Fail(kErrLocalFile, what + " failed: cannot write the local file: " + ErrnoText(down.writeErrno));
+          Fail(kErrLocalFile, what + " failed: cannot write the local file: " + ErrnoText(down.writeErrno) + note);
         break;
       case CURLE_ABORTED_BY_CALLBACK:
       case CURLE_READ_ERROR:
-        if (up.readErrno) Fail(kErrLocalFile, what + " failed: cannot read the local file: " + ErrnoText(up.readErrno));
+        if (up.readErrno)
+          Fail(kErrLocalFile, what + " failed: cannot read the local file: " + ErrnoText(up.readErrno) + note);
         break;
       case CURLE_OUT_OF_MEMORY:
       case CURLE_FAILED_INIT:
       case CURLE_UNSUPPORTED_PROTOCOL:
-      case CURLE_URL_MALFORMAT:
-        Fail(kErrInternal, what + " failed: " + Detail(rc));
+      case CURLE_URL_MALFORMAT: Fail(kErrInternal, what + " failed: " + Detail(rc) + note);
       default:
         break;
     }
-    Fail(kErrTransferFailed, what + " failed: " + Detail(rc));
+    Fail(kErrTransferFailed, what + " failed: " + Detail(rc) + note);
   }
 
   // Runs one FTP command (sent as typed) in `folderPath`; true with the reply when it succeeded.
@@ -507,18 +529,66 @@ struct EzFtp::Impl {
     Fail(kErrRemoteRefused, what + " failed: " + (req.lastReply.empty() ? std::string("no answer") : req.lastReply));
   }
 
-  void RemoveQuietly(const std::string& folderPath, const std::string& name) noexcept {
-    if (!connected || !curl) return;
-    try {
-      Prepare(FolderUrlPath(folderPath));
-      curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-      CurlList quote;
-      quote.Add("*DELE " + name);
-      curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
-      const CURLcode rc = Perform(OpKind::Command);
-      if (req.unexpectedGreeting || IsTransportFailure(rc)) Drop();
-    } catch (...) {
+  // ---- names: shown texts <-> the server's bytes ----
+
+  static std::string Key(const std::string& parent, std::string_view name) { return parent + '\0' + std::string(name); }
+
+  // The text shown for entry `bytes` of folder `parent`. `taken` holds the names of the same
+  // listing that are UTF-8, which a Latin-1 reading must not imitate.
+  std::u16string ShowName(const std::string& parent, const std::string& bytes,
+                          const std::unordered_map<std::u16string, bool>& taken) {
+    if (listing::IsUtf8(bytes)) return zcom::Utf8ToUtf16(bytes);
+    std::u16string shown = listing::DisplayName(bytes);
+    if (taken.count(shown)) shown = zcom::Utf8ToUtf16Lossless(bytes);
+    shownAs[Key(parent, bytes)] = shown;
+    bytesOf[Key(parent, zcom::Utf16ToUtf8Lossless(shown))] = bytes;
+    return shown;
+  }
+
+  // A path as the user gives it (shown names, "/" separated, relative to the current folder
+  // unless it starts with "/") -> the normalised path in the server's bytes.
+  std::string ServerPath(std::u16string_view value) const {
+    std::string path;
+    if (value.empty() || value.front() != u'/')
+      path = folder;
+    else
+      path = "/";
+    std::size_t pos = 0;
+    while (pos <= value.size()) {
+      std::size_t end = value.find(u'/', pos);
+      if (end == std::u16string_view::npos) end = value.size();
+      const std::u16string_view part = value.substr(pos, end - pos);
+      pos = end + 1;
+      if (part.empty() || part == u".") continue;
+      if (part == u"..") {
+        path = NormalizePath(path.empty() ? std::string("..") : path + "/..");
+        continue;
+      }
+      const std::string lossless = zcom::Utf16ToUtf8Lossless(part);
+      const auto known = bytesOf.find(Key(path, lossless));
+      path = JoinPath(path, known != bytesOf.end() ? known->second : lossless);
     }
+    return NormalizePath(path);
+  }
+
+  // A path in the server's bytes -> its shown text.
+  std::u16string ShownPath(const std::string& path) const {
+    std::u16string out = !path.empty() && path.front() == '/' ? u"/" : u"";
+    std::string parent = !path.empty() && path.front() == '/' ? "/" : "";
+    std::size_t pos = parent.size();
+    bool first = true;
+    while (pos < path.size()) {
+      std::size_t end = path.find('/', pos);
+      if (end == std::string::npos) end = path.size();
+      const std::string part = path.substr(pos, end - pos);
+      pos = end + 1;
+      if (!first) out += u'/';
+      first = false;
+      const auto known = shownAs.find(Key(parent, part));
+      out += known != shownAs.end() ? known->second : listing::DisplayName(part);
+      parent = JoinPath(parent, part);
+    }
+    return out;
   }
 
   // ---- operations ----
@@ -533,12 +603,14 @@ struct EzFtp::Impl {
     session = target;
     sessionUser = U8(user);
     sessionPassword = U8(password);
+    shownAs.clear();
+    bytesOf.clear();
     expectGreeting = true;
     Prepare("");
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     const CURLcode rc = Perform(OpKind::Command);
     if (rc != CURLE_OK) {
-      std::string detail = Detail(rc);
+      std::string detail = rc == CURLE_OPERATION_TIMEDOUT ? TimeoutText() : Detail(rc);
       Drop();
       const std::string where = Quoted(session.display);
       switch (rc) {
@@ -558,7 +630,7 @@ struct EzFtp::Impl {
     if (curl_easy_getinfo(curl, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/')
       loginFolder = NormalizePath(entry);
     folder = loginFolder;
-    remoteDirectory = U16(folder);
+    remoteDirectory = ShownPath(folder);
   }
 
   void Close() noexcept {
@@ -570,15 +642,24 @@ struct EzFtp::Impl {
     connected = false;
   }
 
+  // True when the server lets the client change into `path`; a refusal is no error.
+  bool CanEnter(const std::string& path) {
+    Prepare(FolderUrlPath(path));
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode rc = Perform(OpKind::Command);
+    if (rc == CURLE_REMOTE_ACCESS_DENIED && !Interrupted()) return false;
+    CheckRequest(rc, "Opening the remote folder " + Quoted(path));
+    return true;
+  }
+
   void ChangeDirectory(const std::u16string& value) {
     CheckText(value, "The remote folder");
-    const std::string text = U8(value);
     if (!connected) {
-      remoteDirectory = U16(NormalizePath(text));
+      remoteDirectory = U16(NormalizePath(zcom::Utf16ToUtf8Lossless(value)));
       return;
     }
     RequireConnected();
-    const std::string target = text.empty() ? loginFolder : JoinPath(folder, text);
+    const std::string target = value.empty() ? loginFolder : ServerPath(value);
     Prepare(FolderUrlPath(target));
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     const CURLcode rc = Perform(OpKind::Command);
@@ -586,45 +667,93 @@ struct EzFtp::Impl {
       Fail(kErrRemoteNotFound, "The remote folder " + Quoted(target) + " does not exist or cannot be opened: " + Detail(rc));
     CheckRequest(rc, "Changing to the remote folder " + Quoted(target));
     folder = target;
-    remoteDirectory = U16(folder);
+    remoteDirectory = ShownPath(folder);
   }
 
   void List(const std::u16string& mask) {
     CheckText(mask, "The file mask");
     RequireConnected();
-    entries.clear();
-    Prepare(FolderUrlPath(folder) + "*");
-    curl_easy_setopt(curl, CURLOPT_WILDCARDMATCH, 1L);
-    curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, &Impl::OnChunkBegin);
-    curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, this);
-    CURLcode rc = Perform(OpKind::List);
-    if (rc == CURLE_REMOTE_FILE_NOT_FOUND && !Interrupted()) {
-      entries.clear();  // an empty folder
-      rc = CURLE_OK;
-    }
+    listed = ListingState{};
+    Prepare(FolderUrlPath(folder));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnListData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    const CURLcode rc = Perform(OpKind::List);
     const std::string where = folder.empty() ? std::string("the login folder") : Quoted(folder);
     if (rc == CURLE_REMOTE_ACCESS_DENIED && !Interrupted())
       Fail(kErrRemoteNotFound, "Listing " + where + " failed: the folder cannot be opened: " + Detail(rc));
+    if (listed.tooLarge && !Interrupted()) {
+      listed = ListingState{};  // a connection the stop closed is opened again by the next request
+      Fail(kErrBadListing, "Listing " + where + " was stopped: it is longer than the limit of " +
+                               std::to_string(maxListingEntries) + " entries or " + std::to_string(maxListingBytes) +
+                               " bytes.");
+    }
     CheckRequest(rc, "Listing " + where);
-    std::vector<Entry> found = std::move(entries);
-    entries.clear();
-    for (const Entry& entry : found) {
-      if (entry.name.empty() || entry.name == "." || entry.name == ".." ||
-          entry.name.find_first_of(std::string_view("/\r\n\0", 4)) != std::string::npos)
+    const std::string data = std::move(listed.data);
+    listed = ListingState{};
+
+    // Lines end in LF (CR LF from most servers). Listings come in ASCII mode, where a lone CR
+    // arrives as LF too: a line that cannot be read right after an entry is the rest of that
+    // entry's name, and the entry, whose name holds a line break, is left out alone.
+    std::vector<listing::Entry> entries;
+    bool unreadable = false;
+    bool lastWasEntry = false;
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+      std::size_t end = data.find('\n', pos);
+      if (end == std::string::npos) end = data.size();
+      std::string_view line(data.data() + pos, end - pos);
+      pos = end + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.empty() || line.substr(0, 6) == "total ") {
+        lastWasEntry = false;
         continue;
-      const std::u16string name = U16(entry.name);
-      if (name.empty() || !MaskMatches(mask, name)) continue;
+      }
+      std::optional<listing::Entry> entry = listing::ParseLine(line);
+      if (!entry) {
+        if (lastWasEntry) entries.pop_back();
+        unreadable = !lastWasEntry || unreadable;
+        lastWasEntry = false;
+        continue;
+      }
+      lastWasEntry = listing::IsPlainEntryName(entry->name);
+      if (lastWasEntry) entries.push_back(std::move(*entry));
+    }
+    if (entries.empty() && unreadable)
+      Fail(kErrBadListing,
+           "Listing " + where + " failed: the server's folder listing is in a format that cannot be read.");
+
+    std::unordered_map<std::u16string, bool> taken;
+    for (const listing::Entry& entry : entries)
+      if (listing::IsUtf8(entry.name)) taken[zcom::Utf8ToUtf16(entry.name)] = true;
+    struct Found {
+      std::u16string name;
+      std::int32_t attributes;
+      std::int64_t length;
+    };
+    std::vector<Found> found;
+    found.reserve(entries.size());
+    int probes = 0;
+    const std::string listedFolder = folder;
+    for (const listing::Entry& entry : entries) {
+      std::int32_t attributes = entry.type == listing::EntryType::Folder ? kAttrDirectory : kAttrNormal;
+      if (entry.type == listing::EntryType::Link && probes++ < kMaxLinkProbes &&
+          CanEnter(JoinPath(listedFolder, entry.name)))
+        attributes = kAttrDirectory;
+      found.push_back({ShowName(listedFolder, entry.name, taken), attributes, entry.length});
+    }
+    for (const Found& entry : found) {
+      if (!MaskMatches(mask, entry.name)) continue;
       auto handler = owner->NextDirectoryEntry;
-      if (handler) handler(name, entry.attributes, entry.length);
+      if (handler) handler(entry.name, entry.attributes, entry.length);
     }
   }
 
   std::string RemoteTarget(const char* what) const {
     CheckText(remoteFile, "The remote file name");
     if (remoteFile.empty()) Fail(kErrInvalidArgument, std::string("No remote file is set for the ") + what + ".");
-    const std::string path = JoinPath(folder, U8(remoteFile));
+    const std::string path = ServerPath(remoteFile);
     const std::string base = BaseName(path);
-    if (base.empty() || base == "..")
+    if (base.empty() || base == ".." || path == "/")
       Fail(kErrInvalidArgument, "The remote file name " + Quoted(U8(remoteFile)) + " does not name a file.");
     return path;
   }
@@ -632,7 +761,7 @@ struct EzFtp::Impl {
   std::string LocalTarget(const char* what) const {
     CheckText(localFile, "The local file name");
     if (localFile.empty()) Fail(kErrInvalidArgument, std::string("No local file is set for the ") + what + ".");
-    return U8(localFile);
+    return zcom::Utf16ToUtf8Lossless(localFile);
   }
 
   void Download() {
@@ -645,11 +774,16 @@ struct EzFtp::Impl {
     const std::size_t slash = local.rfind('/');
     const std::string localFolder = slash == std::string::npos ? std::string() : local.substr(0, slash + 1);
     const std::string localBase = slash == std::string::npos ? local : local.substr(slash + 1);
+    // A name the local file system cannot hold is refused before anything is fetched.
+    const long nameMax = ::pathconf(localFolder.empty() ? "." : localFolder.c_str(), _PC_NAME_MAX);
+    if (localBase.size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX))
+      Fail(kErrLocalFile, "The local file name " + Quoted(localBase.substr(0, 60) + "...") +
+                              " is too long for the local file system.");
     std::string temp;
     Fd out;
     for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
       temp = localFolder + "." + localBase.substr(0, 200) + "." + RandomSuffix() + ".part";
-      out.Assign(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      out.Assign(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
       if (out.Get() < 0 && errno != EEXIST)
         Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(errno));
     }
@@ -662,13 +796,13 @@ struct EzFtp::Impl {
       }
     } guard{temp};
 
+    // Always binary on the wire; text mode turns CR LF into LF here, on a text file only.
     Prepare(FileUrlPath(remotePath));
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     down = DownloadState{};
     down.fd = out.Get();
-    down.sizeKnown = binary;
     const CURLcode rc = Perform(OpKind::Download);
     down.fd = -1;
     const std::string what = "Downloading " + Quoted(remotePath);
@@ -679,7 +813,7 @@ struct EzFtp::Impl {
     curl_off_t received = 0, size = -1;
     curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (!Report(received, down.sizeKnown && size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
+    if (!Report(received, size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
       if (req.handlerError) std::rethrow_exception(std::exchange(req.handlerError, nullptr));
       if (closeRequested) {
         Drop();
@@ -687,10 +821,77 @@ struct EzFtp::Impl {
       }
       Fail(kErrTransferAborted, what + " was aborted.");
     }
+    if (!binary && down.sawCr && down.content.IsText()) {
+      // A second temporary file receives the text with LF line ends.
+      std::string converted;
+      Fd text;
+      for (int attempt = 0; attempt < 100 && text.Get() < 0; ++attempt) {
+        converted = localFolder + "." + localBase.substr(0, 200) + "." + RandomSuffix() + ".part";
+        text.Assign(::open(converted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (text.Get() < 0 && errno != EEXIST)
+          Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(errno));
+      }
+      TempGuard convertedGuard{converted};
+      ConvertLineEnds(out.Get(), text.Get(), local);
+      if (::close(text.Release()) != 0)
+        Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
+      if (::rename(converted.c_str(), local.c_str()) != 0)
+        Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(errno));
+      convertedGuard.keep = true;
+      return;  // `guard` removes the file as received
+    }
     if (::close(out.Release()) != 0) Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
     if (::rename(temp.c_str(), local.c_str()) != 0)
       Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(errno));
     guard.keep = true;
+  }
+
+  // Copies `from` (from its start) to `to` with CR LF turned into LF.
+  void ConvertLineEnds(int from, int to, const std::string& local) const {
+    if (::lseek(from, 0, SEEK_SET) != 0)
+      Fail(kErrLocalFile, "Cannot read back the downloaded file: " + ErrnoText(errno));
+    listing::CrLfToLf convert;
+    std::vector<char> buffer(256 * 1024);
+    std::string outText;
+    for (;;) {
+      const ssize_t got = ::read(from, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(kErrLocalFile, "Cannot read back the downloaded file: " + ErrnoText(errno));
+      outText.clear();
+      if (got == 0)
+        convert.Finish(outText);
+      else
+        convert.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), outText);
+      WriteAll(to, outText, local);
+      if (got == 0) return;
+    }
+  }
+
+  void WriteAll(int fd, std::string_view bytes, const std::string& local) const {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  // True when the whole file is text (no NUL, no UTF-16 or UTF-32 byte-order mark); the file
+  // position is put back at the start.
+  bool LocalFileIsText(int fd, const std::string& local) const {
+    listing::TextContentCheck check;
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(kErrLocalFile, "Cannot read the local file " + Quoted(local) + ": " + ErrnoText(errno));
+      if (got == 0) break;
+      check.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      if (!check.IsText()) break;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+      Fail(kErrLocalFile, "Cannot read the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    return check.IsText();
   }
 
   void Upload() {
@@ -702,57 +903,35 @@ struct EzFtp::Impl {
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode))
       Fail(kErrLocalFile, "The local file " + Quoted(local) + " is not a plain file.");
-
-    const std::string parent = ParentPath(remotePath);
-    const std::string base = BaseName(remotePath);
-    const std::string temp = "." + base.substr(0, 200) + "." + RandomSuffix() + ".part";
-    Prepare(FolderUrlPath(parent) + UrlEncode(temp));
+    // ASCII mode (the server stores its own line ends) only for text; the file goes straight to
+    // its name with one store, so the server keeps its mode, links and rights as they are.
+    const bool ascii = !binary && LocalFileIsText(in.Get(), local);
+    Prepare(FileUrlPath(remotePath));
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Impl::OnRead);
     curl_easy_setopt(curl, CURLOPT_READDATA, this);
-    if (binary) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(info.st_size));
-    CurlList quote;
-    quote.Add("*RNFR " + temp);
-    quote.Add("*RNTO " + base);
-    curl_easy_setopt(curl, CURLOPT_POSTQUOTE, quote.list);
+    if (!ascii) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(info.st_size));
     up = UploadState{};
     up.fd = in.Get();
-    up.ascii = !binary;
+    up.ascii = ascii;
     up.total = info.st_size;
     const CURLcode rc = Perform(OpKind::Upload);
     up.fd = -1;
     up.pending.clear();
     const std::string what = "Uploading to " + Quoted(remotePath);
-    if (!RequestSucceeded(rc)) {
-      const bool lost = req.unexpectedGreeting || req.closingReply || IsTransportFailure(rc) ||
-                        (rc == CURLE_PARTIAL_FILE && !req.connectionAlive);
-      if (!lost && !closeRequested) {
-        // keep the state of the failed request for the message, then remove the partial file
-        const std::vector<int> codes = req.replyCodes;
-        const std::string reply = req.lastReply;
-        const bool stopped = req.stoppedByUs;
-        std::exception_ptr error = std::exchange(req.handlerError, nullptr);
-        const int readError = up.readErrno;
-        RemoveQuietly(parent, temp);
-        req.replyCodes = codes;
-        req.lastReply = reply;
-        req.stoppedByUs = stopped;
-        req.handlerError = error;
-        up.readErrno = readError;
-        req.unexpectedGreeting = req.closingReply = false;
-      }
-      CheckRequest(rc, what);
-    }
-    const std::size_t n = req.replyCodes.size();
-    if (n < 2 || req.replyCodes[n - 2] != 350 || req.replyCodes[n - 1] / 100 != 2) {
+    const bool started = req.dataStarted || up.read > 0;
+    CheckRequest(rc, what, started ? " The remote file may be incomplete." : "");
+    const int code = req.replyCodes.empty() ? 0 : req.replyCodes.back();
+    if (code / 100 != 2) {
       const std::string reply = req.lastReply;
-      if (n >= 1 && req.replyCodes[n - 1] == 421) {
+      if (code == 421) {
         Drop();
-        Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + reply);
+        Fail(kErrConnectionLost,
+             "The connection to the server was lost (" + what + "): " + reply + " The remote file may be incomplete.");
       }
-      RemoveQuietly(parent, temp);
-      Fail(kErrRemoteRefused, what + " failed: the server did not let the file take its name: " + reply);
+      Fail(kErrRemoteRefused, what + " failed: " + (reply.empty() ? std::string("no answer") : reply) +
+                                  " The remote file may be incomplete.");
     }
   }
 
@@ -760,7 +939,7 @@ struct EzFtp::Impl {
     CheckText(path, "The remote folder");
     RequireConnected();
     if (path.empty()) Fail(kErrInvalidArgument, "No remote folder is given to remove.");
-    const std::string target = JoinPath(folder, U8(path));
+    const std::string target = ServerPath(path);
     const std::string base = BaseName(target);
     if (target.empty() || target == "/" || base == "..")
       Fail(kErrInvalidArgument, "The remote folder " + Quoted(U8(path)) + " cannot be removed.");
@@ -769,7 +948,7 @@ struct EzFtp::Impl {
     if (folder == target || (folder.size() > target.size() && folder.compare(0, target.size(), target) == 0 &&
                              folder[target.size()] == '/')) {
       folder = parent;
-      remoteDirectory = U16(folder);
+      remoteDirectory = ShownPath(folder);
     }
   }
 
@@ -777,8 +956,11 @@ struct EzFtp::Impl {
     CheckText(name, noun);
     RequireConnected();
     if (name.empty()) Fail(kErrInvalidArgument, std::string(noun) + " is empty.");
-    const std::string text = U8(name);
-    RunCommand(folder, std::string(verb) + " " + text, std::string(action) + " " + Quoted(text));
+    const std::string target = ServerPath(name);
+    if (target.empty() || target == "/" || BaseName(target) == "..")
+      Fail(kErrInvalidArgument, std::string(noun) + " " + Quoted(U8(name)) + " does not name an entry.");
+    RunCommand(ParentPath(target), std::string(verb) + " " + BaseName(target),
+               std::string(action) + " " + Quoted(target));
   }
 };
 
@@ -813,6 +995,16 @@ std::int32_t EzFtp::ConnectTimeoutSeconds() const { return impl_->connectTimeout
 void EzFtp::SetConnectTimeoutSeconds(std::int32_t value) { impl_->connectTimeout = std::max(1, value); }
 std::int32_t EzFtp::ResponseTimeoutSeconds() const { return impl_->responseTimeout; }
 void EzFtp::SetResponseTimeoutSeconds(std::int32_t value) { impl_->responseTimeout = std::max(1, value); }
+std::int32_t EzFtp::TotalTimeoutSeconds() const { return impl_->totalTimeout; }
+void EzFtp::SetTotalTimeoutSeconds(std::int32_t value) { impl_->totalTimeout = std::max(1, value); }
+std::int32_t EzFtp::LowSpeedLimit() const { return impl_->lowSpeedLimit; }
+void EzFtp::SetLowSpeedLimit(std::int32_t value) { impl_->lowSpeedLimit = std::max(1, value); }
+std::int32_t EzFtp::LowSpeedTimeSeconds() const { return impl_->lowSpeedTime; }
+void EzFtp::SetLowSpeedTimeSeconds(std::int32_t value) { impl_->lowSpeedTime = std::max(1, value); }
+std::int32_t EzFtp::MaxListingEntries() const { return impl_->maxListingEntries; }
+void EzFtp::SetMaxListingEntries(std::int32_t value) { impl_->maxListingEntries = std::max(1, value); }
+std::int64_t EzFtp::MaxListingBytes() const { return impl_->maxListingBytes; }
+void EzFtp::SetMaxListingBytes(std::int64_t value) { impl_->maxListingBytes = std::max<std::int64_t>(1, value); }
 bool EzFtp::Connected() const { return impl_->connected; }
 
 void EzFtp::OpenConnection() { impl_->Open(); }

@@ -3,7 +3,9 @@
 // Properties are plain getters and setters, methods run synchronously on the caller's thread, and
 // the two events are std::function members called on that same thread. Every failure throws
 // zcom::ComError(number, description); the numbers are listed in zftp::ErrorNumber below. The
-// description never contains the password.
+// description never contains the password: the object puts it into no text of its own, and a
+// server reply that echoes it is masked with "***" before it is cleaned or cut (a password
+// shorter than four characters only where it stands as a whole word).
 //
 // Paths
 //   RemoteDirectory reads back the folder the object works in. OpenConnection sets it to the
@@ -21,25 +23,37 @@
 // Transfers
 //   DownloadFile writes to a temporary file beside LocalFile and renames it over LocalFile only
 //   when the whole file has arrived: a failed or aborted download leaves no partial file and keeps
-//   an existing LocalFile intact. UploadFile sends to a temporary name beside RemoteFile and renames
-//   it on the server when complete, so a failed upload does not replace the remote file either.
-//   BinaryTransfer false means ASCII mode: downloads turn CR LF into LF, uploads send every line
-//   end (LF or CR LF in the local file) as CR LF.
+//   an existing LocalFile intact. A LocalFile name longer than the local file system allows is
+//   refused (kErrLocalFile) before anything is fetched. UploadFile stores LocalFile straight under
+//   RemoteFile with one STOR, as the server's own store does: the server keeps the file's mode, a
+//   symbolic link's target is written, and an account that may store but not rename can upload.
+//   An upload that fails once the server has begun to store fails with a message that says the
+//   remote file may be incomplete.
+//   BinaryTransfer false means text mode, for files whose type is text. A download still moves in
+//   binary, then, when the content is text (no NUL byte, no UTF-16 or UTF-32 byte-order mark),
+//   each CR LF becomes LF (a lone CR stays); other content keeps its bytes. An upload goes in
+//   ASCII mode (LF and CR LF in the local file both go out as CR LF, and the server stores its own
+//   line ends) when the local content is text, else in binary.
 //   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves, at most once per
 //   change of the byte count, and a last time with bytesTransferred == totalBytes when the file is
-//   complete. totalBytes is 0 while the size is unknown (ASCII downloads). For uploads the counts
-//   are bytes of the local file.
+//   complete. totalBytes is 0 while the size is unknown. For uploads the counts are bytes of the
+//   local file.
 //   Setting AbortTransfer to true stops the running transfer (or listing) at its next progress
 //   point with kErrTransferAborted; each new operation starts with AbortTransfer false.
 //
 // Listing
 //   ListRemoteDirectory(mask) reads the whole listing of RemoteDirectory, then raises
 //   NextDirectoryEntry(name, attributes, length) for every entry whose name matches the mask, in
-//   the server's order, before it returns. Attributes are kAttrDirectory (16) for a folder and
-//   kAttrNormal (128) for anything else (files, links, special entries). "." and ".." and names
-//   that could not be a plain entry of the folder (containing "/", CR, LF or NUL) are left out. The
-//   mask uses "*" and "?", ignores ASCII letter case, and a mask ending in ".*" also matches names
-//   without a dot, so "*.*" (and "*" or an empty mask) matches every entry, folders included.
+//   the server's order, before it returns. Unix and DOS style listings are read. Attributes are
+//   kAttrDirectory (16) for a folder and for a symbolic link the server lets the client change
+//   into, kAttrNormal (128) for anything else (files, other links, special entries). "." and ".."
+//   and names that could not be a plain entry of the folder (containing "/", a control character
+//   such as a lone CR) are left out, each alone; a listing of which no line can be read fails with
+//   kErrBadListing. Names keep their blanks. A name is given as UTF-8 text when its bytes are
+//   UTF-8, else read as Latin-1; names and paths given back (RemoteDirectory, RemoteFile, the
+//   names of the commands) are sent as the server's own bytes. The mask uses "*" and "?", ignores
+//   ASCII letter case, and a mask ending in ".*" also matches names without a dot, so "*.*" (and
+//   "*" or an empty mask) matches every entry, folders included.
 //
 // Events and re-entry
 //   Handlers may read and set properties. A handler that calls another method while a transfer is
@@ -121,6 +135,22 @@ class EzFtp {
   void SetConnectTimeoutSeconds(std::int32_t value);
   std::int32_t ResponseTimeoutSeconds() const;
   void SetResponseTimeoutSeconds(std::int32_t value);
+  // Limits that keep a slow or hostile server from holding the caller: every operation ends with
+  // kErrConnectionLost after TotalTimeoutSeconds (default 21600, six hours) or when fewer than
+  // LowSpeedLimit bytes per second (default 1024) moved during LowSpeedTimeSeconds (default 60);
+  // the message says which limit ended it. A listing longer than MaxListingEntries lines (default
+  // 200,000) or MaxListingBytes (default 64 MiB) stops with kErrBadListing. Values below 1 are
+  // taken as 1.
+  std::int32_t TotalTimeoutSeconds() const;
+  void SetTotalTimeoutSeconds(std::int32_t value);
+  std::int32_t LowSpeedLimit() const;
+  void SetLowSpeedLimit(std::int32_t bytesPerSecond);
+  std::int32_t LowSpeedTimeSeconds() const;
+  void SetLowSpeedTimeSeconds(std::int32_t value);
+  std::int32_t MaxListingEntries() const;
+  void SetMaxListingEntries(std::int32_t value);
+  std::int64_t MaxListingBytes() const;
+  void SetMaxListingBytes(std::int64_t value);
 
   bool Connected() const;
 

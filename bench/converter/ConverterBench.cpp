@@ -26,9 +26,9 @@
 #include "LineEnds.h"
 
 namespace fs = std::filesystem;
-using zconv::kDos;
-using zconv::kMac;
-using zconv::kUnix;
+using zelmar::converter::kDos;
+using zelmar::converter::kMac;
+using zelmar::converter::kUnix;
 
 namespace {
 
@@ -108,15 +108,15 @@ struct LibraryResult {
 LibraryResult RunLibrary(const fs::path& root, std::int32_t target) {
   LibraryResult r;
   zcom::IUnknown* unk = nullptr;
-  zconv::CreateConverter(&unk);
-  auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<zconv::IConverter>(zconv::IID_Converter);
+  zelmar::converter::CreateConverter(&unk);
+  auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<zelmar::converter::IConverter>(zelmar::converter::IID_Converter);
   zforms::ScriptedUser user{[](const std::string& m) { std::fprintf(stderr, "scripted user: %s\n", m.c_str()); }};
-  user.OnForm<zconv::FrmConvert>(u"frmConvert", [&](zconv::FrmConvert& f) {
+  user.OnForm<zelmar::converter::FrmConvert>(u"frmConvert", [&](zelmar::converter::FrmConvert& f) {
         user.Click(f.cmdConvert);
         r.converted = f.LastCounts().converted;
         r.failed = f.LastCounts().failed;
       })
-      .OnForm<zconv::FrmMessage2>(u"frmMessage2", [&](zconv::FrmMessage2& m) { user.Click(m.cmdOk); });
+      .OnForm<zelmar::converter::FrmMessage2>(u"frmMessage2", [&](zelmar::converter::FrmMessage2& m) { user.Click(m.cmdOk); });
   zcom::BStr folder(zcom::Utf8ToUtf16(root.string()));
   double t0 = Now();
   conv->VerifyFormat(folder.Get(), target);

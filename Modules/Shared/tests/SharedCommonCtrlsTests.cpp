@@ -3,7 +3,7 @@
 #include "Controls/Fonts.h"
 #include "Shared/ModCommonCtrls.h"
 
-using namespace zshared;
+using namespace zelmar::shared;
 namespace zc = zcontrols;
 
 namespace {

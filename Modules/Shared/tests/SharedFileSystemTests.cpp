@@ -9,7 +9,7 @@
 #include "Controls/Locale.h"
 #include "Shared/ModFileSystem.h"
 
-using namespace zshared;
+using namespace zelmar::shared;
 namespace zc = zcontrols;
 namespace stdfs = std::filesystem;
 
@@ -68,6 +68,7 @@ class AddSubFoldersTest : public ::testing::Test {
     images_->Add(u"Open");
     tree_ = zc::TreeView::Create();
     tree_->SetImageList(images_.Get());
+    tree_->SetPathSeparator(u"/");
   }
   void TearDown() override { stdfs::remove_all(root_); }
   void Dir(const std::string& rel) { stdfs::create_directories(root_ + "/" + rel); }
@@ -99,9 +100,9 @@ TEST_F(AddSubFoldersTest, DepthFirstKeysImagesAndSortedDisplay) {
 
   // Depth first: b's sub-tree is in the tree before the next folder of the root.
   EXPECT_EQ(Collection(), (std::vector<std::u16string>{RootU(), u".hidden", u"A", u"b", u"inner", u"empty"}));
-  zc::Node& inner = tree_->Nodes().Item(RootU() + u"\\b\\innerDir");
+  zc::Node& inner = tree_->Nodes().Item(RootU() + u"/b/innerDir");
   EXPECT_EQ(inner.Parent()->Text(), u"b");
-  EXPECT_EQ(inner.FullPath(), RootU() + u"\\b\\inner");
+  EXPECT_EQ(inner.FullPath(), RootU() + u"/b/inner");
   EXPECT_EQ(inner.Image().ToText(), u"Closed");
   EXPECT_EQ(inner.SelectedImage().I4Val(), 2);
   // Every filled node is sorted, the childless ones too; nothing is collapsed or expanded.
@@ -135,12 +136,12 @@ TEST_F(AddSubFoldersTest, ASymbolicLinkLoopEnds) {
 
 TEST_F(AddSubFoldersTest, ATrailingSeparatorIsNotDoubledAndAMissingFolderGetsNoChildren) {
   Dir("sub");
-  zc::Node& top = Top(RootU() + u"\\");
+  zc::Node& top = Top(RootU() + u"/");
   AddSubFolders(*tree_, top, zcom::Variant::Missing(), zcom::Variant::Missing());
   ASSERT_EQ(tree_->Nodes().Count(), 2);
-  EXPECT_EQ(tree_->Nodes().Item(2).Key(), RootU() + u"\\subDir");
+  EXPECT_EQ(tree_->Nodes().Item(2).Key(), RootU() + u"/subDir");
   // The child's full path doubles the separator and is used as it stands.
-  EXPECT_EQ(tree_->Nodes().Item(2).FullPath(), RootU() + u"\\\\sub");
+  EXPECT_EQ(tree_->Nodes().Item(2).FullPath(), RootU() + u"//sub");
 
   zcom::ComPtr<zc::TreeView> other = zc::TreeView::Create();
   zc::Node& gone = other->Nodes().Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"R"),
@@ -148,6 +149,25 @@ TEST_F(AddSubFoldersTest, ATrailingSeparatorIsNotDoubledAndAMissingFolderGetsNoC
   AddSubFolders(*other, gone, zcom::Variant::Missing(), zcom::Variant::Missing());
   EXPECT_EQ(other->Nodes().Count(), 1);
   EXPECT_TRUE(gone.Sorted());
+}
+
+TEST_F(AddSubFoldersTest, OnlySlashSeparatesAndNamesThatDifferInCaseKeepDistinctKeys) {
+  Dir("Images/a");
+  Dir("images/b");
+  Dir("x\\..\\..\\victim");  // one folder whose name holds backslashes
+  Dir("caf\xE9");                 // a name that is not UTF-8
+  zc::Node& top = Top(RootU());
+  AddSubFolders(*tree_, top, zcom::Variant::Missing(), zcom::Variant::Missing());
+  std::vector<std::u16string> paths;
+  for (auto* n : tree_->Nodes().All()) paths.push_back(n->FullPath());
+  EXPECT_EQ(paths, (std::vector<std::u16string>{RootU(), RootU() + u"/Images", RootU() + u"/Images/a",
+                                                RootU() + u"/caf\xDCE9", RootU() + u"/images", RootU() + u"/images/b",
+                                                RootU() + u"/x\\..\\..\\victim"}));
+  EXPECT_EQ(tree_->Nodes().Item(2).Key(), RootU() + u"/ImagesDir");
+  EXPECT_EQ(tree_->Nodes().Item(5).Key(), RootU() + u"/imagesDir#2");
+  EXPECT_EQ(tree_->Nodes().Item(6).Key(), RootU() + u"/images/bDir");
+  // Every full path names exactly the folder on the disk.
+  for (auto* n : tree_->Nodes().All()) EXPECT_TRUE(stdfs::is_directory(zc::fs::NativePath(n->FullPath())));
 }
 
 TEST_F(AddSubFoldersTest, AThousandSubFoldersAllBecomeNodes) {

@@ -536,9 +536,11 @@ TEST_F(SiteManagerSession, CloseDuringAnUploadStopsItAndTheWindowUnloads) {
     EXPECT_FALSE(w.IsLoaded());
   });
   EXPECT_FALSE(Connected());
-  ASSERT_GE(logged.size(), 3u);
-  EXPECT_EQ(logged[logged.size() - 3], T(FtpText::MG_FTP_LOG_UPLOAD) + u"big.bin");
+  // The upload line, then the error: it names the remote file, which may be incomplete.
+  ASSERT_GE(logged.size(), 2u);
+  EXPECT_EQ(logged[logged.size() - 2], T(FtpText::MG_FTP_LOG_UPLOAD) + u"big.bin");
   EXPECT_NE(logged.back().find(u"big.bin"), std::u16string::npos);
+  EXPECT_NE(logged.back().find(u"incomplete"), std::u16string::npos);
   EXPECT_EQ(std::count(logged.begin(), logged.end(), T(FtpText::MG_FTP_LOG_UPLOAD) + u"img.bin"), 0);
   if (fs::exists(server.Root() / "pub" / "big.bin")) {
     EXPECT_LT(fs::file_size(server.Root() / "pub" / "big.bin"), static_cast<std::uintmax_t>(8 << 20) + 6);

@@ -108,10 +108,4 @@ TEST(SiteRules, AsciiModeByContentType) {
   for (const auto& [type, ascii] : cases) EXPECT_EQ(IsAsciiContentType(type), ascii);
 }
 
-TEST(SiteRules, IncompleteUploadTextNamesTheFile) {
-  EXPECT_NE(IncompleteUploadText(2, u"big.bin").find(u"big.bin"), std::u16string::npos);
-  EXPECT_NE(IncompleteUploadText(1, u"big.bin").find(u"big.bin"), std::u16string::npos);
-  EXPECT_NE(IncompleteUploadText(1, u"x"), IncompleteUploadText(2, u"x"));
-}
-
 }  // namespace

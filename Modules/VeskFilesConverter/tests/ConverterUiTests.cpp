@@ -5,6 +5,8 @@
 #include <cerrno>
 
 #include "Com/Registry.h"
+#include "Com/ComError.h"
+#include "Controls/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Converter.h"
 #include "FileRewrite.h"
@@ -14,7 +16,7 @@
 #include "RegistryEnvironment.h"
 #include "TempTree.h"
 
-using namespace zconv;
+using namespace zelmar::converter;
 namespace zc = zcontrols;
 
 namespace {
@@ -36,6 +38,7 @@ class ConverterUi : public TempTree {
   }
   void TearDown() override {
     hooks::SetWriteFault({});
+    hooks::SetOpenFault({});
     conv_.Reset();
     TempTree::TearDown();
   }
@@ -281,6 +284,131 @@ TEST_F(ConverterUi, ProgressPercentagesAndUtf8Bytes) {
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) { user_.Click(m.cmdOk); });
   EXPECT_EQ(Verify(fcDos), zcom::S_OK);
   EXPECT_EQ(Read(p), ConvertLineEnds(text, kDos));
+}
+
+// Converts with the scripted user pressing Convert, then OK on the end message; gives that message.
+std::u16string ConvertAll(zforms::ScriptedUser& user, IConverter& conv, const std::string& folder, std::int32_t target) {
+  std::u16string message;
+  user.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) { user.Click(f.cmdConvert); })
+      .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+        message = m.Label1->Caption();
+        user.Click(m.cmdOk);
+      });
+  zcom::BStr f(zcontrols::fs::PathText(folder));
+  EXPECT_EQ(conv.VerifyFormat(f.Get(), target), zcom::S_OK);
+  return message;
+}
+
+std::u16string LastResult(IConverter& conv) {
+  zcom::BStr r;
+  EXPECT_EQ(conv.get_LastResult(r.Out()), zcom::S_OK);
+  return r.Str();
+}
+
+TEST_F(ConverterUi, BackslashesInNamesNeverLeadOutOfTheFolder) {
+  std::string victim = Write("victim/secret.txt", "keep\r\n");
+  std::string site = Path("a/site");
+  // A folder and files whose names hold "\", and a linked folder with a file named after a path through it.
+  std::string f1 = Write("a/site/..\\..\\victim/x.txt", "one\r\n");
+  std::string f2 = Write("a/site/..\\..\\victim\\secret.txt", "two\r\n");
+  std::filesystem::create_directory_symlink(root_ / "victim", root_ / "a" / "site" / "lnk");
+  std::string f3 = Write("a/site/lnk\\secret.txt", "three\r\n");
+  EXPECT_EQ(ConvertAll(user_, *conv_, site, fcUnix), u"End of Convertion.");
+  EXPECT_EQ(Read(victim), "keep\r\n");
+  EXPECT_EQ(Read(f1), "one\n");
+  EXPECT_EQ(Read(f2), "two\n");
+  EXPECT_EQ(Read(f3), "three\n");
+  EXPECT_TRUE(AllUnloaded());
+}
+
+TEST_F(ConverterUi, NamesThatAreNotUtf8ConvertOnceEach) {
+  std::string latin = Write("caf\xE9.txt", "latin\r\n");
+  std::string replacement = Write("caf\xEF\xBF\xBD.txt", "replacement\r\n");
+  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
+         EXPECT_EQ(f.lvFiles->ListItems().Count(), 2);
+         user_.Click(f.cmdConvert);
+         EXPECT_EQ(f.LastCounts().converted, 2);
+         EXPECT_EQ(f.LastCounts().failed, 0);
+       })
+      .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+        EXPECT_EQ(m.Label1->Caption(), u"End of Convertion.");
+        user_.Click(m.cmdOk);
+      });
+  EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+  EXPECT_EQ(Read(latin), "latin\n");
+  EXPECT_EQ(Read(replacement), "replacement\n");
+}
+
+TEST_F(ConverterUi, FoldersWhoseNamesDifferOnlyInCaseAreBothScanned) {
+  std::string upper = Write("Images/a.txt", "A\r\n");
+  std::string lower = Write("images/b.txt", "b\r\n");
+  EXPECT_EQ(ConvertAll(user_, *conv_, root_.string(), fcUnix), u"End of Convertion.");
+  EXPECT_EQ(Read(upper), "A\n");
+  EXPECT_EQ(Read(lower), "b\n");
+}
+
+TEST_F(ConverterUi, AFailedScanUnloadsThePleaseWaitWindowAndFailsTheCall) {
+  Write("a.txt", "a\r\n");
+  // The chosen folder vanishes between the check and the scan.
+  user_.OnDoEvents([&] { std::filesystem::rename(root_, root_.string() + "-gone"); });
+  EXPECT_NE(Verify(fcUnix), zcom::S_OK);
+  std::filesystem::rename(root_.string() + "-gone", root_);
+  EXPECT_TRUE(AllUnloaded());
+  EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+  EXPECT_NE(LastResult(*conv_).find(u"error\t"), std::u16string::npos);
+}
+
+TEST_F(ConverterUi, ARefusedWindowLeavesNothingLoadedForTheNextCall) {
+  std::string p = Write("a.txt", "a\r\n");
+  {
+    // A user interface that cannot show the conversion window.
+    struct Refusing : zforms::ScriptedUser {
+      using ScriptedUser::ScriptedUser;
+      void RunModal(zforms::Form& form) override {
+        if (form.Name() == u"frmConvert") throw zcom::ComError(zcom::E_FAIL, "cannot show a window");
+        ScriptedUser::RunModal(form);
+      }
+    } refusing;
+    EXPECT_NE(Verify(fcUnix), zcom::S_OK);
+    EXPECT_TRUE(AllUnloaded());
+  }
+  EXPECT_EQ(ConvertAll(user_, *conv_, root_.string(), fcUnix), u"End of Convertion.");
+  EXPECT_EQ(Read(p), "a\n");
+}
+
+TEST_F(ConverterUi, UnreadableFilesCountAsNotConvertedAndTheResultNamesEveryFailure) {
+  std::string locked = Write("locked.txt", "a\r\n");
+  std::string ok = Write("ok.txt", "b\r\n");
+  std::string broken = Write("broken.txt", "c\r\n");
+  Write("bin.txt", std::string("d\0\r\n", 4));
+  std::filesystem::create_symlink(root_ / "ok.txt", root_ / "link.txt");
+  hooks::SetOpenFault([&](const std::string& path) { return path == locked ? EACCES : 0; });
+  hooks::SetWriteFault([&](const std::string& path, std::uint64_t) { return path == broken ? ENOSPC : 0; });
+  EXPECT_EQ(ConvertAll(user_, *conv_, root_.string(), fcUnix), u"End of Convertion. 2 Files Could Not Be Converted.");
+  EXPECT_EQ(Read(ok), "b\n");
+  std::u16string r = LastResult(*conv_);
+  auto has = [&](const std::string& line) { return r.find(zcom::Utf8ToUtf16(line + "\n")) != std::u16string::npos; };
+  EXPECT_TRUE(has("converted\t1"));
+  EXPECT_TRUE(has("failed\t2"));
+  EXPECT_TRUE(has("failed\t" + locked + "\tpermission denied")) << zcom::Utf16ToUtf8(r);
+  EXPECT_TRUE(has("failed\t" + broken + "\tdisk full")) << zcom::Utf16ToUtf8(r);
+  EXPECT_TRUE(has("skipped\t" + Path("bin.txt") + "\tnot text"));
+  EXPECT_TRUE(has("skipped\t" + Path("link.txt") + "\tsymbolic link"));
+
+  // Alone, an unreadable file is not "nothing to convert" and success.
+  hooks::SetWriteFault({});
+  std::filesystem::remove(ok);
+  std::filesystem::remove(broken);
+  for (auto [language, text] : {std::pair{fcEnglish, u"No Files To Convert. 1 File Could Not Be Converted."},
+                                std::pair{fcFrench, u"Aucun Fichiers à Convertir. 1 Fichier n'a pu être Converti."}}) {
+    conv_->put_Language(language);
+    user_.OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
+      EXPECT_EQ(m.Label1->Caption(), text);
+      user_.Click(m.cmdOk);
+    });
+    EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
+    EXPECT_NE(LastResult(*conv_).find(u"failed\t1\n"), std::u16string::npos);
+  }
 }
 
 }  // namespace

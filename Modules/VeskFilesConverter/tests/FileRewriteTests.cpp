@@ -1,12 +1,17 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
+#include <thread>
 
 #include "FileRewrite.h"
 #include "TempTree.h"
 
-using namespace zconv;
+using namespace zelmar::converter;
 
 namespace {
 
@@ -14,6 +19,7 @@ class ConverterFile : public TempTree {
  protected:
   void TearDown() override {
     hooks::SetWriteFault({});
+    hooks::SetBeforeRename({});
     TempTree::TearDown();
   }
   // Sets the modification time far in the past, so that a rewrite would show.
@@ -155,6 +161,164 @@ TEST_F(ConverterFile, DurableRewrite) {
   std::string p = Write("d.txt", "x\ny\n");
   EXPECT_EQ(durable.Convert(p, kMac).outcome, Outcome::Converted);
   EXPECT_EQ(Read(p), "x\ry\r");
+}
+
+// Runs `body` in a child process and gives its exit status (or 128 + the signal that ended it).
+int InChild(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerContents) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> meanwhile;
+    std::string expected;
+  } cases[] = {
+      {"replaced by mv",
+       [&](const std::string& p) {
+         Write("new.txt", "newer\r\n");
+         ASSERT_EQ(::rename(Path("new.txt").c_str(), p.c_str()), 0);
+       },
+       "newer\r\n"},
+      {"appended to", [&](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }, "a\r\nb\r\nmore\r\n"},
+      {"rewritten in place, same size",
+       [&](const std::string& p) {
+         timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+         std::ofstream(p, std::ios::in | std::ios::out) << "A";
+         ::utimensat(AT_FDCWD, p.c_str(), later, 0);
+       },
+       "A\r\nb\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string p = Write("big.txt", "a\r\nb\r\n");
+    hooks::SetBeforeRename([&](const std::string& path) {
+      if (path == p) c.meanwhile(p);
+    });
+    FileOutcome r = files.Convert(p, kUnix);
+    hooks::SetBeforeRename({});
+    EXPECT_EQ(r.outcome, Outcome::Failed) << c.name;
+    EXPECT_EQ(r.reason, Reason::Changed) << c.name;
+    EXPECT_EQ(ReasonText(r.reason, r.error), "changed during conversion");
+    EXPECT_EQ(Read(p), c.expected) << c.name;
+    EXPECT_EQ(EntryCount(), 1) << c.name;
+  }
+}
+
+TEST_F(ConverterFile, AHardLinkedFileIsLeftWhole) {
+  std::string p = Write("a.txt", "a\r\nb\r\n");
+  ASSERT_EQ(::link(p.c_str(), Path("b.txt").c_str()), 0);
+  FileOutcome r = files.Convert(p, kUnix);
+  EXPECT_EQ(r.outcome, Outcome::Failed);
+  EXPECT_EQ(r.reason, Reason::HardLinks);
+  EXPECT_EQ(Read(p), "a\r\nb\r\n");
+  EXPECT_EQ(Stat(p).st_ino, Stat(Path("b.txt")).st_ino);
+}
+
+TEST_F(ConverterFile, AFileWhoseOwnerCannotBeKeptIsLeftAlone) {
+  // Another user's file in a folder this process may write to: replacing it would make it ours.
+  std::string p = Write("theirs.txt", "a\r\nb\r\n");
+  ASSERT_EQ(::chmod(root_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+  const bool root = ::geteuid() == 0;
+  if (!root) GTEST_SKIP() << "needs a second user: run as root to check it";
+  int status = InChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+    FileConverter mine(false);
+    FileOutcome r = mine.Convert(p, kUnix);
+    return r.outcome == Outcome::Failed && r.reason == Reason::OwnerNotKept ? 0 : 20 + static_cast<int>(r.reason);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(p), "a\r\nb\r\n");
+  EXPECT_EQ(Stat(p).st_uid, 0u);
+  EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(ConverterFile, AFileSizeLimitFailsTheFileWithoutATemporary) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "line\n";
+  std::string p = Write("big.txt", text);
+  int status = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);  // as zhost does; the library itself never touches signals
+    rlimit limit{64 * 1024, 64 * 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    FileConverter mine(false);
+    FileOutcome r = mine.Convert(p, kDos);
+    return r.outcome == Outcome::Failed && r.error == EFBIG && ReasonText(r.reason, r.error) == "file too large" ? 0 : 11;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(p), text);
+  EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(ConverterFile, AProcessKilledMidFileLeavesNoTemporary) {
+  std::string text;
+  while (text.size() < (4u << 20)) text += "some line of text\n";
+  std::string p = Write("big.txt", text);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    hooks::SetWriteFault([&](const std::string&, std::uint64_t offset) {
+      if (offset > 0) {
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        ::pause();  // mid-file, with output already written
+      }
+      return 0;
+    });
+    FileConverter mine(false);
+    mine.Convert(p, kDos);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Read(p), text);
+  EXPECT_EQ(EntryCount(), 1) << "no stray temporary beside the file";
+}
+
+TEST_F(ConverterFile, NothingOutsideTheRootIsReachedNotEvenThroughALinkedFolder) {
+  std::string victim = Write("victim/secret.txt", "keep\r\n");
+  std::string inside = Write("site/a.txt", "x\r\n");
+  std::filesystem::create_directory_symlink(root_ / "victim", root_ / "site" / "lnk");
+  std::filesystem::create_directories(root_ / "site" / "real");
+  FileConverter confined(false);
+  ASSERT_EQ(confined.SetRoot(Path("site")), 0);
+  struct Case {
+    std::string path;
+    Reason reason;
+  } cases[] = {
+      {Path("site/lnk/secret.txt"), Reason::OutsideFolder},
+      {Path("site/../victim/secret.txt"), Reason::OutsideFolder},
+      {Path("site/real/../../victim/secret.txt"), Reason::OutsideFolder},
+      {victim, Reason::OutsideFolder},
+  };
+  for (const auto& c : cases) {
+    FileOutcome r = confined.Convert(c.path, kUnix);
+    EXPECT_EQ(r.outcome, Outcome::Failed) << c.path;
+    EXPECT_EQ(r.reason, c.reason) << c.path;
+    EXPECT_NE(confined.Probe(c.path).error, 0) << c.path;
+  }
+  EXPECT_EQ(Read(victim), "keep\r\n");
+  EXPECT_EQ(confined.Convert(Path("site//a.txt"), kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(Read(inside), "x\n");
+}
+
+TEST_F(ConverterFile, TemporariesAreUnnamedUntilTheRename) {
+  std::string p = Write("a.txt", "a\r\nb\r\n");
+  int seen = -1;
+  hooks::SetBeforeRename([&](const std::string&) { seen = EntryCount(); });
+  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(seen, 1) << "the temporary has no name while the file is written";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "FolderScan.h"
 #include "TempTree.h"
 
-using namespace zconv;
+using namespace zelmar::converter;
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   std::map<std::string, int> asked;
   ContentTypeFn type = [&](const std::string& path) {
     ++asked[path];
-    return ContentTypeByExtension(path);
+    return ContentTypeOfPath(path);
   };
   FileConverter files(false);
   ScanCounts counts;
@@ -54,10 +54,15 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   EXPECT_EQ(listed[1].path, Path("d.js"));  // no line end is DOS
   EXPECT_EQ(listed[2].path, Path("e.txt"));  // so is an empty file
   EXPECT_EQ(counts.notText, 2);
-  // Every regular file of the folder asked once; the link and the sub-folder never.
-  EXPECT_EQ(asked.size(), 8u);
+  // Every file of the folder asked once, the link too (to note it); the sub-folder never.
+  EXPECT_EQ(asked.size(), 9u);
   for (const auto& [path, n] : asked) EXPECT_EQ(n, 1) << path;
-  EXPECT_EQ(asked.count(Path("j.html")), 0u);
+  // What was left out, and why, in name order.
+  ASSERT_EQ(counts.skipped.size(), 3u);
+  EXPECT_EQ(counts.skipped[0].path, Path("f.txt"));
+  EXPECT_EQ(counts.skipped[0].reason, "not text");
+  EXPECT_EQ(counts.skipped[2].path, Path("j.html"));
+  EXPECT_EQ(counts.skipped[2].reason, "symbolic link");
 
   auto toDos = ListFilesToConvert(root_.string(), kDos, type, files);
   ASSERT_EQ(toDos.size(), 1u);
@@ -70,10 +75,35 @@ TEST_F(ConverterScan, ANulByteFarBehindTheFirstLineEndsKeepsTheFileOffTheList) {
   Write("plain.txt", "a\r\nb\n" + std::string(600 * 1024, 'x') + "\r\n");
   FileConverter files(false);
   ScanCounts counts;
-  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeByExtension, files, &counts);
+  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files, &counts);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].path, Path("plain.txt"));
   EXPECT_EQ(counts.notText, 1);
+}
+
+TEST_F(ConverterScan, UnreadableFilesAndFoldersAreCountedWithTheirReason) {
+  std::string locked = Write("locked.txt", "a\r\n");
+  Write("open.txt", "b\r\n");
+  hooks::SetOpenFault([&](const std::string& p) { return p == locked ? EACCES : 0; });
+  FileConverter files(false);
+  ScanCounts counts;
+  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files, &counts);
+  hooks::SetOpenFault({});
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(counts.unreadable, 1);
+  ASSERT_EQ(counts.skipped.size(), 1u);
+  EXPECT_EQ(counts.skipped[0].path, locked);
+  EXPECT_EQ(counts.skipped[0].reason, "permission denied");
+  ListFilesToConvert(Path("gone"), kUnix, ContentTypeOfPath, files, &counts);
+  EXPECT_EQ(counts.unreadable, 2);
+  EXPECT_EQ(counts.skipped.back().path, Path("gone") + "/");
+}
+
+TEST_F(ConverterScan, TheContentTypesAreZRRfcs) {
+  EXPECT_EQ(ContentTypeOfPath("/a/b.htx"), "text/html");
+  EXPECT_EQ(ContentTypeOfPath("/a/B.TXT"), "text/plain");
+  EXPECT_EQ(ContentTypeOfPath("/a.txt/b"), "application/octet-stream");
+  EXPECT_EQ(ContentTypeOfPath("/a/x.txt\\y"), "application/octet-stream") << "a backslash is part of the name";
 }
 
 TEST_F(ConverterScan, ConvertibleTypes) {

@@ -6,7 +6,7 @@
 
 #include "LineEnds.h"
 
-using namespace zconv;
+using namespace zelmar::converter;
 using namespace std::string_literals;
 
 namespace {

@@ -54,7 +54,7 @@ TEST(FileSystemTest, FolderEntriesComeSortedWithDotEntriesFirstAndLinkedFoldersL
   Write(d / "file.txt", "12345");
   stdfs::create_directory_symlink(d.Str(), d / "loop");
   std::vector<fs::FindData> entries;
-  ASSERT_TRUE(fs::ListFolder(d.U() + u"\\", &entries));  // "\" separates folders too
+  ASSERT_TRUE(fs::ListFolder(d.U() + u"/", &entries));
   std::vector<std::u16string> names;
   for (auto& e : entries) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u".hidden", u"a", u"b", u"file.txt"}));
@@ -66,6 +66,27 @@ TEST(FileSystemTest, FolderEntriesComeSortedWithDotEntriesFirstAndLinkedFoldersL
 
   EXPECT_FALSE(fs::ListFolder(zcom::Utf8ToUtf16(d / "missing"), &entries));
   EXPECT_TRUE(entries.empty());
+}
+
+TEST(FileSystemTest, BackslashIsANameCharacterAndNamesKeepTheirBytes) {
+  TempDir d;
+  stdfs::create_directory(d / "sub");
+  Write(d / "sub\\x.txt", "12");  // a file named "sub\x.txt" beside the folder "sub"
+  Write(d / "caf\xE9.txt", "123");
+  Write(d / "caf\xEF\xBF\xBD.txt", "1234");
+  std::vector<fs::FindData> entries;
+  ASSERT_TRUE(fs::ListFolder(d.U(), &entries));
+  std::vector<std::u16string> names;
+  for (auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u"caf\xDCE9.txt", u"caf\uFFFD.txt", u"sub", u"sub\\x.txt"}));
+  EXPECT_EQ(entries[2].size, 3u);
+  EXPECT_EQ(entries[3].size, 4u);
+  EXPECT_EQ(entries[5].size, 2u);
+  EXPECT_EQ(fs::NativePath(d.U() + u"/" + entries[2].name), d / "caf\xE9.txt");
+  EXPECT_EQ(fs::GetFileAttributes(d.U() + u"/sub\\x.txt"), fs::kAttrArchive);
+  EXPECT_EQ(fs::GetFileAttributes(d.U() + u"\\sub"), fs::kAttrInvalid) << "no folder is named like that";
+  ASSERT_TRUE(fs::ListFolder(d.U() + u"/sub", &entries));
+  EXPECT_EQ(entries.size(), 2u) << "the folder holds nothing; the file beside it is not in it";
 }
 
 TEST(FileSystemTest, AttributesByPath) {

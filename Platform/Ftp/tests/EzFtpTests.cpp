@@ -354,7 +354,11 @@ TEST_F(FtpClient, AbortAndHandlerExceptionsLeaveNothingAndKeepTheObjectUsable) {
   ftp.SetRemoteFile(u"up.bin");
   ftp.SetLocalFile(U(Local("up.bin").string()));
   EXPECT_THROW(ftp.UploadFile(), std::runtime_error);
-  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"big.bin"});
+  // Uploads store straight under the name: what arrived before the stop stays, never more.
+  if (fs::exists(server.Root() / "up.bin")) {
+    EXPECT_LT(fs::file_size(server.Root() / "up.bin"), 8u * 1024 * 1024);
+    fs::remove(server.Root() / "up.bin");
+  }
 
   ftp.NextDirectoryEntry = [&](const std::u16string&, std::int32_t, std::int64_t) {
     throw std::runtime_error("entry handler failed");
@@ -448,6 +452,99 @@ TEST_F(FtpClient, PropertiesReadBackAsSet) {
   EXPECT_EQ(ftp.RemoteDirectory(), u"/not/checked/while/offline");
   ftp.SetConnectTimeoutSeconds(0);
   EXPECT_EQ(ftp.ConnectTimeoutSeconds(), 1);
+}
+
+TEST_F(FtpClient, TextModeConvertsOnlyTextContentAndKeepsLoneCr) {
+  struct Case {
+    const char* what;
+    std::string server;
+    std::string local;  // after a text-mode download
+  };
+  const std::string utf16 = std::string("\xff\xfe", 2) + std::string("a\0\r\0\n\0", 6);
+  const std::vector<Case> cases = {
+      {"CR LF and a lone CR", "one\r\ntwo\rthree\r\n", "one\ntwo\rthree\n"},
+      {"UTF-16 with its mark", utf16, utf16},
+      {"a NUL byte", std::string("a\r\n\0b\r\n", 7), std::string("a\r\n\0b\r\n", 7)},
+      {"no CR at all", "plain\n", "plain\n"},
+  };
+  Connect(ftp, server);
+  ftp.SetBinaryTransfer(false);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "t" + std::to_string(++n) + ".txt";
+    WriteFile(server.Root() / name, c.server);
+    ftp.SetRemoteFile(U(name));
+    ftp.SetLocalFile(U(Local(name).string()));
+    std::int64_t lastTotal = -1;
+    ftp.TransferProgress = [&](std::int64_t, std::int64_t total) { lastTotal = total; };
+    ftp.DownloadFile();
+    EXPECT_TRUE(ReadFile(Local(name)) == c.local);
+    EXPECT_EQ(lastTotal, static_cast<std::int64_t>(c.server.size()));  // the size is known in text mode too
+    // Uploading the server's bytes back in text mode: text goes in ASCII mode (the server stores
+    // its own line ends, LF here), anything else byte for byte.
+    WriteFile(Local("up-" + name), c.server);
+    ftp.SetLocalFile(U(Local("up-" + name).string()));
+    ftp.SetRemoteFile(U("up-" + name));
+    ftp.UploadFile();
+    EXPECT_TRUE(ReadFile(server.Root() / ("up-" + name)) == c.local || c.local == c.server);
+    if (c.local == c.server) {
+      EXPECT_TRUE(ReadFile(server.Root() / ("up-" + name)) == c.server);
+    }
+  }
+  EXPECT_EQ(Entries(server.LocalDir()).size(), 2 * cases.size());  // no temporary left
+}
+
+TEST_F(FtpClient, LinksToFoldersOpenAsFoldersAndUploadsStoreInPlace) {
+  WriteFile(server.Root() / "real" / "inside.txt", "in");
+  WriteFile(server.Root() / "target.txt", "old target");
+  WriteFile(server.Root() / "script.cgi", "#!/bin/sh\n");
+  fs::permissions(server.Root() / "script.cgi", fs::perms(0755));
+  fs::create_directory_symlink("real", server.Root() / "lnkdir");
+  fs::create_symlink("target.txt", server.Root() / "lnkfile");
+  fs::create_symlink("/nonexistent-zelmar", server.Root() / "dangling");
+  Connect(ftp, server);
+  std::map<std::string, Listed> listed = List(ftp);
+  EXPECT_EQ(listed["lnkdir"].attributes, kAttrDirectory);
+  EXPECT_EQ(listed["lnkfile"].attributes, kAttrNormal);
+  EXPECT_EQ(listed["dangling"].attributes, kAttrNormal);
+  ftp.SetRemoteDirectory(u"lnkdir");
+  EXPECT_EQ(List(ftp).count("inside.txt"), 1u);
+  ftp.SetRemoteDirectory(u"/");
+
+  ftp.SetBinaryTransfer(true);
+  WriteFile(Local("new.txt"), "new content");
+  ftp.SetLocalFile(U(Local("new.txt").string()));
+  for (const char* name : {"lnkfile", "script.cgi"}) {
+    ftp.SetRemoteFile(U(name));
+    ftp.UploadFile();
+  }
+  EXPECT_TRUE(fs::is_symlink(server.Root() / "lnkfile"));  // the link stays, its target is written
+  EXPECT_EQ(ReadFile(server.Root() / "target.txt"), "new content");
+  EXPECT_EQ(fs::status(server.Root() / "script.cgi").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(ReadFile(server.Root() / "script.cgi"), "new content");
+  for (const std::string& name : Entries(server.Root())) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+}
+
+TEST(FtpStoreOnly, AnAccountThatMayStoreButNotRenameUploads) {
+  if (!FtpServer::Available()) GTEST_SKIP() << "pyftpdlib missing";
+  FtpServer server;
+  FtpServer::Options options;
+  options.scriptedMode = "storeonly";
+  std::string error;
+  ASSERT_TRUE(server.Start(options, &error)) << error;
+  EzFtp ftp;
+  Connect(ftp, server);
+  WriteFile(server.LocalDir() / "page.html", "<p>stored</p>");
+  WriteFile(server.Root() / "old.html", "old");
+  ftp.SetBinaryTransfer(true);
+  ftp.SetLocalFile(U((server.LocalDir() / "page.html").string()));
+  for (const char* name : {"page.html", "old.html"}) {
+    ftp.SetRemoteFile(U(name));
+    ftp.UploadFile();
+    EXPECT_EQ(ReadFile(server.Root() / name), "<p>stored</p>");
+  }
+  EXPECT_EQ(Entries(server.Root()), (std::vector<std::string>{"old.html", "page.html"}));
 }
 
 }  // namespace

@@ -15,10 +15,11 @@ namespace fs = std::filesystem;
 
 class FtpHostile : public ::testing::Test {
  protected:
-  void Start(const std::string& mode) {
+  void Start(const std::string& mode, const std::string& password = FtpServer::Options().password) {
     if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
     FtpServer::Options options;
     options.scriptedMode = mode;
+    options.password = password;
     options.listingFile = (server.LocalDir().parent_path() / "listing.txt").string();
     listingFile = options.listingFile;
     std::string error;
@@ -115,6 +116,7 @@ TEST_F(FtpHostile, ServerThatStopsMidTransferGivesConnectionLostAndNoFile) {
   const fs::path local = server.LocalDir() / "big.bin";
   WriteFile(local, "older copy");
   ftp.SetResponseTimeoutSeconds(2);
+  ftp.SetLowSpeedTimeSeconds(2);
   ftp.SetBinaryTransfer(true);
   ftp.SetRemoteFile(u"big.bin");
   ftp.SetLocalFile(U(local.string()));
@@ -173,6 +175,125 @@ TEST_F(FtpHostile, AsciiTransfersPutCrLfOnTheWireAndTakeItOff) {
   ftp.SetLocalFile(U((server.LocalDir() / "dos.txt").string()));
   ftp.DownloadFile();
   EXPECT_EQ(ReadFile(server.LocalDir() / "dos.txt"), "a\nb\n\nc");
+}
+
+TEST_F(FtpHostile, EndlessAndHugeListingsStopAtTheLimitsAndTheSessionGoesOn) {
+  Start("endless");
+  ftp.SetMaxListingEntries(5000);
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t delivered = 0;
+  ftp.NextDirectoryEntry = [&](const std::u16string&, std::int32_t, std::int64_t) { ++delivered; };
+  const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrBadListing);
+  EXPECT_NE(text.find("limit of 5000 entries"), std::string::npos) << text;
+  EXPECT_EQ(delivered, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // The bytes limit, on the same endless listing; then the object still answers.
+  ftp.SetMaxListingEntries(1000000);
+  ftp.SetMaxListingBytes(100000);
+  Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrBadListing);
+  ftp.NextDirectoryEntry = nullptr;
+  if (!ftp.Connected()) Connect(ftp, server);
+  ftp.SetRemoteDirectory(u"/");
+  EXPECT_EQ(ftp.RemoteDirectory(), u"/");
+}
+
+TEST_F(FtpHostile, TricklingTransfersEndAtTheLowSpeedAndTotalTimeLimits) {
+  Start("trickle");
+  WriteFile(server.Root() / "slow.bin", Bytes(100000, 3));
+  const fs::path local = server.LocalDir() / "slow.bin";
+  struct Case {
+    const char* what;
+    int lowSpeedTime;
+    int totalTime;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{"low speed", 2, 600, "bytes per second"}, Case{"total time", 600, 3, "longer than the limit"}}) {
+    SCOPED_TRACE(c.what);
+    if (!ftp.Connected()) Connect(ftp, server);
+    ftp.SetLowSpeedLimit(1024);
+    ftp.SetLowSpeedTimeSeconds(c.lowSpeedTime);
+    ftp.SetTotalTimeoutSeconds(c.totalTime);
+    ftp.SetResponseTimeoutSeconds(600);
+    ftp.SetBinaryTransfer(true);
+    ftp.SetRemoteFile(u"slow.bin");
+    ftp.SetLocalFile(U(local.string()));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string text = Error([&] { ftp.DownloadFile(); }, kErrConnectionLost);
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_FALSE(fs::exists(local));
+    EXPECT_EQ(Entries(server.LocalDir()), std::vector<std::string>{});
+  }
+  EXPECT_EQ(EzFtp().LowSpeedLimit(), 1024);  // the defaults
+  EXPECT_EQ(EzFtp().LowSpeedTimeSeconds(), 60);
+}
+
+TEST_F(FtpHostile, HostileNamesAreLeftOutOneByOneAndBlanksAndLatin1NamesKept) {
+  Start("listing");
+  WriteFile(listingFile, UnixLine("1", "ok.txt") + UnixLine("2", "lone\rcr.txt") + UnixLine("3", "esc\x1b[31m.txt") +
+                             UnixLine("4", "c1\xc2\x85.txt") + UnixLine("5", "bell\x07") +
+                             UnixLine("6", "  two blanks.txt") + UnixLine("7", "caf\xe9.txt") +
+                             UnixLine("8", "caf\xc3\xa9.txt") + UnixLine("9", "tab\there.txt") + "total 12\r\n");
+  std::map<std::string, Listed> listed = List(ftp);
+  const std::map<std::string, Listed> expected = {
+      {"ok.txt", {kAttrNormal, 1}},
+      {"  two blanks.txt", {kAttrNormal, 6}},
+      {N(u"caf\u00e9.txt"), {kAttrNormal, 8}},                          // the UTF-8 name keeps the plain reading
+      {N(zcom::Utf8ToUtf16Lossless("caf\xe9.txt")), {kAttrNormal, 7}},  // its Latin-1 twin stays apart
+  };
+  EXPECT_EQ(listed, expected);
+  WriteFile(listingFile, UnixLine("7", "caf\xe9.txt"));
+  EXPECT_EQ(List(ftp), (std::map<std::string, Listed>{{N(u"caf\u00e9.txt"), {kAttrNormal, 7}}}));
+}
+
+TEST_F(FtpHostile, NamesThatAreNotUtf8AreShownAsLatin1AndReachedByTheirBytes) {
+  Start("bytes");
+  WriteFile(server.Root() / "lat\xe9" / "inner\xe0.txt", "latin");
+  WriteFile(server.Root() / " lead.txt", "blank");
+  std::map<std::string, Listed> top = List(ftp);
+  ASSERT_EQ(top.count(N(u"lat\u00e9")), 1u);
+  EXPECT_EQ(top[N(u"lat\u00e9")].attributes, kAttrDirectory);
+  ASSERT_EQ(top.count(" lead.txt"), 1u);
+  ftp.SetRemoteDirectory(u"lat\u00e9");
+  EXPECT_EQ(ftp.RemoteDirectory(), u"/lat\u00e9");
+  EXPECT_EQ(List(ftp).count(N(u"inner\u00e0.txt")), 1u);
+  ftp.SetBinaryTransfer(true);
+  ftp.SetRemoteFile(u"inner\u00e0.txt");
+  ftp.SetLocalFile(U((server.LocalDir() / "inner.txt").string()));
+  ftp.DownloadFile();
+  EXPECT_EQ(ReadFile(server.LocalDir() / "inner.txt"), "latin");
+  ftp.SetRemoteDirectory(u"/");
+  ftp.SetRemoteFile(u" lead.txt");
+  ftp.SetLocalFile(U((server.LocalDir() / "lead.txt").string()));
+  ftp.DownloadFile();
+  EXPECT_EQ(ReadFile(server.LocalDir() / "lead.txt"), "blank");
+}
+
+TEST_F(FtpHostile, AnEchoedPasswordIsMaskedBeforeTheReplyIsCleanedOrCut) {
+  struct Case {
+    const char* what;
+    std::string password;
+  };
+  for (const Case& c :
+       {Case{"tab", "pa\tss-word"}, Case{"long", std::string(320, 'k') + "Z"}, Case{"one letter", "e"}}) {
+    SCOPED_TRACE(c.what);
+    server.Stop();
+    Start("echo", c.password);
+    if (IsSkipped()) return;
+    const std::string text = ExpectError([&] { ftp.SetRemoteDirectory(u"/there"); }, kErrRemoteNotFound, "");
+    if (c.password.size() >= 4) {
+      EXPECT_EQ(text.find(c.password), std::string::npos) << text;
+      const std::string cleaned = c.password.find('\t') != std::string::npos ? "pa ss-word" : c.password.substr(0, 40);
+      EXPECT_EQ(text.find(cleaned), std::string::npos) << text;
+    } else {
+      // Only the whole word is masked (tested with the masking rule itself): the text reads as written.
+      EXPECT_NE(text.find("The remote folder \"/there\" does not exist or cannot be opened: 550 yyy"),
+                std::string::npos)
+          << text;
+      EXPECT_EQ(text.find("***"), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -11,11 +11,17 @@ Modes:
   rawtype   TYPE A is acknowledged but files are stored and sent byte for byte, so that a test can
             see the line ends the client put on the wire
   longreply CWD is answered with a 550 reply of 200,000 characters
+  endless   every LIST streams listing lines without end
+  trickle   RETR sends 3 bytes a second
+  echo      CWD to a missing folder is answered with a 550 reply that repeats the password, raw
+  bytes     names are passed through as bytes (not UTF-8 names stay as they are on disk)
+  storeonly the user may store, list and read but not rename or delete
 """
 
 import argparse
 import logging
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -31,17 +37,63 @@ class StallingDTP(DTPHandler):
         pass
 
 
+class EndlessListing:
+    def __init__(self):
+        self.n = 0
+
+    def more(self):
+        lines = []
+        for _ in range(200):
+            self.n += 1
+            lines.append("-rw-r--r--    1 owner    group   10 Jan 01 12:00 f%d.txt\r\n" % self.n)
+        return "".join(lines).encode()
+
+
+class TrickleDTP(DTPHandler):
+    def push_with_producer(self, producer):
+        data = b""
+        chunk = producer.more()
+        while chunk:
+            data += chunk
+            chunk = producer.more()
+        self._trickle = data
+        self._trickle_at = 0
+        self._send_trickle()
+
+    def _send_trickle(self):
+        if self._closed:
+            return
+        piece = self._trickle[self._trickle_at:self._trickle_at + 3]
+        self._trickle_at += 3
+        if piece:
+            self.push(piece)
+            self.ioloop.call_later(1.0, self._send_trickle, _errback=self.handle_error)
+
+    def close_when_done(self):
+        pass
+
+
 class ScriptedHandler(FTPHandler):
     mode = "plain"
     listing_file = None
+    echoed_password = ""
 
     def ftp_LIST(self, path):
+        if self.mode == "endless":
+            self.push_dtp_data(EndlessListing(), isproducer=True, cmd="LIST")
+            return path
         if self.mode != "listing":
             return FTPHandler.ftp_LIST(self, path)
         with open(self.listing_file, "rb") as f:
             data = f.read()
         self.push_dtp_data(data, isproducer=False, cmd="LIST")
         return path
+
+    def push(self, s):
+        # Replies of our own may be bytes; names given back keep the bytes they came with.
+        if isinstance(s, str):
+            s = s.encode("utf8", "surrogateescape" if self.mode == "bytes" else "strict")
+        super(FTPHandler, self).push(s)
 
     def ftp_TYPE(self, line):
         FTPHandler.ftp_TYPE(self, line)
@@ -55,6 +107,9 @@ class ScriptedHandler(FTPHandler):
     def ftp_CWD(self, path):
         if self.mode == "longreply":
             self.respond("550 " + "x" * 200000)
+            return None
+        if self.mode == "echo" and not self.fs.isdir(path):
+            self.push(("550 " + "y" * 400 + " no folder for the password " + self.echoed_password + " sorry\r\n").encode("utf8"))
             return None
         return FTPHandler.ftp_CWD(self, path)
 
@@ -71,12 +126,18 @@ def main():
 
     logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    perm = "elrw" if args.mode == "storeonly" else "elradfmwMT"
+    authorizer.add_user(args.user, args.password, args.root, perm=perm)
+    ScriptedHandler.echoed_password = args.password
+    if args.mode == "bytes":
+        ScriptedHandler.unicode_errors = "surrogateescape"
     ScriptedHandler.authorizer = authorizer
     ScriptedHandler.mode = args.mode
     ScriptedHandler.listing_file = args.listing
     if args.mode == "stall":
         ScriptedHandler.dtp_handler = StallingDTP
+    if args.mode == "trickle":
+        ScriptedHandler.dtp_handler = TrickleDTP
     server = FTPServer(("127.0.0.1", args.port), ScriptedHandler)
     server.serve_forever()
 

@@ -1,0 +1,339 @@
+// zhost channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick BUTTON=RELPATH]...
+//               [--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]...
+//               [--set SaveFormat=N] [--set Language=N]
+// Calls ZelmarCdf.ActiveChannel's MakeChannel with a built-in user that works the channel dialog
+// as a person would: --control types into a text box (select all, then type), sets a check box
+// (chkSchedule=1), chooses an option button (chkSchedDay(1)=1) or a combo box entry by its text;
+// --pick presses a picture button and picks the file RELPATH (below the site folder) in the site
+// file picker; each --item presses Add and fills the item dialog with the options after it, then
+// presses its Create. Last the user presses Create and saves the channel file as FILE. Every
+// message shown is printed. Exit status 0 only when the file was written, 1 otherwise, 2 for bad
+// arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Com/Registry.h"
+#include "Command.h"
+#include "Controls/Intrinsic.h"
+#include "Controls/ListView.h"
+#include "Controls/Toolbar.h"
+#include "Controls/TreeView.h"
+#include "FormWalk.h"
+#include "Forms/Driver.h"
+#include "Forms/Form.h"
+#include "Modules/VeskCdf/SiteTreeAccess.h"
+
+namespace zhost {
+namespace {
+
+using namespace zcom;
+namespace zc = zcontrols;
+
+struct Action {
+  enum Kind { Control, Pick } kind;
+  std::u16string name;   // control or button name, with "(index)" for an element of an array
+  std::u16string value;  // text, check value, entry text, or the picked file below the site folder
+};
+
+struct ItemPlan {
+  std::vector<Action> actions;
+};
+
+struct ChannelStep {
+  bool isItem = false;
+  Action action;
+  ItemPlan item;
+};
+
+// "chkSchedDay(1)" -> name "chkSchedDay", index 1; "CTitle" -> index -1.
+void SplitIndex(const std::u16string& full, std::u16string* name, int* index) {
+  *index = -1;
+  *name = full;
+  auto open = full.find(u'(');
+  if (open == std::u16string::npos || full.back() != u')') return;
+  std::string digits = Utf16ToUtf8(full.substr(open + 1, full.size() - open - 2));
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return;
+  *name = full.substr(0, open);
+  *index = std::atoi(digits.c_str());
+}
+
+zc::Control* FindNamed(zforms::Form& form, const std::u16string& full) {
+  std::u16string name;
+  int index;
+  SplitIndex(full, &name, &index);
+  std::vector<zc::Control*> all;
+  WalkControls(form, all);
+  for (zc::Control* c : all)
+    if (c->Name() == name && c->Index() == index) return c;
+  return nullptr;
+}
+
+class ChannelUser : public zforms::Driver {
+ public:
+  ChannelUser(std::vector<ChannelStep> steps, std::u16string out) : steps_(std::move(steps)), out_(std::move(out)) {}
+  bool failed = false;
+
+  void RunModal(zforms::Form& form) override {
+    auto hold = form.weak_from_this().lock();
+    if (form.Name() == u"frmChannels") {
+      WorkChannel(form);
+    } else if (form.Name() == u"frmItems") {
+      WorkItem(form);
+    } else if (form.Name() == u"frmSelectFile") {
+      WorkPicker(form);
+    }
+    // Whatever is still shown is cancelled, so that the call always ends.
+    if (form.IsLoaded() && form.Visible())
+      if (auto* cancel = FindControl<zc::CommandButton>(form, u"cmdCancel")) cancel->UserClick();
+    if (form.IsLoaded() && form.Visible()) form.RequestClose();
+    if (form.IsLoaded() && form.Visible()) form.Hide();
+  }
+  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
+    std::printf("[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
+    std::fflush(stdout);
+    // An existing channel file is replaced, as the user asked for that name.
+    return (style & 7) == zforms::vbYesNo ? zforms::vbYes : zforms::vbOK;
+  }
+  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override {
+    // Asked a second time (the folder is missing), the user gives up.
+    if (saveAsked_++ > 0) return std::nullopt;
+    return out_;
+  }
+  void PopupMenu(zforms::Form&, zc::Menu&) override {}
+  void DoEvents() override {}
+  void Beep() override {}
+
+ private:
+  void Fail(const std::string& what) {
+    std::fprintf(stderr, "zhost channel: %s\n", what.c_str());
+    failed = true;
+  }
+
+  // Brings the page that holds the control to the front, as a person clicks its tab first.
+  void ShowPageOf(zforms::Form& form, zc::Control& control) {
+    static const std::pair<const char16_t*, int> kChannelPages[] = {
+        {u"PicChannel", 1}, {u"picItems", 2}, {u"picScheduleLogin", 3}};
+    static const std::pair<const char16_t*, int> kItemPages[] = {{u"PicChannel", 1}, {u"picSchedule", 2}};
+    auto* tabs = FindControl<zc::TabStrip>(form, u"TabStrip1");
+    if (!tabs) return;
+    for (zc::ControlContainer* box = control.Container(); box;) {
+      auto* frame = dynamic_cast<zc::Frame*>(box);
+      if (!frame) break;
+      if (form.Name() == u"frmChannels") {
+        for (auto [page, tab] : kChannelPages)
+          if (frame->Name() == page) tabs->UserClickTab(tab);
+      } else {
+        for (auto [page, tab] : kItemPages)
+          if (frame->Name() == page) tabs->UserClickTab(tab);
+      }
+      box = frame->Container();
+    }
+  }
+
+  bool Apply(zforms::Form& form, const Action& a) {
+    zc::Control* c = FindNamed(form, a.name);
+    if (!c) {
+      Fail("no control " + Utf16ToUtf8(a.name) + " on " + Utf16ToUtf8(form.Name()));
+      return false;
+    }
+    ShowPageOf(form, *c);
+    bool ok = false;
+    if (a.kind == Action::Pick) {
+      auto* button = dynamic_cast<zc::CommandButton*>(c);
+      if (!button) {
+        Fail(Utf16ToUtf8(a.name) + " is not a picture button");
+        return false;
+      }
+      pick_ = a.value;
+      bool clicked = button->UserClick();
+      pick_.reset();
+      if (failed) return false;  // the picker said why
+      ok = clicked;
+    } else if (auto* box = dynamic_cast<zc::TextBox*>(c)) {
+      box->SetSelStart(0);
+      box->SetSelLength(static_cast<std::int32_t>(box->Text().size()));
+      ok = a.value.empty() ? box->UserClear() : box->UserType(a.value);
+    } else if (auto* check = dynamic_cast<zc::CheckBox*>(c)) {
+      std::int16_t want = a.value == u"1" ? zc::vbChecked : zc::vbUnchecked;
+      ok = check->Value() == want || check->UserClick();
+    } else if (auto* option = dynamic_cast<zc::OptionButton*>(c)) {
+      ok = a.value == u"1" && option->UserClick();
+    } else if (auto* combo = dynamic_cast<zc::ComboBox*>(c)) {
+      for (int i = 0; i < combo->ListCount() && !ok; ++i)
+        if (combo->List(i) == a.value) ok = combo->UserSelect(i);
+    }
+    if (!ok) Fail("cannot set " + Utf16ToUtf8(a.name) + " to '" + Utf16ToUtf8(a.value) + "'");
+    return ok;
+  }
+
+  void WorkChannel(zforms::Form& form) {
+    for (const ChannelStep& s : steps_) {
+      if (failed) return;
+      if (!s.isItem) {
+        Apply(form, s.action);
+        continue;
+      }
+      auto* add = FindControl<zc::CommandButton>(form, u"cmdNewItem");
+      if (!add) return Fail("no Add button");
+      ShowPageOf(form, *add);
+      item_ = &s.item;
+      if (!add->UserClick()) Fail("cannot press Add");
+      item_ = nullptr;
+    }
+    if (failed) return;
+    auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
+    if (!create || !create->UserClick()) Fail("cannot press Create");
+  }
+
+  void WorkItem(zforms::Form& form) {
+    if (!item_) return Fail("the item dialog opened unasked");
+    for (const Action& a : item_->actions)
+      if (!Apply(form, a)) return;
+    auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
+    if (!create || !create->UserClick()) Fail("cannot press Create on the item dialog");
+  }
+
+  void WorkPicker(zforms::Form& form) {
+    if (!pick_) return Fail("the site file picker opened unasked");
+    auto* access = dynamic_cast<zelmar::channel::SiteTreeAccess*>(&form);
+    auto* files = FindControl<zc::ListView>(form, u"FileList");
+    if (!access || !files) return Fail("the site file picker has no folder tree or file list");
+    auto parts = PathSegments(*pick_);
+    if (parts.empty()) return Fail("nothing to pick");
+    zc::TreeView& tree = access->SiteTree();
+    zc::Node* node = tree.Nodes().Find(u"Root");
+    for (std::size_t i = 0; node && i + 1 < parts.size(); ++i) {
+      zc::Node* next = nullptr;
+      for (zc::Node* child : node->ChildNodes())
+        if (child->Text() == parts[i]) next = child;
+      if (!next) return Fail("no folder '" + Utf16ToUtf8(parts[i]) + "' in the site");
+      next->EnsureVisible();
+      float y = tree.RowCentre(*next);
+      if (y < 0) return Fail("the folder '" + Utf16ToUtf8(parts[i]) + "' has no row");
+      tree.ClickAt(1.0f, y);
+      node = next;
+    }
+    for (int i = 1; i <= files->ListItems().Count(); ++i) {
+      if (files->ListItems()(i).Text() == parts.back()) {
+        files->UserClickItem(files->ListItems()(i));
+        return;
+      }
+    }
+    Fail("the picker lists no file '" + Utf16ToUtf8(*pick_) + "'");
+  }
+
+  std::vector<ChannelStep> steps_;
+  std::u16string out_;
+  const ItemPlan* item_ = nullptr;
+  std::optional<std::u16string> pick_;
+  int saveAsked_ = 0;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: zhost channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick "
+               "BUTTON=RELPATH]... [--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]... "
+               "[--set SaveFormat=N] [--set Language=N]\n");
+  return 2;
+}
+
+int RunChannel(const std::vector<std::string>& args) {
+  std::string base, root, out;
+  std::vector<ChannelStep> steps;
+  std::vector<std::pair<std::string, std::int32_t>> sets;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    std::string name, value;
+    if (a == "--item") {
+      steps.push_back(ChannelStep{true, {}, {}});
+    } else if (!hasValue) {
+      std::fprintf(stderr, "zhost channel: unexpected argument '%s'\n", a.c_str());
+      return Usage();
+    } else if (a == "--base") {
+      base = args[++i];
+    } else if (a == "--root") {
+      root = args[++i];
+    } else if (a == "--out") {
+      out = args[++i];
+    } else if (a == "--control" || a == "--pick" || a == "--item-control" || a == "--item-pick") {
+      if (!SplitPair(args[++i], &name, &value)) {
+        std::fprintf(stderr, "zhost channel: %s wants NAME=VALUE\n", a.c_str());
+        return 2;
+      }
+      Action action{a == "--pick" || a == "--item-pick" ? Action::Pick : Action::Control, Utf8ToUtf16(name),
+                    Utf8ToUtf16(value)};
+      if (a.rfind("--item-", 0) == 0) {
+        if (steps.empty() || !steps.back().isItem) {
+          std::fprintf(stderr, "zhost channel: %s comes after --item\n", a.c_str());
+          return 2;
+        }
+        steps.back().item.actions.push_back(std::move(action));
+      } else {
+        steps.push_back(ChannelStep{false, std::move(action), {}});
+      }
+    } else if (a == "--set") {
+      if (!SplitPair(args[++i], &name, &value) || (name != "SaveFormat" && name != "Language") || value.empty() ||
+          value.find_first_not_of("0123456789-") != std::string::npos) {
+        std::fprintf(stderr, "zhost channel: --set takes SaveFormat=N or Language=N\n");
+        return 2;
+      }
+      sets.emplace_back(name, static_cast<std::int32_t>(std::atol(value.c_str())));
+    } else {
+      std::fprintf(stderr, "zhost channel: unexpected argument '%s'\n", a.c_str());
+      return Usage();
+    }
+  }
+  if (base.empty() || root.empty() || out.empty()) return Usage();
+
+  HRESULT hr = S_OK;
+  auto channel = registry::CreateDispatch("ZelmarCdf.ActiveChannel", &hr);
+  if (!channel) {
+    std::fprintf(stderr,
+                 "zhost channel: cannot create ZelmarCdf.ActiveChannel (status 0x%08X: %s); run 'zhost register'\n",
+                 static_cast<unsigned>(hr), StatusText(hr));
+    return 1;
+  }
+  for (const auto& [name, value] : sets) {
+    hr = PutProperty(channel.Get(), Utf8ToUtf16(name), Variant(value));
+    if (Failed(hr)) {
+      std::fprintf(stderr, "zhost channel: cannot set %s (status 0x%08X: %s)\n", name.c_str(),
+                   static_cast<unsigned>(hr), StatusText(hr));
+      return 2;
+    }
+  }
+  ChannelUser user(std::move(steps), Utf8ToUtf16(out));
+  zforms::Driver* previous = zforms::SetDriver(&user);
+  std::u16string baseU = Utf8ToUtf16(base), rootU = Utf8ToUtf16(root);
+  std::vector<Variant> callArgs{Variant(std::u16string_view(baseU)), Variant(std::u16string_view(rootU))};
+  Variant result;
+  hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);
+  zforms::SetDriver(previous);
+  channel.Reset();
+  if (Failed(hr)) {
+    std::fprintf(stderr, "zhost channel: MakeChannel failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
+                 StatusText(hr));
+    return 1;
+  }
+  bool written = false;
+  if (Failed(result.ToBool(&written)) || !written) {
+    std::fprintf(stderr, "zhost channel: no channel file was written\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ZHOST_COMMAND("channel",
+              "channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick BUTTON=RELPATH]... "
+              "[--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]... [--set SaveFormat=N] "
+              "[--set Language=N]",
+              "Builds a channel definition file with ZelmarCdf.ActiveChannel", RunChannel)
+
+}  // namespace zhost

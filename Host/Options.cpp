@@ -1,0 +1,99 @@
+#include "Options.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <limits>
+
+namespace zhost {
+
+namespace {
+
+const NumericOption kLanguage{"Language", {{1, "", "French"}, {2, "", "English"}}};
+const NumericOption kSaveFormat{"SaveFormat", {{1, "", "DOS, CR LF"}, {2, "", "Unix, LF"}, {3, "", "Mac, CR"}}};
+const NumericOption kDllVersion{"DllVersion", {}};
+
+bool ByWord(const NumericOption& option) { return !option.choices.empty() && !option.choices.front().word.empty(); }
+
+}  // namespace
+
+std::string Accepted(const NumericOption& option) {
+  if (option.choices.empty()) return "a whole number";
+  std::string out;
+  for (std::size_t i = 0; i < option.choices.size(); ++i) {
+    if (i > 0) out += i + 1 == option.choices.size() ? " or " : ", ";
+    const Choice& c = option.choices[i];
+    out += c.word.empty() ? std::to_string(c.value) + " (" + std::string(c.meaning) + ")" : std::string(c.word);
+  }
+  return out;
+}
+
+std::string Refusal(const NumericOption& option, std::string_view text) {
+  std::string name(option.name);
+  return "'" + std::string(text) + "' is not a value of " + name + ". " + name + ": " + Accepted(option);
+}
+
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
+  // from_chars takes an optional "-" and digits only; the whole text must be used.
+  std::int32_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, value, 10);
+  if (text.empty() || ec != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> ParseOption(const NumericOption& option, std::string_view text, std::string* error) {
+  if (ByWord(option)) {
+    for (const Choice& c : option.choices)
+      if (c.word == text) return c.value;
+  } else if (auto number = ParseWholeNumber(text)) {
+    if (option.choices.empty()) return number;
+    for (const Choice& c : option.choices)
+      if (c.value == *number) return number;
+  }
+  if (error) *error = Refusal(option, text);
+  return std::nullopt;
+}
+
+const NumericOption* NumericProperty(std::string_view name) {
+  for (const NumericOption* option : {&kLanguage, &kSaveFormat, &kDllVersion})
+    if (name.size() == option->name.size() && strncasecmp(name.data(), option->name.data(), name.size()) == 0)
+      return option;
+  return nullptr;
+}
+
+zcom::Variant ArgumentValue(const std::string& text) {
+  if (auto number = ParseWholeNumber(text)) return zcom::Variant(*number);
+  return zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(text)));
+}
+
+bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error) {
+  auto eq = pair.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    if (error) *error = "--set needs NAME=VALUE, not '" + pair + "'";
+    return false;
+  }
+  out->name = pair.substr(0, eq);
+  const std::string text = pair.substr(eq + 1);
+  if (const NumericOption* numeric = NumericProperty(out->name)) {
+    auto value = ParseOption(*numeric, text, error);
+    if (!value) return false;
+    out->value = zcom::Variant(*value);
+  } else {
+    out->value = ArgumentValue(text);
+  }
+  return true;
+}
+
+zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<PropertySet>& sets, std::string* failed) {
+  for (const PropertySet& set : sets) {
+    zcom::HRESULT hr = zcom::PutProperty(object, zcom::Utf8ToUtf16(set.name), set.value);
+    if (zcom::Failed(hr)) {
+      if (failed) *failed = set.name;
+      return hr;
+    }
+  }
+  return zcom::S_OK;
+}
+
+}  // namespace zhost

@@ -1,0 +1,78 @@
+// How zhost's commands read the values of their options. Every command goes through here, so a
+// value means the same thing wherever it is given.
+//
+// Numbers are read strictly: an optional "-" and decimal digits, within 32 bits, nothing else (no
+// blanks, no "+", no trailing text, no hexadecimal). A value that a numeric option does not accept
+// is refused with the option's name and what it accepts, e.g. "Language: 1 (French) or 2 (English)";
+// the command then exits 2 before it has touched anything.
+//
+//   zhost::PropertySet set;
+//   std::string error;
+//   if (!zhost::ParsePropertySet("Language=fr", &set, &error))   // false: refused
+//     std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
+//
+// `--set` values of the properties listed in NumericProperty are numbers of that property; any
+// other `--set` value, and the arguments of `call` and `--do`, are passed as a number when they
+// read as a whole number and as text otherwise (ArgumentValue).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Com/Dispatch.h"
+#include "Com/Variant.h"
+
+namespace zhost {
+
+// One value of a numeric option: its number, the word that names it on the command line (empty
+// when it is given by number) and what it means.
+struct Choice {
+  std::int32_t value;
+  std::string_view word;
+  std::string_view meaning;
+};
+
+// An option or property that takes a number. No choices: any whole 32-bit number.
+struct NumericOption {
+  std::string_view name;
+  std::vector<Choice> choices;
+};
+
+// What the option accepts, for messages: "1 (French) or 2 (English)", "dos, unix or mac",
+// "a whole number".
+std::string Accepted(const NumericOption& option);
+
+// The refusal of `text` for the option: "'fr' is not a value of Language. Language: 1 (French) or
+// 2 (English)".
+std::string Refusal(const NumericOption& option, std::string_view text);
+
+// A whole decimal 32-bit number, read strictly (see above); nullopt for anything else.
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
+
+// The option's number for `text`: by number when its choices have no words, else by word (exact
+// case). nullopt with *error set to the refusal when the option does not accept it.
+std::optional<std::int32_t> ParseOption(const NumericOption& option, std::string_view text, std::string* error);
+
+// The properties that take a number in every class that has them (Language, SaveFormat,
+// DllVersion), by name in any letter case; nullptr for any other name.
+const NumericOption* NumericProperty(std::string_view name);
+
+// An argument of a call by name: a whole number is passed as one, anything else as text.
+zcom::Variant ArgumentValue(const std::string& text);
+
+// One "--set NAME=VALUE", ready to be put.
+struct PropertySet {
+  std::string name;
+  zcom::Variant value;
+};
+
+// Reads "NAME=VALUE": false with *error set when there is no name or "=", or when a numeric
+// property is given a value it does not accept.
+bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error);
+
+// Puts the values in order; stops at the first refusal, with *failed naming its property.
+zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<PropertySet>& sets, std::string* failed);
+
+}  // namespace zhost

@@ -1,0 +1,223 @@
+// zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]
+// Calls ZelmarVeskRobot.Spider's MakeRobotFile with a built-in user: for each RELPATH it selects
+// the folder in the wizard's tree (RELPATH ending with "/") or the page in the file list of its
+// folder, presses Disallow, and at the end presses Make. Every message shown is printed. Exit
+// status 0 only when robots.txt was written; 1 when it was not (a path that cannot be selected
+// or disallowed cancels the wizard); 2 for bad arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Com/Registry.h"
+#include "Command.h"
+#include "Controls/Intrinsic.h"
+#include "Controls/ListView.h"
+#include "Controls/TreeView.h"
+#include "FormWalk.h"
+#include "Forms/Driver.h"
+#include "Forms/Form.h"
+
+namespace zhost {
+namespace {
+
+using namespace zcom;
+namespace zc = zcontrols;
+
+// The names of a relative path; `folder` tells whether it names a folder (a final "/").
+std::vector<std::u16string> Names(const std::u16string& path, bool* folder) {
+  std::vector<std::u16string> out;
+  std::u16string cur;
+  for (char16_t c : path) {
+    if (c == u'/') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  *folder = cur.empty();
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+class RobotsUser : public zforms::Driver {
+ public:
+  explicit RobotsUser(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
+  bool failed = false;
+
+  void RunModal(zforms::Form& form) override {
+    auto hold = form.weak_from_this().lock();
+    if (form.Name() == u"frmWizRobot") Work(form);
+    // Whatever is still shown is closed, so that the call always ends.
+    if (form.IsLoaded() && form.Visible()) form.RequestClose();
+    if (form.IsLoaded() && form.Visible()) form.Hide();
+  }
+  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
+    std::printf("[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
+    return zforms::vbOK;
+  }
+  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
+  void PopupMenu(zforms::Form&, zc::Menu&) override {}
+  void DoEvents() override {}
+  void Beep() override {}
+
+ private:
+  void Fail(const std::string& what, const std::u16string& path) {
+    std::fprintf(stderr, "zhost robots: %s: %s\n", what.c_str(), Escape(path).c_str());
+    failed = true;
+  }
+
+  // Clicks the folder's node, opening every folder on the way.
+  bool OpenFolder(zc::TreeView& tree, const std::vector<std::u16string>& names, std::size_t count) {
+    zc::Node* node = tree.Nodes().Find(u"Root");
+    for (std::size_t i = 0; node && i < count; ++i) {
+      zc::Node* next = nullptr;
+      for (zc::Node* child : node->ChildNodes())
+        if (child->Text() == names[i]) next = child;
+      node = next;
+    }
+    if (!node) return false;
+    node->EnsureVisible();
+    float y = tree.RowCentre(*node);
+    if (y < 0) return false;
+    tree.ClickAt(1.0f, y);
+    return tree.SelectedItem() == node;
+  }
+
+  void Work(zforms::Form& form) {
+    auto* view = FindControl<zc::TreeViewControl>(form, u"FolderView");
+    auto* files = FindControl<zc::ListView>(form, u"FileView");
+    auto* disallow = FindControl<zc::CommandButton>(form, u"CmdDisallow");
+    auto* make = FindControl<zc::CommandButton>(form, u"CmdMake");
+    auto* cancel = FindControl<zc::CommandButton>(form, u"CmdCancel");
+    if (!view || !files || !disallow || !make || !cancel) {
+      std::fprintf(stderr, "zhost robots: the wizard lacks one of its controls\n");
+      failed = true;
+      return;
+    }
+    for (const auto& path : paths_) {
+      bool folder = false;
+      auto names = Names(path, &folder);
+      if (!OpenFolder(view->Tree(), names, folder ? names.size() : names.size() - 1)) {
+        Fail("no such folder in the site", path);
+        break;
+      }
+      if (!folder) {
+        zc::ListItem* row = nullptr;
+        for (int i = 1; i <= files->ListItems().Count() && !row; ++i)
+          if (files->ListItems()(i).Text() == names.back()) row = &files->ListItems()(i);
+        if (!row) {
+          Fail("no such file in the site", path);
+          break;
+        }
+        files->UserClickItem(*row);
+      }
+      if (!disallow->UserClick()) {
+        Fail("cannot be disallowed (the site folder itself, a page that is not HTML, or already listed)", path);
+        break;
+      }
+    }
+    if (failed || !make->UserClick()) {
+      if (!failed) std::fprintf(stderr, "zhost robots: nothing to disallow\n");
+      failed = true;
+      cancel->UserClick();
+    }
+  }
+
+  std::vector<std::u16string> paths_;
+};
+
+int RunRobots(const std::vector<std::string>& args) {
+  std::string base, root;
+  bool hasRoot = false;
+  std::vector<std::u16string> paths;
+  std::vector<std::pair<std::string, std::string>> sets;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--base" && hasValue) {
+      base = args[++i];
+    } else if (a == "--root" && hasValue) {
+      root = args[++i];
+      hasRoot = true;
+    } else if (a == "--disallow" && hasValue) {
+      paths.push_back(Utf8ToUtf16(args[++i]));
+    } else if (a == "--set" && hasValue) {
+      std::string name, value;
+      if (!SplitPair(args[++i], &name, &value)) {
+        std::fprintf(stderr, "zhost robots: --set wants PROP=VALUE\n");
+        return 2;
+      }
+      sets.emplace_back(name, value);
+    } else {
+      std::fprintf(stderr, "zhost robots: unexpected argument '%s'\n", a.c_str());
+      return 2;
+    }
+  }
+  bool emptyPath = false;
+  for (const auto& p : paths) {
+    bool folder = false;
+    if (Names(p, &folder).empty()) emptyPath = true;
+  }
+  if (base.empty() || emptyPath) {
+    std::fprintf(stderr,
+                 "usage: zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] "
+                 "[--set Language=N]\n(RELPATH is below FOLDER; one ending with \"/\" names a folder)\n");
+    return 2;
+  }
+  HRESULT hr = S_OK;
+  auto spider = registry::CreateDispatch("ZelmarVeskRobot.Spider", &hr);
+  if (!spider) {
+    std::fprintf(stderr,
+                 "zhost robots: cannot create ZelmarVeskRobot.Spider (status 0x%08X: %s); run 'zhost register'\n",
+                 static_cast<unsigned>(hr), StatusText(hr));
+    return 1;
+  }
+  RobotsUser user(paths);
+  zforms::Driver* previous = zforms::SetDriver(&user);
+  auto put = [&](const std::string& name, Variant v) {
+    HRESULT r = PutProperty(spider.Get(), Utf8ToUtf16(name), std::move(v));
+    if (Failed(r))
+      std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", name.c_str(), static_cast<unsigned>(r),
+                   StatusText(r));
+    return Succeeded(r);
+  };
+  int status = 0;
+  for (const auto& [name, value] : sets) {
+    char* end = nullptr;
+    long n = std::strtol(value.c_str(), &end, 10);
+    bool number = !value.empty() && *end == '\0';
+    Variant v = number ? Variant(static_cast<std::int32_t>(n)) : Variant(std::u16string_view(Utf8ToUtf16(value)));
+    if (!put(name, std::move(v))) status = 2;
+  }
+  if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
+  if (status == 0 && !put("BasePath", Variant(std::u16string_view(Utf8ToUtf16(base))))) status = 2;
+  Variant result;
+  if (status == 0) {
+    hr = CallMethod(spider.Get(), u"MakeRobotFile", {}, &result);
+    if (Failed(hr)) {
+      std::fprintf(stderr, "zhost robots: MakeRobotFile failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
+                   StatusText(hr));
+      status = 1;
+    }
+  }
+  zforms::SetDriver(previous);
+  spider.Reset();
+  if (status != 0) return status;
+  bool written = false;
+  if (Failed(result.ToBool(&written)) || !written) return 1;
+  return 0;
+}
+
+}  // namespace
+
+ZHOST_COMMAND("robots",
+              "robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]",
+              "Writes FOLDER/robots.txt with ZelmarVeskRobot.Spider, disallowing the given folders and pages",
+              RunRobots)
+
+}  // namespace zhost

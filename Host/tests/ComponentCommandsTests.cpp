@@ -1,0 +1,183 @@
+// zhost register, unregister, classes, members and call, run as a user runs them.
+#include <gmock/gmock.h>
+
+#include "ZhostRunner.h"
+
+namespace zhost::test {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const char* const kProgIds[] = {"ZelmarHtmlCtls.EditActions", "ZelmarLocalizer.Varnel3x",
+                                "ZelmarFiles.Converter",      "ZelmarVeskFTP.SingleClient",
+                                "ZelmarVeskFTP.SiteManager",  "ZelmarServices.CommonServices"};
+
+TEST_F(ZhostTest, RegisterFillsTheRegistryFileAndClassesListsIt) {
+  EXPECT_EQ(Run({"classes"}).out, "");  // nothing registered yet
+  Outcome r = Run({"register"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  for (const char* library :
+       {"libEditActions.so", "libVarnel3x.so", "libZRFilesConverter.so", "libZRVeskFtp.so", "libZelmarServices.so"})
+    EXPECT_THAT(r.out, HasSubstr(std::string("registered ") + library + "\n"));
+  EXPECT_THAT(r.out, EndsWith("registry: " + RegistryFile().string() + "\n"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(RegistryFile()));
+
+  Outcome classes = Run({"classes"});
+  ASSERT_EQ(classes.exitCode, 0) << classes;
+  for (const char* progId : kProgIds) {
+    // ProgID, class id in braces, library path: one line each.
+    EXPECT_THAT(classes.out,
+                testing::ContainsRegex(std::string("(^|\n)") + progId + "\t\\{[-0-9A-F]+\\}\t/[^\t\n]+\\.so\n"))
+        << progId;
+  }
+  // A second register keeps one line per class.
+  ASSERT_EQ(Run({"register"}).exitCode, 0);
+  EXPECT_EQ(Run({"classes"}).out, classes.out);
+}
+
+TEST_F(ZhostTest, UnregisterTakesEveryClassOut) {
+  Register();
+  Outcome r = Run({"unregister"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_THAT(r.out, HasSubstr("unregistered libZRFilesConverter.so\n"));
+  EXPECT_EQ(Run({"classes"}).out, "");
+  Outcome gone = Run({"members", "ZelmarFiles.Converter"});
+  EXPECT_EQ(gone.exitCode, 1) << gone;
+  EXPECT_THAT(gone.err, HasSubstr("Class not registered"));
+}
+
+TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
+  std::filesystem::create_directories(Dir() / "empty");
+  Program().SetEnv("ZHOST_LIB_DIR", (Dir() / "empty").string());
+  Outcome r = Run({"register"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.err, "zhost: no component library found in " + (Dir() / "empty").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+}
+
+TEST_F(ZhostTest, MembersInInterfaceOrder) {
+  Register();
+  Outcome r = Run({"members", "ZelmarFiles.Converter"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(r.out,
+            "FontName\tget\t()\tString\n"
+            "FontName\tput\t(New_FontName As String)\tVoid\n"
+            "Language\tget\t()\tLong\n"
+            "Language\tput\t(New_Language As Long)\tVoid\n"
+            "VerifyFormat\tmethod\t(Folder As String, PlatForm As Long)\tVoid\n");
+  Outcome unknown = Run({"members", "Nope.Class"});
+  EXPECT_EQ(unknown.exitCode, 1) << unknown;
+  EXPECT_EQ(unknown.err, "Nope.Class: status 0x80040154: Class not registered\n");
+  EXPECT_EQ(Run({"members"}).exitCode, 2);
+}
+
+struct CallCase {
+  std::vector<std::string> args;
+  int exitCode;
+  std::string out;
+  std::string err;  // the whole of standard error
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+}
+
+class ZhostCall : public ZhostTest, public testing::WithParamInterface<CallCase> {};
+
+TEST_P(ZhostCall, PrintsTheResultOrSaysWhatIsWrong) {
+  Register();
+  const CallCase& c = GetParam();
+  std::vector<std::string> args{"call"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  Outcome r = Run(args);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r;
+  EXPECT_EQ(r.out, c.out) << r;
+  EXPECT_EQ(r.err, c.err) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ZhostCall,
+    testing::Values(
+        CallCase{{"ZelmarLocalizer.Varnel3x", "GetDllLanguageName", "1"}, 0, "Français / French\n", ""},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language=1"}, 0, "&Fichier\n", ""},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "language=2"}, 0, "&File\n", ""},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "VarnelVersion", "--set", "DllVersion=-7"}, 0, "\n", ""},
+        CallCase{{"ZelmarHtmlCtls.EditActions", "GetCmdString", "--set", "Language=1", "--do", "SetCommandValue=133"},
+                 0,
+                 "Objet\n",
+                 ""},
+        // CR, LF, TAB and backslash are written as escapes, so that a result stays on one line.
+        CallCase{{"ZelmarLocalizer.Varnel3x", "TXT_CMT_HEADING"},
+                 0,
+                 "<!-- The following HTML tag is the document heading. -->\\r\\n\n",
+                 ""},
+        CallCase{{"ZelmarServices.CommonServices", "QuoteValue", "a\\b\tc"}, 0, "\"a\\\\b\\tc\"\n", ""},
+        // A message box that only informs is printed and answered.
+        CallCase{{"ZelmarVeskFTP.SingleClient", "DownloadPath", "--set", "DownloadPath=/no/such/folder"},
+                 0,
+                 "\n",
+                 "[message] Zelmar Vesk.FTP Manager: The folder cannot be found.\n"},
+        CallCase{
+            {"ZelmarLocalizer.Varnel3x", "NoSuchMember"}, 1, "", "NoSuchMember: status 0x80020006: Unknown name\n"},
+        CallCase{{"No.Such.Class", "Member"}, 1, "", "No.Such.Class: status 0x80040154: Class not registered\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x"},
+                 2,
+                 "",
+                 "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...\n"}));
+
+// Numbers are read strictly: the value is refused, with what the option takes, before anything runs.
+CallCase RefusedLanguage(const std::string& value) {
+  return {{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language=" + value},
+          2,
+          "",
+          "zhost call: '" + value + "' is not a value of Language. Language: 1 (French) or 2 (English)\n"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusedValues, ZhostCall,
+    testing::Values(
+        RefusedLanguage("fr"), RefusedLanguage("3"), RefusedLanguage("0"), RefusedLanguage(""), RefusedLanguage("+1"),
+        RefusedLanguage(" 1"), RefusedLanguage("1x"), RefusedLanguage("0x1"), RefusedLanguage("4294967297"),
+        CallCase{{"ZelmarLocalizer.Varnel3x", "VarnelVersion", "--set", "DllVersion=one"},
+                 2,
+                 "",
+                 "zhost call: 'one' is not a value of DllVersion. DllVersion: a whole number\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language"},
+                 2,
+                 "",
+                 "zhost call: --set needs NAME=VALUE, not 'Language'\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--do"}, 2, "", "zhost call: --do needs NAME=VALUE\n"}));
+
+// Members that show windows are named with the command that drives them, not called.
+CallCase ShowsWindows(std::vector<std::string> args, const std::string& name, const std::string& then) {
+  return {std::move(args), 2, "",
+          "zhost call: " + name + " shows windows, which 'zhost call' cannot answer; " + then + "\n"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowMembers, ZhostCall,
+    testing::Values(ShowsWindows({"ZelmarFiles.Converter", "VerifyFormat", "/tmp", "2"},
+                                 "ZelmarFiles.Converter.VerifyFormat", "use 'zhost convert'"),
+                    ShowsWindows({"zelmarveskftp.singleclient", "openfilefromftp"},
+                                 "ZelmarVeskFTP.SingleClient.OpenFileFromFTP", "use 'zhost ftp-get'"),
+                    ShowsWindows({"ZelmarVeskFTP.SingleClient", "SaveFileOnFTP", "/tmp/x.txt"},
+                                 "ZelmarVeskFTP.SingleClient.SaveFileOnFTP", "no zhost command drives it"),
+                    ShowsWindows({"ZelmarVeskFTP.SiteManager", "ConnectToFTP"},
+                                 "ZelmarVeskFTP.SiteManager.ConnectToFTP", "use 'zhost site'"),
+                    ShowsWindows({"ZelmarCdf.ActiveChannel", "MakeChannel", "/tmp", "www.example.org"},
+                                 "ZelmarCdf.ActiveChannel.MakeChannel", "use 'zhost channel'"),
+                    ShowsWindows({"ZelmarVeskRobot.Spider", "MakeRobotFile"}, "ZelmarVeskRobot.Spider.MakeRobotFile",
+                                 "use 'zhost robots'"),
+                    // Reached through --do, the window is seen when the member asks for it.
+                    CallCase{
+                        {"ZelmarVeskFTP.SingleClient", "FTPRoot", "--set", "FTPRoot=127.0.0.1", "--set", "FTPLogin=me",
+                         "--do", "SaveFileOnFTP=/etc/hostname"},
+                        1,
+                        "",
+                        "zhost call: ZelmarVeskFTP.SingleClient.SaveFileOnFTP shows windows, which 'zhost call' cannot "
+                        "answer (it asked for a window frmFtpConnect); no zhost command drives it\n"}));
+
+}  // namespace
+}  // namespace zhost::test

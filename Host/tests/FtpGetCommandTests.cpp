@@ -1,0 +1,83 @@
+// zhost ftp-get against a real FTP server on 127.0.0.1 (the FTP tests' pyftpdlib fixture).
+#include <gmock/gmock.h>
+
+#include "ZhostRunner.h"
+
+namespace zhost::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class ZhostFtpGet : public ZhostTest {
+ protected:
+  void SetUp() override {
+    if (!zftp::test::FtpServer::Available())
+      GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
+    std::string error;
+    ASSERT_TRUE(server.Start({}, &error)) << error;
+    Register();
+    Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+    download = Dir() / "download";
+    fs::create_directories(download);
+  }
+  void TearDown() override { server.Stop(); }
+
+  Outcome Get(const std::string& remotePath, std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"ftp-get",    "--host",          server.HostPort(), "--user",  server.Settings().user,
+                                  "--download", download.string(), "--path",          remotePath};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+
+  zftp::test::FtpServer server;
+  fs::path download;
+};
+
+TEST_F(ZhostFtpGet, DownloadsThePathAndPrintsTheLocalFile) {
+  const std::string gif("GIF89a\r\n\0\x01\r", 11);
+  WriteFile(server.Root() / "site" / "img" / "logo.gif", gif);
+  Outcome r = Get("/site/img/logo.gif");
+  ASSERT_EQ(r.exitCode, 0) << r;
+  ASSERT_FALSE(Lines(r.out).empty()) << r;
+  EXPECT_EQ(Lines(r.out).back(), (download / "logo.gif").string());
+  EXPECT_EQ(ReadFile(download / "logo.gif"), gif);  // not a text file: its bytes are kept
+  EXPECT_EQ(Entries(download), std::vector<std::string>{"logo.gif"});
+}
+
+TEST_F(ZhostFtpGet, TextFilesComeWithTheirLineEndsTranslated) {
+  WriteFile(server.Root() / "docs" / "readme.txt", "one\r\ntwo\r\n");
+  Outcome r = Get("docs/readme.txt", {"--set", "Language=1"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(Lines(r.out).back(), (download / "readme.txt").string());
+  EXPECT_EQ(ReadFile(download / "readme.txt"), "one\ntwo\n");
+}
+
+TEST_F(ZhostFtpGet, NothingDownloadedIsAFailure) {
+  WriteFile(server.Root() / "site" / "page.html", "<html></html>\r\n");
+  Outcome missing = Get("site/missing.html");
+  EXPECT_EQ(missing.exitCode, 1) << missing;
+  EXPECT_THAT(missing.err, HasSubstr("no file 'missing.html' on the server"));
+  Outcome folder = Get("nowhere/page.html");
+  EXPECT_EQ(folder.exitCode, 1) << folder;
+  EXPECT_THAT(folder.err, HasSubstr("no folder 'nowhere' on the server"));
+
+  Program().SetEnv("ZHOST_FTP_PASSWORD", "not-the-password");
+  Outcome password = Get("site/page.html");
+  EXPECT_EQ(password.exitCode, 1) << password;
+  EXPECT_TRUE(Entries(download).empty());
+}
+
+TEST_F(ZhostFtpGet, RefusesBadArgumentsBeforeConnecting) {
+  WriteFile(server.Root() / "page.html", "x\r\n");
+  Outcome language = Get("page.html", {"--set", "Language=en"});
+  EXPECT_EQ(language.exitCode, 2) << language;
+  EXPECT_EQ(language.err, "zhost ftp-get: 'en' is not a value of Language. Language: 1 (French) or 2 (English)\n");
+  Outcome usage = Run({"ftp-get", "--host", server.HostPort(), "--user", "u"});
+  EXPECT_EQ(usage.exitCode, 2) << usage;
+  EXPECT_THAT(usage.err, HasSubstr("usage: zhost ftp-get"));
+  EXPECT_TRUE(Entries(download).empty());
+}
+
+}  // namespace
+}  // namespace zhost::test

@@ -1,0 +1,148 @@
+#include "ZhostRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace zhost::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kLimit = std::chrono::minutes(2);
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "zhost-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// Reads both pipes until they close or the time is up; false when it was.
+bool Drain(int outFd, int errFd, std::string* out, std::string* err) {
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {out, err};
+  int open = 2;
+  char buffer[4096];
+  while (open > 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    if (::poll(fds, 2, static_cast<int>(left)) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const Outcome& outcome) {
+  return os << "exit code " << outcome.exitCode << "\n--- standard output:\n"
+            << outcome.out << "--- standard error:\n"
+            << outcome.err;
+}
+
+ZhostProgram::ZhostProgram(fs::path registry) {
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    auto eq = entry.find('=');
+    if (eq != std::string::npos) env_[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  env_.erase("ZHOST_FTP_PASSWORD");
+  env_["ZELMAR_REGISTRY"] = registry.string();
+  env_["ZHOST_LIB_DIR"] = ZHOST_LIB_DIR;
+}
+
+Outcome ZhostProgram::Run(const std::vector<std::string>& args) const {
+  Outcome outcome;
+  std::vector<std::string> argStore{ZHOST_BIN};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<std::string> envStore;
+  for (const auto& [name, value] : env_) envStore.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (auto& a : argStore) argv.push_back(a.data());
+  for (auto& e : envStore) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return outcome;
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    return outcome;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  pid_t pid = -1;
+  int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (spawned != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    outcome.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+    return outcome;
+  }
+  if (!Drain(outPipe[0], errPipe[0], &outcome.out, &outcome.err)) {
+    ::kill(pid, SIGKILL);
+    outcome.err += "\n(zhost did not end in time and was killed)";
+  }
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+ZhostTest::ZhostTest() : dir_(MakeTempDir()), zhost_(dir_ / "registry.tsv") {}
+
+ZhostTest::~ZhostTest() {
+  std::error_code ignored;
+  if (!dir_.empty()) fs::remove_all(dir_, ignored);
+}
+
+void ZhostTest::Register() {
+  ASSERT_FALSE(dir_.empty()) << "no temporary folder";
+  Outcome r = Run({"register"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace zhost::test

@@ -1,0 +1,79 @@
+// Test support: runs the built zhost as a child process, as a user runs it, and keeps what it
+// printed and how it ended.
+//
+// Each ZhostTest gets a fresh temporary folder (removed afterwards) holding its own registry file:
+// the child runs with ZELMAR_REGISTRY naming that file and ZHOST_LIB_DIR naming the folder of the
+// built libraries, so no test touches the user's registry or another test's. The rest of the
+// environment is passed on, less ZHOST_FTP_PASSWORD, which a test sets with SetEnv when it wants
+// one. The child gets no standard input and is killed if it has not ended after two minutes.
+//
+//   TEST_F(ZhostTest, ClassesAfterRegister) {
+//     Register();
+//     Outcome r = Run({"classes"});
+//     EXPECT_EQ(r.exitCode, 0);
+//     EXPECT_THAT(r.out, HasSubstr("ZelmarFiles.Converter\t"));
+//   }
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "FtpServerFixture.h"
+
+namespace zhost::test {
+
+struct Outcome {
+  int exitCode = -1;  // -1 when the child was ended by a signal
+  std::string out;    // standard output
+  std::string err;    // standard error
+};
+// For failure messages: the exit code and both outputs.
+std::ostream& operator<<(std::ostream& os, const Outcome& outcome);
+
+// zhost as built (ZHOST_BIN) with the libraries it registers (ZHOST_LIB_DIR).
+class ZhostProgram {
+ public:
+  explicit ZhostProgram(std::filesystem::path registry);
+  // Sets (or with an empty value, still sets) a variable of the child's environment.
+  void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  void UnsetEnv(const std::string& name) { env_.erase(name); }
+  Outcome Run(const std::vector<std::string>& args) const;
+
+ private:
+  std::map<std::string, std::string> env_;
+};
+
+class ZhostTest : public ::testing::Test {
+ protected:
+  ZhostTest();
+  ~ZhostTest() override;
+
+  Outcome Run(const std::vector<std::string>& args) const { return zhost_.Run(args); }
+  // Runs `zhost register` and checks that it succeeded.
+  void Register();
+
+  // The test's own temporary folder (fixtures go under it) and its registry file.
+  const std::filesystem::path& Dir() const { return dir_; }
+  std::filesystem::path RegistryFile() const { return dir_ / "registry.tsv"; }
+  ZhostProgram& Program() { return zhost_; }
+
+ private:
+  std::filesystem::path dir_;
+  ZhostProgram zhost_;
+};
+
+// Whole files, in binary: WriteFile (creating the parent folders), ReadFile, and Entries (the
+// sorted names in a folder), shared with the FTP tests, which also give the FTP server fixture.
+using zftp::test::Entries;
+using zftp::test::ReadFile;
+using zftp::test::WriteFile;
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace zhost::test

@@ -1,0 +1,156 @@
+#include "FrmChannels.h"
+
+#include "DayCount.h"
+#include "FrmSelectFile.h"
+#include "ModCdf.h"
+#include "Shared/ModCommonCtrls.h"
+
+namespace zelmar::channel {
+
+namespace zc = zcontrols;
+
+zforms::DefaultInstance<FrmChannels>& frmChannels() {
+  static thread_local zforms::DefaultInstance<FrmChannels> f;
+  return f;
+}
+
+FrmChannels::FrmChannels() : HideOnCloseForm(u"frmChannels") {
+  images_ = zc::ImageList::Create();
+  images_->SetImageSize(16, 16);
+  images_->Add(u"Item", u"Item");
+
+  auto& tabs = TabStrip1.Design();
+  tabs.AddTab(u"", u"Channel");
+  tabs.AddTab(u"", u"Items");
+  tabs.AddTab(u"", u"Login");
+  tabs.Click = [this] { TabStrip1_Click(); };
+
+  // Page 1: the channel. The three addresses are filled only through their picture buttons.
+  auto& channel = PicChannel.Design();
+  for (zc::Control* c : std::initializer_list<zc::Control*>{
+           &lblChannel.Design(), &CChannel.Design(), &cmdChannel.Design(), &lblLogo.Design(), &CLogo.Design(),
+           &cmdLogo.Design(), &lblIcon.Design(), &CIcon.Design(), &cmdIcon.Design(), &lblTitle.Design(),
+           &CTitle.Design(), &lblAbstract.Design(), &CAbstract.Design()})
+    channel.Hold(*c);
+  for (zc::TextBox* address : {&CChannel.Design(), &CLogo.Design(), &CIcon.Design()}) address->SetLocked(true);
+  CAbstract.Design().SetMultiLine(true);
+
+  // Page 2: the items.
+  auto& items = picItems.Design();
+  for (zc::Control* c : std::initializer_list<zc::Control*>{&ItemsView.Design(), &cmdNewItem.Design(),
+                                                            &cmdEditItem.Design(), &cmdRemoveItem.Design()})
+    items.Hold(*c);
+  auto& list = ItemsView.Design();
+  list.SetView(zc::lvwSmallIcon);
+  for (const char16_t* header : {u"Url", u"Title", u"Logo", u"Icon", u"Abstract", u"Usage"})
+    list.ColumnHeaders().Add(-1, u"", header, 1440);
+  list.ColumnHeaders().Add(-1, u"", u"Days", 0);
+  cmdEditItem.Design().SetEnabled(false);
+  cmdRemoveItem.Design().SetEnabled(false);
+
+  // Page 3: the login and the schedule.
+  auto& page3 = picScheduleLogin.Design();
+  page3.Hold(picLogin.Design());
+  page3.Hold(chkSchedule.Design());
+  page3.Hold(picSchedule.Design());
+  for (zc::Control* c : std::initializer_list<zc::Control*>{&lblDomain.Design(), &CDomain.Design(), &lblMethod.Design(),
+                                                            &CMethod.Design(), &lblUser.Design(), &CUser.Design(),
+                                                            &lblPassword.Design(), &CPassword.Design()})
+    picLogin.Design().Hold(*c);
+  CMethod.Design().SetStyle(zc::vbComboDropdownList);
+  CPassword.Design().SetPasswordChar(u"*");
+  auto& schedule = picSchedule.Design();
+  schedule.SetEnabled(false);
+  BuildInterval(schedule, {chkSchedDay.Design(), CDays.Design(), UpDown1.Design(), lblDays.Design()});
+
+  cmdCreate.Design().SetEnabled(false);
+  PicChannel.Design().ZOrder(0);
+  TextToSave.Design().SetVisible(false);
+
+  CChannel.Design().Change = [this] { cmdCreate->SetEnabled(!CChannel->Text().empty()); };
+  chkSchedule.Design().Click = [this] { picSchedule->SetEnabled(chkSchedule->Value() == zc::vbChecked); };
+  cmdChannel.Design().Click = [this] { PickSiteFile(kPickPages, *CChannel, true); };
+  cmdLogo.Design().Click = [this] { PickSiteFile(kPickPictures, *CLogo, true); };
+  cmdIcon.Design().Click = [this] { PickSiteFile(kPickIcons, *CIcon, true); };
+  cmdCreate.Design().Click = [this] { cmdCreate_Click(); };
+  cmdCancel.Design().Click = [this] { Hide(); };
+  ZRUrlBdr1.Design().FileSaved = [this](const std::u16string& Path) { ChannelFile = Path; };
+
+  cmdNewItem.Design().Click = [this] { cmdNewItem_Click(); };
+  cmdEditItem.Design().Click = [this] { cmdEditItem_Click(); };
+  cmdRemoveItem.Design().Click = [this] { cmdRemoveItem_Click(); };
+  list.Click = [this] { RefreshItemButtons(); };
+  list.ItemClick = [this](zc::ListItem&) { RefreshItemButtons(); };
+  list.MouseDown = [this](std::int16_t, std::int16_t, float, float) { RefreshItemButtons(); };
+}
+
+zc::ImageList& FrmChannels::ImageList1() {
+  EnsureLoaded();
+  return *images_;
+}
+
+void FrmChannels::Form_Initialize() { ZRUrlBdr1.Design().SetLanguage(Library().gLanguage); }
+
+void FrmChannels::Form_Load() {
+  CanUnload = false;
+  HitOk = false;
+  ApplyLibraryFont(*this);
+  SetCaption(std::u16string(kWizardTitle));
+  zshared::SetListViewExStyle(&*ItemsView, zshared::LVS_EX_ONECLICKACTIVATE);
+  zshared::SetListViewExStyle(&*ItemsView, zshared::LVS_EX_TRACKSELECT);
+  ChannelFile.clear();
+  CChannel->SetText(Library().gHttpRoot);
+
+  TabStrip1->Tabs(1).SetCaption(Text(ChannelText::ID_CDF_TAB_CHANNEL));
+  TabStrip1->Tabs(2).SetCaption(Text(ChannelText::ID_CDF_TAB_ITEMS));
+  TabStrip1->Tabs(3).SetCaption(Text(ChannelText::ID_CDF_TAB_LOGIN));
+  lblChannel->SetCaption(Text(ChannelText::ID_CDF_LBL_CHANNEL));
+  lblLogo->SetCaption(Text(ChannelText::ID_CDF_LBL_LOGO));
+  lblIcon->SetCaption(Text(ChannelText::ID_CDF_LBL_ICON));
+  lblTitle->SetCaption(Text(ChannelText::ID_CDF_LBL_TITLE));
+  lblAbstract->SetCaption(Text(ChannelText::ID_CDF_LBL_ABSTRACT));
+  cmdNewItem->SetCaption(Text(ChannelText::ID_CDF_BTN_ADD));
+  cmdEditItem->SetCaption(Text(ChannelText::ID_CDF_BTN_EDIT));
+  cmdRemoveItem->SetCaption(Text(ChannelText::ID_CDF_BTN_REMOVE));
+  picLogin->SetCaption(Text(ChannelText::ID_CDF_LOGIN));
+  lblDomain->SetCaption(Text(ChannelText::ID_CDF_LBL_DOMAIN));
+  lblMethod->SetCaption(Text(ChannelText::ID_CDF_LBL_METHOD));
+  lblUser->SetCaption(Text(ChannelText::ID_CDF_LBL_USER));
+  lblPassword->SetCaption(Text(ChannelText::ID_CDF_LBL_PASSWORD));
+  picSchedule->SetCaption(Text(ChannelText::ID_CDF_SCHEDULE));
+  chkSchedule->SetCaption(Text(ChannelText::ID_CDF_CHK_SCHEDULE));
+  (*chkSchedDay)[0].SetCaption(Text(ChannelText::ID_CDF_OPT_EVERY));
+  lblDays->SetCaption(Text(ChannelText::ID_CDF_LBL_DAYS));
+  (*chkSchedDay)[1].SetCaption(Text(ChannelText::ID_CDF_OPT_DAILY));
+  cmdCreate->SetCaption(Text(ChannelText::ID_CDF_BTN_CREATE));
+  cmdCancel->SetCaption(Text(ChannelText::ID_CDF_BTN_CANCEL));
+
+  auto& method = *CMethod;
+  method.Clear();
+  for (const char16_t* m : {u"", u"BASIC", u"DPA", u"MSN", u"NTLM", u"RPA"}) method.AddItem(m);
+  method.SetListIndex(0);
+}
+
+void FrmChannels::Form_Activate() { DefaultPointer(); }
+
+void FrmChannels::TabStrip1_Click() {
+  zc::Tab* tab = TabStrip1->SelectedItem();
+  if (!tab) return;
+  switch (tab->Index()) {
+    case 1: PicChannel->ZOrder(0); break;
+    case 2: picItems->ZOrder(0); break;
+    case 3: picScheduleLogin->ZOrder(0); break;
+    default: break;
+  }
+}
+
+void FrmChannels::cmdCreate_Click() {
+  if (chkSchedule->Value() == zc::vbChecked && (*chkSchedDay)[0].Value() && !CheckDayCount(CDays->Text())) return;
+  std::u16string start = Library().gBaseFolder;
+  ZRUrlBdr1->ShowSaveDialog(start, kChannelFileKind);
+  if (ChannelFile.empty()) return;
+  HitOk = true;
+  Hide();
+}
+
+}  // namespace zelmar::channel

@@ -1,0 +1,45 @@
+// The robots library's state and its language and folder procedures. The site folder, the font
+// and the line-end format belong to the library, once per calling thread, and are shared by
+// every Spider object of that thread; the CommonServices object and the text catalogue are
+// created on first use and kept for the library's life.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "CommonServices/CommonServices.h"
+#include "RobotStrings.h"
+
+namespace zelmar::robot {
+
+struct LibraryState {
+  std::u16string gBasePath;  // only ever a folder that CheckFolder accepted
+  std::u16string gFontName;
+  std::int32_t gSaveFormat = 0;
+};
+
+// This thread's library state.
+LibraryState& Library();
+
+// The library's CommonServices object; throws zcom::ComError when it cannot be created (a later
+// call tries again).
+zcom::services::ICommonServices& Services();
+RobotStrings& Strings();
+inline const std::u16string& Text(RobotText id) { return Strings().Text(id); }
+
+// Hands the language to CommonServices, then to the catalogue.
+void SetLanguage(std::int32_t language);
+// A message box with the wizard's title and the exclamation style.
+void ShowMessage(RobotText message);
+// False without a message for an empty path; true when the folder exists; otherwise shows
+// MG_ROBOT_FOLDER_NOT_FOUND and answers false.
+bool CheckFolder(std::u16string_view path);
+// The folder a BasePath value stands for: one trailing "/" dropped from a path longer than "/".
+std::u16string BasePathCandidate(std::u16string_view value);
+
+// CommonServices' folder procedures.
+bool FolderExists(std::u16string_view path);
+// The folder path ending in exactly one "/".
+std::u16string AddBackslash(std::u16string_view path);
+
+}  // namespace zelmar::robot

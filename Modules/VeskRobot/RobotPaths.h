@@ -1,0 +1,33 @@
+// The path a Disallow line names for a folder or page of the site: its place below the site
+// folder, as a URL path. Pure text work on POSIX paths: "/" is the only separator and "\" an
+// ordinary character of a name.
+//
+//   RelativeUrlPath(u"/srv/site/", u"/srv/site/docs/index.htm")  ->  u"docs/index.htm"
+//   EncodeDisallowPath(u"/my docs/a#1.htm")                       ->  "/my%20docs/a%231.htm"
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zelmar::robot {
+
+// Number of "/" in the text.
+std::int32_t CountSeparators(std::u16string_view text);
+
+// The 1-based position of the last "/" inside the leading part that a and b share (compared
+// exactly, case included), 0 when that part holds none. *sharedSeparators receives the number of
+// "/" in the first (result) characters.
+std::int32_t CommonFolderEnd(std::u16string_view a, std::u16string_view b, std::int32_t* sharedSeparators);
+
+// The target (a folder path ending with "/", or a page path) relative to the base folder (ending
+// with "/"), without a leading "/": the part after the base for a target inside it, else "../"
+// once per level of the base below the folder both share, then the rest of the target. Paths
+// that share no folder give the target unchanged.
+std::u16string RelativeUrlPath(std::u16string_view base, std::u16string_view target);
+
+// The path as a Disallow line writes it: UTF-8, with control characters, blanks, "#", "%", "\"
+// and every byte outside printable ASCII percent-encoded (upper-case hex), so that the line names
+// exactly that one path and nothing can end it early.
+std::u16string EncodeDisallowPath(std::u16string_view path);
+
+}  // namespace zelmar::robot

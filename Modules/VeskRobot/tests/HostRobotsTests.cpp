@@ -1,0 +1,62 @@
+// The example host's robots command on a scratch site: the file it writes, what it prints, and its
+// exit status.
+#include "RobotTestSupport.h"
+
+using namespace robot_test;
+
+namespace {
+
+class HostRobots : public SiteFolder {
+ protected:
+  // Runs zhost with the arguments; returns its exit status, its standard output in *out.
+  static int Zhost(const std::string& args, std::string* out) {
+    std::string cmd = std::string(ZHOST_BIN) + " " + args + " 2>/dev/null";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    out->clear();
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out->append(buf, n);
+    int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(HostRobots, WritesTheChosenPathsAndReportsTheOutcome) {
+  Folder("private");
+  Write("docs/guide.htm");
+  Write("docs/notes.txt");
+  Write("index.htm");
+  std::string out;
+  ASSERT_EQ(Zhost("register", &out), 0);
+  const std::string base = "robots --base '" + Site() + "/'";
+  EXPECT_EQ(Zhost(base + " --root http://www.site.test/ --disallow private/ --disallow docs/guide.htm"
+                         " --disallow /index.htm --set SaveFormat=2",
+                  &out),
+            0);
+  EXPECT_EQ(out, "[message] Zelmar Vesk.Robot Engine Wizard: The robots.txt file has been written.\n");
+  EXPECT_EQ(Robots(),
+            "User-agent: *\n# File created by Zelmar Vesk.Robot Engine Wizard\n# Site: http://www.site.test/\n#\n"
+            "Disallow : /private/\nDisallow : /docs/guide.htm\nDisallow : /index.htm");
+  EXPECT_EQ(ParserComplaints({"/private/a.htm", "/docs/guide.htm", "/index.htm"}, {"/docs/notes.txt", "/docs/", "/"}),
+            "");
+
+  // A path that is not in the site, a page that is not HTML, or nothing to disallow: the wizard is
+  // cancelled and the file stays as it was.
+  const std::string before = Robots();
+  EXPECT_EQ(Zhost(base + " --disallow missing/", &out), 1);
+  EXPECT_EQ(Zhost(base + " --disallow docs/notes.txt", &out), 1);
+  EXPECT_EQ(Zhost(base + " --disallow docs/guide.htm --disallow docs/guide.htm", &out), 1);
+  EXPECT_EQ(Zhost(base, &out), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Robots(), before);
+
+  // A site folder that does not exist is refused with the library's message, in French here.
+  EXPECT_EQ(Zhost("robots --base '" + Site() + "/nowhere' --disallow a/ --set Language=1", &out), 1);
+  EXPECT_EQ(out, "[message] Zelmar Vesk.Robot Engine Wizard: Le dossier indiqué est introuvable.\n");
+
+  EXPECT_EQ(Zhost("robots --disallow a/", &out), 2);
+  EXPECT_EQ(Zhost(base + " --disallow /", &out), 2);
+  EXPECT_EQ(Zhost(base + " --set SaveFormat", &out), 2);
+}
+
+}  // namespace

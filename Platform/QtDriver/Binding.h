@@ -1,0 +1,86 @@
+// A control's widget and the two ways between them: Refresh shows the control's state on the
+// widget; the widget's signals run the control's gestures through the driver.
+#pragma once
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Com/Variant.h"
+#include "Controls/Control.h"
+#include "Controls/TreeView.h"
+
+class QWidget;
+
+namespace zqt {
+
+class QtDriver;
+
+inline QString Q(std::u16string_view s) {
+  return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+inline std::u16string U(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+}
+// Text with the platform's line ends as Qt shows it.
+QString Lines(std::u16string_view s);
+// A caption shown where access keys are not drawn: "&&" becomes "&", a lone "&" goes.
+QString WithoutAccessKeys(std::u16string_view caption);
+// Twips to pixels on the screen (1,440 twips an inch).
+int Px(double twips);
+// The platform's Button and Shift arguments from Qt's.
+std::int16_t ButtonOf(Qt::MouseButton b);
+std::int16_t ShiftOf(Qt::KeyboardModifiers m);
+// A picture of an image list, a list item's icon or a toolbar button, by the name it is known by
+// ("Closed", "Open", "File", "Connect", ...). Unknown names get a plain document picture.
+QIcon PictureIcon(std::u16string_view name);
+// The picture name an image reference stands for: a key as it is, an index through the list.
+std::u16string PictureName(const zcom::Variant& image, zcontrols::ImageList* list);
+
+class Binding : public QObject {
+ public:
+  Binding(QtDriver& driver, zcontrols::Control* control) : driver_(driver), control_(control) {}
+  ~Binding() override;
+
+  zcontrols::Control* Control() const { return control_; }
+  QWidget* Widget() const { return widget_; }
+  // Where the controls this control holds are put (a frame's inside, a tab strip's page).
+  virtual QWidget* Page() const { return nullptr; }
+  // Shows the control's state on its widget.
+  void Refresh();
+  // The form is going away: the control is not touched again.
+  void Detach();
+  bool Detached() const { return detached_; }
+  // Whether the layout gave the widget a place (a widget without one stays hidden).
+  void SetPlaced(bool placed) { placed_ = placed; }
+  bool Placed() const { return placed_; }
+  // Whether a change shows at once rather than when events next run (progress bars).
+  virtual bool Immediate() const { return false; }
+
+ protected:
+  virtual void Sync() = 0;
+  virtual void OnDetach() {}
+  // Runs a gesture unless the control is gone.
+  void Act(const std::function<void()>& gesture);
+
+  QtDriver& driver_;
+  zcontrols::Control* control_;
+  QWidget* widget_ = nullptr;
+  bool detached_ = false;
+  bool placed_ = true;
+};
+
+// The binding of a control, or nullptr for a kind without a widget of its own (a menu lives in
+// the menu bar; the save dialog and the content-type control have no visible part).
+std::unique_ptr<Binding> MakeBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
+std::unique_ptr<Binding> MakeIntrinsicBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
+std::unique_ptr<Binding> MakeCommonBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
+// A tree view that is an object of the form.
+std::unique_ptr<Binding> MakeTreeBinding(QtDriver& driver, zcontrols::TreeView& tree, QWidget* parent);
+// Controls that never have a widget.
+bool IsWindowless(const zcontrols::Control& control);
+
+}  // namespace zqt

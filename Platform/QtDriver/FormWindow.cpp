@@ -1,0 +1,342 @@
+#include "FormWindow.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Binding.h"
+#include "Controls/Screen.h"
+#include "Controls/Intrinsic.h"
+#include "QtDriver.h"
+
+namespace zqt {
+namespace zc = zcontrols;
+using zforms::Arrangement;
+
+namespace {
+
+Qt::WindowFlags FlagsOf(const zforms::WindowLook& look) {
+  if (look.border == zforms::BorderStyle::None) return Qt::Window | Qt::FramelessWindowHint;
+  Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (look.controlBox) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (look.border == zforms::BorderStyle::Sizable) {
+    if (look.minButton) f |= Qt::WindowMinimizeButtonHint;
+    if (look.maxButton) f |= Qt::WindowMaximizeButtonHint;
+  }
+  return f;
+}
+
+// A menu's binding: any change of a menu or its items rebuilds the window's menu bar.
+class MenuBinding : public Binding {
+ public:
+  MenuBinding(QtDriver& d, zc::Menu& m, FormWindow& w) : Binding(d, &m), window_(w) {}
+  void Sync() override { window_.SyncMenus(); }
+
+ private:
+  FormWindow& window_;
+};
+
+bool TakesFocus(const zc::Control* c) {
+  return !dynamic_cast<const zc::Label*>(c) && !dynamic_cast<const zc::Frame*>(c) && !dynamic_cast<const zc::Menu*>(c) &&
+         !IsWindowless(*c);
+}
+
+void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
+  for (zc::Control* child : menu.Children()) {
+    auto* item = dynamic_cast<zc::Menu*>(child);
+    if (!item || !item->Visible()) continue;
+    if (item->Caption() == u"-") {
+      into->addSeparator();
+      continue;
+    }
+    if (!item->Children().empty()) {
+      QMenu* sub = into->addMenu(Lines(item->Caption()));
+      sub->setEnabled(item->Enabled());
+      FillMenu(driver, sub, *item);
+      continue;
+    }
+    QAction* a = into->addAction(Lines(item->Caption()));
+    a->setObjectName(Q(item->Name()) + QString::number(item->Index()));
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    QObject::connect(a, &QAction::triggered, into, [&driver, item] { driver.Act([item] { item->UserClick(); }); });
+  }
+}
+
+}  // namespace
+
+FormWindow::FormWindow(QtDriver& driver, zforms::Form& form)
+    : QWidget(nullptr, FlagsOf(form.Layout().look)), driver_(driver), form_(&form) {
+  setObjectName(Q(form.Name()));
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->setSpacing(0);
+  menuBar_ = new QMenuBar(this);
+  box->setMenuBar(menuBar_);
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  box->addWidget(client_, 1);
+  AddMissing();
+}
+
+FormWindow::~FormWindow() {
+  // The widgets go before the bindings whose models they show.
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+  if (!detached_)
+    for (auto& b : bindings_) driver_.Forget(b.get());
+}
+
+void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
+  for (zc::Control* c : box.Children()) {
+    if (driver_.bound_.count(c)) continue;
+    std::unique_ptr<Binding> b;
+    if (auto* menu = dynamic_cast<zc::Menu*>(c)) b = std::make_unique<MenuBinding>(driver_, *menu, *this);
+    else b = MakeBinding(driver_, *c, parent);
+    if (!b) {
+      driver_.Remember(c, nullptr);
+      continue;
+    }
+    driver_.Remember(c, b.get());
+    Binding* raw = b.get();
+    bindings_.push_back(std::move(b));
+    if (auto* inner = dynamic_cast<zc::ControlContainer*>(c); inner && !dynamic_cast<zc::Menu*>(c))
+      Bind(*inner, raw->Page() ? raw->Page() : parent);
+    if (built_) {
+      // A control added at run time: placed where the form's positions put it, else hidden.
+      if (raw->Widget()) {
+        const zforms::Twips* t = form_->Layout().PlaceOf(*c);
+        if (t) raw->Widget()->setGeometry(Px(t->left), Px(t->top), Px(t->width), Px(t->height));
+        raw->SetPlaced(t != nullptr);
+        if (!t) unplaced_.push_back(c);
+      }
+      driver_.MarkDirty(raw);
+    }
+  }
+}
+
+void FormWindow::AddMissing() {
+  if (detached_) return;
+  Bind(*form_, client_);
+  if (built_) return;
+  built_ = true;
+  Place();
+  SetBuddies(*form_);
+  SyncForm();
+  for (auto& b : bindings_) driver_.MarkDirty(b.get());
+}
+
+void FormWindow::SetBuddies(zc::ControlContainer& box) {
+  const auto& children = box.Children();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (auto* inner = dynamic_cast<zc::Frame*>(children[i])) SetBuddies(*inner);
+    if (!dynamic_cast<zc::Label*>(children[i])) continue;
+    auto* label = qobject_cast<QLabel*>(driver_.WidgetOf(children[i]));
+    if (!label || label->buddy()) continue;
+    for (std::size_t j = i + 1; j < children.size(); ++j) {
+      if (!TakesFocus(children[j])) continue;
+      if (QWidget* w = driver_.WidgetOf(children[j])) label->setBuddy(w);
+      break;
+    }
+  }
+}
+
+// ---- layout
+
+QWidget* FormWindow::WidgetFor(const Arrangement& a, QWidget* parent) {
+  if (a.kind == Arrangement::Kind::Tree) {
+    auto it = driver_.bound_.find(a.tree);
+    if (it == driver_.bound_.end() || !it->second) {
+      auto b = MakeTreeBinding(driver_, *a.tree, parent);
+      driver_.Remember(a.tree, b.get());
+      driver_.MarkDirty(b.get());
+      bindings_.push_back(std::move(b));
+      it = driver_.bound_.find(a.tree);
+    }
+    mentioned_.push_back(a.tree);
+    return it->second->Widget();
+  }
+  mentioned_.push_back(a.control);
+  return driver_.WidgetOf(a.control);
+}
+
+void FormWindow::AddItem(QBoxLayout* into, const Arrangement& a, QWidget* parent) {
+  switch (a.kind) {
+    case Arrangement::Kind::Space:
+      into->addStretch(a.stretch);
+      return;
+    case Arrangement::Kind::Control:
+    case Arrangement::Kind::Tree:
+      if (QWidget* w = WidgetFor(a, parent)) into->addWidget(w, a.stretch);
+      return;
+    case Arrangement::Kind::On: {
+      QWidget* holder = WidgetFor(a, parent);
+      auto it = driver_.bound_.find(a.control);
+      QWidget* page = it != driver_.bound_.end() && it->second ? it->second->Page() : nullptr;
+      if (!holder || !page || a.items.empty()) return;
+      QLayout* inner = Build(a.items.front(), page);
+      page->setLayout(inner);
+      into->addWidget(holder, a.stretch);
+      return;
+    }
+    default:
+      into->addLayout(Build(a, parent), a.stretch);
+  }
+}
+
+QLayout* FormWindow::Build(const Arrangement& a, QWidget* parent) {
+  if (a.kind == Arrangement::Kind::LabelledFields) {
+    auto* grid = new QGridLayout;
+    for (std::size_t i = 0; i + 1 < a.items.size(); i += 2) {
+      QWidget* label = WidgetFor(a.items[i], parent);
+      QWidget* field = WidgetFor(a.items[i + 1], parent);
+      const int row = static_cast<int>(i / 2);
+      if (label) grid->addWidget(label, row, 0);
+      if (field) grid->addWidget(field, row, 1);
+      if (auto* l = qobject_cast<QLabel*>(label); l && field) l->setBuddy(field);
+    }
+    grid->setColumnStretch(1, 1);
+    return grid;
+  }
+  auto* box = a.kind == Arrangement::Kind::LeftToRight ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                                                       : static_cast<QBoxLayout*>(new QVBoxLayout);
+  if (a.kind == Arrangement::Kind::TopToBottom || a.kind == Arrangement::Kind::LeftToRight) {
+    for (const Arrangement& item : a.items) AddItem(box, item, parent);
+  } else {
+    AddItem(box, a, parent);
+  }
+  return box;
+}
+
+void FormWindow::Place() {
+  const zforms::FormLayout& layout = form_->Layout();
+  std::optional<Arrangement> words = layout.Words();
+  bool twips = false;
+  for (auto& b : bindings_)
+    if (b->Control() && layout.PlaceOf(*b->Control())) twips = true;
+  if (!words && !twips) {
+    // A form that says nothing of its layout: its controls one under another.
+    std::vector<Arrangement> all;
+    for (zc::Control* c : form_->Children())
+      if (!IsWindowless(*c)) all.push_back(zforms::Show(*c, 1));
+    words = zforms::TopToBottom(std::move(all));
+  }
+  if (words) {
+    QLayout* top = Build(*words, client_);
+    top->setContentsMargins(6, 6, 6, 6);
+    client_->setLayout(top);
+    if (layout.ClientWidth() > 0 && layout.ClientHeight() > 0)
+      client_->setMinimumSize(std::min(Px(layout.ClientWidth()), client_->sizeHint().width()),
+                              std::min(Px(layout.ClientHeight()), client_->sizeHint().height()));
+  } else {
+    for (auto& b : bindings_) {
+      if (!b->Control() || !b->Widget()) continue;
+      if (const zforms::Twips* t = layout.PlaceOf(*b->Control())) {
+        b->Widget()->setGeometry(Px(t->left), Px(t->top), Px(t->width), Px(t->height));
+        mentioned_.push_back(b->Control());
+      }
+    }
+    client_->setFixedSize(Px(layout.ClientWidth()), Px(layout.ClientHeight()));
+  }
+  for (auto& b : bindings_) {
+    if (!b->Control() || !b->Widget()) continue;
+    if (std::find(mentioned_.begin(), mentioned_.end(), b->Control()) != mentioned_.end()) continue;
+    b->SetPlaced(false);
+    unplaced_.push_back(b->Control());
+  }
+}
+
+void FormWindow::ShowWindow(bool modal) {
+  if (detached_) return;
+  const auto wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+  if (windowModality() != wanted) {
+    if (isVisible()) hide();
+    setWindowModality(wanted);
+  }
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    const zforms::FormLayout& layout = form_->Layout();
+    adjustSize();
+    if (layout.Words() && layout.ClientWidth() > 0)
+      resize(std::max(width(), Px(layout.ClientWidth())), std::max(height(), Px(layout.ClientHeight())));
+    if (layout.look.border != zforms::BorderStyle::Sizable) setFixedSize(size());
+    if (layout.look.centred) {
+      if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    }
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+// ---- the form itself
+
+void FormWindow::SyncForm() {
+  if (detached_) return;
+  setWindowTitle(Q(form_->Caption()));
+  QFont f(Q(form_->FontName()));
+  f.setPointSize(8);
+  if (font().family() != f.family()) setFont(f);
+  setEnabled(form_->Enabled());
+  const auto pointer = form_->MousePointer();
+  if (pointer == zforms::vbHourglass || pointer == zcontrols::kArrowHourglass) setCursor(Qt::WaitCursor);
+  else unsetCursor();
+}
+
+void FormWindow::SyncMenus() {
+  if (detached_) return;
+  menuBar_->clear();
+  bool any = false;
+  for (zc::Control* c : form_->Children()) {
+    auto* menu = dynamic_cast<zc::Menu*>(c);
+    if (!menu || !menu->Visible()) continue;  // a hidden top-level menu is a popup menu
+    QMenu* m = menuBar_->addMenu(Lines(menu->Caption()));
+    m->setObjectName(Q(menu->Name()));
+    m->setEnabled(menu->Enabled());
+    FillMenu(driver_, m, *menu);
+    any = true;
+  }
+  menuBar_->setVisible(any);
+}
+
+void FormWindow::Detach() {
+  if (detached_) return;
+  for (auto& b : bindings_) {
+    driver_.Forget(b.get());
+    b->Detach();
+  }
+  detached_ = true;
+  hide();
+}
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (detached_) return;
+  // The close box asks the form; it may refuse (or only hide).
+  std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
+  QTimer::singleShot(0, &driver_, [this, weak, guard = QPointer<FormWindow>(this)] {
+    auto f = weak.lock();
+    if (!guard || detached_ || !f || !f->IsLoaded()) return;
+    driver_.Act([&] { f->RequestClose(zforms::vbFormControlMenu); });
+  });
+}
+
+void FormWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange || !isActiveWindow() || detached_) return;
+  std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
+  QTimer::singleShot(0, &driver_, [this, weak, guard = QPointer<FormWindow>(this)] {
+    auto f = weak.lock();
+    if (!guard || detached_ || !f || !f->IsLoaded() || !f->Visible()) return;
+    driver_.Act([&] { f->RaiseActivate(); });
+  });
+}
+
+}  // namespace zqt

@@ -1,0 +1,64 @@
+// The top-level window of one loaded form: its widgets, their layout, its menu bar and the
+// close box.
+#pragma once
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Forms/Form.h"
+
+class QMenuBar;
+class QLayout;
+class QBoxLayout;
+
+namespace zqt {
+
+class Binding;
+class QtDriver;
+
+class FormWindow : public QWidget {
+ public:
+  FormWindow(QtDriver& driver, zforms::Form& form);
+  ~FormWindow() override;
+
+  zforms::Form& Form() const { return *form_; }
+  // Creates the widgets of controls that have none yet (all of them the first time).
+  void AddMissing();
+  // Shows the form's caption, font, enabled state and pointer.
+  void SyncForm();
+  // Rebuilds the menu bar from the form's top-level menus.
+  void SyncMenus();
+  // The form has unloaded: every binding lets go of its control; the window goes.
+  void Detach();
+  bool Detached() const { return detached_; }
+  // The controls the layout gave no place (their widgets stay hidden).
+  const std::vector<const void*>& Unplaced() const { return unplaced_; }
+  // Shows the window (centred the first time, modal when asked).
+  void ShowWindow(bool modal);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void Bind(zcontrols::ControlContainer& box, QWidget* parent);
+  void Place();
+  QLayout* Build(const zforms::Arrangement& a, QWidget* parent);
+  void AddItem(QBoxLayout* into, const zforms::Arrangement& a, QWidget* parent);
+  QWidget* WidgetFor(const zforms::Arrangement& a, QWidget* parent);
+  void SetBuddies(zcontrols::ControlContainer& box);
+
+  QtDriver& driver_;
+  zforms::Form* form_;
+  QMenuBar* menuBar_ = nullptr;
+  QWidget* client_ = nullptr;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  std::vector<const void*> unplaced_;
+  std::vector<const void*> mentioned_;
+  bool built_ = false;
+  bool shownOnce_ = false;
+  bool detached_ = false;
+  friend class QtDriver;
+};
+
+}  // namespace zqt

@@ -1,0 +1,323 @@
+// Widgets of the intrinsic controls: label, text box, button, frame, check box, option button,
+// combo box, and the rich text box.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "Binding.h"
+#include "Controls/Intrinsic.h"
+#include "Controls/RichTextBox.h"
+#include "QtDriver.h"
+
+namespace zqt {
+namespace zc = zcontrols;
+
+namespace {
+
+class LabelBinding : public Binding {
+ public:
+  LabelBinding(QtDriver& d, zc::Label& c, QWidget* parent) : Binding(d, &c), label_(c) {
+    auto* w = new QLabel(parent);
+    w->setWordWrap(true);
+    w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    w->setObjectName(Q(c.Name()));
+    widget_ = w;
+  }
+  void Sync() override {
+    auto* w = static_cast<QLabel*>(widget_);
+    // With a field to move to, the access key shows; otherwise the caption is plain text.
+    w->setText(w->buddy() ? Lines(label_.Caption()) : WithoutAccessKeys(Lines(label_.Caption()).toStdU16String()));
+  }
+
+ private:
+  zc::Label& label_;
+};
+
+// The text box takes every key through the control's own key gesture (KeyPress, then the edit,
+// then Change), and shows back what the control holds. Moving the caret or selecting with the
+// mouse sets the control's selection.
+template <class Edit>
+class KeyRouter : public Edit {
+ public:
+  KeyRouter(QWidget* parent, std::function<bool(QKeyEvent*)> onKey) : Edit(parent), onKey_(std::move(onKey)) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!onKey_(e)) Edit::keyPressEvent(e);
+  }
+  std::function<bool(QKeyEvent*)> onKey_;
+};
+
+class TextBoxBinding : public Binding {
+ public:
+  TextBoxBinding(QtDriver& d, zc::TextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
+    multi_ = c.MultiLine();
+    auto onKey = [this](QKeyEvent* e) { return Key(e); };
+    if (multi_) {
+      auto* w = new KeyRouter<QPlainTextEdit>(parent, onKey);
+      QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      widget_ = w;
+    } else {
+      auto* w = new KeyRouter<QLineEdit>(parent, onKey);
+      QObject::connect(w, &QLineEdit::selectionChanged, this, [this] { PushSelection(); });
+      QObject::connect(w, &QLineEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      widget_ = w;
+    }
+    widget_->setObjectName(Q(c.Name()));
+  }
+
+  void Sync() override {
+    syncing_ = true;
+    const int start = box_.SelStart(), length = box_.SelLength();
+    if (multi_) {
+      auto* w = static_cast<QPlainTextEdit*>(widget_);
+      QString text = Q(box_.DisplayText());
+      if (w->toPlainText() != text) w->setPlainText(text);
+      w->setReadOnly(box_.Locked());
+      QTextCursor cursor = w->textCursor();
+      cursor.setPosition(start);
+      cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+      w->setTextCursor(cursor);
+    } else {
+      auto* w = static_cast<QLineEdit*>(widget_);
+      w->setEchoMode(box_.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
+      QString text = Q(box_.Text());
+      if (w->text() != text) w->setText(text);
+      w->setReadOnly(box_.Locked());
+      if (length > 0) w->setSelection(start, length);
+      else w->setCursorPosition(start);
+    }
+    syncing_ = false;
+  }
+
+ private:
+  void PushSelection() {
+    if (syncing_ || detached_) return;
+    int start = 0, length = 0;
+    if (multi_) {
+      QTextCursor c = static_cast<QPlainTextEdit*>(widget_)->textCursor();
+      start = c.selectionStart();
+      length = c.selectionEnd() - c.selectionStart();
+    } else {
+      auto* w = static_cast<QLineEdit*>(widget_);
+      start = w->hasSelectedText() ? w->selectionStart() : w->cursorPosition();
+      length = w->hasSelectedText() ? static_cast<int>(w->selectedText().size()) : 0;
+    }
+    if (start == box_.SelStart() && length == box_.SelLength()) return;
+    box_.SetSelStart(start);
+    box_.SetSelLength(length);
+  }
+
+  // True when the key was taken; false lets the widget move the caret (navigation, copying).
+  bool Key(QKeyEvent* e) {
+    if (detached_) return true;
+    PushSelection();
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (e->matches(QKeySequence::SelectAll)) {
+      Act([&] {
+        box_.SetSelStart(0);
+        box_.SetSelLength(static_cast<std::int32_t>(box_.Text().size()));
+      });
+      return true;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+      std::u16string text = U(QApplication::clipboard()->text());
+      Act([&] { box_.UserType(text); });
+      return true;
+    }
+    if (e->matches(QKeySequence::Cut)) {
+      if (box_.SelLength() > 0 && box_.PasswordChar().empty()) QApplication::clipboard()->setText(Q(box_.SelText()));
+      Act([&] { box_.UserKey(8); });
+      return true;
+    }
+    switch (e->key()) {
+      case Qt::Key_Backspace:
+        Act([&] { box_.UserKey(8); });
+        return true;
+      case Qt::Key_Delete:
+        Act([&] {
+          if (box_.SelLength() == 0 && box_.SelStart() < static_cast<std::int32_t>(box_.Text().size())) {
+            std::int32_t at = box_.SelStart();
+            box_.SetSelStart(at);
+            box_.SetSelLength(1);
+          }
+          if (box_.SelLength() > 0) box_.UserKey(8);
+        });
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (!multi_) {
+          e->ignore();  // the window's default button
+          return true;
+        }
+        Act([&] { box_.UserKey(13); });
+        return true;
+      default:
+        break;
+    }
+    QString text = e->text();
+    if (mods != 0 || text.isEmpty() || !text.at(0).isPrint()) return false;
+    std::u16string typed = U(text);
+    Act([&] {
+      for (char16_t c : typed) box_.UserKey(static_cast<std::int16_t>(c));
+    });
+    return true;
+  }
+
+  zc::TextBox& box_;
+  bool multi_ = false;
+  bool syncing_ = false;
+};
+
+class ButtonBinding : public Binding {
+ public:
+  ButtonBinding(QtDriver& d, zc::CommandButton& c, QWidget* parent) : Binding(d, &c), button_(c) {
+    auto* w = new QPushButton(parent);
+    w->setAutoDefault(false);
+    w->setObjectName(Q(c.Name()));
+    QObject::connect(w, &QPushButton::clicked, this, [this] { Act([this] { button_.UserClick(); }); });
+    widget_ = w;
+  }
+  void Sync() override { static_cast<QPushButton*>(widget_)->setText(Lines(button_.Caption())); }
+
+ private:
+  zc::CommandButton& button_;
+};
+
+class FrameBinding : public Binding {
+ public:
+  FrameBinding(QtDriver& d, zc::Frame& c, QWidget* parent) : Binding(d, &c), frame_(c) {
+    auto* w = new QGroupBox(parent);
+    w->setObjectName(Q(c.Name()));
+    widget_ = w;
+  }
+  QWidget* Page() const override { return widget_; }
+  void Sync() override { static_cast<QGroupBox*>(widget_)->setTitle(Lines(frame_.Caption())); }
+
+ private:
+  zc::Frame& frame_;
+};
+
+class CheckBoxBinding : public Binding {
+ public:
+  CheckBoxBinding(QtDriver& d, zc::CheckBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
+    auto* w = new QCheckBox(parent);
+    w->setTristate(true);
+    w->setObjectName(Q(c.Name()));
+    QObject::connect(w, &QCheckBox::clicked, this, [this] { Act([this] { box_.UserClick(); }); });
+    widget_ = w;
+  }
+  void Sync() override {
+    auto* w = static_cast<QCheckBox*>(widget_);
+    w->setText(Lines(box_.Caption()));
+    QSignalBlocker block(w);
+    w->setCheckState(box_.Value() == zc::vbChecked   ? Qt::Checked
+                     : box_.Value() == zc::vbGrayed ? Qt::PartiallyChecked
+                                                    : Qt::Unchecked);
+  }
+
+ private:
+  zc::CheckBox& box_;
+};
+
+class OptionBinding : public Binding {
+ public:
+  OptionBinding(QtDriver& d, zc::OptionButton& c, QWidget* parent) : Binding(d, &c), option_(c) {
+    auto* w = new QRadioButton(parent);
+    w->setAutoExclusive(false);  // the control keeps its group
+    w->setObjectName(Q(c.Name()));
+    QObject::connect(w, &QRadioButton::clicked, this, [this] { Act([this] { option_.UserClick(); }); });
+    widget_ = w;
+  }
+  void Sync() override {
+    auto* w = static_cast<QRadioButton*>(widget_);
+    w->setText(Lines(option_.Caption()));
+    QSignalBlocker block(w);
+    w->setChecked(option_.Value());
+  }
+
+ private:
+  zc::OptionButton& option_;
+};
+
+class ComboBinding : public Binding {
+ public:
+  ComboBinding(QtDriver& d, zc::ComboBox& c, QWidget* parent) : Binding(d, &c), combo_(c) {
+    auto* w = new QComboBox(parent);
+    w->setObjectName(Q(c.Name()));
+    w->setInsertPolicy(QComboBox::NoInsert);
+    QObject::connect(w, &QComboBox::activated, this, [this](int i) { Act([&] { combo_.UserSelect(i); }); });
+    widget_ = w;
+  }
+  void Sync() override {
+    auto* w = static_cast<QComboBox*>(widget_);
+    QSignalBlocker block(w);
+    const bool editable = combo_.Style() != zc::vbComboDropdownList;
+    if (w->isEditable() != editable) {
+      w->setEditable(editable);
+      if (editable) {
+        QObject::connect(w->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+          std::u16string text = U(t);
+          Act([&] { combo_.SetText(text); });
+        });
+      }
+    }
+    QStringList items;
+    for (int i = 0; i < combo_.ListCount(); ++i) items << Q(combo_.List(i));
+    QStringList shown;
+    for (int i = 0; i < w->count(); ++i) shown << w->itemText(i);
+    if (items != shown) {
+      w->clear();
+      w->addItems(items);
+    }
+    w->setCurrentIndex(combo_.ListIndex());
+    if (editable && w->currentText() != Q(combo_.Text())) w->setEditText(Q(combo_.Text()));
+  }
+
+ private:
+  zc::ComboBox& combo_;
+};
+
+class RichTextBinding : public Binding {
+ public:
+  RichTextBinding(QtDriver& d, zc::RichTextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
+    auto* w = new QPlainTextEdit(parent);
+    w->setReadOnly(true);
+    w->setObjectName(Q(c.Name()));
+    widget_ = w;
+  }
+  void Sync() override {
+    auto* w = static_cast<QPlainTextEdit*>(widget_);
+    QString text = Lines(box_.Text());
+    if (w->toPlainText() != text) w->setPlainText(text);
+  }
+
+ private:
+  zc::RichTextBox& box_;
+};
+
+}  // namespace
+
+std::unique_ptr<Binding> MakeIntrinsicBinding(QtDriver& d, zc::Control& c, QWidget* parent) {
+  if (auto* x = dynamic_cast<zc::Label*>(&c)) return std::make_unique<LabelBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::TextBox*>(&c)) return std::make_unique<TextBoxBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::CommandButton*>(&c)) return std::make_unique<ButtonBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::Frame*>(&c)) return std::make_unique<FrameBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::CheckBox*>(&c)) return std::make_unique<CheckBoxBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::OptionButton*>(&c)) return std::make_unique<OptionBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::ComboBox*>(&c)) return std::make_unique<ComboBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::RichTextBox*>(&c)) return std::make_unique<RichTextBinding>(d, *x, parent);
+  return nullptr;
+}
+
+}  // namespace zqt

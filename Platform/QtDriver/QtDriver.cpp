@@ -1,0 +1,400 @@
+#include "QtDriver.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFont>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Binding.h"
+#include "Com/BStr.h"
+#include "Controls/Screen.h"
+#include "FormWindow.h"
+
+namespace zqt {
+namespace zc = zcontrols;
+
+bool DisplayAvailable() {
+  for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* s = std::getenv(v);
+    if (s && *s) return true;
+  }
+  return false;
+}
+
+namespace {
+int g_argc = 1;
+char g_arg0[] = "zelmar";
+char* g_argv[] = {g_arg0, nullptr};
+}  // namespace
+
+Application::Application() {
+  if (!QApplication::instance()) owned_ = std::make_unique<QApplication>(g_argc, g_argv);
+}
+Application::~Application() = default;
+
+// ---------------------------------------------------------------- life
+
+QtDriver::QtDriver() {
+  // The platform's default face has a metric-compatible one here.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  previousDriver_ = zforms::SetDriver(this);
+  previousObserver_ = zc::SetControlObserver(this);
+  auto* pointerWatch = new QTimer(this);
+  QObject::connect(pointerWatch, &QTimer::timeout, this, [this] { ApplyScreenPointer(); });
+  pointerWatch->start(100);
+  // Forms loaded before the driver came get their windows now.
+  for (zforms::Form* f : zforms::LoadedForms()) {
+    EnsureWindow(*f);
+    if (f->Visible()) windows_[f]->ShowWindow(false);
+  }
+}
+
+QtDriver::~QtDriver() {
+  for (auto& [form, window] : windows_) {
+    window->Detach();
+    delete window;
+  }
+  windows_.clear();
+  for (auto& w : retiring_) delete w.data();
+  if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
+  zc::SetControlObserver(previousObserver_);
+  zforms::SetDriver(previousDriver_);
+}
+
+FormWindow* QtDriver::EnsureWindow(zforms::Form& form) {
+  auto it = windows_.find(&form);
+  if (it != windows_.end()) return it->second;
+  auto* w = new FormWindow(*this, form);
+  windows_[&form] = w;
+  return w;
+}
+
+QWidget* QtDriver::WindowOf(const zforms::Form& form) const {
+  auto it = windows_.find(&form);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+QWidget* QtDriver::WidgetOf(const void* subject) const {
+  auto it = bound_.find(subject);
+  return it == bound_.end() || !it->second ? nullptr : it->second->Widget();
+}
+
+// ---------------------------------------------------------------- changes
+
+void QtDriver::Remember(const void* subject, Binding* b) {
+  bound_[subject] = b;
+  lastSubject_ = nullptr;
+}
+
+void QtDriver::Forget(Binding* b) {
+  dirty_.erase(b);
+  for (auto it = bound_.begin(); it != bound_.end();) {
+    if (it->second == b || (b && b->Control() && it->first == b->Control())) it = bound_.erase(it);
+    else ++it;
+  }
+  lastSubject_ = nullptr;
+}
+
+void QtDriver::MarkDirty(Binding* b) {
+  if (!b || b->Detached()) return;
+  dirty_.insert(b);
+  Schedule();
+}
+
+void QtDriver::Schedule() {
+  if (scheduled_) return;
+  scheduled_ = true;
+  QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+}
+
+void QtDriver::Changed(const void* subject, const zc::Control* control) {
+  if (subject == lastSubject_) return;
+  auto it = bound_.find(subject);
+  if (it != bound_.end()) {
+    Binding* b = it->second;
+    if (!b) {
+      lastSubject_ = subject;  // a control without a widget
+      return;
+    }
+    if (b->Immediate()) {
+      b->Refresh();
+      return;
+    }
+    lastSubject_ = subject;
+    MarkDirty(b);
+    return;
+  }
+  if (!control) return;
+  // A control the windows do not know yet (added at run time): its form's window takes it.
+  const zc::ControlContainer* box = control->Container();
+  while (box) {
+    if (auto* form = dynamic_cast<const zforms::Form*>(box)) {
+      auto w = windows_.find(form);
+      if (w != windows_.end() && w->second->built_) {
+        structureDirty_.insert(w->second);
+        Schedule();
+      }
+      return;
+    }
+    auto* c = dynamic_cast<const zc::Control*>(box);
+    box = c ? c->Container() : nullptr;
+  }
+}
+
+void QtDriver::ControlChanged(const zc::Control& control) { Changed(&control, &control); }
+void QtDriver::TreeChanged(const zc::TreeView& tree) { Changed(&tree, nullptr); }
+
+void QtDriver::Flush() {
+  scheduled_ = false;
+  if (flushing_) return;
+  flushing_ = true;
+  lastSubject_ = nullptr;
+  auto structure = std::move(structureDirty_);
+  structureDirty_.clear();
+  for (FormWindow* w : structure) w->AddMissing();
+  while (!dirty_.empty()) {
+    auto batch = std::move(dirty_);
+    dirty_.clear();
+    lastSubject_ = nullptr;
+    for (Binding* b : batch) b->Refresh();
+  }
+  lastSubject_ = nullptr;
+  auto shows = std::move(pendingShow_);
+  pendingShow_.clear();
+  for (FormWindow* w : shows)
+    if (w->Form().IsLoaded() && w->Form().Visible()) w->ShowWindow(false);
+  flushing_ = false;
+  ApplyScreenPointer();
+}
+
+void QtDriver::ApplyScreenPointer() {
+  if (zc::Screen::MousePointerChanges() == pointerChanges_) return;
+  pointerChanges_ = zc::Screen::MousePointerChanges();
+  const auto p = zc::Screen::MousePointer();
+  const bool busy = p == zc::kHourglass || p == zc::kArrowHourglass;
+  if (busy && !overrideCursor_) {
+    QGuiApplication::setOverrideCursor(p == zc::kHourglass ? Qt::WaitCursor : Qt::BusyCursor);
+    overrideCursor_ = true;
+  } else if (!busy && overrideCursor_) {
+    QGuiApplication::restoreOverrideCursor();
+    overrideCursor_ = false;
+  }
+}
+
+void QtDriver::Act(const std::function<void()>& gesture) {
+  try {
+    gesture();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelmar: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zelmar: unknown error\n");
+  }
+  Flush();
+}
+
+// ---------------------------------------------------------------- forms
+
+void QtDriver::FormLoaded(zforms::Form& form) { EnsureWindow(form); }
+
+void QtDriver::FormVisibilityChanged(zforms::Form& form) {
+  if (form.Visible()) {
+    // Shown when events next run, unless a modal show takes the window first.
+    pendingShow_.insert(EnsureWindow(form));
+    Schedule();
+  } else {
+    auto it = windows_.find(&form);
+    if (it != windows_.end()) {
+      pendingShow_.erase(it->second);
+      it->second->hide();
+    }
+    QuitLoopsOf(form);
+  }
+}
+
+void QtDriver::FormUnloaded(zforms::Form& form) {
+  QuitLoopsOf(form);
+  auto it = windows_.find(&form);
+  if (it == windows_.end()) return;
+  FormWindow* w = it->second;
+  windows_.erase(it);
+  structureDirty_.erase(w);
+  pendingShow_.erase(w);
+  w->Detach();
+  w->deleteLater();
+  retiring_.erase(std::remove_if(retiring_.begin(), retiring_.end(), [](const QPointer<FormWindow>& p) { return !p; }),
+                  retiring_.end());
+  retiring_.push_back(w);
+}
+
+void QtDriver::FormChanged(zforms::Form& form) {
+  auto it = windows_.find(&form);
+  if (it != windows_.end()) it->second->SyncForm();
+}
+
+void QtDriver::QuitLoopsOf(const zforms::Form& form) {
+  for (Loop& l : loops_)
+    if (l.form == &form) l.loop->quit();
+}
+
+void QtDriver::RunModal(zforms::Form& form) {
+  auto hold = form.weak_from_this().lock();
+  FormWindow* w = EnsureWindow(form);
+  pendingShow_.erase(w);
+  Flush();
+  w->ShowWindow(true);
+  if (!form.IsLoaded() || !form.Visible()) return;
+  QEventLoop loop;
+  loops_.push_back(Loop{&form, &loop});
+  if (modalHook_) {
+    auto hook = modalHook_;
+    QPointer<FormWindow> guard(w);
+    QTimer::singleShot(0, &loop, [hook, guard, hold] {
+      if (guard && hold && hold->IsLoaded() && hold->Visible()) hook(*hold, *guard);
+    });
+  }
+  loop.exec();
+  loops_.erase(std::remove_if(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.loop == &loop; }),
+               loops_.end());
+  if (w && windows_.count(&form) && windows_[&form] == w) w->setWindowModality(Qt::NonModal);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+namespace {
+QMessageBox::StandardButtons ButtonsOf(std::int32_t style) {
+  switch (style & 7) {
+    case 1: return QMessageBox::Ok | QMessageBox::Cancel;
+    case 2: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case 3: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case 4: return QMessageBox::Yes | QMessageBox::No;
+    case 5: return QMessageBox::Retry | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+  }
+}
+std::int32_t AnswerOf(int button, std::int32_t style) {
+  switch (button) {
+    case QMessageBox::Ok: return zforms::vbOK;
+    case QMessageBox::Cancel: return zforms::vbCancel;
+    case QMessageBox::Abort: return 3;
+    case QMessageBox::Retry: return 4;
+    case QMessageBox::Ignore: return 5;
+    case QMessageBox::Yes: return zforms::vbYes;
+    case QMessageBox::No: return zforms::vbNo;
+  }
+  // Closed without a button: what Escape means for that set.
+  switch (style & 7) {
+    case 0: return zforms::vbOK;
+    case 4: return zforms::vbNo;
+    case 2: return 3;
+    default: return zforms::vbCancel;
+  }
+}
+QMessageBox::Icon IconOf(std::int32_t style) {
+  switch (style & 0x70) {
+    case 16: return QMessageBox::Critical;
+    case 32: return QMessageBox::Question;
+    case 48: return QMessageBox::Warning;
+    case 64: return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+// "Text files (*.txt)|*.txt|All files|*.*" -> Qt's filter list.
+QStringList FiltersOf(const std::u16string& filter) {
+  QStringList parts = Q(filter).split(QChar(u'|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QChar(u';'), QChar(u' '));
+    out << parts[i] + QStringLiteral(" (") + patterns + QStringLiteral(")");
+  }
+  return out;
+}
+QWidget* ActiveWindow() { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow(); }
+}  // namespace
+
+std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {
+  Flush();
+  QMessageBox box(IconOf(style), Q(title), Lines(prompt), ButtonsOf(style), ActiveWindow());
+  box.setObjectName(QStringLiteral("MsgBox"));
+  const QList<QAbstractButton*> buttons = box.buttons();
+  const int preferred = (style >> 8) & 3;
+  // The default button: first, second or third of the set, in the platform's order.
+  QList<QMessageBox::StandardButton> order;
+  for (auto b : {QMessageBox::Ok, QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore, QMessageBox::Yes,
+                 QMessageBox::No, QMessageBox::Cancel})
+    if (box.button(b)) order << b;
+  if (preferred < order.size()) box.setDefaultButton(order[preferred]);
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  return AnswerOf(clicked ? box.standardButton(clicked) : QMessageBox::NoButton, style);
+}
+
+std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, const std::u16string& title,
+                                                 const std::u16string& defaultText) {
+  Flush();
+  QInputDialog dlg(ActiveWindow());
+  dlg.setObjectName(QStringLiteral("InputBox"));
+  dlg.setWindowTitle(Q(title));
+  dlg.setLabelText(Lines(prompt));
+  dlg.setTextValue(Q(defaultText));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return U(dlg.textValue());
+}
+
+std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
+  Flush();
+  QFileDialog dlg(ActiveWindow(), Q(r.title), Q(r.initDir));
+  dlg.setObjectName(QStringLiteral("SaveDialog"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  // The dialog's caller asks before a file is replaced.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  QStringList filters = FiltersOf(r.filter);
+  if (!filters.isEmpty()) {
+    dlg.setNameFilters(filters);
+    if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dlg.selectNameFilter(filters[r.filterIndex - 1]);
+  }
+  if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return U(dlg.selectedFiles().front());
+}
+
+void QtDriver::PopupMenu(zforms::Form& form, zc::Menu& menu) {
+  Flush();
+  QMenu popup(WindowOf(form));
+  popup.setObjectName(Q(menu.Name()));
+  zc::Menu* chosen = nullptr;
+  for (zc::Control* child : menu.Children()) {
+    auto* item = dynamic_cast<zc::Menu*>(child);
+    if (!item || !item->Visible()) continue;
+    if (item->Caption() == u"-") {
+      popup.addSeparator();
+      continue;
+    }
+    QAction* a = popup.addAction(Lines(item->Caption()));
+    a->setEnabled(item->Enabled());
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    QObject::connect(a, &QAction::triggered, &popup, [&chosen, item] { chosen = item; });
+  }
+  popup.exec(QCursor::pos());
+  if (chosen) Act([chosen] { chosen->UserClick(); });
+}
+
+void QtDriver::DoEvents() {
+  Flush();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void QtDriver::Beep() { QApplication::beep(); }
+
+}  // namespace zqt

@@ -1,0 +1,134 @@
+// The real-window driver of the forms engine, on Qt 6 Widgets.
+//
+// While a QtDriver lives it is the forms engine's driver and the controls' observer: every
+// loaded form is a top-level window, every control of a kind that has a visible part a widget
+// in it, and what code sets on a control shows on its widget (changes are gathered and applied
+// when the program next lets events run: a modal wait, DoEvents, the event loop). What the person
+// does on a widget goes into the same gesture functions as the scripted user's (UserClick,
+// UserKey, UserClickItem, UserClickNode, ...), so the events fire in the platform's order.
+//
+// - A modal show runs a nested event loop that returns when the form hides or unloads; shows nest.
+// - The close box is a close request (vbFormControlMenu) that the form may refuse.
+// - Message box, input box, save dialog and popup menus are Qt's dialogs; the screen's hourglass is
+//   an override cursor; DoEvents processes pending events; Beep beeps.
+// - Windows are laid out from the form's Layout(): twips scaled to the screen, or Qt layouts
+//   built from its word arrangement.
+//
+// A QApplication must exist (zqt::Application makes one). One driver at a time, on the thread
+// that runs the forms.
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Controls/Observer.h"
+#include "Forms/Driver.h"
+#include "Forms/Form.h"
+#include "FormWindow.h"
+
+class QApplication;
+class QEventLoop;
+class QWidget;
+
+namespace zqt {
+
+class Binding;
+class FormWindow;
+
+// Whether a window system can be reached: QT_QPA_PLATFORM names one, or DISPLAY or
+// WAYLAND_DISPLAY is set.
+bool DisplayAvailable();
+
+// The QApplication of a program that has none yet (hosts, tools); reuses an existing one.
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+ private:
+  std::unique_ptr<QApplication> owned_;
+};
+
+class QtDriver : public QObject, public zforms::Driver, public zcontrols::ControlObserver {
+ public:
+  // Installs itself as the driver and the observer; the destructor puts the previous ones back
+  // and closes the windows still open.
+  QtDriver();
+  ~QtDriver() override;
+  QtDriver(const QtDriver&) = delete;
+  QtDriver& operator=(const QtDriver&) = delete;
+
+  // The window of a loaded form (nullptr when it has none).
+  QWidget* WindowOf(const zforms::Form& form) const;
+  // The widget that shows a control or a tree (nullptr when none).
+  QWidget* WidgetOf(const void* controlOrTree) const;
+  // Applies every pending change to the widgets now.
+  void Flush();
+  // Called with each form that a modal show puts on the screen, once its window is shown and
+  // the nested loop is about to run (tests act on the window from there).
+  void OnModalShown(std::function<void(zforms::Form&, QWidget&)> hook) { modalHook_ = std::move(hook); }
+  // Number of modal loops running now.
+  int ModalLoops() const { return static_cast<int>(loops_.size()); }
+
+  // Runs a gesture from a widget: errors stay inside (reported on standard error), and the
+  // widgets show the result at once.
+  void Act(const std::function<void()>& gesture);
+  // Marks a binding for its next refresh.
+  void MarkDirty(Binding* b);
+  void Forget(Binding* b);
+  void Remember(const void* subject, Binding* b);
+
+  // ---- zforms::Driver
+  void RunModal(zforms::Form& form) override;
+  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override;
+  std::optional<std::u16string> InputBox(const std::u16string& prompt, const std::u16string& title,
+                                         const std::u16string& defaultText) override;
+  std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override;
+  void PopupMenu(zforms::Form& form, zcontrols::Menu& menu) override;
+  void DoEvents() override;
+  void Beep() override;
+  void FormLoaded(zforms::Form& form) override;
+  void FormVisibilityChanged(zforms::Form& form) override;
+  void FormUnloaded(zforms::Form& form) override;
+  void FormChanged(zforms::Form& form) override;
+
+  // ---- zcontrols::ControlObserver
+  void ControlChanged(const zcontrols::Control& control) override;
+  void TreeChanged(const zcontrols::TreeView& tree) override;
+
+ private:
+  FormWindow* EnsureWindow(zforms::Form& form);
+  void Schedule();
+  void ApplyScreenPointer();
+  void QuitLoopsOf(const zforms::Form& form);
+  void Changed(const void* subject, const zcontrols::Control* control);
+
+  zforms::Driver* previousDriver_ = nullptr;
+  zcontrols::ControlObserver* previousObserver_ = nullptr;
+  std::unordered_map<const zforms::Form*, FormWindow*> windows_;
+  std::unordered_map<const void*, Binding*> bound_;
+  std::unordered_set<Binding*> dirty_;
+  std::unordered_set<FormWindow*> structureDirty_;
+  std::unordered_set<FormWindow*> pendingShow_;
+  std::vector<QPointer<FormWindow>> retiring_;  // unloaded, deleted when events next run
+  const void* lastSubject_ = nullptr;
+  bool scheduled_ = false;
+  bool flushing_ = false;
+  struct Loop {
+    const zforms::Form* form;
+    QEventLoop* loop;
+  };
+  std::vector<Loop> loops_;
+  std::function<void(zforms::Form&, QWidget&)> modalHook_;
+  std::uint64_t pointerChanges_ = ~std::uint64_t{0};
+  bool overrideCursor_ = false;
+  friend class FormWindow;
+};
+
+}  // namespace zqt

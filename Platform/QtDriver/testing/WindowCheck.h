@@ -1,0 +1,20 @@
+// Checks of a form's real window for the layout tests, and its screenshot.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Forms/Form.h"
+#include "QtDriver.h"
+
+namespace zqt::testing {
+
+// Shows the form (modeless), lets the window lay itself out, and returns what is wrong with it:
+// a visible control without a widget of non-zero size inside the window, sibling widgets that
+// overlap, a caption that does not fit its widget (font metrics), a window caption or a control
+// text that differs from the model's. Empty when all is well.
+std::vector<std::string> CheckWindow(QtDriver& driver, zforms::Form& form);
+
+// Saves the window's picture as DIR/NAME.png when ZELMAR_SCREENSHOT_DIR names a folder.
+void SaveScreenshot(QtDriver& driver, zforms::Form& form, const std::string& name);
+
+}  // namespace zqt::testing

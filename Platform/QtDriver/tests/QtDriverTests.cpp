@@ -1,0 +1,341 @@
+// The driver against a form that holds every kind of control: what code sets shows on the
+// widgets, and real mouse and key input runs the controls' gestures in the platform's order.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "Controls/ListView.h"
+#include "Controls/ProgressBar.h"
+#include "Controls/Toolbar.h"
+#include "Controls/TreeView.h"
+#include "Controls/UpDown.h"
+#include "Forms/Form.h"
+#include "RealUser.h"
+#include "WindowCheck.h"
+
+namespace {
+namespace zc = zcontrols;
+using zqt::testing::RealUser;
+using zforms::Ctl;
+
+class AllKinds : public zforms::Form {
+ public:
+  AllKinds() : Form(u"frmAll") {
+    tree = zc::TreeView::Create();
+    images = zc::ImageList::Create();
+    images->Add(u"Closed");
+    images->Add(u"Open");
+    tree->SetImageList(images.Get());
+    Frame1.Design().Hold(Check1.Design());
+    Frame1.Design().Hold(Option1.Design());
+    Frame1.Design().Hold(Option2.Design());
+    mnuFile.Design().SetCaption(u"&File");
+    mnuFile.Design().Hold(mnuOpen.Design());
+    mnuOpen.Design().SetCaption(u"&Open");
+    Spin.Design().SetBuddy(&Count.Design());
+    Spin.Design().SetRange(0, 5);
+    using zforms::Show;
+    Layout().SetClientSize(7200, 7200);
+    Layout().Arrange(zforms::TopToBottom({
+        Show(Bar.Design()),
+        zforms::LeftToRight({Show(Label1.Design()), Show(Text1.Design(), 1), Show(Count.Design()), Show(Spin.Design())}),
+        zforms::On(Frame1.Design(), zforms::LeftToRight({Show(Check1.Design()), Show(Option1.Design()), Show(Option2.Design())})),
+        Show(Combo1.Design()),
+        zforms::On(Tabs.Design(), zforms::LeftToRight({Show(*tree, 1), Show(List1.Design(), 1)}), 1),
+        Show(Progress.Design()),
+        zforms::LeftToRight({zforms::Space(), Show(Ok.Design())}),
+        Show(Status.Design()),
+    }));
+    Ok.Design().Click = [this] { ++clicks; };
+    Text1.Design().KeyPress = [this](std::int16_t& k) {
+      keys.push_back(static_cast<char16_t>(k));
+      if (k == u'#') k = 0;
+    };
+    Text1.Design().Change = [this] { ++changes; };
+    List1.Design().ItemClick = [this](zc::ListItem& i) { events.push_back(u"ItemClick " + i.Text()); };
+    List1.Design().Click = [this] { events.push_back(u"Click"); };
+    List1.Design().ColumnClick = [this](zc::ColumnHeader& c) { events.push_back(u"ColumnClick " + c.Text()); };
+    tree->OnMouseDown([this](std::int16_t b, std::int16_t, float, float) { events.push_back(u"MouseDown " + std::u16string(1, u'0' + b)); });
+    tree->OnNodeClick([this](zc::Node& n) { events.push_back(u"NodeClick " + n.Text()); });
+    tree->OnClick([this] { events.push_back(u"TreeClick"); });
+    Bar.Design().ButtonClick = [this](zc::ToolbarButton& b) { events.push_back(u"Button " + b.Key()); };
+    Tabs.Design().Click = [this] { events.push_back(u"Tab " + Tabs.Design().SelectedItem()->Caption()); };
+    mnuOpen.Design().Click = [this] { events.push_back(u"Menu Open"); };
+  }
+
+  Ctl<zc::Toolbar> Bar{this, u"Bar"};
+  Ctl<zc::Label> Label1{this, u"Label1"};
+  Ctl<zc::TextBox> Text1{this, u"Text1"};
+  Ctl<zc::TextBox> Count{this, u"Count"};
+  Ctl<zc::UpDown> Spin{this, u"Spin"};
+  Ctl<zc::Frame> Frame1{this, u"Frame1"};
+  Ctl<zc::CheckBox> Check1{this, u"Check1"};
+  Ctl<zc::OptionButton> Option1{this, u"Option1"};
+  Ctl<zc::OptionButton> Option2{this, u"Option2"};
+  Ctl<zc::ComboBox> Combo1{this, u"Combo1"};
+  Ctl<zc::TabStrip> Tabs{this, u"Tabs"};
+  Ctl<zc::ListView> List1{this, u"List1"};
+  Ctl<zc::ProgressBar> Progress{this, u"Progress"};
+  Ctl<zc::CommandButton> Ok{this, u"Ok"};
+  Ctl<zc::StatusBar> Status{this, u"Status"};
+  Ctl<zc::Menu> mnuFile{this, u"mnuFile"};
+  Ctl<zc::Menu> mnuOpen{this, u"mnuOpen"};
+  zcom::ComPtr<zc::TreeView> tree;
+  zcom::ComPtr<zc::ImageList> images;
+
+  int clicks = 0, changes = 0, closeRequests = 0;
+  bool refuseClose = false;
+  std::u16string keys;
+  std::vector<std::u16string> events;
+
+ protected:
+  void Form_Load() override {
+    SetCaption(u"Every kind");
+    Label1->SetCaption(u"&Name:");
+    Ok->SetCaption(u"&OK");
+    Frame1->SetCaption(u"Choices");
+    Check1->SetCaption(u"Check");
+    Option1->SetCaption(u"One");
+    Option2->SetCaption(u"Two");
+    Combo1->SetStyle(zc::vbComboDropdownList);
+    for (auto t : {u"red", u"green", u"blue"}) Combo1->AddItem(t);
+    Tabs->AddTab(u"a", u"First");
+    Tabs->AddTab(u"b", u"Second");
+    List1->SetView(zc::lvwReport);
+    List1->ColumnHeaders().Add(-1, u"", u"Name", 1440);
+    List1->ColumnHeaders().Add(-1, u"", u"Size", 720, zc::lvwColumnRight);
+    Bar->Buttons().Add(-1, u"Connect", u"", zc::tbrDefault);
+    Bar->Buttons().Add(-1, u"", u"", zc::tbrSeparator);
+    Bar->Buttons().Add(-1, u"Exit", u"", zc::tbrDefault);
+    Status->AddPanel(u"", u"Ready");
+    auto& n = tree->Nodes();
+    zc::Node& root = n.Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"Root"), zcom::Variant(u"root"),
+                           zcom::Variant(u"Closed"));
+    n.Add(zcom::Variant(u"Root"), zcom::Variant(std::int32_t{zc::tvwChild}), zcom::Variant(u"A"), zcom::Variant(u"alpha"));
+    n.Add(zcom::Variant(u"Root"), zcom::Variant(std::int32_t{zc::tvwChild}), zcom::Variant(u"B"), zcom::Variant(u"beta"));
+    root.SetExpandedImage(zcom::Variant(u"Open"));
+  }
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t mode) override {
+    if (mode == zforms::vbFormControlMenu) ++closeRequests;
+    if (refuseClose) Cancel = 1;
+  }
+};
+
+class QtDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_shared<AllKinds>();
+    form->RaiseInitialize();
+    form->Show();
+    driver.Flush();
+    window = driver.WindowOf(*form);
+    ASSERT_NE(window, nullptr);
+    QTest::qWaitForWindowExposed(window);
+  }
+  void TearDown() override {
+    if (form->IsLoaded()) {
+      form->refuseClose = false;
+      form->Unload();
+    }
+  }
+  template <class W>
+  W* Widget(const void* c) {
+    return qobject_cast<W*>(driver.WidgetOf(c));
+  }
+
+  zqt::QtDriver driver;
+  std::shared_ptr<AllKinds> form;
+  QWidget* window = nullptr;
+};
+
+TEST_F(QtDriverTest, EveryControlHasItsWidgetLaidOutInsideTheWindow) {
+  auto problems = zqt::testing::CheckWindow(driver, *form);
+  for (auto& p : problems) ADD_FAILURE() << p;
+  EXPECT_EQ(window->windowTitle(), "Every kind");
+}
+
+TEST_F(QtDriverTest, WhatCodeSetsShowsOnTheWidgets) {
+  form->Ok->SetCaption(u"&Go");
+  form->Ok->SetEnabled(false);
+  form->Text1->SetText(u"hello");
+  form->Check1->SetValue(zc::vbGrayed);
+  form->Option2->SetValue(true);
+  form->Combo1->SetListIndex(2);
+  form->Progress->SetValue(50);
+  form->Status->Panels(1).SetText(u"Busy");
+  form->List1->ListItems().Add(-1, u"", u"one.txt").SetSubItems(1, u"12");
+  form->List1->ListItems()(1).SetSelected(true);
+  form->Frame1->SetToolTipText(u"tip");
+  form->tree->Nodes().Item(u"Root").SetExpanded(true);
+  form->Bar->Buttons()(1).SetEnabled(false);
+  // The progress bar shows at once; the rest when events next run.
+  EXPECT_EQ(Widget<QProgressBar>(&*form->Progress)->value(), 5000);
+  driver.Flush();
+  EXPECT_EQ(Widget<QPushButton>(&*form->Ok)->text(), "&Go");
+  EXPECT_FALSE(Widget<QPushButton>(&*form->Ok)->isEnabled());
+  EXPECT_EQ(Widget<QLineEdit>(&*form->Text1)->text(), "hello");
+  EXPECT_EQ(Widget<QCheckBox>(&*form->Check1)->checkState(), Qt::PartiallyChecked);
+  EXPECT_TRUE(Widget<QRadioButton>(&*form->Option2)->isChecked());
+  EXPECT_FALSE(Widget<QRadioButton>(&*form->Option1)->isChecked());
+  EXPECT_EQ(Widget<QComboBox>(&*form->Combo1)->currentText(), "blue");
+  EXPECT_EQ(Widget<QGroupBox>(&*form->Frame1)->toolTip(), "tip");
+  auto* list = Widget<QTreeView>(&*form->List1);
+  ASSERT_EQ(list->model()->rowCount(), 1);
+  EXPECT_EQ(list->model()->index(0, 1).data().toString(), "12");
+  EXPECT_TRUE(list->selectionModel()->isRowSelected(0, {}));
+  auto* tree = Widget<QTreeView>(form->tree.Get());
+  EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
+  EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), 2);
+  auto* bar = Widget<QToolBar>(&*form->Bar);
+  EXPECT_FALSE(bar->actions().front()->isEnabled());
+  EXPECT_EQ(Widget<QStatusBar>(&*form->Status)->findChild<QLabel*>()->text(), "Busy");
+  form->List1->ListItems().Clear();
+  form->tree->Nodes().Clear();
+  driver.Flush();
+  EXPECT_EQ(list->model()->rowCount(), 0);
+  EXPECT_EQ(tree->model()->rowCount(), 0);
+}
+
+TEST_F(QtDriverTest, TypingGoesThroughKeyPressAndChange) {
+  auto* edit = Widget<QLineEdit>(&*form->Text1);
+  RealUser::Type(edit, "ab#c");
+  EXPECT_EQ(form->Text1->Text(), u"abc");  // '#' refused by KeyPress
+  EXPECT_EQ(form->keys, u"ab#c");
+  EXPECT_EQ(form->changes, 3);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(form->Text1->Text(), u"ab");
+  EXPECT_EQ(edit->text(), "ab");
+  form->Text1->SetLocked(true);
+  driver.Flush();
+  RealUser::Type(edit, "x");
+  EXPECT_EQ(form->Text1->Text(), u"ab");
+}
+
+TEST_F(QtDriverTest, ClicksRunTheGestures) {
+  RealUser::Click(Widget<QPushButton>(&*form->Ok));
+  EXPECT_EQ(form->clicks, 1);
+  RealUser::Click(Widget<QCheckBox>(&*form->Check1));
+  EXPECT_EQ(form->Check1->Value(), zc::vbChecked);
+  EXPECT_TRUE(Widget<QCheckBox>(&*form->Check1)->isChecked());
+  RealUser::Click(Widget<QRadioButton>(&*form->Option1));
+  RealUser::Click(Widget<QRadioButton>(&*form->Option2));
+  EXPECT_FALSE(form->Option1->Value());
+  EXPECT_TRUE(form->Option2->Value());
+  EXPECT_FALSE(Widget<QRadioButton>(&*form->Option1)->isChecked());
+  form->Ok->SetEnabled(false);
+  driver.Flush();
+  RealUser::Click(Widget<QPushButton>(&*form->Ok));
+  EXPECT_EQ(form->clicks, 1);
+  // The up-down arrows step the buddy.
+  RealUser::Click(driver.WidgetOf(&*form->Spin)->findChild<QToolButton*>("up"));
+  RealUser::Click(driver.WidgetOf(&*form->Spin)->findChild<QToolButton*>("up"));
+  EXPECT_EQ(form->Count->Text(), u"2");
+  EXPECT_EQ(Widget<QLineEdit>(&*form->Count)->text(), "2");
+  // Combo: the arrow key picks the next item.
+  auto* combo = Widget<QComboBox>(&*form->Combo1);
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(form->Combo1->ListIndex(), 0);
+}
+
+TEST_F(QtDriverTest, ListTreeToolbarTabAndMenuInput) {
+  form->List1->ListItems().Add(-1, u"", u"one.txt");
+  form->List1->ListItems().Add(-1, u"", u"two.txt");
+  form->tree->Nodes().Item(u"Root").SetExpanded(true);
+  driver.Flush();
+  auto* list = Widget<QTreeView>(&*form->List1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+  EXPECT_EQ(form->List1->SelectedItem()->Text(), u"two.txt");
+  QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
+                    QPoint(list->header()->sectionViewportPosition(1) + 5, list->header()->height() / 2));
+  auto* tree = Widget<QTreeView>(form->tree.Get());
+  QModelIndex beta = tree->model()->index(1, 0, tree->model()->index(0, 0));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(beta).center());
+  EXPECT_EQ(form->tree->SelectedItem()->Text(), u"beta");
+  EXPECT_TRUE(tree->selectionModel()->isSelected(beta));
+  auto* bar = Widget<QToolBar>(&*form->Bar);
+  RealUser::Click(bar->widgetForAction(bar->actions().back()));
+  auto* strip = driver.WidgetOf(&*form->Tabs)->findChild<QTabBar*>();
+  QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
+  window->findChild<QMenuBar*>()->actions().front()->menu()->actions().front()->trigger();
+  std::vector<std::u16string> expected{u"ItemClick two.txt", u"Click", u"ColumnClick Size", u"MouseDown 1", u"NodeClick beta",
+                                       u"TreeClick", u"Button Exit", u"Tab Second", u"Menu Open"};
+  EXPECT_EQ(form->events, expected);
+  // A double click on a node opens it.
+  QModelIndex root = tree->model()->index(0, 0);
+  form->tree->Nodes().Item(u"Root").SetExpanded(false);
+  driver.Flush();
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
+  EXPECT_TRUE(form->tree->Nodes().Item(u"Root").Expanded());
+}
+
+TEST_F(QtDriverTest, TheCloseBoxAsksTheFormWhichMayRefuse) {
+  form->refuseClose = true;
+  window->close();
+  QTest::qWait(50);
+  EXPECT_EQ(form->closeRequests, 1);
+  EXPECT_TRUE(form->IsLoaded());
+  form->refuseClose = false;
+  window->close();
+  QTest::qWait(50);
+  EXPECT_EQ(form->closeRequests, 2);
+  EXPECT_FALSE(form->IsLoaded());
+}
+
+// A small dialog shown modally from a button of another modal window.
+class Inner : public zforms::Form {
+ public:
+  Inner() : Form(u"frmInner") {
+    Done.Design().SetCaption(u"Done");
+    Done.Design().Click = [this] { Hide(); };
+    Layout().Arrange(zforms::Show(Done.Design()));
+  }
+  Ctl<zc::CommandButton> Done{this, u"Done"};
+};
+
+TEST_F(QtDriverTest, ModalShowsNestAndMessageBoxesAnswer) {
+  form->Hide();
+  auto inner = std::make_shared<Inner>();
+  inner->RaiseInitialize();
+  std::vector<std::string> order;
+  std::int32_t answer = 0;
+  form->Ok.Design().Click = [&] {
+    order.push_back("outer click");
+    inner->Show(zforms::vbModal);
+    order.push_back("inner returned");
+    answer = zforms::MsgBox(u"Sure?", zforms::vbYesNo, u"Question");
+    form->Hide();
+  };
+  RealUser user;
+  user.On("frmAll", [&](QWidget& w) { RealUser::Click(RealUser::Find(w, "Ok")); })
+      .On("frmInner", [&](QWidget& w) {
+        order.push_back("inner shown, loops " + std::to_string(driver.ModalLoops()));
+        RealUser::Click(RealUser::Find(w, "Done"));
+      })
+      .On("MsgBox", [&](QWidget& w) { RealUser::Answer(w, "No"); });
+  form->Show(zforms::vbModal);
+  EXPECT_TRUE(user.Failures().empty()) << user.Failures().front();
+  EXPECT_EQ(user.Pending(), 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"outer click", "inner shown, loops 2", "inner returned"}));
+  EXPECT_EQ(answer, zforms::vbNo);
+  EXPECT_EQ(driver.ModalLoops(), 0);
+  inner->Unload();
+}
+
+}  // namespace

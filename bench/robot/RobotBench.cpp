@@ -1,0 +1,155 @@
+// The robots wizard at scale: a site with 20,000 folders (100 folders of 199 sub-folders each) and
+// one folder holding 20,000 files. Measures what the user waits for:
+//   TreeBuild       loading the wizard and reading the whole folder tree (yrGetLocalDir)
+//   OpenBigFolder   a click on the folder of 20,000 files (its list rebuilt from the disk)
+//   PickAndDisallow a click on one of those files, then Disallow (the enabling rules run each time)
+//   WholeSession    MakeRobotFile end to end: tree, open, pick, Disallow, Make, robots.txt written
+//   build-*/bin/robot_bench [--entries N]   (N files in the big folder and about N folders; default 20000)
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "Com/Registry.h"
+#include "Forms/ScriptedUser.h"
+#include "FrmWizRobot.h"
+#include "ModVeskRobot.h"
+#include "VeskRobot.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace zc = zcontrols;
+using namespace zelmar::robot;
+
+int gEntries = 20000;
+stdfs::path gSite;
+
+void MakeSite() {
+  gSite = stdfs::temp_directory_path() / ("zrobot-bench-" + std::to_string(::getpid()));
+  stdfs::remove_all(gSite);
+  const int top = 100, per = gEntries / top - 1;  // top folders plus their sub-folders: about gEntries
+  for (int i = 0; i < top; ++i)
+    for (int j = 0; j < per; ++j)
+      stdfs::create_directories(gSite / ("f" + std::to_string(i)) / ("s" + std::to_string(j)));
+  stdfs::create_directories(gSite / "big");
+  for (int i = 0; i < gEntries; ++i) std::ofstream(gSite / "big" / ("page" + std::to_string(i) + ".htm")) << "x";
+}
+
+zc::Node* Child(zc::Node& parent, const std::u16string& name) {
+  for (zc::Node* c : parent.ChildNodes())
+    if (c->Text() == name) return c;
+  return nullptr;
+}
+
+// A loaded wizard with its tree read, unloaded at the end of the scope.
+struct LoadedWizard {
+  LoadedWizard() {
+    Library().gBasePath = zcom::Utf8ToUtf16(gSite.string());
+    frmWizRobot()->yrGetLocalDir(Library().gBasePath, true);
+  }
+  ~LoadedWizard() {
+    frmWizRobot()->CanUnload = true;
+    frmWizRobot()->Unload();
+  }
+  FrmWizRobot& w() { return *frmWizRobot(); }
+};
+
+void TreeBuild(benchmark::State& state) {
+  zforms::ScriptedUser user;
+  for (auto _ : state) {
+    std::optional<LoadedWizard> wizard;
+    wizard.emplace();
+    benchmark::DoNotOptimize(wizard->w().Tree().Nodes().Count());
+    state.PauseTiming();
+    wizard.reset();  // unloading is not what the user waits for here
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = static_cast<double>(gEntries + 1);
+}
+BENCHMARK(TreeBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void OpenBigFolder(benchmark::State& state) {
+  zforms::ScriptedUser user;
+  LoadedWizard wizard;
+  FrmWizRobot& w = wizard.w();
+  zc::Node* big = Child(w.Tree().Nodes().Item(1), u"big");
+  for (auto _ : state) {
+    user.ClickNode(w.Tree(), *big);
+    if (w.FileView->ListItems().Count() != gEntries) state.SkipWithError("incomplete list");
+  }
+  state.counters["rows"] = static_cast<double>(w.FileView->ListItems().Count());
+}
+BENCHMARK(OpenBigFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void PickAndDisallow(benchmark::State& state) {
+  zforms::ScriptedUser user;
+  LoadedWizard wizard;
+  FrmWizRobot& w = wizard.w();
+  user.ClickNode(w.Tree(), *Child(w.Tree().Nodes().Item(1), u"big"));
+  int i = 1;
+  for (auto _ : state) {
+    // Spread over the list; every page is added once.
+    i = (i + 7919) % gEntries + 1;
+    user.ClickRow(*w.FileView, w.FileView->ListItems()(i));
+    user.Click(*w.CmdDisallow);
+  }
+  state.counters["listed"] = w.FolderList->ListItems().Count();
+}
+BENCHMARK(PickAndDisallow)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void WholeSession(benchmark::State& state) {
+  zforms::ScriptedUser user;
+  user.AcknowledgeMessages(true);
+  zcom::IUnknown* unk = nullptr;
+  CreateSpider(&unk);
+  auto spider = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<ISpider>(IID_Spider);
+  zcom::BStr base(zcom::Utf8ToUtf16(gSite.string()));
+  spider->put_BasePath(base.Get());
+  for (auto _ : state) {
+    user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
+      user.ClickNode(w.Tree(), *Child(w.Tree().Nodes().Item(1), u"big"));
+      user.ClickRow(*w.FileView, w.FileView->ListItems()(gEntries / 2));
+      user.Click(*w.CmdDisallow);
+      user.Click(*w.CmdMake);
+    });
+    bool written = false;
+    spider->MakeRobotFile(&written);
+    if (!written) state.SkipWithError("robots.txt not written");
+  }
+}
+BENCHMARK(WholeSession)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
+      gEntries = std::max(200, std::atoi(argv[i + 1]));
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
+  }
+  stdfs::path reg = stdfs::temp_directory_path() / ("zrobot-bench-reg-" + std::to_string(::getpid()));
+  stdfs::create_directories(reg);
+  setenv("ZELMAR_REGISTRY", (reg / "registry.tsv").c_str(), 1);
+  if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
+    std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
+    return 1;
+  }
+  std::fprintf(stderr, "making a site of %d folders and a folder of %d files...\n", gEntries, gEntries);
+  MakeSite();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  stdfs::remove_all(gSite);
+  stdfs::remove_all(reg);
+  return 0;
+}
