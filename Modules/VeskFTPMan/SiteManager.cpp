@@ -59,9 +59,7 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
   }
 
  protected:
-  bool Supports(const zcom::IID& iid) const override {
-    return iid == zcom::IID_IDispatch || iid == IID_SiteManager;
-  }
+  bool Supports(const zcom::IID& iid) const override { return iid == zcom::IID_IDispatch || iid == IID_SiteManager; }
 
  private:
   std::u16string basePath_;
