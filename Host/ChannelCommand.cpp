@@ -59,6 +59,14 @@ void SplitIndex(const std::u16string& full, std::u16string* name, int* index) {
   *index = std::atoi(digits.c_str());
 }
 
+// Every control of the container, depth first, those inside frames included.
+void WalkControls(zc::ControlContainer& box, std::vector<zc::Control*>& out) {
+  for (zc::Control* c : box.Children()) {
+    out.push_back(c);
+    if (auto* inner = dynamic_cast<zc::ControlContainer*>(c)) WalkControls(*inner, out);
+  }
+}
+
 zc::Control* FindNamed(zforms::Form& form, const std::u16string& full) {
   std::u16string name;
   int index;
