@@ -18,18 +18,22 @@ struct CommandInfo {
   std::string usage;
   std::string summary;
   CommandFn run;
+  bool windows = false;  // shows windows: takes --gui
 };
 
 std::map<std::string, CommandInfo>& Commands();
 
 struct Registrar {
-  Registrar(const std::string& name, std::string usage, std::string summary, CommandFn fn) {
-    Commands()[name] = CommandInfo{std::move(usage), std::move(summary), std::move(fn)};
+  Registrar(const std::string& name, std::string usage, std::string summary, CommandFn fn, bool windows = false) {
+    Commands()[name] = CommandInfo{std::move(usage), std::move(summary), std::move(fn), windows};
   }
 };
 
 // Prints a result text on one line as UTF-8 with CR, LF, TAB and backslash written as \r, \n, \t, \\.
 std::string Escape(const std::u16string& text);
+
+// A message as UTF-8 with real line breaks: each CR LF, lone CR or lone LF becomes one "\n".
+std::string WithLineBreaks(const std::u16string& text);
 
 // The parts of a "/"-separated path, empty parts left out: "/a//b/c" gives a, b, c.
 std::vector<std::u16string> PathSegments(const std::u16string& path);
@@ -43,3 +47,6 @@ bool SplitPair(const std::string& text, std::string* name, std::string* value);
 #define ZHOST_CONCAT(a, b) ZHOST_CONCAT2(a, b)
 #define ZHOST_COMMAND(name, usage, summary, fn) \
   static ::zhost::Registrar ZHOST_CONCAT(zhost_registrar_, __LINE__)(name, usage, summary, fn);
+// A command that shows windows: it also takes --gui (Gui.h).
+#define ZHOST_GUI_COMMAND(name, usage, summary, fn) \
+  static ::zhost::Registrar ZHOST_CONCAT(zhost_registrar_, __LINE__)(name, usage " [--gui]", summary, fn, true);

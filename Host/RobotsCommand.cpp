@@ -12,6 +12,7 @@
 #include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
@@ -148,7 +149,7 @@ int RunRobots(const std::vector<std::string>& args) {
     return 1;
   }
   RobotsUser user(paths);
-  zforms::Driver* previous = zforms::SetDriver(&user);
+  DriverScope driver(user);
   auto put = [&](const std::string& name, Variant v) {
     HRESULT r = PutProperty(spider.Get(), Utf8ToUtf16(name), std::move(v));
     if (Failed(r))
@@ -175,7 +176,6 @@ int RunRobots(const std::vector<std::string>& args) {
       status = 1;
     }
   }
-  zforms::SetDriver(previous);
   spider.Reset();
   if (status != 0) return status;
   bool written = false;
@@ -185,7 +185,7 @@ int RunRobots(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("robots",
+ZHOST_GUI_COMMAND("robots",
               "robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]",
               "Writes FOLDER/robots.txt with ZelmarVeskRobot.Spider, disallowing the given folders and pages",
               RunRobots)

@@ -76,6 +76,10 @@ struct RefusedCase {
   std::string err;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+}
+
 class ZhostConvertRefuses : public ZhostConvert, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(ZhostConvertRefuses, BadArgumentsBeforeTouchingAFile) {
@@ -89,7 +93,7 @@ TEST_P(ZhostConvertRefuses, BadArgumentsBeforeTouchingAFile) {
   EXPECT_EQ(Contents(), before);
 }
 
-const std::string kUsage = "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N]\n";
+const std::string kUsage = "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZhostConvertRefuses,
