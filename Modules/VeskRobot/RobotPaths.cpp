@@ -37,7 +37,7 @@ std::u16string RelativeUrlPath(std::u16string_view base, std::u16string_view tar
 
 std::u16string EncodeDisallowPath(std::u16string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string bytes = zcom::Utf16ToUtf8(path);
+  std::string bytes = zcom::Utf16ToUtf8Lossless(path);  // a name that is not UTF-8 keeps its bytes
   std::u16string out;
   out.reserve(bytes.size());
   for (unsigned char b : bytes) {

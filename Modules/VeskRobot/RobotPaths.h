@@ -25,8 +25,8 @@ std::int32_t CommonFolderEnd(std::u16string_view a, std::u16string_view b, std::
 // that share no folder give the target unchanged.
 std::u16string RelativeUrlPath(std::u16string_view base, std::u16string_view target);
 
-// The path as a Disallow line writes it: UTF-8, with control characters, blanks, "#", "%", "\"
-// and every byte outside printable ASCII percent-encoded (upper-case hex), so that the line names
+// The path as a Disallow line writes it: UTF-8 (a name that is not UTF-8 keeps its own bytes), with control characters,
+// blanks, "#", "%", "\" and every byte outside printable ASCII percent-encoded (upper-case hex), so that the line names
 // exactly that one path and nothing can end it early.
 std::u16string EncodeDisallowPath(std::u16string_view path);
 

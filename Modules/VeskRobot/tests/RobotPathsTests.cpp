@@ -77,6 +77,8 @@ TEST(RobotPaths, WrittenPathsEncodeWhatCouldEndOrBendTheLine) {
       {u"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(EncodeDisallowPath(c.path)), c.expected) << U8(c.path);
+  // A name that is not UTF-8 (Latin-1 "é") is written with its own byte.
+  EXPECT_EQ(U8(EncodeDisallowPath(zcom::Utf8ToUtf16Lossless("/caf\xE9.htm"))), "/caf%E9.htm");
 }
 
 }  // namespace
