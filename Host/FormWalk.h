@@ -2,10 +2,21 @@
 // lookup, so that the host needs no window's header.
 #pragma once
 #include <string_view>
+#include <vector>
 
+#include "Controls/Intrinsic.h"
 #include "Forms/Form.h"
 
 namespace zhost {
+
+// Every control of the container, depth first, those inside frames included (control arrays too,
+// whose members share a name and differ by index).
+inline void WalkControls(zcontrols::ControlContainer& box, std::vector<zcontrols::Control*>& out) {
+  for (zcontrols::Control* c : box.Children()) {
+    out.push_back(c);
+    if (auto* inner = dynamic_cast<zcontrols::ControlContainer*>(c)) WalkControls(*inner, out);
+  }
+}
 
 // The form's control of that name and type (inside frames too), or nullptr.
 template <class T>

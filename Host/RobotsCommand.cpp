@@ -17,6 +17,7 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -135,7 +136,7 @@ int RunRobots(const std::vector<std::string>& args) {
   std::string base, root;
   bool hasRoot = false;
   std::vector<std::u16string> paths;
-  std::vector<std::pair<std::string, std::string>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -147,12 +148,13 @@ int RunRobots(const std::vector<std::string>& args) {
     } else if (a == "--disallow" && hasValue) {
       paths.push_back(Utf8ToUtf16(args[++i]));
     } else if (a == "--set" && hasValue) {
-      std::string name, value;
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost robots: --set wants PROP=VALUE\n");
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
         return 2;
       }
-      sets.emplace_back(name, value);
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost robots: unexpected argument '%s'\n", a.c_str());
       return 2;
@@ -187,13 +189,8 @@ int RunRobots(const std::vector<std::string>& args) {
     return Succeeded(r);
   };
   int status = 0;
-  for (const auto& [name, value] : sets) {
-    char* end = nullptr;
-    long n = std::strtol(value.c_str(), &end, 10);
-    bool number = !value.empty() && *end == '\0';
-    Variant v = number ? Variant(static_cast<std::int32_t>(n)) : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (!put(name, std::move(v))) status = 2;
-  }
+  for (const PropertySet& set : sets)
+    if (!put(set.name, set.value)) status = 2;
   if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
   if (status == 0 && !put("BasePath", Variant(std::u16string_view(Utf8ToUtf16(base))))) status = 2;
   Variant result;
