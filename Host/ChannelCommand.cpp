@@ -23,7 +23,6 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
-#include "Modules/VeskCdf/SiteTreeAccess.h"
 #include "Options.h"
 
 namespace zhost {
@@ -65,11 +64,7 @@ zc::Control* FindNamed(zforms::Form& form, const std::u16string& full) {
   std::u16string name;
   int index;
   SplitIndex(full, &name, &index);
-  std::vector<zc::Control*> all;
-  WalkControls(form, all);
-  for (zc::Control* c : all)
-    if (c->Name() == name && c->Index() == index) return c;
-  return nullptr;
+  return form.FindControl(name, static_cast<std::int16_t>(index));
 }
 
 class ChannelUser : public zforms::Driver {
@@ -202,12 +197,12 @@ class ChannelUser : public zforms::Driver {
 
   void WorkPicker(zforms::Form& form) {
     if (!pick_) return Fail("the site file picker opened unasked");
-    auto* access = dynamic_cast<zelmar::channel::SiteTreeAccess*>(&form);
+    auto treeView = zc::TreeView::From(form.NamedObject(u"FolderList"));
     auto* files = FindControl<zc::ListView>(form, u"FileList");
-    if (!access || !files) return Fail("the site file picker has no folder tree or file list");
+    if (!treeView || !files) return Fail("the site file picker has no folder tree or file list");
     auto parts = PathSegments(*pick_);
     if (parts.empty()) return Fail("nothing to pick");
-    zc::TreeView& tree = access->SiteTree();
+    zc::TreeView& tree = *treeView;
     zc::Node* node = tree.Nodes().Find(u"Root");
     for (std::size_t i = 0; node && i + 1 < parts.size(); ++i) {
       zc::Node* next = nullptr;

@@ -8,14 +8,33 @@ std::map<std::string, CommandInfo>& Commands() {
 }
 
 std::string Escape(const std::u16string& text) {
+  // Control characters (C0, DEL, C1), bidirectional controls and lone surrogates would move the
+  // terminal or disguise a name: each is printed as an escape.
+  auto hidden = [](char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xD800 && c <= 0xDFFF);
+  };
   std::u16string out;
-  for (char16_t c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      out += c;
+      out += text[++i];
+      continue;
+    }
     switch (c) {
       case u'\r': out += u"\\r"; break;
       case u'\n': out += u"\\n"; break;
       case u'\t': out += u"\\t"; break;
       case u'\\': out += u"\\\\"; break;
-      default: out += c;
+      default:
+        if (hidden(c)) {
+          static const char16_t* hex = u"0123456789ABCDEF";
+          out += u"\\u";
+          for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 15];
+        } else {
+          out += c;
+        }
     }
   }
   return zcom::Utf16ToUtf8(out);

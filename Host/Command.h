@@ -18,13 +18,14 @@ struct CommandInfo {
   std::string usage;
   std::string summary;
   CommandFn run;
+  bool windows = false;  // shows windows: takes --gui
 };
 
 std::map<std::string, CommandInfo>& Commands();
 
 struct Registrar {
-  Registrar(const std::string& name, std::string usage, std::string summary, CommandFn fn) {
-    Commands()[name] = CommandInfo{std::move(usage), std::move(summary), std::move(fn)};
+  Registrar(const std::string& name, std::string usage, std::string summary, CommandFn fn, bool windows = false) {
+    Commands()[name] = CommandInfo{std::move(usage), std::move(summary), std::move(fn), windows};
   }
 };
 
@@ -46,3 +47,6 @@ bool SplitPair(const std::string& text, std::string* name, std::string* value);
 #define ZHOST_CONCAT(a, b) ZHOST_CONCAT2(a, b)
 #define ZHOST_COMMAND(name, usage, summary, fn) \
   static ::zhost::Registrar ZHOST_CONCAT(zhost_registrar_, __LINE__)(name, usage, summary, fn);
+// A command that shows windows: it also takes --gui (Gui.h).
+#define ZHOST_GUI_COMMAND(name, usage, summary, fn) \
+  static ::zhost::Registrar ZHOST_CONCAT(zhost_registrar_, __LINE__)(name, usage " [--gui]", summary, fn, true);

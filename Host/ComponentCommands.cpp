@@ -12,6 +12,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Options.h"
@@ -48,10 +49,20 @@ std::vector<std::string> ComponentLibraries() {
 
 int Fail(HRESULT hr, const std::string& what) {
   std::fprintf(stderr, "%s: status 0x%08X: %s\n", what.c_str(), static_cast<unsigned>(hr), StatusText(hr));
+  if (std::string why = registry::LastProblem(); !why.empty()) std::fprintf(stderr, "zhost: %s\n", why.c_str());
   return 1;
 }
 
+// Refuses a registry that cannot be used (for writing too, when asked), saying why.
+bool RegistryUsable(bool forWriting) {
+  std::string why;
+  if (Succeeded(registry::Check(forWriting, &why))) return true;
+  std::fprintf(stderr, "zhost: %s\n", why.c_str());
+  return false;
+}
+
 int RunRegister(const std::vector<std::string>&, bool reg) {
+  if (!RegistryUsable(true)) return 1;
   auto libs = ComponentLibraries();
   if (libs.empty()) {
     std::fprintf(stderr, "zhost: no component library found in %s\n", LibraryDir().c_str());
@@ -68,7 +79,15 @@ int RunRegister(const std::vector<std::string>&, bool reg) {
 }
 
 int RunClasses(const std::vector<std::string>&) {
-  for (const auto& e : registry::ReadAll()) std::printf("%s\t%s\t%s\n", e.progId.c_str(), e.clsid.ToString().c_str(), e.libraryPath.c_str());
+  std::vector<registry::Entry> entries;
+  std::vector<registry::DamagedLine> damaged;
+  HRESULT hr = registry::Read(&entries, &damaged);
+  if (Failed(hr)) return Fail(hr, "zhost classes");
+  for (const auto& d : damaged)
+    std::fprintf(stderr, "zhost: %s line %d is damaged and was skipped: %s\n", registry::Path().c_str(), d.number,
+                 Escape(Utf8ToUtf16(d.text)).c_str());
+  for (const auto& e : entries)
+    std::printf("%s\t%s\t%s\n", e.progId.c_str(), e.clsid.ToString().c_str(), e.libraryPath.c_str());
   return 0;
 }
 
@@ -87,20 +106,13 @@ int RunMembers(const std::vector<std::string>& args) {
       if (!params.empty()) params += ", ";
       if (p.optional) params += "[";
       if (p.byRef) params += "ByRef ";
-      params += p.name + " As " + ValueTypeName(p.type);
+      params += p.name + " As " + TypeNameOf(p.type, p.enumName);
       if (p.optional) params += "]";
     }
-    std::printf("%s\t%s\t(%s)\t%s\n", m.name.c_str(), InvokeKindName(m.kind), params.c_str(), ValueTypeName(m.result));
+    std::printf("%s\t%s\t(%s)\t%s\n", m.name.c_str(), InvokeKindName(m.kind), params.c_str(),
+                TypeNameOf(m.result, m.resultEnumName).c_str());
   }
   return 0;
-}
-
-// Method when the member is one, else property get.
-InvokeKind KindOf(IDispatch* obj, const std::string& name) {
-  for (const auto& m : obj->GetTypeInfo()->members) {
-    if (m.kind == InvokeKind::Method && strcasecmp(m.name.c_str(), name.c_str()) == 0) return InvokeKind::Method;
-  }
-  return InvokeKind::PropertyGet;
 }
 
 // A member whose work is done in windows, and the command that drives it ("" for none).
@@ -163,17 +175,7 @@ class CallUser : public zforms::Driver {
   }
 };
 
-// Installs a driver for the life of the object and puts the previous one back.
-class DriverScope {
- public:
-  explicit DriverScope(zforms::Driver* driver) : previous_(zforms::SetDriver(driver)) {}
-  ~DriverScope() { zforms::SetDriver(previous_); }
-  DriverScope(const DriverScope&) = delete;
-  DriverScope& operator=(const DriverScope&) = delete;
 
- private:
-  zforms::Driver* previous_;
-};
 
 int RunCall(const std::vector<std::string>& args) {
   if (args.size() < 2) {
@@ -182,7 +184,8 @@ int RunCall(const std::vector<std::string>& args) {
   }
   const std::string& progId = args[0];
   const std::string& member = args[1];
-  if (FindWindowMember(progId, member)) {
+  // Without --gui, a member that shows windows has no one to work them.
+  if (FindWindowMember(progId, member) && !GuiRequested()) {
     std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, member).c_str());
     return 2;
   }
@@ -241,7 +244,7 @@ int RunCall(const std::vector<std::string>& args) {
     }
   }
   if (failedStep.empty())
-    hr = InvokeByName(obj.Get(), Utf8ToUtf16(member), KindOf(obj.Get(), member), callArgs, &result);
+    hr = InvokeByName(obj.Get(), Utf8ToUtf16(member), InvokeKind::Method | InvokeKind::PropertyGet, callArgs, &result);
   if (!user.window.empty()) {
     std::string who = failedStep.empty() ? member : failedStep.substr(failedStep.find(' ') + 1);
     std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, who, user.window).c_str());
@@ -260,7 +263,7 @@ ZHOST_COMMAND("unregister", "unregister", "Unregisters every built component lib
               [](const std::vector<std::string>& a) { return RunRegister(a, false); })
 ZHOST_COMMAND("classes", "classes", "Lists the registered classes (ProgID, class id, library)", RunClasses)
 ZHOST_COMMAND("members", "members PROGID", "Lists a class's members in interface order", RunMembers)
-ZHOST_COMMAND("call", "call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...",
+ZHOST_GUI_COMMAND("call", "call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...",
               "Creates the object, applies --set/--do in order, calls MEMBER by name and prints the result", RunCall)
 
 }  // namespace zhost

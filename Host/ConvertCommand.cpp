@@ -14,6 +14,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "FormWalk.h"
@@ -38,7 +39,8 @@ std::string PathOut(std::u16string_view path) {
   std::string out;
   char hex[8];
   for (char16_t c : path) {
-    if ((c >= 0xDC80 && c <= 0xDCFF) || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x202E || c == 0x202D) {
+    if ((c >= 0xDC80 && c <= 0xDCFF) || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x202E ||
+        c == 0x202D) {
       std::snprintf(hex, sizeof hex, c > 0xFF && !(c >= 0xDC80 && c <= 0xDCFF) ? "\\u%04X" : "\\x%02X",
                     static_cast<unsigned>(c >= 0xDC80 && c <= 0xDCFF ? c - 0xDC00 : c));
       out += hex;
@@ -66,7 +68,8 @@ class ConvertUser : public zforms::Driver {
       int rows = list ? list->ListItems().Count() : 0;
       for (int i = 1; i <= rows; ++i) {
         auto& row = list->ListItems()(i);
-        std::printf("  %s\t%s\t%s\n", PathOut(row.Text()).c_str(), U8(row.SubItems(1)).c_str(), U8(row.SubItems(2)).c_str());
+        std::printf("  %s\t%s\t%s\n", PathOut(row.Text()).c_str(), U8(row.SubItems(1)).c_str(),
+                    U8(row.SubItems(2)).c_str());
       }
       auto* convert = FindControl<zc::CommandButton>(form, u"cmdConvert");
       if (rows > 0 && convert) convert->UserClick();
@@ -150,11 +153,10 @@ int RunConvert(const std::vector<std::string>& args) {
     return 2;
   }
   ConvertUser user;
-  zforms::Driver* previous = zforms::SetDriver(&user);
+  DriverScope driver(user);
   std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16Lossless(folder))), Variant(*platform)};
   Variant result;
   hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
-  zforms::SetDriver(previous);
   // The outcome comes from the conversion's own result, never from the wording of a message.
   Variant last;
   HRESULT lastHr = GetProperty(conv.Get(), u"LastResult", &last);
@@ -200,7 +202,7 @@ int RunConvert(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]",
+ZHOST_GUI_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]",
               "Converts the line ends of a folder's text files with ZelmarFiles.Converter", RunConvert)
 
 }  // namespace zhost

@@ -4,13 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "Controls/Intrinsic.h"
+#include "Controls/Control.h"
 #include "Forms/Form.h"
 
 namespace zhost {
 
-// Every control of the container, depth first, those inside frames included (control arrays too,
-// whose members share a name and differ by index).
+// Every control of the container, depth first, those inside frames included.
 inline void WalkControls(zcontrols::ControlContainer& box, std::vector<zcontrols::Control*>& out) {
   for (zcontrols::Control* c : box.Children()) {
     out.push_back(c);

@@ -1,9 +1,12 @@
-// zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]
+// zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--replace] [--set Language=N]
 // Calls ZelmarVeskFTP.SingleClient's OpenFileFromFTP with a built-in user: it confirms the connect
 // dialog (the password comes from ZHOST_FTP_PASSWORD, never from the command line), opens the
 // folders of the path in the FTP window, picks the file, downloads it under its own name into the
-// download folder and prints the returned local path. Exit status 1 when nothing was downloaded,
-// 2 for bad arguments.
+// download folder and prints the returned local path. An existing local file is replaced only with
+// --replace (the overwrite question is answered Yes). The window's log lines, its messages and the
+// result go to standard output in the order they happen, messages with their own line breaks;
+// failures of the command go to standard error. Exit status 1 when nothing was downloaded, 2 for
+// bad arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
@@ -45,16 +49,22 @@ class FtpGetUser : public zforms::Driver {
       std::fprintf(stderr, "zhost ftp-get: the connect dialog cannot connect (is ZHOST_FTP_PASSWORD set?)\n");
       if (auto* cancel = FindControl<zc::CommandButton>(form, u"cmdCancel")) cancel->UserClick();
     } else if (form.Name() == u"frmFTPClient") {
+      window_ = &form;
       Fetch(form);
+      PrintLog(form);
+      window_ = nullptr;
     }
     // Whatever is still shown is closed, so that the call always ends.
     if (form.IsLoaded() && form.Visible()) form.RequestClose();
     if (form.IsLoaded() && form.Visible()) form.Hide();
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
-    std::fprintf(stderr, "[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
-    // An existing local file is not replaced: the question is answered No.
-    return (style & 7) == zforms::vbYesNo ? zforms::vbNo : zforms::vbOK;
+    if (window_) PrintLog(*window_);  // the log lines written before the message come first
+    std::printf("[message] %s: %s\n", Escape(title).c_str(), Lines(prompt, "  ").c_str());
+    std::fflush(stdout);
+    // An existing local file is replaced only when asked for.
+    if ((style & 7) == zforms::vbYesNo) return replace_ ? zforms::vbYes : zforms::vbNo;
+    return zforms::vbOK;
   }
   std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
     return std::nullopt;
@@ -66,14 +76,18 @@ class FtpGetUser : public zforms::Driver {
     return request.fileName;
   }
   void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
+  // The window lets pending messages run before each log line: the lines so far are printed.
+  void DoEvents() override {
+    if (window_) PrintLog(*window_);
+  }
   void Beep() override {}
 
  private:
   void PrintLog(zforms::Form& form) {
     auto* log = FindControl<zc::ListView>(form, u"FtpLog");
     for (int i = printed_ + 1; log && i <= log->ListItems().Count(); ++i)
-      std::fprintf(stderr, "  %s\n", Escape(log->ListItems()(i).Text()).c_str());
+      std::printf("  %s\n", Escape(log->ListItems()(i).Text()).c_str());
+    std::fflush(stdout);
     printed_ = log ? log->ListItems().Count() : 0;
   }
 
@@ -113,13 +127,36 @@ class FtpGetUser : public zforms::Driver {
     PrintLog(form);
   }
 
+  // A text of several lines (CR LF or LF between them), each escaped, on lines of their own; the
+  // lines after the first start with `indent`.
+  static std::string Lines(const std::u16string& text, const char* indent) {
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+      std::size_t end = text.find(u'\n', pos);
+      std::u16string line = text.substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos);
+      if (!line.empty() && line.back() == u'\r') line.pop_back();
+      out += Escape(line);
+      if (end == std::u16string::npos) return out;
+      out += "\n";
+      out += indent;
+      pos = end + 1;
+    }
+  }
+
+ public:
+  bool replace_ = false;
+
+ private:
   std::vector<std::u16string> path_;
   int saveAsked_ = 0;
+  zforms::Form* window_ = nullptr;  // the FTP window while it is shown
   int printed_ = 0;
 };
 
 int RunFtpGet(const std::vector<std::string>& args) {
   std::string host, user, download, path;
+  bool replace = false;
   std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -128,6 +165,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     else if (a == "--user" && hasValue) user = args[++i];
     else if (a == "--download" && hasValue) download = args[++i];
     else if (a == "--path" && hasValue) path = args[++i];
+    else if (a == "--replace")
+      replace = true;
     else if (a == "--set" && hasValue) {
       PropertySet set;
       std::string error;
@@ -142,10 +181,11 @@ int RunFtpGet(const std::vector<std::string>& args) {
     }
   }
   auto segments = PathSegments(Utf8ToUtf16(path));
-  if (host.empty() || user.empty() || download.empty() || segments.empty()) {
+  // In real windows the person picks the file; the path is then optional.
+  if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested())) {
     std::fprintf(stderr,
                  "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "
-                 "[--set Language=N]\n(the password is read from ZHOST_FTP_PASSWORD)\n");
+                 "[--replace] [--set Language=N]\n(the password is read from ZHOST_FTP_PASSWORD)\n");
     return 2;
   }
   const char* password = std::getenv("ZHOST_FTP_PASSWORD");
@@ -157,7 +197,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
     return 1;
   }
   FtpGetUser builtIn(segments);
-  zforms::Driver* previous = zforms::SetDriver(&builtIn);
+  builtIn.replace_ = replace;
+  DriverScope driver(builtIn);
   auto put = [&](const char16_t* name, Variant v) {
     HRESULT r = PutProperty(client.Get(), name, std::move(v));
     if (Failed(r))
@@ -184,7 +225,6 @@ int RunFtpGet(const std::vector<std::string>& args) {
       status = 1;
     }
   }
-  zforms::SetDriver(previous);
   client.Reset();
   if (status != 0) return status;
   std::u16string local = result.ToText();
@@ -198,9 +238,9 @@ int RunFtpGet(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("ftp-get",
-              "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--set Language=N]",
-              "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)",
-              RunFtpGet)
+ZHOST_GUI_COMMAND(
+    "ftp-get",
+    "ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH [--replace] [--set Language=N]",
+    "Downloads one remote file with ZelmarVeskFTP.SingleClient (password from ZHOST_FTP_PASSWORD)", RunFtpGet)
 
 }  // namespace zhost

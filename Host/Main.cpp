@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "Gui.h"
 
 int main(int argc, char** argv) {
   // Under a file-size limit a write then fails with EFBIG, which the libraries report, instead of
@@ -23,5 +24,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   args.erase(args.begin());
+  std::size_t before = args.size();
+  std::erase(args, std::string("--gui"));
+  if (args.size() != before) {
+    if (!it->second.windows) {
+      std::fprintf(stderr, "zhost: '%s' shows no windows; --gui does not apply\n", it->first.c_str());
+      return 2;
+    }
+    if (!zhost::StartGui()) return 2;
+  }
   return it->second.run(args);
 }

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
+#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
-#include "Forms/Driver.h"
-#include "Forms/Form.h"
 #include "Options.h"
 
 namespace zhost {
@@ -25,24 +25,7 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-// The names of a relative path; `folder` tells whether it names a folder (a final "/").
-std::vector<std::u16string> Names(const std::u16string& path, bool* folder) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  *folder = cur.empty();
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-class RobotsUser : public zforms::Driver {
+class RobotsUser : public BuiltInUser {
  public:
   explicit RobotsUser(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
   bool failed = false;
@@ -51,20 +34,8 @@ class RobotsUser : public zforms::Driver {
     auto hold = form.weak_from_this().lock();
     if (form.Name() == u"frmWizRobot") Work(form);
     // Whatever is still shown is closed, so that the call always ends.
-    if (form.IsLoaded() && form.Visible()) form.RequestClose();
-    if (form.IsLoaded() && form.Visible()) form.Hide();
+    CloseIfShown(form);
   }
-  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
-    std::printf("[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
-    return zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
 
  private:
   void Fail(const std::string& what, const std::u16string& path) {
@@ -101,8 +72,8 @@ class RobotsUser : public zforms::Driver {
       return;
     }
     for (const auto& path : paths_) {
-      bool folder = false;
-      auto names = Names(path, &folder);
+      const bool folder = path.back() == u'/';
+      auto names = PathSegments(path);
       if (!OpenFolder(view->Tree(), names, folder ? names.size() : names.size() - 1)) {
         Fail("no such folder in the site", path);
         break;
@@ -161,10 +132,8 @@ int RunRobots(const std::vector<std::string>& args) {
     }
   }
   bool emptyPath = false;
-  for (const auto& p : paths) {
-    bool folder = false;
-    if (Names(p, &folder).empty()) emptyPath = true;
-  }
+  for (const auto& p : paths)
+    if (PathSegments(p).empty()) emptyPath = true;
   if (base.empty() || emptyPath) {
     std::fprintf(stderr,
                  "usage: zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] "
@@ -180,7 +149,7 @@ int RunRobots(const std::vector<std::string>& args) {
     return 1;
   }
   RobotsUser user(paths);
-  zforms::Driver* previous = zforms::SetDriver(&user);
+  DriverScope driver(user);
   auto put = [&](const std::string& name, Variant v) {
     HRESULT r = PutProperty(spider.Get(), Utf8ToUtf16(name), std::move(v));
     if (Failed(r))
@@ -189,8 +158,13 @@ int RunRobots(const std::vector<std::string>& args) {
     return Succeeded(r);
   };
   int status = 0;
-  for (const PropertySet& set : sets)
-    if (!put(set.name, set.value)) status = 2;
+  std::string refused;
+  HRESULT set = ApplyPropertySets(spider.Get(), sets, &refused);
+  if (Failed(set)) {
+    std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", refused.c_str(), static_cast<unsigned>(set),
+                 StatusText(set));
+    status = 2;
+  }
   if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
   if (status == 0 && !put("BasePath", Variant(std::u16string_view(Utf8ToUtf16(base))))) status = 2;
   Variant result;
@@ -202,7 +176,6 @@ int RunRobots(const std::vector<std::string>& args) {
       status = 1;
     }
   }
-  zforms::SetDriver(previous);
   spider.Reset();
   if (status != 0) return status;
   bool written = false;
@@ -212,7 +185,7 @@ int RunRobots(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("robots",
+ZHOST_GUI_COMMAND("robots",
               "robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]",
               "Writes FOLDER/robots.txt with ZelmarVeskRobot.Spider, disallowing the given folders and pages",
               RunRobots)

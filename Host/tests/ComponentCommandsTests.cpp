@@ -66,7 +66,8 @@ TEST_F(ZhostTest, MembersInInterfaceOrder) {
             "FontName\tput\t(New_FontName As String)\tVoid\n"
             "Language\tget\t()\tLong\n"
             "Language\tput\t(New_Language As Long)\tVoid\n"
-            "VerifyFormat\tmethod\t(Folder As String, PlatForm As Long)\tVoid\n");
+            "VerifyFormat\tmethod\t(Folder As String, PlatForm As Long)\tVoid\n"
+            "LastResult\tget\t()\tString\n");
   Outcome unknown = Run({"members", "Nope.Class"});
   EXPECT_EQ(unknown.exitCode, 1) << unknown;
   EXPECT_EQ(unknown.err, "Nope.Class: status 0x80040154: Class not registered\n");

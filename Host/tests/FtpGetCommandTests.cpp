@@ -53,6 +53,24 @@ TEST_F(ZhostFtpGet, TextFilesComeWithTheirLineEndsTranslated) {
   EXPECT_EQ(ReadFile(download / "readme.txt"), "one\ntwo\n");
 }
 
+TEST_F(ZhostFtpGet, ReplaceAnswersTheOverwriteQuestionAndOutputKeepsItsOrder) {
+  WriteFile(server.Root() / "site" / "page.html", "<p>new</p>\n");
+  WriteFile(download / "page.html", "old");
+  Outcome keep = Get("site/page.html");
+  EXPECT_EQ(keep.exitCode, 1) << keep;
+  EXPECT_EQ(ReadFile(download / "page.html"), "old");
+  Outcome replace = Get("site/page.html", {"--replace"});
+  ASSERT_EQ(replace.exitCode, 0) << replace;
+  EXPECT_EQ(ReadFile(download / "page.html"), "<p>new</p>\n");
+  // Log lines, messages and the result on standard output, in order; no literal "\r\n".
+  const std::vector<std::string> lines = Lines(replace.out);
+  ASSERT_GE(lines.size(), 3u) << replace;
+  EXPECT_EQ(lines.back(), (download / "page.html").string());
+  EXPECT_THAT(lines[lines.size() - 2], HasSubstr("[message]"));
+  EXPECT_EQ(replace.out.find("\\r\\n"), std::string::npos) << replace.out;
+  EXPECT_EQ(Entries(download), std::vector<std::string>{"page.html"});
+}
+
 TEST_F(ZhostFtpGet, NothingDownloadedIsAFailure) {
   WriteFile(server.Root() / "site" / "page.html", "<html></html>\r\n");
   Outcome missing = Get("site/missing.html");

@@ -1,5 +1,7 @@
 // Today's date as LOCAL_DATE answers it: "dd mmmm yyyy" in French, "mmmm dd, yyyy" in English,
 // with the month name of the user's regional settings for dates (not of the object's language).
+// The day is the C library's local date (TZ, /etc/localtime), the calendar always the Gregorian
+// one and the digits always Latin, whatever calendar or digits the regional settings prefer.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -11,11 +13,10 @@
 namespace zelmar::localizer {
 
 // Where the date and its regional settings come from. Empty members mean the real sources: the
-// system clock, the local time zone, and the LC_TIME settings of the environment.
+// system clock and the LC_TIME settings of the environment.
 struct DateSource {
   std::function<std::chrono::system_clock::time_point()> now;
-  std::function<std::string()> locale;    // e.g. "fr_FR.UTF-8", "en_US", "C"
-  std::function<std::string()> timeZone;  // e.g. "Europe/Paris"; "" = local
+  std::function<std::string()> locale;  // e.g. "fr_FR.UTF-8", "en_US", "C"
 };
 
 // Replaces the sources for every later call (tests); DateSource{} restores the real ones.
@@ -28,10 +29,20 @@ std::string RegionalDateSetting();
 // stand for "en_US".
 std::string LocaleNameOf(const std::string& setting);
 
-// Formats the date of `when` in `timeZone` ("" = local) for language 1 (French layout) or
-// any other (English layout), month names from `locale`. E_FAIL when the date cannot be formatted.
-zcom::HRESULT FormatDate(std::int32_t language, std::chrono::system_clock::time_point when,
-                         const std::string& locale, const std::string& timeZone, std::u16string* out);
+struct CalendarDate {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+};
+
+// The date of `when` in the C library's local time; false when it cannot be had.
+bool LocalCalendarDate(std::chrono::system_clock::time_point when, CalendarDate* out);
+
+// Formats a date for language 1 (French layout) or any other (English layout), month names from
+// `locale` (English names when the regional settings name a locale that has none of its own).
+// E_FAIL when the date cannot be formatted.
+zcom::HRESULT FormatDate(std::int32_t language, const CalendarDate& date, const std::string& locale,
+                         std::u16string* out);
 
 // Today's date from the current sources.
 zcom::HRESULT LocalDate(std::int32_t language, std::u16string* out);

@@ -220,9 +220,10 @@ class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
 
 // The bindings of the members that do not follow the one-text pattern.
 #define VX_BIND_GetDllLanguagesCount t.Method("GetDllLanguagesCount", &I::GetDllLanguagesCount);
-#define VX_BIND_GetDllLanguageName t.Method("GetDllLanguageName", &I::GetDllLanguageName, {"intNum"});
-#define VX_BIND_Language t.Property("Language", &I::get_Language, &I::put_Language).Default();
-#define VX_BIND_DllVersion t.Property("DllVersion", &I::get_DllVersion, &I::put_DllVersion);
+#define VX_BIND_GetDllLanguageName \
+  t.Method("GetDllLanguageName", &I::GetDllLanguageName, {"intNum"}).ParamAs(0, "LanguageConstants");
+#define VX_BIND_Language t.Property("Language", &I::get_Language, &I::put_Language).As("LanguageConstants").Default();
+#define VX_BIND_DllVersion t.Property("DllVersion", &I::get_DllVersion, &I::put_DllVersion).As("VersionConstants");
 #define VX_BIND_VarnelVersion t.PropertyGet("VarnelVersion", &I::get_VarnelVersion);
 #define VX_BIND_VarnelCopyright t.PropertyGet("VarnelCopyright", &I::get_VarnelCopyright);
 #define VX_BIND_VarnelVersionSingle t.PropertyGet("VarnelVersionSingle", &I::get_VarnelVersionSingle);
@@ -263,6 +264,9 @@ const zcom::TypeLibDesc& Varnel3xTypeLib() {
     l.name = "ZelmarLocalizer";
     l.libid = LIBID_ZelmarLocalizer;
     l.helpString = kHelpString;
+    l.majorVersion = 1;
+    l.minorVersion = 0;
+    l.locale = 0;
     l.classes.push_back({"Varnel3x", CLSID_Varnel3x, kHelpString, kProgId, &Varnel3x::Table().Desc()});
     l.enums.push_back({"LanguageConstants", GUID_LanguageConstants, kHelpString,
                        {{"xvFrench", xvFrench}, {"xvEnglish", xvEnglish}}});

@@ -96,8 +96,8 @@ void FrmChannels::Form_Load() {
   HitOk = false;
   ApplyLibraryFont(*this);
   SetCaption(std::u16string(kWizardTitle));
-  zshared::SetListViewExStyle(&*ItemsView, zshared::LVS_EX_ONECLICKACTIVATE);
-  zshared::SetListViewExStyle(&*ItemsView, zshared::LVS_EX_TRACKSELECT);
+  zelmar::shared::SetListViewExStyle(&*ItemsView, zelmar::shared::LVS_EX_ONECLICKACTIVATE);
+  zelmar::shared::SetListViewExStyle(&*ItemsView, zelmar::shared::LVS_EX_TRACKSELECT);
   ChannelFile.clear();
   CChannel->SetText(Library().gHttpRoot);
 

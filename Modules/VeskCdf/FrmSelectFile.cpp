@@ -29,6 +29,7 @@ FrmSelectFile::FrmSelectFile() : HideOnCloseForm(u"frmSelectFile") {
   tree_ = zc::TreeView::Create();
   tree_->SetImageList(images_.Get());
   tree_->SetPathSeparator(u"/");
+  AddNamedObject(u"FolderList", tree_.Get());
   tree_->OnNodeClick([this](zc::Node& n) { FolderList_NodeClick(n); });
   tree_->OnMouseDown(
       [this](std::int16_t button, std::int16_t, float x, float y) { FolderList_MouseDown(button, x, y); });
@@ -60,8 +61,8 @@ zc::ImageList& FrmSelectFile::FilesImages() {
 
 void FrmSelectFile::Form_Load() {
   ApplyLibraryFont(*this);
-  zshared::SetListViewExStyle(&FileList.Design(), zshared::LVS_EX_ONECLICKACTIVATE);
-  zshared::SetListViewExStyle(&FileList.Design(), zshared::LVS_EX_TRACKSELECT);
+  zelmar::shared::SetListViewExStyle(&FileList.Design(), zelmar::shared::LVS_EX_ONECLICKACTIVATE);
+  zelmar::shared::SetListViewExStyle(&FileList.Design(), zelmar::shared::LVS_EX_TRACKSELECT);
   HitOk = false;
   CanUnload = false;
   cmdOk->SetCaption(Text(ChannelText::ID_CDF_BTN_OK));
@@ -81,7 +82,7 @@ void FrmSelectFile::pmGetLocalDir(const std::u16string& lpLocalFolder, bool Root
     root.SetExpanded(true);
     tree_->SetDropHighlight(&root);
     root.SetSelected(true);
-    zshared::AddSubFolders(*tree_, root, Variant(u"Closed"), Variant(std::int32_t{2}));
+    zelmar::shared::AddSubFolders(*tree_, root, Variant(u"Closed"), Variant(std::int32_t{2}));
   }
   pmGetLocalFiles(lpLocalFolder);
   ShowFirstRow();
@@ -97,9 +98,8 @@ void FrmSelectFile::pmGetLocalFiles(const std::u16string& lpLocalFolder) {
   std::vector<zc::fs::FindData> entries;
   if (zc::fs::ListFolder(folder, &entries)) {
     for (const auto& e : entries) {
-      std::u16string name = zshared::StripNull(e.name);
-      std::uint32_t attributes = zc::fs::GetFileAttributes(folder + name);
-      if (attributes == zc::fs::kAttrInvalid || !(attributes & kListedAttributes)) continue;
+      // The search read each entry's attributes from the file system already.
+      if (e.attributes == zc::fs::kAttrInvalid || !(e.attributes & kListedAttributes)) continue;
       AddLocalFileItem(e.name);
     }
   }
@@ -120,7 +120,7 @@ bool FrmSelectFile::PassesKind(const std::u16string& name) {
 }
 
 void FrmSelectFile::AddLocalFileItem(const std::u16string& findName) {
-  std::u16string name = zshared::StripNull(findName);
+  std::u16string name = zelmar::shared::StripNull(findName);
   if (name == u"." || name == u"..") return;
   if (!PassesKind(name)) return;
   const char16_t* icon = FileKind == kPickPages ? u"HtmlFile" : u"Pictures";

@@ -14,7 +14,6 @@
 #include "Controls/TreeView.h"
 #include "Forms/HideOnClose.h"
 #include "Rfc/ZRRfc.h"
-#include "SiteTreeAccess.h"
 
 namespace zelmar::channel {
 
@@ -23,7 +22,7 @@ inline constexpr std::int16_t kPickPages = 0;
 inline constexpr std::int16_t kPickPictures = 1;
 inline constexpr std::int16_t kPickIcons = 2;
 
-class FrmSelectFile : public zforms::HideOnCloseForm, public SiteTreeAccess {
+class FrmSelectFile : public zforms::HideOnCloseForm {
  public:
   FrmSelectFile();
   ~FrmSelectFile() override;
@@ -37,9 +36,8 @@ class FrmSelectFile : public zforms::HideOnCloseForm, public SiteTreeAccess {
   zforms::Ctl<zcontrols::CommandButton> cmdCancel{this, u"cmdCancel"};
   zforms::Ctl<zrfc::ZRRfc> ZRRfc1{this, u"ZRRfc1"};
 
-  // The folder tree (loads the form).
+  // The folder tree (loads the form); hosts find it as the form's named object "FolderList".
   zcontrols::TreeView& FolderList();
-  zcontrols::TreeView& SiteTree() override { return FolderList(); }
   zcontrols::ImageList& FilesImages();
 
   // Remembers the kind, builds the folder tree rooted at the folder when RootFlag is True (once

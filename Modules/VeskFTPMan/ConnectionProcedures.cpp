@@ -3,6 +3,7 @@
 #include "Controls/Screen.h"
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
+#include "FrmSiteManager.h"
 #include "ModFtpManager.h"
 
 namespace zelmar::ftp {
@@ -49,8 +50,8 @@ class FormsDriver final : public SessionDriver {
   }
 };
 
-// Shows the connect dialog filled with the three texts; true when the user pressed Connect, the
-// texts then replaced by what he confirmed. The dialog is unloaded whatever he chose.
+}  // namespace
+
 bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& password, bool lockHost) {
   FrmFtpConnect& dlg = *frmFtpConnect();
   dlg.CHost->SetText(host);
@@ -68,8 +69,6 @@ bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& p
   dlg.Unload();
   return connect;
 }
-
-}  // namespace
 
 SessionDriver& FormsSessionDriver() {
   static FormsDriver d;
@@ -117,10 +116,18 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
 void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
                             std::u16string password) {
   zc::Screen::SetMousePointer(zc::kHourglass);
-  std::u16string h = host;
-  if (!AskConnection(h, login, password, true)) return;
-  // The site manager's window is not part of this library yet: the session ends here.
-  zc::Screen::SetMousePointer(zc::kDefault);
+  std::u16string lockedHost = host;
+  if (!AskConnection(lockedHost, login, password, true)) return;
+  zc::Screen::SetMousePointer(zc::kHourglass);
+  // The window's own Connect command comes here too: it is connected again and not shown twice.
+  auto window = frmDadIzodAdezira()->weak_from_this().lock();
+  auto& w = static_cast<FrmSiteManager&>(*window);
+  w.ConnectSession(baseFolder, host, login, password);
+  if (!w.Visible() && w.IsLoaded()) w.Show(zforms::vbModal);
+}
+
+void CloseSiteManagerSession() {
+  if (frmDadIzodAdezira().IsLoaded()) frmDadIzodAdezira()->CloseSession();
 }
 
 }  // namespace zelmar::ftp

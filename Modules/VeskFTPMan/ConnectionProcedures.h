@@ -12,8 +12,12 @@ namespace zelmar::ftp {
 void RunSingleFileSession(std::u16string host, std::u16string user, std::u16string password,
                           const std::u16string& downloadFolder, const std::u16string& localFile,
                           const std::u16string& command);
-// The site manager's session, up to the connect dialog (host shown locked).
+// The site manager's session: the connect dialog (host locked), then the site manager window
+// connected, listed and shown modally unless it is already visible. Returns when the dialog was
+// cancelled or the window has unloaded itself (at once when the window was already shown).
 void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16string& host, std::u16string login,
                             std::u16string password);
+// Disconnects the site manager; its window stays loaded, emptied, in the disconnected state.
+void CloseSiteManagerSession();
 
 }  // namespace zelmar::ftp

@@ -1,5 +1,7 @@
 #include "FrmFtpClient.h"
 
+#include <utility>
+
 #include "Com/BStr.h"
 #include "ConnectionProcedures.h"
 #include "Controls/Screen.h"
@@ -122,6 +124,21 @@ FrmFtpClient::FrmFtpClient() : HideOnCloseForm(u"frmFTPClient") {
     mnuFile.Design().Hold(item);
   }
   mnuFileItem.Design().Click = [this](std::int16_t i) { Command(ButtonOfItem(i)); };
+
+  // The toolbar runs across the top; below it the tab strip fills the window; on its single tab
+  // the frame Remote holds, from top to bottom and all of one width, the path label (one line),
+  // the directory tree, the file list and the log (the tree somewhat taller than the file list,
+  // the log about half as tall as the tree).
+  using zforms::Show;
+  Layout().SetClientSize(7920, 7200);
+  Layout().Arrange(zforms::TopToBottom({
+      Show(FTPClientToolbar.Design()),
+      zforms::On(TabStrip1.Design(),
+                 zforms::On(Remote.Design(),
+                            zforms::TopToBottom({Show(RemotePWD.Design()), Show(*tree_, 4, u"RemoteSystemDir"),
+                                                 Show(RemoteSystemFiles.Design(), 3), Show(FtpLog.Design(), 2)})),
+                 1),
+  }));
 }
 
 FrmFtpClient::~FrmFtpClient() = default;
@@ -170,6 +187,29 @@ void FrmFtpClient::Form_Load() {
 }
 
 void FrmFtpClient::Form_Activate() { DefaultPointer(); }
+
+void FrmFtpClient::Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {
+  if (!CanUnload && Busy()) {
+    Cancel = 1;
+    closeHeld_ = true;
+    return;
+  }
+  HideOnCloseForm::Form_QueryUnload(Cancel, UnloadMode);
+}
+
+void FrmFtpClient::CloseIfRequested() noexcept {
+  if (!std::exchange(closeHeld_, false)) return;
+  try {
+    // A window the operation hid has given its result; closing it now would undo it.
+    if (IsLoaded() && Visible()) RequestClose();
+  } catch (...) {
+  }
+}
+
+void FrmFtpClient::ClearFileList() {
+  RemoteSystemFiles->ListItems().Clear();
+  if (vrFTP_COMMAND == u"Open") FTP().SetRemoteFile(u"");
+}
 
 void FrmFtpClient::OnCloseRefused() {
   if (tree_->Nodes().Count() > 0) cltDisconnect();
@@ -284,6 +324,11 @@ void FrmFtpClient::Command(int button) {
 
 // ---- remote listing ----
 
+void FrmFtpClient::ShowFirstRow() {
+  // Once per listing: the rows are sorted once, after the last one arrived.
+  if (RemoteSystemFiles->ListItems().Count() >= 1) RemoteSystemFiles->ListItems()(1).EnsureVisible();
+}
+
 void FrmFtpClient::cltRefreshRemote() {
   zforms::WaitCursor wait;
   try {
@@ -300,8 +345,9 @@ void FrmFtpClient::cltRefreshRemote() {
     root.SetExpanded(true);
     rootListing_ = true;
     listParent_ = &root;
-    RemoteSystemFiles->ListItems().Clear();
+    ClearFileList();
     ftp.ListRemoteDirectory(u"*.*");
+    ShowFirstRow();
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
     if (e.Number() == kErrConnectionLost) {
@@ -322,10 +368,11 @@ void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
     auto& ftp = FTP();
     ftp.SetRemoteDirectory(path);
     RemotePWD->SetCaption(RootText(ftp.RemoteHost(), ftp.RemoteDirectory()));
-    RemoteSystemFiles->ListItems().Clear();
+    ClearFileList();
     rootListing_ = false;
     listParent_ = parent;
     ftp.ListRemoteDirectory(u"*.*");
+    ShowFirstRow();
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
     if (e.Number() == kErrConnectionLost) {
@@ -362,7 +409,6 @@ void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::i
       case EntryKind::None:
         break;
     }
-    if (RemoteSystemFiles->ListItems().Count() >= 1) RemoteSystemFiles->ListItems()(1).EnsureVisible();
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
     if (e.Number() == kErrConnectionLost) ConnectionLost(true);
@@ -386,7 +432,7 @@ void FrmFtpClient::RemoteSystemDir_NodeClick(zc::Node& node) {
     attempt([&] { cltRefreshToolbar(); });
     return;
   }
-  attempt([&] { RemoteSystemFiles->ListItems().Clear(); });
+  attempt([&] { ClearFileList(); });
   skipDirectories_ = true;
   attempt([&] { FTP().SetRemoteDirectory(path); });
   attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
@@ -431,6 +477,13 @@ void FrmFtpClient::cltGetFile() {
     dlg.SetFilter(Text(FtpText::DG_FTP_FILTER));
     dlg.SetFilterIndex(1);
     // Only the entry's base name is proposed: a remote name never picks a path outside the folder.
+    // Only the row picked in the list shown acts: a file picked in another folder does not.
+    zc::ListItem* row = RemoteSystemFiles->SelectedItem();
+    if (!row || !row->Selected() || row->Text() != FTP().RemoteFile()) {
+      FTP().SetRemoteFile(u"");
+      cltRefreshToolbar();
+      return;
+    }
     dlg.SetFileName(ProposedDownloadName(FTP().RemoteFile()));
     dlg.ShowSave();
     if (dlg.FileName().empty()) return;

@@ -67,14 +67,18 @@ class FrmFtpClient : public zforms::HideOnCloseForm {
   void RemoteSystemFiles_Click();
   void RemoteSystemFiles_ColumnClick(zcontrols::ColumnHeader& column);
 
-  // True while an operation runs; commands that arrive meanwhile are ignored.
+  // True while an operation runs; commands that arrive meanwhile are ignored, and a close request
+  // is held until the operation has unwound.
   bool Busy() const { return busy_ > 0; }
 
-  // Marks an operation of the window (or of the session procedure) as running.
+  // Marks an operation of the window (or of the session procedure) as running. When the last one
+  // ends, a close request held meanwhile is carried out, unless the operation hid the window.
   class BusyScope {
    public:
     explicit BusyScope(FrmFtpClient& f) : f_(f) { ++f_.busy_; }
-    ~BusyScope() { --f_.busy_; }
+    ~BusyScope() {
+      if (--f_.busy_ == 0) f_.CloseIfRequested();
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
@@ -86,10 +90,15 @@ class FrmFtpClient : public zforms::HideOnCloseForm {
   void Form_Load() override;
   void Form_Activate() override;
   void Form_Unload(std::int16_t& Cancel) override;
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) override;
   void OnCloseRefused() override;
 
  private:
   void Command(int button);
+  void CloseIfRequested() noexcept;
+  // Empties the file list; in Open mode no file stays picked.
+  void ClearFileList();
+  void ShowFirstRow();
   void GetRemoteDir(const std::u16string& path, zcontrols::Node* parent);
   // The answer to error 1031: the session is closed, the views and the log emptied.
   void ConnectionLost(bool beep);
@@ -106,6 +115,7 @@ class FrmFtpClient : public zforms::HideOnCloseForm {
   zcontrols::Node* listParent_ = nullptr;  // where the folder entries of the running listing go
   std::int16_t headerToggle_ = 0;
   int busy_ = 0;
+  bool closeHeld_ = false;
 };
 
 zforms::DefaultInstance<FrmFtpClient>& frmFTPClient();

@@ -23,6 +23,19 @@ FrmFtpConnect::FrmFtpConnect() : HideOnCloseForm(u"frmFtpConnect") {
     Hide();
   };
   cmdCancel.Design().Click = [this] { Hide(); };
+  // The fields stand one under another in the order host, user ID, password, each with its label
+  // to its left; Connect and Cancel stand side by side below them, Connect first.
+  using zforms::Show;
+  Layout().look = zforms::WindowLook{zforms::BorderStyle::FixedDialog, true, false, false, true};
+  Layout().SetClientSize(4800, 2400);
+  Layout().Arrange(zforms::TopToBottom({
+      zforms::On(TabStrip1.Design(),
+                 zforms::On(Frame1.Design(), zforms::LabelledFields({{&Label3.Design(), &CHost.Design()},
+                                                                     {&Label1.Design(), &CUserID.Design()},
+                                                                     {&Label2.Design(), &CPassword.Design()}})),
+                 1),
+      zforms::LeftToRight({zforms::Space(), Show(cmdConnect.Design()), Show(cmdCancel.Design())}),
+  }));
 }
 
 void FrmFtpConnect::SetCmdOk() {

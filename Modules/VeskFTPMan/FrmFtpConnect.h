@@ -37,6 +37,11 @@ class FrmFtpConnect : public zforms::HideOnCloseForm {
 // The dialog's default instance.
 zforms::DefaultInstance<FrmFtpConnect>& frmFtpConnect();
 
+// Shows the connect dialog filled with the three texts (the host locked when asked); true when
+// the user pressed Connect, the texts then replaced by what he confirmed (the host only when not
+// locked). The dialog is unloaded whatever he chose.
+bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& password, bool lockHost);
+
 // Gives a form of the library the library's font (CommonServices.ApplyFont).
 void ApplyLibraryFont(zforms::Form& form);
 

@@ -66,8 +66,12 @@ std::u16string ProposedDownloadName(std::u16string_view remoteName) {
   auto sep = remoteName.find_last_of(u"/\\");
   if (sep != std::u16string_view::npos) remoteName.remove_prefix(sep + 1);
   std::u16string name;
-  for (char16_t c : remoteName)
-    if (c >= 0x20 && c != 0x7F) name += c;
+  for (char16_t c : remoteName) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool bidi =
+        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (!control && !bidi) name += c;
+  }
   bool onlyDotsOrBlanks = true;
   for (char16_t c : name)
     if (c != u'.' && c != u' ') onlyDotsOrBlanks = false;

@@ -49,7 +49,8 @@ std::u16string RootText(std::u16string_view host, std::u16string_view directory)
 std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLength);
 
 // The name the download dialog proposes for a remote entry: its base name only, never a path.
-// Separators ("/", "\") and what precedes them are dropped, control characters removed; a name
+// Separators ("/", "\") and what precedes them are dropped, control characters (C0, DEL, C1) and
+// bidirectional controls (which can disguise "x\u202Etxt.exe") removed; a name
 // that leaves nothing usable ("", ".", "..") proposes nothing.
 std::u16string ProposedDownloadName(std::u16string_view remoteName);
 

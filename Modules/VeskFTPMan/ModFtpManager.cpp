@@ -50,6 +50,28 @@ static bool CheckPath(std::u16string_view path, bool folder) {
   return false;
 }
 
+static std::u16string ServicesText(zcom::HRESULT (zcom::services::ICommonServices::*member)(zcom::BSTR, zcom::BSTR*),
+                                   const std::u16string& in) {
+  zcom::BStr arg(in), out;
+  Check((Services().*member)(arg.Get(), out.Out()), "CommonServices failed");
+  return out.Str();
+}
+
+std::u16string FileExtensionOf(const std::u16string& name) {
+  return ServicesText(&zcom::services::ICommonServices::FileExtension, name);
+}
+
+std::u16string AddBackslash(const std::u16string& folder) {
+  return ServicesText(&zcom::services::ICommonServices::AddBackslash, folder);
+}
+
+bool FolderExists(const std::u16string& path) {
+  zcom::BStr p(path);
+  bool exists = false;
+  Check(Services().FolderExists(p.Get(), &exists), "FolderExists failed");
+  return exists;
+}
+
 bool CheckFolder(std::u16string_view path) { return CheckPath(path, true); }
 bool CheckFile(std::u16string_view path) { return CheckPath(path, false); }
 

@@ -37,6 +37,11 @@ void ShowMessage(std::u16string_view title, std::u16string_view prompt, std::int
 // with the title kManagerTitle and returns false. An empty path is refused the same way.
 bool CheckFolder(std::u16string_view path);
 bool CheckFile(std::u16string_view path);
+// CommonServices' FileExtension (the name's extension with its dot), AddBackslash (the folder
+// path with one separator at its end) and FolderExists.
+std::u16string FileExtensionOf(const std::u16string& name);
+std::u16string AddBackslash(const std::u16string& folder);
+bool FolderExists(const std::u16string& path);
 // Pass the language to CommonServices and the catalogue, the font name to CommonServices and
 // FontName().
 void SetLanguage(std::int16_t language);

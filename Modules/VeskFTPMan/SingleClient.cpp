@@ -27,6 +27,7 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
         zcom::DispatchTable<I>("_SingleClient", IID_SingleClient, "Zelmar Vesk.FTP Client Library 1.2")
             .Property("FontName", &I::get_FontName, &I::put_FontName, 0x68030006)
             .Property("Language", &I::get_Language, &I::put_Language, 0x68030005)
+            .As("LanguageConstants")
             .Property("DownloadPath", &I::get_DownloadPath, &I::put_DownloadPath, 0x68030004)
             .Property("FTPRoot", &I::get_FTPRoot, &I::put_FTPRoot, 0x68030003)
             .Property("FTPLogin", &I::get_FTPLogin, &I::put_FTPLogin, 0x68030002)
@@ -40,6 +41,7 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
   HRESULT get_FontName(BSTR* out) override { return zcom::AllocInto(fontName_, out); }
   HRESULT put_FontName(BSTR v) override { return PutFontNameProperty(v, &fontName_); }
   HRESULT get_Language(std::int32_t* out) override {
+    if (!out) return zcom::E_POINTER;
     *out = language_;
     return S_OK;
   }

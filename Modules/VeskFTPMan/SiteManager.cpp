@@ -13,15 +13,15 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
  public:
   static const zcom::DispatchTable<ISiteManager>& Table() {
     using I = ISiteManager;
-    static const auto t =
-        zcom::DispatchTable<I>("_SiteManager", IID_SiteManager, "Zelmar Vesk.FTP Manager Library 1.2")
-            .Property("BasePath", &I::get_BasePath, &I::put_BasePath, 0x68030006)
-            .Property("FTPRoot", &I::get_FTPRoot, &I::put_FTPRoot, 0x68030005)
-            .Property("FTPLogin", &I::get_FTPLogin, &I::put_FTPLogin, 0x68030004)
-            .Property("FTPPassword", &I::get_FTPPassword, &I::put_FTPPassword, 0x68030003)
-            .Property("Language", &I::get_Language, &I::put_Language, 0x68030002)
-            .Property("FontName", &I::get_FontName, &I::put_FontName, 0x68030001)
-            .Method("ConnectToFTP", &I::ConnectToFTP, {}, 0x60030007);
+    static const auto t = zcom::DispatchTable<I>("_SiteManager", IID_SiteManager, "Zelmar Vesk.FTP Manager Library 1.2")
+                              .Property("BasePath", &I::get_BasePath, &I::put_BasePath, 0x68030006)
+                              .Property("FTPRoot", &I::get_FTPRoot, &I::put_FTPRoot, 0x68030005)
+                              .Property("FTPLogin", &I::get_FTPLogin, &I::put_FTPLogin, 0x68030004)
+                              .Property("FTPPassword", &I::get_FTPPassword, &I::put_FTPPassword, 0x68030003)
+                              .Property("Language", &I::get_Language, &I::put_Language, 0x68030002)
+                              .As("LanguageConstants")
+                              .Property("FontName", &I::get_FontName, &I::put_FontName, 0x68030001)
+                              .Method("ConnectToFTP", &I::ConnectToFTP, {}, 0x60030007);
     return t;
   }
 
@@ -40,6 +40,7 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
     return Guarded([&] { ftpPassword_ = BstrView(v); });
   }
   HRESULT get_Language(std::int32_t* out) override {
+    if (!out) return zcom::E_POINTER;
     *out = language_;
     return S_OK;
   }
@@ -58,9 +59,7 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
   }
 
  protected:
-  bool Supports(const zcom::IID& iid) const override {
-    return iid == zcom::IID_IDispatch || iid == IID_SiteManager;
-  }
+  bool Supports(const zcom::IID& iid) const override { return iid == zcom::IID_IDispatch || iid == IID_SiteManager; }
 
  private:
   std::u16string basePath_;

@@ -11,6 +11,9 @@ const zcom::TypeLibDesc& VeskFtpTypeLib() {
     l.name = "ZelmarVeskFTP";
     l.libid = LIBID_ZelmarVeskFTP;
     l.helpString = "Zelmar Vesk.FTP Library";
+    l.majorVersion = 1;
+    l.minorVersion = 0;
+    l.locale = 1033;
     l.classes.push_back({"SingleClient", CLSID_SingleClient, "Zelmar Vesk.FTP Client Library 1.2",
                          "ZelmarVeskFTP.SingleClient", &SingleClientInterface()});
     l.classes.push_back({"SiteManager", CLSID_SiteManager, "Zelmar Vesk.FTP Manager Library 1.2",

@@ -100,9 +100,15 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
  private:
   // Unloads the three windows, in case one is still loaded, ignoring every error.
   static void UnloadWindows() {
-    for (auto unload : {+[] { if (frmMessage().IsLoaded()) frmMessage()->Unload(); },
-                        +[] { if (frmConvert().IsLoaded()) frmConvert()->Unload(); },
-                        +[] { if (frmMessage2().IsLoaded()) frmMessage2()->Unload(); }}) {
+    for (auto unload : {+[] {
+                          if (frmMessage().IsLoaded()) frmMessage()->Unload();
+                        },
+                        +[] {
+                          if (frmConvert().IsLoaded()) frmConvert()->Unload();
+                        },
+                        +[] {
+                          if (frmMessage2().IsLoaded()) frmMessage2()->Unload();
+                        }}) {
       try {
         unload();
       } catch (...) {

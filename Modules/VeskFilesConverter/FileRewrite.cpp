@@ -344,16 +344,28 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   }
   FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
   LineEndConverter convert(target, sink);
+  // The first piece was classified above; the others are classified by the conversion itself,
+  // in the same pass over each byte.
   for (;;) {
     if (!convert.Feed(std::string_view(data_.get(), n))) return fail(Reason::System, sink.Error());
-    if (whole) break;
+    if (whole || convert.SawNul()) break;
     if (!ReadPiece(in.fd, &n, &r.error)) return fail(Reason::System, r.error);
-    scan.Feed(std::string_view(data_.get(), n));
-    if (scan.Settled()) break;
     whole = n < kPiece;
   }
+  LineEndInfo seen = scan.Info();
+  seen.hasCr |= convert.SawCr();
+  seen.hasLf |= convert.SawLf();
+  seen.isText = seen.isText && !convert.SawNul();
+  r.formatBefore = seen.Format();
   // The file may have changed since it was listed: only a real change replaces it.
-  if (!scan.Info().isText || !scan.Info().NeedsChange(target)) return settle(Outcome::Unchanged);
+  if (!seen.isText) {
+    r.outcome = Outcome::NotText;
+    return r;
+  }
+  if (!seen.NeedsChange(target)) {
+    r.outcome = Outcome::Unchanged;
+    return r;
+  }
   if (!convert.Finish()) return fail(Reason::System, sink.Error());
   {
     std::function<void(const std::string&)> hook;
@@ -365,12 +377,12 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   }
   // The path must still hold the very file that was read, unchanged since: otherwise another
   // program's newer contents would be lost.
-  struct stat now {}, there {};
+  struct stat now {
+  }, there{};
   if (::fstat(in.fd, &now) != 0 || IdentityOf(now) != read) return fail(Reason::Changed, 0);
   if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read)
     return fail(Reason::Changed, 0);
   if (int e = out.Commit(durable_)) return fail(Reason::System, e);
-  r.formatBefore = scan.Info().Format();
   r.outcome = Outcome::Converted;
   return r;
 }

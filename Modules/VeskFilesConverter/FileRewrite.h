@@ -47,12 +47,12 @@ enum class Outcome {
 // Why a file was not converted.
 enum class Reason {
   None,
-  System,           // `error` holds the errno (permission denied, disk full, file too large...)
-  Changed,          // the file was replaced or written to while it was being converted
-  HardLinks,        // the file has other hard links, which a rewrite would split from it
-  OwnerNotKept,     // the rewritten file could not be given the original's owner and group
-  OutsideFolder,    // the path leaves the chosen folder or passes through a symbolic link
-  NotRepresentable, // the name cannot be turned back into the bytes of a file name
+  System,            // `error` holds the errno (permission denied, disk full, file too large...)
+  Changed,           // the file was replaced or written to while it was being converted
+  HardLinks,         // the file has other hard links, which a rewrite would split from it
+  OwnerNotKept,      // the rewritten file could not be given the original's owner and group
+  OutsideFolder,     // the path leaves the chosen folder or passes through a symbolic link
+  NotRepresentable,  // the name cannot be turned back into the bytes of a file name
 };
 
 struct FileOutcome {

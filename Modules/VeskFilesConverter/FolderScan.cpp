@@ -88,7 +88,9 @@ std::vector<std::string> ListFolders(const std::string& root) {
   return out;
 }
 
-std::vector<std::string> ListFileNames(const std::string& folder, int* error) { return Names(folder, Kind::File, error); }
+std::vector<std::string> ListFileNames(const std::string& folder, int* error) {
+  return Names(folder, Kind::File, error);
+}
 
 bool IsConvertibleType(std::string_view type) {
   static constexpr std::string_view kTypes[] = {"application/x-cdf", "text/html",       "application/x-perl", "text/plain",

@@ -6,8 +6,8 @@
 #include "Com/ComError.h"
 #include "Controls/FileSystem.h"
 #include "Controls/Screen.h"
-#include "Forms/Driver.h"
 #include "FolderScan.h"
+#include "Forms/Driver.h"
 #include "Global.h"
 #include "Shared/ModCommonCtrls.h"
 #include "Shared/ModFileSystem.h"
@@ -31,7 +31,18 @@ zforms::DefaultInstance<FrmConvert>& frmConvert() {
 
 // ---- frmMessage ----
 
-FrmMessage::FrmMessage() : Form(u"frmMessage") {}
+namespace {
+// The two message windows: no title bar, a fixed dialog, centred; the label across the top.
+void MessageWindowLook(zforms::FormLayout& layout, int height) {
+  layout.look = zforms::WindowLook{zforms::BorderStyle::None, false, false, false, true};
+  layout.SetClientSize(4680, height);
+}
+}  // namespace
+
+FrmMessage::FrmMessage() : Form(u"frmMessage") {
+  MessageWindowLook(Layout(), 465);
+  Layout().Place(Label1.Design(), 120, 120, 4455, 255);
+}
 
 void FrmMessage::Form_Load() {
   ApplyFont(FontTarget());
@@ -67,6 +78,10 @@ void FrmMessage::Form_Unload(std::int16_t&) { zc::Screen::SetMousePointer(zc::kD
 FrmMessage2::FrmMessage2() : Form(u"frmMessage2") {
   cmdOk.Design().SetCaption(u"&Ok");
   cmdOk.Design().Click = [this] { Unload(); };
+  // The label has room for two lines: the end message may name the files that failed.
+  MessageWindowLook(Layout(), 1095);
+  Layout().Place(Label1.Design(), 120, 120, 4455, 495);
+  Layout().Place(cmdOk.Design(), 3600, 720, 975, 300);
 }
 
 void FrmMessage2::Form_Load() { ApplyFont(FontTarget()); }
@@ -85,6 +100,19 @@ FrmConvert::FrmConvert() : Form(u"frmConvert") {
   lvFiles.Design().SetView(3);  // report
   cmdConvert.Design().Click = [this] { ConvertClick(); };
   cmdClose.Design().Click = [this] { Unload(); };
+  // A fixed dialog with a title bar and close box, centred; positions in twips, the label, the
+  // target box and the list relative to the frame.
+  auto& layout = Layout();
+  layout.look = zforms::WindowLook{zforms::BorderStyle::FixedDialog, true, false, false, true};
+  layout.SetClientSize(8640, 5070);
+  layout.Place(Frame1.Design(), 120, 0, 8415, 3855);
+  layout.Place(Label1.Design(), 1200, 240, 1935, 255);
+  layout.Place(CPlatform.Design(), 1200, 480, 1935, 315);
+  layout.Place(lvFiles.Design(), 120, 960, 8175, 2775);
+  layout.Place(pgFiles.Design(), 120, 3960, 8415, 255);
+  layout.Place(pgText.Design(), 120, 4320, 8415, 255);
+  layout.Place(cmdConvert.Design(), 6360, 4680, 1095, 300);
+  layout.Place(cmdClose.Design(), 7560, 4680, 975, 300);
 }
 
 zc::TreeView& FrmConvert::lvFolders() {
@@ -152,7 +180,8 @@ void ListFilesToConvert(const std::u16string& folder) {
   const std::size_t skippedBefore = scanned.skipped.size();
   const int unreadableBefore = scanned.unreadable;
   auto listed = zelmar::converter::ListFilesToConvert(
-      native, target, [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zc::fs::PathText(path))); },
+      native, target,
+      [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zc::fs::PathText(path))); },
       w.Files(), &scanned);
   RunResult& run = Global().lastRun;
   run.unreadable += scanned.unreadable - unreadableBefore;
@@ -199,17 +228,18 @@ ConvertCounts FrmConvert::ConvertFiles() {
       r.reason = Reason::NotRepresentable;  // not a name this system can have given
     } else {
       r = files_.Convert(native, target, [&](std::uint64_t done, std::uint64_t total) {
-      if (total == 0) return;
-      done = std::min(done, total);
-      int percent = static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
-      if (percent == shown) return;
-      shown = percent;
-      if (pgText->Max() != static_cast<double>(total)) {
-        pgText->SetValue(0);
-        pgText->SetMax(static_cast<double>(total));
-      }
-      pgText->SetValue(static_cast<double>(done));
-      pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
+        if (total == 0) return;
+        done = std::min(done, total);
+        int percent =
+            static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
+        if (percent == shown) return;
+        shown = percent;
+        if (pgText->Max() != static_cast<double>(total)) {
+          pgText->SetValue(0);
+          pgText->SetMax(static_cast<double>(total));
+        }
+        pgText->SetValue(static_cast<double>(done));
+        pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
       });
     }
     RunResult& run = Global().lastRun;

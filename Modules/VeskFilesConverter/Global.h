@@ -33,8 +33,8 @@ struct FileNote {
 struct RunResult {
   int converted = 0;
   int unchanged = 0;
-  int failed = 0;      // could not be converted
-  int unreadable = 0;  // files and folders the scan could not read
+  int failed = 0;                  // could not be converted
+  int unreadable = 0;              // files and folders the scan could not read
   std::vector<FileNote> failures;  // the failed and unreadable ones
   std::vector<FileNote> skipped;   // left out by the scan: unreadable, symbolic links, not text
   bool scanFailed = false;         // the scan itself stopped on an error

@@ -26,6 +26,41 @@ bool StartsWithWideBom(std::string_view head) {
   return starts("\xFF\xFE"sv) || starts("\xFE\xFF"sv) || starts("\x00\x00\xFE\xFF"sv);
 }
 
+namespace {
+
+// Which of NUL, CR and LF occur in the bytes: one pass, the three looked for together.
+void FindNulCrLf(const char* p, std::size_t n, bool* nul, bool* cr, bool* lf) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), crV = _mm_set1_epi8('\r'), lfV = _mm_set1_epi8('\n');
+  // In blocks of 4 KB, so that a NUL ends the search soon after it.
+  while (i + 64 <= n) {
+    __m128i z = zero, c = zero, l = zero;
+    const std::size_t stop = std::min(n - 63, i + 4096);
+    for (; i < stop; i += 64) {
+      for (int k = 0; k < 4; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * k));
+        z = _mm_or_si128(z, _mm_cmpeq_epi8(v, zero));
+        c = _mm_or_si128(c, _mm_cmpeq_epi8(v, crV));
+        l = _mm_or_si128(l, _mm_cmpeq_epi8(v, lfV));
+      }
+    }
+    *nul |= _mm_movemask_epi8(z) != 0;
+    *cr |= _mm_movemask_epi8(c) != 0;
+    *lf |= _mm_movemask_epi8(l) != 0;
+    if (*nul) return;
+  }
+#endif
+  for (; i < n; ++i) {
+    char b = p[i];
+    *nul |= b == '\0';
+    *cr |= b == '\r';
+    *lf |= b == '\n';
+  }
+}
+
+}  // namespace
+
 void LineEndScanner::Feed(std::string_view piece) {
   if (!info_.isText || piece.empty()) return;
   if (!headDone_) {
@@ -37,12 +72,9 @@ void LineEndScanner::Feed(std::string_view piece) {
       return;
     }
   }
-  if (std::memchr(piece.data(), '\0', piece.size())) {
-    info_.isText = false;
-    return;
-  }
-  if (!info_.hasCr) info_.hasCr = std::memchr(piece.data(), '\r', piece.size()) != nullptr;
-  if (!info_.hasLf) info_.hasLf = std::memchr(piece.data(), '\n', piece.size()) != nullptr;
+  bool nul = false;
+  FindNulCrLf(piece.data(), piece.size(), &nul, &info_.hasCr, &info_.hasLf);
+  if (nul) info_.isText = false;
 }
 
 LineEndInfo ScanLineEnds(std::string_view text) {
@@ -59,30 +91,35 @@ constexpr std::size_t kSlack = 256;
 
 // Loads 64 bytes at p into blk and returns the masks of its CR and LF bytes (bit i: byte i). With
 // `from` non-zero, every byte equal to `from` in blk becomes `to`.
-inline void LoadBlock(const char* p, char* blk, std::uint64_t* crMask, std::uint64_t* lfMask, char from, char to) {
+inline void LoadBlock(const char* p, char* blk, std::uint64_t* crMask, std::uint64_t* lfMask, std::uint64_t* nulMask,
+                      char from, char to) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
   const __m128i fromV = _mm_set1_epi8(from), flip = _mm_set1_epi8(static_cast<char>(from ^ to));
-  std::uint64_t c = 0, l = 0;
+  std::uint64_t c = 0, l = 0, z = 0;
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     c |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * k);
     l |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * k);
+    z |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * k);
     if (from) v = _mm_xor_si128(v, _mm_and_si128(_mm_cmpeq_epi8(v, fromV), flip));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(blk + 16 * k), v);
   }
   *crMask = c;
   *lfMask = l;
+  *nulMask = z;
 #else
-  std::uint64_t c = 0, l = 0;
+  std::uint64_t c = 0, l = 0, z = 0;
   for (int i = 0; i < 64; ++i) {
     char b = p[i];
     if (b == '\r') c |= std::uint64_t{1} << i;
     if (b == '\n') l |= std::uint64_t{1} << i;
+    if (b == '\0') z |= std::uint64_t{1} << i;
     blk[i] = (from && b == from) ? to : b;
   }
   *crMask = c;
   *lfMask = l;
+  *nulMask = z;
 #endif
 }
 
@@ -130,8 +167,12 @@ bool LineEndConverter::Feed(std::string_view piece) {
       std::memcpy(tail, src, len);
       src = tail;
     }
-    std::uint64_t cr, lf;
-    LoadBlock(src, blk, &cr, &lf, from, endChar_);
+    std::uint64_t cr, lf, nul;
+    LoadBlock(src, blk, &cr, &lf, &nul, from, endChar_);
+    const std::uint64_t live = len == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << len) - 1;
+    seenCr_ |= cr;
+    seenLf_ |= lf;
+    seenNul_ |= nul & live;
     const std::uint64_t pair = lf & ((cr << 1) | prevCr_);  // LFs closing a CR LF
     prevCr_ = (cr >> (len - 1)) & 1;
     char* out = buf + used;

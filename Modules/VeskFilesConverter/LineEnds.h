@@ -34,7 +34,7 @@ struct LineEndInfo {
 // True when the bytes start with a UTF-16 or UTF-32 byte-order mark.
 bool StartsWithWideBom(std::string_view head);
 
-// Scans a whole text (memchr: each of CR and LF is searched only up to its first occurrence).
+// Scans a whole text (NUL, CR and LF looked for together, in one pass).
 LineEndInfo ScanLineEnds(std::string_view text);
 
 // Incremental form of ScanLineEnds for a text read in pieces.
@@ -74,6 +74,12 @@ class LineEndConverter {
   bool Feed(std::string_view piece);
   bool Finish();
 
+  // What the text fed so far holds, found in the same pass as the conversion (no byte-order-mark
+  // test: LineEndScanner does that on the first bytes).
+  bool SawCr() const { return seenCr_ != 0; }
+  bool SawLf() const { return seenLf_ != 0; }
+  bool SawNul() const { return seenNul_ != 0; }
+
  private:
   bool Flush(std::size_t inputDone);
 
@@ -85,6 +91,7 @@ class LineEndConverter {
   std::size_t used_ = 0;
   std::size_t consumed_ = 0;  // input bytes fed so far
   std::uint64_t prevCr_ = 0;  // 1 when the last byte fed was a CR: an LF right after it is its pair
+  std::uint64_t seenCr_ = 0, seenLf_ = 0, seenNul_ = 0;  // non-zero once one was fed
   bool failed_ = false;
 };
 

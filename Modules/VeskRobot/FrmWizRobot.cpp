@@ -94,8 +94,8 @@ void FrmWizRobot::Form_Load() {
   zcom::HRESULT hr = Services().ApplyFont(&target, font.Get());
   if (zcom::Failed(hr)) throw zcom::ComError(hr, "ApplyFont failed");
   for (zc::ListView* list : {&*FileView, &*FolderList}) {
-    zshared::SetListViewExStyle(list, zshared::LVS_EX_ONECLICKACTIVATE);
-    zshared::SetListViewExStyle(list, zshared::LVS_EX_TRACKSELECT);
+    zelmar::shared::SetListViewExStyle(list, zelmar::shared::LVS_EX_ONECLICKACTIVATE);
+    zelmar::shared::SetListViewExStyle(list, zelmar::shared::LVS_EX_TRACKSELECT);
   }
   CanUnload = false;
   HitOk = false;
@@ -121,7 +121,7 @@ void FrmWizRobot::yrGetLocalDir(const std::u16string& lpLocalFolder, bool RootFl
     root.SetExpanded(true);
     tree.SetDropHighlight(&root);
     tree.SetSelectedItem(&root);
-    zshared::AddSubFolders(tree, root, zcom::Variant(u"Closed"), zcom::Variant(static_cast<std::int32_t>(2)));
+    zelmar::shared::AddSubFolders(tree, root, zcom::Variant(u"Closed"), zcom::Variant(static_cast<std::int32_t>(2)));
   }
   yrGetLocalFiles(lpLocalFolder);
 }
@@ -133,7 +133,7 @@ void FrmWizRobot::yrGetLocalFiles(const std::u16string& lpLocalFolder) {
   std::vector<fs::FindData> entries;
   if (fs::ListFolder(folder, &entries)) {
     for (const auto& e : entries) {
-      std::u16string name = zshared::StripNull(e.name);
+      std::u16string name = zelmar::shared::StripNull(e.name);
       // A fresh look at the entry: regular files (and entries that cannot be examined) are listed.
       if (fs::GetFileAttributes(folder + name) & (fs::kAttrArchive | fs::kAttrNormal | fs::kAttrSystem))
         AddLocalFileItem(name);

@@ -22,13 +22,7 @@ LibraryState& Library() {
   return state;
 }
 
-zcom::services::ICommonServices& Services() {
-  zcom::services::ICommonServices* s = nullptr;
-  zcom::HRESULT hr = gServices.Get(&s);
-  if (zcom::Failed(hr) || !s)
-    throw zcom::ComError(zcom::Failed(hr) ? hr : zcom::E_FAIL, "CommonServices cannot be created");
-  return *s;
-}
+zcom::services::ICommonServices& Services() { return gServices.Require(); }
 
 RobotStrings& Strings() {
   static RobotStrings strings;

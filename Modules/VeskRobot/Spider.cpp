@@ -15,13 +15,14 @@ namespace {
 namespace zc = zcontrols;
 
 // The paired end of a wizard session: whatever happens after the wizard was touched, it is let
-// go and unloaded, so the next session starts from a fresh one.
+// go and unloaded, so the next session starts from a fresh one, and the busy pointer goes.
 class WizardSession {
  public:
   WizardSession() = default;
   WizardSession(const WizardSession&) = delete;
   WizardSession& operator=(const WizardSession&) = delete;
   ~WizardSession() {
+    zc::Screen::SetMousePointer(zc::kDefault);
     auto& instance = frmWizRobot();
     if (!instance.Exists()) return;
     try {

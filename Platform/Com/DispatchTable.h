@@ -324,6 +324,26 @@ class DispatchTable {
     return AddPut(std::move(name), put, NextId(id), std::move(param));
   }
 
+  // Types the value of the member registered last by an enumeration of the library: a property's
+  // value (its get's result and its put's argument, both halves), else a method's result.
+  DispatchTable& As(const std::string& enumName) {
+    const DispId id = desc_.members.back().id;
+    for (auto& m : desc_.members) {
+      if (m.id != id) continue;
+      if (m.kind == InvokeKind::PropertyPut) {
+        if (!m.params.empty()) m.params.back().enumName = enumName;
+      } else {
+        m.resultEnumName = enumName;
+      }
+    }
+    return *this;
+  }
+  // Types parameter `index` (0-based) of the member registered last by an enumeration.
+  DispatchTable& ParamAs(std::size_t index, const std::string& enumName) {
+    desc_.members.back().params.at(index).enumName = enumName;
+    return *this;
+  }
+
   // Makes the member registered last the default member (its id becomes DISPID_VALUE).
   DispatchTable& Default() {
     DispId old = desc_.members.back().id;

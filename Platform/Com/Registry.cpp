@@ -6,16 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace zcom::registry {
 
 namespace {
-namespace fs = std::filesystem;
 
 using GetClassObjectFn = HRESULT (*)(const CLSID*, const IID*, void**);
 using SimpleFn = HRESULT (*)();
@@ -35,7 +31,6 @@ struct InProcess {
 
 struct State {
   std::mutex mu;
-  std::string pathOverride;
   std::map<std::string, Loaded> loaded;  // by library path
   std::map<std::string, InProcess> inProcess;  // by class id text
 };
@@ -50,13 +45,21 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A problem the caller sees as a status: kept for LastProblem, and written to standard error only
+// when ZELMAR_DIAGNOSTICS asks for it.
+void Diagnose(const std::string& text) {
+  NoteProblem(text);
+  if (const char* d = std::getenv("ZELMAR_DIAGNOSTICS"); d && *d && std::string(d) != "0")
+    std::fprintf(stderr, "zcom: %s\n", text.c_str());
+}
+
 HRESULT LoadLibrary(const std::string& path, Loaded** out) {
   auto& s = S();
   auto it = s.loaded.find(path);
   if (it == s.loaded.end()) {
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
-      std::fprintf(stderr, "zcom: cannot load %s: %s\n", path.c_str(), dlerror());
+      Diagnose("cannot load " + path + ": " + dlerror());
       return CO_E_DLLNOTFOUND;
     }
     Loaded l;
@@ -75,79 +78,6 @@ HRESULT LoadLibrary(const std::string& path, Loaded** out) {
 }
 }  // namespace
 
-std::string Path() {
-  auto& s = S();
-  {
-    std::lock_guard lock(s.mu);
-    if (!s.pathOverride.empty()) return s.pathOverride;
-  }
-  if (const char* e = std::getenv("ZELMAR_REGISTRY"); e && *e) return e;
-  fs::path base;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) base = x;
-  else if (const char* h = std::getenv("HOME"); h && *h) base = fs::path(h) / ".config";
-  else base = fs::temp_directory_path();
-  return (base / "zelmar" / "registry.tsv").string();
-}
-
-void SetPath(std::string path) {
-  std::lock_guard lock(S().mu);
-  S().pathOverride = std::move(path);
-}
-
-std::vector<Entry> ReadAll() {
-  std::vector<Entry> out;
-  std::ifstream in(Path());
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string prog, id, path;
-    if (!std::getline(ls, prog, '\t') || !std::getline(ls, id, '\t') || !std::getline(ls, path)) continue;
-    auto g = Guid::TryParse(id);
-    if (!g || prog.empty() || path.empty()) continue;  // a damaged line is ignored, not fatal
-    out.push_back({prog, *g, path});
-  }
-  return out;
-}
-
-namespace {
-HRESULT WriteAll(const std::vector<Entry>& entries) {
-  fs::path p = Path();
-  std::error_code ec;
-  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  fs::path tmp = p;
-  tmp += ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return E_ACCESSDENIED;
-    for (const auto& e : entries) out << e.progId << '\t' << e.clsid.ToString() << '\t' << e.libraryPath << '\n';
-    out.flush();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return E_FAIL;
-    }
-  }
-  fs::rename(tmp, p, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return E_ACCESSDENIED;
-  }
-  return S_OK;
-}
-}  // namespace
-
-HRESULT Write(const Entry& e) {
-  auto all = ReadAll();
-  std::erase_if(all, [&](const Entry& x) { return x.clsid == e.clsid || Lower(x.progId) == Lower(e.progId); });
-  all.push_back(e);
-  return WriteAll(all);
-}
-
-HRESULT Remove(const CLSID& clsid) {
-  auto all = ReadAll();
-  std::erase_if(all, [&](const Entry& x) { return x.clsid == clsid; });
-  return WriteAll(all);
-}
-
 std::optional<Entry> FindByProgId(const std::string& progId) {
   {
     std::lock_guard lock(S().mu);
@@ -164,6 +94,22 @@ std::optional<Entry> FindByClsid(const CLSID& clsid) {
     if (e.clsid == clsid) return e;
   return std::nullopt;
 }
+
+namespace {
+// The entry of a class, or the registry's refusal (REGDB_E_CLASSNOTREG when it has no entry).
+HRESULT Lookup(const CLSID& clsid, Entry* out) {
+  std::vector<Entry> all;
+  HRESULT hr = Read(&all, nullptr);
+  if (Failed(hr)) return hr;
+  for (auto& e : all) {
+    if (e.clsid == clsid) {
+      *out = std::move(e);
+      return S_OK;
+    }
+  }
+  return REGDB_E_CLASSNOTREG;
+}
+}  // namespace
 
 void RegisterInProcess(const CLSID& clsid, const std::string& progId, CreateFn create) {
   std::lock_guard lock(S().mu);
@@ -188,13 +134,13 @@ HRESULT CreateInstance(const CLSID& clsid, const IID& iid, void** out) {
     auto f = MakeClassFactory(local, nullptr);
     return f->CreateInstance(nullptr, iid, out);
   }
-  auto e = FindByClsid(clsid);
-  if (!e) return REGDB_E_CLASSNOTREG;
+  Entry e;
+  if (HRESULT hr = Lookup(clsid, &e); Failed(hr)) return hr;
   ComPtr<IClassFactory> factory;
   {
     std::lock_guard lock(S().mu);
     Loaded* lib = nullptr;
-    HRESULT hr = LoadLibrary(e->libraryPath, &lib);
+    HRESULT hr = LoadLibrary(e.libraryPath, &lib);
     if (Failed(hr)) return hr;
     hr = lib->getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(factory.Out()));
     if (Failed(hr)) return hr;
@@ -206,7 +152,11 @@ HRESULT CreateInstance(const CLSID& clsid, const IID& iid, void** out) {
 HRESULT CreateInstance(const std::string& progId, const IID& iid, void** out) {
   if (out) *out = nullptr;
   auto e = FindByProgId(progId);
-  if (!e) return REGDB_E_CLASSNOTREG;
+  if (!e) {
+    std::vector<Entry> all;
+    HRESULT hr = Read(&all, nullptr);  // a refused registry says why
+    return Failed(hr) ? hr : REGDB_E_CLASSNOTREG;
+  }
   return CreateInstance(e->clsid, iid, out);
 }
 
@@ -218,14 +168,14 @@ ComPtr<IDispatch> CreateDispatch(const std::string& progId, HRESULT* hr) {
 }
 
 const TypeLibDesc* TypeLibOf(const CLSID& clsid, HRESULT* hr) {
-  auto e = FindByClsid(clsid);
-  if (!e) {
-    if (hr) *hr = REGDB_E_CLASSNOTREG;
+  Entry e;
+  if (HRESULT r = Lookup(clsid, &e); Failed(r)) {
+    if (hr) *hr = r;
     return nullptr;
   }
   std::lock_guard lock(S().mu);
   Loaded* lib = nullptr;
-  HRESULT r = LoadLibrary(e->libraryPath, &lib);
+  HRESULT r = LoadLibrary(e.libraryPath, &lib);
   if (hr) *hr = r;
   if (Failed(r) || !lib->typeLib) return nullptr;
   return lib->typeLib();
@@ -234,13 +184,19 @@ const TypeLibDesc* TypeLibOf(const CLSID& clsid, HRESULT* hr) {
 int FreeUnusedLibraries() {
   std::lock_guard lock(S().mu);
   int n = 0;
-  for (auto it = S().loaded.begin(); it != S().loaded.end();) {
-    if (it->second.canUnload && it->second.canUnload() == S_OK) {
-      dlclose(it->second.handle);
-      it = S().loaded.erase(it);
-      ++n;
-    } else {
-      ++it;
+  // Unloading a library releases what it held (its CommonServices objects, say), which may let
+  // another library go: repeat until a round frees nothing.
+  for (bool freed = true; freed;) {
+    freed = false;
+    for (auto it = S().loaded.begin(); it != S().loaded.end();) {
+      if (it->second.canUnload && it->second.canUnload() == S_OK) {
+        dlclose(it->second.handle);
+        it = S().loaded.erase(it);
+        ++n;
+        freed = true;
+      } else {
+        ++it;
+      }
     }
   }
   return n;
@@ -255,7 +211,7 @@ namespace {
 HRESULT CallEntry(const std::string& path, const char* name) {
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
-    std::fprintf(stderr, "zcom: cannot load %s: %s\n", path.c_str(), dlerror());
+    Diagnose("cannot load " + path + ": " + dlerror());
     return CO_E_DLLNOTFOUND;
   }
   auto fn = reinterpret_cast<SimpleFn>(dlsym(h, name));

@@ -17,14 +17,35 @@ struct Entry {
 };
 
 // The registry file: the override set by SetPath, else $ZELMAR_REGISTRY, else
-// $XDG_CONFIG_HOME/zelmar/registry.tsv, else $HOME/.config/zelmar/registry.tsv.
+// $XDG_CONFIG_HOME/zelmar/registry.tsv, else $HOME/.config/zelmar/registry.tsv; "" when none of
+// them is set (there is no fallback to a shared folder).
 std::string Path();
 void SetPath(std::string path);  // "" goes back to the default
 
-std::vector<Entry> ReadAll();
-// Adds or replaces (by ProgID or class id) one entry; the file is rewritten atomically.
+// Whether the registry may be used (for writing too, when asked): S_OK, or E_ACCESSDENIED with a
+// one-line reason. The file and its folder must belong to the current user (or root) and be
+// writable by nobody else; the file must be a regular file reached without a symbolic link. A
+// registry that does not exist yet reads as empty; for writing its folder must be writable.
+HRESULT Check(bool forWriting, std::string* why);
+
+// A line of the file that is not an entry (skipped when reading).
+struct DamagedLine {
+  int number;  // 1-based
+  std::string text;
+};
+
+// The entries in file order; a refused registry gives its status (see Check) and no entries.
+HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged);
+std::vector<Entry> ReadAll();  // Read, with nothing for a refused registry
+// Adds or replaces (every entry of the same ProgID or class id) one entry; the file is rewritten
+// atomically through a new private file of its own.
 HRESULT Write(const Entry& e);
 HRESULT Remove(const CLSID& clsid);
+
+// The reason of the registry's last refusal or failed library load, for hosts to show ("" after
+// a success). Diagnostics go to standard error only when ZELMAR_DIAGNOSTICS is set (not "0").
+std::string LastProblem();
+void NoteProblem(const std::string& text);
 
 std::optional<Entry> FindByProgId(const std::string& progId);  // ProgIDs compare without case
 std::optional<Entry> FindByClsid(const CLSID& clsid);

@@ -34,6 +34,7 @@ struct ParamDesc {
   ValueType type = ValueType::Variant;
   bool optional = false;
   bool byRef = false;
+  std::string enumName;  // the enumeration of the library that types the value ("" = none)
 };
 
 struct MemberDesc {
@@ -42,7 +43,13 @@ struct MemberDesc {
   InvokeKind kind = InvokeKind::Method;
   std::vector<ParamDesc> params;
   ValueType result = ValueType::Void;
+  std::string resultEnumName;  // the enumeration that types the result ("" = none)
 };
+
+// How a host shows a value's type: the enumeration's name when it has one, else the type's.
+inline std::string TypeNameOf(ValueType type, const std::string& enumName) {
+  return enumName.empty() ? ValueTypeName(type) : enumName;
+}
 
 struct InterfaceDesc {
   std::string name;
@@ -70,6 +77,9 @@ struct TypeLibDesc {
   std::string name;
   Guid libid;
   std::string helpString;
+  std::uint16_t majorVersion = 1;
+  std::uint16_t minorVersion = 0;
+  std::uint32_t locale = 0;  // locale id; 0 = neutral, 1033 = English (United States)
   std::vector<ClassDesc> classes;
   std::vector<EnumDesc> enums;
 };

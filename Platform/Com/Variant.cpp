@@ -1,5 +1,7 @@
 #include "Variant.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -62,22 +64,44 @@ void Variant::Clear() {
 }
 
 namespace {
-// Parses a decimal number the way the runtime's implicit conversion does (blanks around it allowed).
-bool ParseNumber(std::u16string_view s, double* out) {
+// Parses a decimal number the way the runtime's implicit conversion does: blanks around it, an
+// optional sign, digits with an optional "." fraction and exponent. The same in every locale
+// (never the C library's LC_NUMERIC); no hexadecimal, infinity or NaN forms.
+// S_OK, DISP_E_TYPEMISMATCH for a text that is no number, DISP_E_OVERFLOW for one beyond a Double.
+HRESULT ParseNumber(std::u16string_view s, double* out) {
+  constexpr HRESULT kNoNumber = DISP_E_TYPEMISMATCH;
   std::string a;
   for (char16_t c : s) {
-    if (c > 127) return false;
+    if (c > 127) return kNoNumber;
     a += static_cast<char>(c);
   }
   std::size_t b = a.find_first_not_of(" \t");
-  if (b == std::string::npos) return false;
+  if (b == std::string::npos) return kNoNumber;
   std::size_t e = a.find_last_not_of(" \t");
-  a = a.substr(b, e - b + 1);
-  char* end = nullptr;
-  double d = std::strtod(a.c_str(), &end);
-  if (end != a.c_str() + a.size()) return false;
-  *out = d;
-  return true;
+  std::string_view text(a.data() + b, e - b + 1);
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // A number starts with a digit or with "." and a digit ("0x", "inf" and "nan" do not pass).
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) ||
+                        (text[0] == '.' && text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])))))
+    return kNoNumber;
+  double d = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
+  if (end != text.data() + text.size()) return kNoNumber;
+  if (ec == std::errc::result_out_of_range) {
+    // Too small gives 0; too large is an overflow.
+    const auto exponent = text.find_first_of("eE");
+    if (exponent == std::string_view::npos || exponent + 1 >= text.size() || text[exponent + 1] != '-')
+      return DISP_E_OVERFLOW;
+    d = 0;
+  } else if (ec != std::errc()) {
+    return kNoNumber;
+  }
+  *out = negative ? -d : d;
+  return S_OK;
 }
 }  // namespace
 
@@ -93,7 +117,7 @@ HRESULT Variant::ToR8(double* out) const {
       auto s = BstrView(v.v_.str);
       if (s == u"True" || s == u"true") { *out = -1; return S_OK; }
       if (s == u"False" || s == u"false") { *out = 0; return S_OK; }
-      return ParseNumber(s, out) ? S_OK : DISP_E_TYPEMISMATCH;
+      return ParseNumber(s, out);
     }
     default: return DISP_E_TYPEMISMATCH;
   }
@@ -130,11 +154,16 @@ HRESULT Variant::ToBool(bool* out) const {
 }
 
 namespace {
+// Whole numbers below 1e15 in full, others with 15 significant digits; "." is the decimal point
+// in every locale.
 std::u16string NumberText(double d) {
   char buf[64];
-  if (d == std::floor(d) && std::fabs(d) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", d);
-  else std::snprintf(buf, sizeof buf, "%.15g", d);
-  return Utf8ToUtf16(buf);
+  std::to_chars_result r;
+  if (d == std::floor(d) && std::fabs(d) < 1e15)
+    r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(d));
+  else
+    r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  return std::u16string(buf, r.ptr);
 }
 }  // namespace
 

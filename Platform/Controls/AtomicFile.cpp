@@ -14,7 +14,8 @@ namespace {
 
 // A hidden name beside the target that does not exist yet is chosen by the caller's retries.
 std::string TempNameFor(const std::string& name) {
-  static thread_local std::minstd_rand rng(static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::random_device{}()));
+  static thread_local std::minstd_rand rng(static_cast<unsigned>(::getpid()) ^
+                                           static_cast<unsigned>(std::random_device{}()));
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string base = name.size() > 200 ? name.substr(0, 200) : name;
   std::string out = "." + base + ".";

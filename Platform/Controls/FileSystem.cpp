@@ -97,8 +97,8 @@ bool ListFolder(const std::u16string& folder, std::vector<FindData>* out) {
       if (isLink && S_ISDIR(sx.stx_mode) && n != "." && n != "..") continue;  // never followed
       f.size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;
       f.lastWriteTime = FileTimeFromUnix(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-      f.creationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-                                                   : f.lastWriteTime;
+      f.creationTime =
+          (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnix(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec) : f.lastWriteTime;
     }
     out->push_back(std::move(f));
   }

@@ -63,6 +63,12 @@ void Form::CollectControls(zcontrols::ControlContainer& box, std::vector<zcontro
 
 zcontrols::Control* Form::FindControl(std::u16string_view name) { return FindControl<zcontrols::Control>(name); }
 
+zcontrols::Control* Form::FindControl(std::u16string_view name, std::int16_t index) {
+  for (zcontrols::Control* c : AllControls())
+    if (c->Name() == name && c->Index() == index) return c;
+  return nullptr;
+}
+
 void Form::AddNamedObject(std::u16string name, zcom::IUnknown* object) {
   namedObjects_.emplace_back(std::move(name), object);
 }

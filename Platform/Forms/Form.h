@@ -85,13 +85,19 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   zcontrols::Control* FindControl(std::u16string_view name);
   template <class T>
   T* FindControl(std::u16string_view name) {
-    std::vector<zcontrols::Control*> all;
-    CollectControls(*this, all);
-    for (zcontrols::Control* c : all)
+    for (zcontrols::Control* c : AllControls())
       if (c->Name() == name)
         if (auto* t = dynamic_cast<T*>(c)) return t;
     return nullptr;
   }
+  // Every control of the form, depth first, those inside frames included.
+  std::vector<zcontrols::Control*> AllControls() {
+    std::vector<zcontrols::Control*> all;
+    CollectControls(*this, all);
+    return all;
+  }
+  // The element `index` of the control array `name` (an option button, a menu item), or nullptr.
+  zcontrols::Control* FindControl(std::u16string_view name, std::int16_t index);
   // Objects the form owns that are not controls (a tree view with its own lifetime), named by the
   // form's constructor. NamedObject gives nullptr for an unknown name; the pointer stays valid
   // while the form lives. Reading it does not load the form.

@@ -10,28 +10,31 @@ Arrangement Show(zcontrols::Control& control, int stretch) {
   return a;
 }
 
-Arrangement Show(zcontrols::TreeView& tree, int stretch) {
+Arrangement Show(zcontrols::TreeView& tree, int stretch, std::u16string name) {
   Arrangement a;
+  a.name = std::move(name);
   a.kind = Arrangement::Kind::Tree;
   a.tree = &tree;
   a.stretch = stretch;
   return a;
 }
 
-Arrangement TopToBottom(std::vector<Arrangement> items, int stretch) {
+namespace {
+Arrangement Box(Arrangement::Kind kind, std::vector<Arrangement> items, int stretch) {
   Arrangement a;
-  a.kind = Arrangement::Kind::TopToBottom;
+  a.kind = kind;
   a.items = std::move(items);
   a.stretch = stretch;
   return a;
 }
+}  // namespace
+
+Arrangement TopToBottom(std::vector<Arrangement> items, int stretch) {
+  return Box(Arrangement::Kind::TopToBottom, std::move(items), stretch);
+}
 
 Arrangement LeftToRight(std::vector<Arrangement> items, int stretch) {
-  Arrangement a;
-  a.kind = Arrangement::Kind::LeftToRight;
-  a.items = std::move(items);
-  a.stretch = stretch;
-  return a;
+  return Box(Arrangement::Kind::LeftToRight, std::move(items), stretch);
 }
 
 Arrangement LabelledFields(std::vector<std::pair<zcontrols::Control*, zcontrols::Control*>> rows, int stretch) {

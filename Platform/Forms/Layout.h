@@ -48,12 +48,13 @@ struct Arrangement {
   zcontrols::TreeView* tree = nullptr;    // Tree
   std::vector<Arrangement> items;         // rows, columns, On's body (one item), LabelledFields (label, field pairs)
   int stretch = 0;
+  std::u16string name;  // Tree: the name its widget goes by
 };
 
 // A control at its natural height (or filling what its stretch gives it).
 Arrangement Show(zcontrols::Control& control, int stretch = 0);
 // A tree view that is an object of the form rather than one of its controls.
-Arrangement Show(zcontrols::TreeView& tree, int stretch = 0);
+Arrangement Show(zcontrols::TreeView& tree, int stretch = 0, std::u16string name = u"");
 Arrangement TopToBottom(std::vector<Arrangement> items, int stretch = 0);
 Arrangement LeftToRight(std::vector<Arrangement> items, int stretch = 0);
 // Fields one under another, each with its label to its left; a label's access key moves the

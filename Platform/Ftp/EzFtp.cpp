@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +14,6 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +21,7 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
+#include "Controls/AtomicFile.h"
 #include "Ftp/FtpListing.h"
 #include "Ftp/FtpPaths.h"
 
@@ -53,16 +52,6 @@ void CheckText(std::u16string_view text, const char* what) { RefuseLineBreaks(te
 std::string SanitizeReply(std::string_view line) { return listing::CleanReply(line, kMaxReplyText); }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
-
-std::string RandomSuffix() {
-  static std::atomic<unsigned> counter{0};
-  static thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
-  const unsigned long long value = rng() ^ (static_cast<unsigned long long>(counter++) << 40);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (int i = 0; i < 12; ++i) out += hex[(value >> (i * 4)) & 15];
-  return out;
-}
 
 bool IsTransportFailure(CURLcode rc) {
   switch (rc) {
@@ -779,22 +768,14 @@ struct EzFtp::Impl {
     if (localBase.size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX))
       Fail(kErrLocalFile, "The local file name " + Quoted(localBase.substr(0, 60) + "...") +
                               " is too long for the local file system.");
-    std::string temp;
-    Fd out;
-    for (int attempt = 0; attempt < 100 && out.Get() < 0; ++attempt) {
-      temp = localFolder + "." + localBase.substr(0, 200) + "." + RandomSuffix() + ".part";
-      out.Assign(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-      if (out.Get() < 0 && errno != EEXIST)
-        Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(errno));
-    }
-    if (out.Get() < 0) Fail(kErrLocalFile, "Cannot create a temporary file beside " + Quoted(local) + ".");
-    struct TempGuard {
-      std::string path;
-      bool keep = false;
-      ~TempGuard() {
-        if (!keep) ::unlink(path.c_str());
-      }
-    } guard{temp};
+    // The file is written unnamed beside LocalFile and named only when complete: a failed
+    // transfer or a killed process leaves nothing behind.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    zcontrols::fs::AtomicFile out;
+    if (const int error = out.Open(AT_FDCWD, local, mode))
+      Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(error));
 
     // Always binary on the wire; text mode turns CR LF into LF here, on a text file only.
     Prepare(FileUrlPath(remotePath));
@@ -802,7 +783,7 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     down = DownloadState{};
-    down.fd = out.Get();
+    down.fd = out.Fd();
     const CURLcode rc = Perform(OpKind::Download);
     down.fd = -1;
     const std::string what = "Downloading " + Quoted(remotePath);
@@ -822,28 +803,18 @@ struct EzFtp::Impl {
       Fail(kErrTransferAborted, what + " was aborted.");
     }
     if (!binary && down.sawCr && down.content.IsText()) {
-      // A second temporary file receives the text with LF line ends.
-      std::string converted;
-      Fd text;
-      for (int attempt = 0; attempt < 100 && text.Get() < 0; ++attempt) {
-        converted = localFolder + "." + localBase.substr(0, 200) + "." + RandomSuffix() + ".part";
-        text.Assign(::open(converted.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (text.Get() < 0 && errno != EEXIST)
-          Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(errno));
-      }
-      TempGuard convertedGuard{converted};
-      ConvertLineEnds(out.Get(), text.Get(), local);
-      if (::close(text.Release()) != 0)
-        Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
-      if (::rename(converted.c_str(), local.c_str()) != 0)
-        Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(errno));
-      convertedGuard.keep = true;
-      return;  // `guard` removes the file as received
+      // A second file receives the text with LF line ends; the one as received is dropped.
+      zcontrols::fs::AtomicFile text;
+      if (const int error = text.Open(AT_FDCWD, local, mode))
+        Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(error));
+      ConvertLineEnds(out.Fd(), text.Fd(), local);
+      out.Discard();
+      if (const int error = text.Commit())
+        Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(error));
+      return;
     }
-    if (::close(out.Release()) != 0) Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
-    if (::rename(temp.c_str(), local.c_str()) != 0)
-      Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(errno));
-    guard.keep = true;
+    if (const int error = out.Commit())
+      Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(error));
   }
 
   // Copies `from` (from its start) to `to` with CR LF turned into LF.

@@ -21,17 +21,15 @@
 //   resolved the same way.
 //
 // Transfers
-//   DownloadFile writes to a temporary file beside LocalFile and renames it over LocalFile only
-//   when the whole file has arrived: a failed or aborted download leaves no partial file and keeps
-//   an existing LocalFile intact. A LocalFile name longer than the local file system allows is
-//   refused (kErrLocalFile) before anything is fetched. UploadFile stores LocalFile straight under
-//   RemoteFile with one STOR, as the server's own store does: the server keeps the file's mode, a
-//   symbolic link's target is written, and an account that may store but not rename can upload.
-//   An upload that fails once the server has begun to store fails with a message that says the
-//   remote file may be incomplete.
-//   BinaryTransfer false means text mode, for files whose type is text. A download still moves in
-//   binary, then, when the content is text (no NUL byte, no UTF-16 or UTF-32 byte-order mark),
-//   each CR LF becomes LF (a lone CR stays); other content keeps its bytes. An upload goes in
+//   DownloadFile writes to an unnamed file in LocalFile's folder and puts it in place of LocalFile
+//   only when the whole file has arrived: a failed or aborted download, or a killed process, leaves
+//   no partial file and keeps an existing LocalFile intact. A LocalFile name longer than the local file system allows
+//   is refused (kErrLocalFile) before anything is fetched. UploadFile stores LocalFile straight under RemoteFile with
+//   one STOR, as the server's own store does: the server keeps the file's mode, a symbolic link's target is written,
+//   and an account that may store but not rename can upload. An upload that fails once the server has begun to store
+//   fails with a message that says the remote file may be incomplete. BinaryTransfer false means text mode, for files
+//   whose type is text. A download still moves in binary, then, when the content is text (no NUL byte, no UTF-16 or
+//   UTF-32 byte-order mark), each CR LF becomes LF (a lone CR stays); other content keeps its bytes. An upload goes in
 //   ASCII mode (LF and CR LF in the local file both go out as CR LF, and the server stores its own
 //   line ends) when the local content is text, else in binary.
 //   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves, at most once per

@@ -44,7 +44,8 @@ class ToolbarBinding : public Binding {
       actions_.clear();
       for (int i = 1; i <= buttons.Count(); ++i) {
         zc::ToolbarButton& b = buttons(i);
-        QAction* a = b.Style() == zc::tbrSeparator || b.Style() == zc::tbrPlaceholder ? w->addSeparator() : w->addAction(QString());
+        QAction* a = b.Style() == zc::tbrSeparator || b.Style() == zc::tbrPlaceholder ? w->addSeparator()
+                                                                                      : w->addAction(QString());
         if (b.Style() != zc::tbrSeparator && b.Style() != zc::tbrPlaceholder) {
           a->setObjectName(Q(b.Key()));
           QObject::connect(a, &QAction::triggered, this, [this, i] { Act([&] { bar_.UserClickButton(i); }); });
@@ -88,7 +89,8 @@ class StatusBarBinding : public Binding {
       w->addWidget(l, 1);
       panels_.push_back(l);
     }
-    for (int i = 1; i <= bar_.PanelCount(); ++i) panels_[static_cast<std::size_t>(i - 1)]->setText(Q(bar_.Panels(i).Text()));
+    for (int i = 1; i <= bar_.PanelCount(); ++i)
+      panels_[static_cast<std::size_t>(i - 1)]->setText(Q(bar_.Panels(i).Text()));
   }
 
  private:

@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "Binding.h"
-#include "Controls/Screen.h"
 #include "Controls/Intrinsic.h"
+#include "Controls/Screen.h"
 #include "QtDriver.h"
 
 namespace zqt {
@@ -44,8 +44,8 @@ class MenuBinding : public Binding {
 };
 
 bool TakesFocus(const zc::Control* c) {
-  return !dynamic_cast<const zc::Label*>(c) && !dynamic_cast<const zc::Frame*>(c) && !dynamic_cast<const zc::Menu*>(c) &&
-         !IsWindowless(*c);
+  return !dynamic_cast<const zc::Label*>(c) && !dynamic_cast<const zc::Frame*>(c) &&
+         !dynamic_cast<const zc::Menu*>(c) && !IsWindowless(*c);
 }
 
 void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
@@ -98,8 +98,10 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
   for (zc::Control* c : box.Children()) {
     if (driver_.bound_.count(c)) continue;
     std::unique_ptr<Binding> b;
-    if (auto* menu = dynamic_cast<zc::Menu*>(c)) b = std::make_unique<MenuBinding>(driver_, *menu, *this);
-    else b = MakeBinding(driver_, *c, parent);
+    if (auto* menu = dynamic_cast<zc::Menu*>(c))
+      b = std::make_unique<MenuBinding>(driver_, *menu, *this);
+    else
+      b = MakeBinding(driver_, *c, parent);
     if (!b) {
       driver_.Remember(c, nullptr);
       continue;
@@ -155,6 +157,7 @@ QWidget* FormWindow::WidgetFor(const Arrangement& a, QWidget* parent) {
     auto it = driver_.bound_.find(a.tree);
     if (it == driver_.bound_.end() || !it->second) {
       auto b = MakeTreeBinding(driver_, *a.tree, parent);
+      if (!a.name.empty()) b->Widget()->setObjectName(Q(a.name));
       driver_.Remember(a.tree, b.get());
       driver_.MarkDirty(b.get());
       bindings_.push_back(std::move(b));
@@ -169,9 +172,7 @@ QWidget* FormWindow::WidgetFor(const Arrangement& a, QWidget* parent) {
 
 void FormWindow::AddItem(QBoxLayout* into, const Arrangement& a, QWidget* parent) {
   switch (a.kind) {
-    case Arrangement::Kind::Space:
-      into->addStretch(a.stretch);
-      return;
+    case Arrangement::Kind::Space: into->addStretch(a.stretch); return;
     case Arrangement::Kind::Control:
     case Arrangement::Kind::Tree:
       if (QWidget* w = WidgetFor(a, parent)) into->addWidget(w, a.stretch);
@@ -186,8 +187,7 @@ void FormWindow::AddItem(QBoxLayout* into, const Arrangement& a, QWidget* parent
       into->addWidget(holder, a.stretch);
       return;
     }
-    default:
-      into->addLayout(Build(a, parent), a.stretch);
+    default: into->addLayout(Build(a, parent), a.stretch);
   }
 }
 
@@ -286,8 +286,10 @@ void FormWindow::SyncForm() {
   if (font().family() != f.family()) setFont(f);
   setEnabled(form_->Enabled());
   const auto pointer = form_->MousePointer();
-  if (pointer == zforms::vbHourglass || pointer == zcontrols::kArrowHourglass) setCursor(Qt::WaitCursor);
-  else unsetCursor();
+  if (pointer == zforms::vbHourglass || pointer == zcontrols::kArrowHourglass)
+    setCursor(Qt::WaitCursor);
+  else
+    unsetCursor();
 }
 
 void FormWindow::SyncMenus() {

@@ -94,8 +94,10 @@ class TextBoxBinding : public Binding {
       QString text = Q(box_.Text());
       if (w->text() != text) w->setText(text);
       w->setReadOnly(box_.Locked());
-      if (length > 0) w->setSelection(start, length);
-      else w->setCursorPosition(start);
+      if (length > 0)
+        w->setSelection(start, length);
+      else
+        w->setCursorPosition(start);
     }
     syncing_ = false;
   }
@@ -141,9 +143,7 @@ class TextBoxBinding : public Binding {
       return true;
     }
     switch (e->key()) {
-      case Qt::Key_Backspace:
-        Act([&] { box_.UserKey(8); });
-        return true;
+      case Qt::Key_Backspace: Act([&] { box_.UserKey(8); }); return true;
       case Qt::Key_Delete:
         Act([&] {
           if (box_.SelLength() == 0 && box_.SelStart() < static_cast<std::int32_t>(box_.Text().size())) {
@@ -162,8 +162,7 @@ class TextBoxBinding : public Binding {
         }
         Act([&] { box_.UserKey(13); });
         return true;
-      default:
-        break;
+      default: break;
     }
     QString text = e->text();
     if (mods != 0 || text.isEmpty() || !text.at(0).isPrint()) return false;
@@ -221,7 +220,7 @@ class CheckBoxBinding : public Binding {
     auto* w = static_cast<QCheckBox*>(widget_);
     w->setText(Lines(box_.Caption()));
     QSignalBlocker block(w);
-    w->setCheckState(box_.Value() == zc::vbChecked   ? Qt::Checked
+    w->setCheckState(box_.Value() == zc::vbChecked  ? Qt::Checked
                      : box_.Value() == zc::vbGrayed ? Qt::PartiallyChecked
                                                     : Qt::Unchecked);
   }

@@ -86,8 +86,8 @@ class ListModel : public QAbstractTableModel {
         rows_ = std::move(now);
         endInsertRows();
       }
-      if (old > 0) emit dataChanged(index(0, 0), index(static_cast<int>(old) - 1, columns_ - 1));
-      emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+      if (old > 0) Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(old) - 1, columns_ - 1));
+      Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
       return;
     }
     beginResetModel();
@@ -132,7 +132,8 @@ class ListBinding : public Binding {
     v->header()->setStretchLastSection(true);
     v->header()->setSectionsMovable(false);
     QObject::connect(v->header(), &QHeaderView::sectionClicked, this, [this](int section) {
-      if (section < list_.ColumnHeaders().Count()) Act([&] { list_.UserClickColumn(list_.ColumnHeaders()(section + 1)); });
+      if (section < list_.ColumnHeaders().Count())
+        Act([&] { list_.UserClickColumn(list_.ColumnHeaders()(section + 1)); });
     });
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
@@ -164,7 +165,8 @@ class ListBinding : public Binding {
     QItemSelection sel;
     const int n = list_.ListItems().Count();
     for (int i = 1; i <= n; ++i) {
-      if (list_.ListItems()(i).Selected()) sel.select(model_.index(i - 1, 0), model_.index(i - 1, model_.columnCount({}) - 1));
+      if (list_.ListItems()(i).Selected())
+        sel.select(model_.index(i - 1, 0), model_.index(i - 1, model_.columnCount({}) - 1));
     }
     v->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -289,8 +291,14 @@ class TreeModel : public QAbstractItemModel {
         std::vector<int>& siblings = parent < 0 ? top : now[static_cast<std::size_t>(parent)].children;
         const int row = static_cast<int>(siblings.size());
         siblings.push_back(self);
-        now.push_back(Entry{n, parent, row, {}, Q(n->Text()), PictureName(n->Image(), images),
-                            PictureName(n->ExpandedImage(), images), PictureName(n->SelectedImage(), images),
+        now.push_back(Entry{n,
+                            parent,
+                            row,
+                            {},
+                            Q(n->Text()),
+                            PictureName(n->Image(), images),
+                            PictureName(n->ExpandedImage(), images),
+                            PictureName(n->SelectedImage(), images),
                             n->Expanded()});
         if (n->Children() > 0) push(n->DisplayedChildren(), self);
       }
@@ -322,7 +330,7 @@ class TreeModel : public QAbstractItemModel {
  private:
   void EmitAll(const std::vector<int>& level) {
     if (level.empty()) return;
-    emit dataChanged(IndexOf(level.front()), IndexOf(level.back()));
+    Q_EMIT dataChanged(IndexOf(level.front()), IndexOf(level.back()));
     for (int e : level) EmitAll(entries_[static_cast<std::size_t>(e)].children);
   }
 
@@ -389,8 +397,10 @@ class TreeBinding : public Binding {
       const auto shift = ShiftOf(m->modifiers());
       v->setFocus(Qt::MouseFocusReason);
       zc::TreeView& tree = *tree_;
-      if (node) Act([&] { zforms::UserClickNode(tree, *node, button, shift); });
-      else Act([&] { zforms::UserClickTreeEmpty(tree, button, shift); });
+      if (node)
+        Act([&] { zforms::UserClickNode(tree, *node, button, shift); });
+      else
+        Act([&] { zforms::UserClickTreeEmpty(tree, button, shift); });
       return true;
     }
     if (o == v && e->type() == QEvent::KeyPress) {

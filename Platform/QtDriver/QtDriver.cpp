@@ -87,6 +87,14 @@ QWidget* QtDriver::WidgetOf(const void* subject) const {
   return it == bound_.end() || !it->second ? nullptr : it->second->Widget();
 }
 
+QWidget* QtDriver::ShowWindowOnly(zforms::Form& form) {
+  if (!form.IsLoaded()) return nullptr;
+  FormWindow* w = EnsureWindow(form);
+  Flush();
+  w->ShowWindow(false);
+  return w;
+}
+
 // ---------------------------------------------------------------- changes
 
 void QtDriver::Remember(const void* subject, Binding* b) {
@@ -97,8 +105,10 @@ void QtDriver::Remember(const void* subject, Binding* b) {
 void QtDriver::Forget(Binding* b) {
   dirty_.erase(b);
   for (auto it = bound_.begin(); it != bound_.end();) {
-    if (it->second == b || (b && b->Control() && it->first == b->Control())) it = bound_.erase(it);
-    else ++it;
+    if (it->second == b || (b && b->Control() && it->first == b->Control()))
+      it = bound_.erase(it);
+    else
+      ++it;
   }
   lastSubject_ = nullptr;
 }
@@ -112,7 +122,8 @@ void QtDriver::MarkDirty(Binding* b) {
 void QtDriver::Schedule() {
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void QtDriver::Changed(const void* subject, const zc::Control* control) {
@@ -317,7 +328,9 @@ QStringList FiltersOf(const std::u16string& filter) {
   }
   return out;
 }
-QWidget* ActiveWindow() { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow(); }
+QWidget* ActiveWindow() {
+  return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+}
 }  // namespace
 
 std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {

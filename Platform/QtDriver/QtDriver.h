@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "Controls/Observer.h"
+#include "FormWindow.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
-#include "FormWindow.h"
 
 class QApplication;
 class QEventLoop;
@@ -66,6 +66,9 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
 
   // The window of a loaded form (nullptr when it has none).
   QWidget* WindowOf(const zforms::Form& form) const;
+  // Shows the window of a loaded form without showing the form (its activation does not run):
+  // for layout checks and pictures. nullptr when the form is not loaded.
+  QWidget* ShowWindowOnly(zforms::Form& form);
   // The widget that shows a control or a tree (nullptr when none).
   QWidget* WidgetOf(const void* controlOrTree) const;
   // Applies every pending change to the widgets now.

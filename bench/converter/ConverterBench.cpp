@@ -1,7 +1,14 @@
 // Generates a folder tree of text files with CR LF, LF and CR line ends (a few large files, many
-// small ones), then converts it to each target twice over: with the converter library on one copy
-// and with dos2unix / unix2dos / mac2unix / unix2mac on another. Prints MB/s for both, the ratio and
-// peak memory, and checks that both copies end byte-identical.
+// small ones, pictures and NUL-holding files among them) on tmpfs and on the ordinary disk, then
+// converts it to Unix and to DOS in turn, several rounds, interleaved in one run:
+// - the converter library (VerifyFormat with a scripted user) on one copy;
+// - the floor, on a second copy: a walk that reads each text file once in 256 KB pieces and
+//   rewrites those that need it through a temporary file, fchmod and a rename, bytes unchanged
+//   (no correct in-place converter can be faster on one thread);
+// - dos2unix / mac2unix / unix2dos on a third copy.
+// Prints the library's time over the floor's for each target and place, the tools' time beside it,
+// peak memory, and checks that the library's and the tools' copies end byte-identical.
+// Opt-in: --big converts one file over 2 GB; --scan20k scans a folder of 20,000 entries.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,7 +22,11 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
 
 #include "Com/Registry.h"
 #include "Converter.h"
@@ -93,6 +104,10 @@ std::vector<TextFile> Generate(const fs::path& root, std::uint64_t totalMb) {
   // Pictures that neither side may touch.
   for (int i = 0; i < 20; ++i) std::ofstream(root / ("site/d" + std::to_string(i % 12)) / ("pic" + std::to_string(i) + ".gif"), std::ios::binary)
                                    << std::string("GIF89a\r\n\0\x01\n", 12);
+  // Text types holding a NUL byte: read, never converted.
+  for (int i = 0; i < 10; ++i)
+    std::ofstream(root / ("site/d" + std::to_string(i % 12)) / ("data" + std::to_string(i) + ".txt"), std::ios::binary)
+        << std::string(20000, 'x') << std::string("\r\n\0\n", 4);
   return files;
 }
 
@@ -109,19 +124,77 @@ LibraryResult RunLibrary(const fs::path& root, std::int32_t target) {
   LibraryResult r;
   zcom::IUnknown* unk = nullptr;
   zelmar::converter::CreateConverter(&unk);
-  auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<zelmar::converter::IConverter>(zelmar::converter::IID_Converter);
+  auto conv =
+      zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<zelmar::converter::IConverter>(zelmar::converter::IID_Converter);
   zforms::ScriptedUser user{[](const std::string& m) { std::fprintf(stderr, "scripted user: %s\n", m.c_str()); }};
-  user.OnForm<zelmar::converter::FrmConvert>(u"frmConvert", [&](zelmar::converter::FrmConvert& f) {
-        user.Click(f.cmdConvert);
-        r.converted = f.LastCounts().converted;
-        r.failed = f.LastCounts().failed;
-      })
-      .OnForm<zelmar::converter::FrmMessage2>(u"frmMessage2", [&](zelmar::converter::FrmMessage2& m) { user.Click(m.cmdOk); });
+  user.OnForm<zelmar::converter::FrmConvert>(u"frmConvert",
+                                             [&](zelmar::converter::FrmConvert& f) {
+                                               user.Click(f.cmdConvert);
+                                               r.converted = f.LastCounts().converted;
+                                               r.failed = f.LastCounts().failed;
+                                             })
+      .OnForm<zelmar::converter::FrmMessage2>(u"frmMessage2",
+                                              [&](zelmar::converter::FrmMessage2& m) { user.Click(m.cmdOk); });
   zcom::BStr folder(zcom::Utf8ToUtf16(root.string()));
   double t0 = Now();
   conv->VerifyFormat(folder.Get(), target);
   r.seconds = Now() - t0;
   return r;
+}
+
+bool IsTextName(const std::string& name) {
+  static const char* exts[] = {".html", ".htm", ".txt", ".js", ".vbs", ".pl", ".cdf", ".tcl"};
+  for (const char* e : exts) {
+    std::size_t n = std::strlen(e);
+    if (name.size() > n && name.compare(name.size() - n, n, e) == 0) return true;
+  }
+  return false;
+}
+
+// The floor: walks the tree, reads every text file once in 256 KB pieces, and rewrites the ones in
+// `needs` through a temporary file, fchmod and a rename, with their bytes unchanged.
+void FloorWalk(const std::string& folder, const std::unordered_set<std::string>& needs, char* buf) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> dirs, texts;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (e->d_type == DT_DIR)
+      dirs.push_back(folder + "/" + n);
+    else if (e->d_type == DT_REG && IsTextName(n))
+      texts.push_back(folder + "/" + n);
+  }
+  ::closedir(d);
+  constexpr std::size_t kPiece = 1 << 18;
+  for (const auto& path : texts) {
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) continue;
+    struct stat st {};
+    ::fstat(in, &st);
+    bool write = needs.count(path) != 0;
+    std::string tmp = path + ".floor";
+    int out = write ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    for (;;) {
+      ssize_t n = ::read(in, buf, kPiece);
+      if (n <= 0) break;
+      if (out >= 0 && ::write(out, buf, static_cast<std::size_t>(n)) != n) break;
+    }
+    ::close(in);
+    if (out >= 0) {
+      ::fchmod(out, st.st_mode & 07777);
+      ::close(out);
+      ::rename(tmp.c_str(), path.c_str());
+    }
+  }
+  for (const auto& sub : dirs) FloorWalk(sub, needs, buf);
+}
+
+double RunFloor(const fs::path& root, const std::unordered_set<std::string>& needs) {
+  static std::unique_ptr<char[]> buf(new char[1 << 18]);
+  double t0 = Now();
+  FloorWalk(root.string(), needs, buf.get());
+  return Now() - t0;
 }
 
 // Runs `tool -q` over the files, many per process.
@@ -153,97 +226,180 @@ bool SameBytes(const fs::path& x, const fs::path& y) {
   }
 }
 
-struct Round {
-  std::int32_t target;
-  const char* name;
-};
-
 long PeakKb(int who) {
   rusage u{};
   ::getrusage(who, &u);
   return u.ru_maxrss;
 }
 
+// One place (tmpfs or disk): three copies of the tree, converted in turn.
+struct Place {
+  const char* name;
+  fs::path dir;
+  std::vector<TextFile> files;                                   // formats as the library's copy has them now
+  double lib[2] = {0, 0}, floor[2] = {0, 0}, tools[2] = {0, 0};  // [0] to Unix, [1] to DOS
+  std::uint64_t bytes[2] = {0, 0};
+  int mismatches = 0, failed = 0;
+};
+
+bool RunRound(Place& p, std::int32_t target) {
+  const fs::path lib = p.dir / "library", floor = p.dir / "floor", tools = p.dir / "tools";
+  std::unordered_set<std::string> needs;
+  std::vector<std::string> fromDos, fromMac, fromUnix;
+  std::uint64_t bytes = 0;
+  for (const auto& f : p.files) {
+    if (f.format == target) continue;
+    bytes += f.size;
+    needs.insert((floor / f.rel).string());
+    (f.format == kDos ? fromDos : f.format == kMac ? fromMac : fromUnix).push_back((tools / f.rel).string());
+  }
+  const int k = target == kUnix ? 0 : 1;
+  ::sync();
+  LibraryResult r = RunLibrary(lib, target);
+  ::sync();
+  double floorTime = RunFloor(floor, needs);
+  ::sync();
+  double t0 = Now();
+  bool ok =
+      target == kUnix ? RunTool("dos2unix", fromDos) && RunTool("mac2unix", fromMac) : RunTool("unix2dos", fromUnix);
+  double toolTime = Now() - t0;
+  if (!ok) {
+    std::fprintf(stderr, "a tool failed\n");
+    return false;
+  }
+  p.failed += r.failed;
+  for (auto& f : p.files) {
+    f.format = target;
+    if (!SameBytes(lib / f.rel, tools / f.rel)) ++p.mismatches;
+  }
+  p.lib[k] += r.seconds;
+  p.floor[k] += floorTime;
+  p.tools[k] += toolTime;
+  p.bytes[k] += bytes;
+  return true;
+}
+
+// One CR LF file over 2 GB converted to Unix through VerifyFormat.
+int BigFile(const fs::path& dir) {
+  fs::path folder = dir / "big";
+  fs::create_directories(folder);
+  std::mt19937_64 rng(7);
+  auto lines = MakeLines(rng);
+  const std::uint64_t size = (2ull << 30) + (100ull << 20);
+  std::printf("writing a %.2f GB CR LF file under %s ...\n", size / 1073741824.0, folder.c_str());
+  WriteText(folder / "huge.txt", size, kDos, lines, rng);
+  std::uint64_t before = fs::file_size(folder / "huge.txt");
+  LibraryResult r = RunLibrary(folder, kUnix);
+  std::uint64_t after = fs::file_size(folder / "huge.txt");
+  bool ok = r.converted == 1 && r.failed == 0 && after < before;
+  if (ok) {
+    std::ifstream in(folder / "huge.txt", std::ios::binary);
+    static char buf[1 << 20];
+    while (ok && in.read(buf, sizeof buf).gcount() > 0)
+      ok = std::memchr(buf, '\r', static_cast<std::size_t>(in.gcount())) == nullptr;
+  }
+  std::printf("big file: %.2f GB -> %.2f GB in %.1f s (%.0f MB/s), converted %d, failed %d, no CR left: %s\n",
+              before / 1073741824.0, after / 1073741824.0, r.seconds, before / 1048576.0 / r.seconds, r.converted,
+              r.failed, ok ? "yes" : "NO");
+  fs::remove_all(folder);
+  return ok ? 0 : 1;
+}
+
+// A folder of 20,000 entries (19,000 files, 1,000 folders), scanned and listed.
+int Scan20k(const fs::path& dir) {
+  fs::path folder = dir / "scan20k";
+  fs::create_directories(folder);
+  for (int i = 0; i < 19000; ++i)
+    std::ofstream(folder / ("f" + std::to_string(i) + (i % 2 ? ".txt" : ".gif"))) << "line\r\n";
+  for (int i = 0; i < 1000; ++i) fs::create_directory(folder / ("d" + std::to_string(i)));
+  LibraryResult r;
+  double t0 = Now();
+  r = RunLibrary(folder, kUnix);
+  double listed = Now() - t0;
+  std::printf("scan of 20,000 entries: %.2f s for scan, listing and conversion of %d files (failed %d)\n", listed,
+              r.converted, r.failed);
+  fs::remove_all(folder);
+  return r.converted == 9500 && r.failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::uint64_t mb = 200;
-  fs::path dir = fs::temp_directory_path() / ("converter-bench-" + std::to_string(::getpid()));
-  bool keep = false;
+  int rounds = 3;
+  fs::path tmpfs = "/dev/shm", disk = "/var/tmp";
+  bool keep = false, big = false, scan20k = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--mb" && i + 1 < argc) mb = std::strtoull(argv[++i], nullptr, 10);
-    else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (a == "--rounds" && i + 1 < argc)
+      rounds = std::atoi(argv[++i]);
+    else if (a == "--tmpfs" && i + 1 < argc)
+      tmpfs = argv[++i];
+    else if (a == "--disk" && i + 1 < argc)
+      disk = argv[++i];
     else if (a == "--keep") keep = true;
+    else if (a == "--big")
+      big = true;
+    else if (a == "--scan20k")
+      scan20k = true;
     else {
-      std::fprintf(stderr, "usage: converter_bench [--mb N] [--dir DIR] [--keep]\n");
+      std::fprintf(
+          stderr,
+          "usage: converter_bench [--mb N] [--rounds N] [--tmpfs DIR] [--disk DIR] [--keep] [--big] [--scan20k]\n");
       return 2;
     }
   }
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  setenv("ZELMAR_REGISTRY", (dir / "registry.tsv").c_str(), 1);
+  const std::string tag = "converter-bench-" + std::to_string(::getpid());
+  Place places[] = {{"tmpfs", tmpfs / tag}, {"disk", disk / tag}};
+  setenv("ZELMAR_REGISTRY", (places[0].dir / "registry.tsv").c_str(), 1);
+  for (auto& p : places) {
+    fs::remove_all(p.dir);
+    fs::create_directories(p.dir);
+  }
   if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
     std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
     return 1;
   }
-  fs::path lib = dir / "library", tools = dir / "tools";
-  std::printf("generating %llu MB under %s ...\n", static_cast<unsigned long long>(mb), dir.c_str());
-  auto files = Generate(lib, mb);
-  fs::copy(lib, tools, fs::copy_options::recursive);
+  int status = 0;
+  if (big) status |= BigFile(places[1].dir);
+  if (scan20k) status |= Scan20k(places[0].dir);
   std::uint64_t largest = 0, all = 0;
-  for (const auto& f : files) {
-    largest = std::max(largest, f.size);
-    all += f.size;
+  for (auto& p : places) {
+    std::printf("generating %llu MB under %s ...\n", static_cast<unsigned long long>(mb), p.dir.c_str());
+    p.files = Generate(p.dir / "library", mb);
+    fs::copy(p.dir / "library", p.dir / "floor", fs::copy_options::recursive);
+    fs::copy(p.dir / "library", p.dir / "tools", fs::copy_options::recursive);
+    largest = 0;
+    all = 0;
+    for (const auto& f : p.files) {
+      largest = std::max(largest, f.size);
+      all += f.size;
+    }
   }
-  std::printf("%zu text files, %.1f MB, largest %.1f MB\n\n", files.size(), all / 1048576.0, largest / 1048576.0);
+  std::printf("%zu text files, %.1f MB, largest %.1f MB; %d rounds of (to Unix, to DOS), places interleaved\n\n",
+              places[0].files.size(), all / 1048576.0, largest / 1048576.0, rounds);
+  for (int round = 0; round < rounds; ++round)
+    for (std::int32_t target : {kUnix, kDos})
+      for (auto& p : places)
+        if (!RunRound(p, target)) return 1;
 
-  // Every tool run is one pass of one tool, so the comparison is pass for pass.
-  const Round rounds[] = {{kUnix, "to Unix (from DOS and Mac)"}, {kMac, "to Mac (from Unix)"},
-                          {kUnix, "to Unix (from Mac)"},        {kDos, "to DOS (from Unix)"}};
-  double libSeconds = 0, toolSeconds = 0;
-  std::uint64_t movedBytes = 0;
+  std::printf("%-6s %-8s %9s %10s %10s %10s %12s %12s\n", "place", "target", "MB", "library", "floor", "dos2unix",
+              "lib/floor", "tools/lib");
   int mismatches = 0;
-  std::printf("%-28s %10s %10s %10s %8s\n", "round", "MB", "library", "dos2unix", "ratio");
-  for (const auto& round : rounds) {
-    // What needs converting, and which tool does it in one pass.
-    std::vector<std::string> fromDos, fromMac, fromUnix;
-    std::uint64_t bytes = 0;
-    for (auto& f : files) {
-      if (f.format == round.target) continue;
-      bytes += f.size;
-      (f.format == kDos ? fromDos : f.format == kMac ? fromMac : fromUnix).push_back((tools / f.rel).string());
+  for (auto& p : places) {
+    for (int k = 0; k < 2; ++k) {
+      double m = p.bytes[k] / 1048576.0;
+      std::printf("%-6s %-8s %9.1f %8.0f/s %8.0f/s %8.0f/s %11.2fx %11.1fx\n", p.name, k == 0 ? "Unix" : "DOS", m,
+                  m / p.lib[k], m / p.floor[k], m / p.tools[k], p.lib[k] / p.floor[k], p.tools[k] / p.lib[k]);
     }
-    ::sync();
-    LibraryResult r = RunLibrary(lib, round.target);
-    ::sync();
-    double t0 = Now();
-    bool ok = true;
-    if (round.target == kUnix) ok = RunTool("dos2unix", fromDos) && RunTool("mac2unix", fromMac);
-    else if (round.target == kDos) ok = RunTool("unix2dos", fromUnix);
-    else ok = RunTool("unix2mac", fromUnix);
-    double toolTime = Now() - t0;
-    if (!ok || (round.target != kUnix && !(fromDos.empty() && fromMac.empty()))) {
-      std::fprintf(stderr, "a tool failed\n");
-      return 1;
-    }
-    if (r.failed) std::fprintf(stderr, "library: %d files failed\n", r.failed);
-    for (auto& f : files) {
-      if (f.format != round.target) f.format = round.target;
-      if (!SameBytes(lib / f.rel, tools / f.rel)) ++mismatches;
-    }
-    double m = bytes / 1048576.0;
-    std::printf("%-28s %10.1f %8.0f/s %8.0f/s %7.1fx\n", round.name, m, m / r.seconds, m / toolTime, toolTime / r.seconds);
-    libSeconds += r.seconds;
-    toolSeconds += toolTime;
-    movedBytes += bytes;
+    mismatches += p.mismatches;
+    if (p.failed) std::fprintf(stderr, "library: %d files failed on %s\n", p.failed, p.name);
   }
-  double m = movedBytes / 1048576.0;
-  std::printf("\nall rounds: %.1f MB converted; library %.0f MB/s, dos2unix tools %.0f MB/s, ratio %.1fx\n", m, m / libSeconds,
-              m / toolSeconds, toolSeconds / libSeconds);
   std::printf("peak memory: this process %.1f MB (largest file %.1f MB), tools %.1f MB\n", PeakKb(RUSAGE_SELF) / 1024.0,
               largest / 1048576.0, PeakKb(RUSAGE_CHILDREN) / 1024.0);
-  std::printf("outputs identical: %s\n", mismatches ? "NO" : "yes");
-  if (!keep) fs::remove_all(dir);
-  return mismatches ? 1 : 0;
+  std::printf("outputs identical (library and tools): %s\n", mismatches ? "NO" : "yes");
+  if (!keep)
+    for (auto& p : places) fs::remove_all(p.dir);
+  return mismatches || status ? 1 : 0;
 }

@@ -1,7 +1,11 @@
 // Times EzFtp against the curl command-line tool on the same local FTP server in one run:
-// a 100 MB download and upload (binary) and the listing of a 10,000-entry folder.
-// Each figure is the best of several runs and includes connecting and logging in.
+// a 100 MB download and upload (binary) and the listing of a 20,000-entry folder, also shown in a
+// sorted list view the way the FTP window fills its file list (rows, then their sub-items, one
+// sort when the list is next read). Each figure is the best of several runs and includes
+// connecting and logging in.
 //   zftp_bench [megabytes] [entries] [runs]
+// Files over 2 GB: `zftp_bench 2100 1000 1` moves a 2.1 GB file each way (needs about 9 GB of
+// free disk space for the four copies; not run by default).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "Com/ComError.h"
+#include "Controls/ListView.h"
 #include "Ftp/EzFtp.h"
 #include "Ftp/tests/FtpServerFixture.h"
 
@@ -43,7 +48,7 @@ void Run(const std::string& command) {
 
 int main(int argc, char** argv) {
   const long megabytes = argc > 1 ? std::atol(argv[1]) : 100;
-  const int entries = argc > 2 ? std::atoi(argv[2]) : 10000;
+  const int entries = argc > 2 ? std::atoi(argv[2]) : 20000;
   const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
   if (!FtpServer::Available()) {
     std::cout << "skipped: /usr/bin/python3 cannot import pyftpdlib\n";
@@ -100,6 +105,26 @@ int main(int argc, char** argv) {
       ftp.CloseConnection();
     });
     const double curlList = BestSeconds(runs, [&] { Run("curl -s -o /dev/null " + url + "/many/"); });
+    int shown = 0;
+    const double ezShown = BestSeconds(runs, [&] {
+      zcontrols::ListView files;
+      files.SetView(zcontrols::lvwReport);
+      files.ColumnHeaders().Add(-1, u"", u"FileName");
+      files.ColumnHeaders().Add(-1, u"", u"Content-Type");
+      files.ColumnHeaders().Add(-1, u"", u"Length");
+      files.SetSorted(true);
+      ftp.NextDirectoryEntry = [&](const std::u16string& name, std::int32_t, std::int64_t length) {
+        zcontrols::ListItem& row = files.ListItems().Add(-1, u"", name);
+        row.SetSubItems(1, u"text/plain");
+        row.SetSubItems(2, U(std::to_string(length)));
+      };
+      ftp.OpenConnection();
+      ftp.SetRemoteDirectory(u"many");
+      ftp.ListRemoteDirectory(u"*.*");
+      files.ListItems()(1).EnsureVisible();
+      shown = files.ListItems().Count();
+      ftp.CloseConnection();
+    });
     const auto bytes = static_cast<std::uintmax_t>(megabytes) << 20;
     for (const fs::path& file : {local / "down.bin", local / "curl-down.bin", root / "up.bin", root / "curl-up.bin"}) {
       if (fs::file_size(file) != bytes) {
@@ -107,7 +132,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    if (listed != entries) {
+    if (listed != entries || shown != entries) {
       std::cerr << "listed " << listed << " entries, expected " << entries << "\n";
       return 1;
     }
@@ -118,6 +143,8 @@ int main(int argc, char** argv) {
                 ezUp, mb / ezUp, curlUp, mb / curlUp, curlUp / ezUp);
     std::printf("listing %d entries: EzFtp %.3f s (parsed, events raised), curl %.3f s (raw LIST text), ratio %.2fx\n",
                 entries, ezList, curlList, curlList / ezList);
+    std::printf("listing %d entries shown in a sorted list view: %.3f s (curl's raw listing %.3f s)\n", entries,
+                ezShown, curlList);
   } catch (const zcom::ComError& e) {
     std::cerr << "error " << e.Number() << ": " << e.what() << "\n";
     return 1;

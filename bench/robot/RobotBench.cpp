@@ -4,6 +4,7 @@
 //   OpenBigFolder   a click on the folder of 20,000 files (its list rebuilt from the disk)
 //   PickAndDisallow a click on one of those files, then Disallow (the enabling rules run each time)
 //   WholeSession    MakeRobotFile end to end: tree, open, pick, Disallow, Make, robots.txt written
+//   Baseline*       the file system alone: the site walked, the big folder read, each entry examined
 //   build-*/bin/robot_bench [--entries N]   (N files in the big folder and about N folders; default 20000)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -103,6 +104,28 @@ void PickAndDisallow(benchmark::State& state) {
   state.counters["listed"] = w.FolderList->ListItems().Count();
 }
 BENCHMARK(PickAndDisallow)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// What the file system alone costs: every folder of the site read and each entry examined once
+// (the tree's share), and the big folder read with each entry examined once (a listing's share).
+void BaselineWalkSite(benchmark::State& state) {
+  for (auto _ : state) {
+    std::size_t n = 0;
+    for (auto& e : stdfs::recursive_directory_iterator(gSite))
+      n += stdfs::is_directory(stdfs::status(e.path())) ? 1 : 0;
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BaselineWalkSite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BaselineReadBigFolder(benchmark::State& state) {
+  for (auto _ : state) {
+    std::size_t n = 0;
+    for (auto& e : stdfs::directory_iterator(gSite / "big"))
+      n += stdfs::is_regular_file(stdfs::status(e.path())) ? 1 : 0;
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BaselineReadBigFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void WholeSession(benchmark::State& state) {
   zforms::ScriptedUser user;

@@ -14,7 +14,9 @@ class EditActions final : public Dispatchable<EditActions, IEditActions> {
   static const DispatchTable<IEditActions>& Table() {
     static const auto t = DispatchTable<IEditActions>("_EditActions", IID_IEditActions, kHelpString)
                               .Property("Language", &IEditActions::get_Language, &IEditActions::put_Language)
+                              .As("LanguageConstants")
                               .Sub("SetCommandValue", &IEditActions::SetCommandValue, {"CmdValue"})
+                              .ParamAs(0, "CommandConstants")
                               .Method("GetCmdString", &IEditActions::GetCmdString);
     return t;
   }
@@ -59,6 +61,9 @@ const TypeLibDesc& EditActionsTypeLib() {
     l.name = "ZelmarHtmlCtls";
     l.libid = LIBID_ZelmarHtmlCtls;
     l.helpString = kHelpString;
+    l.majorVersion = 1;
+    l.minorVersion = 0;
+    l.locale = 0;
     l.classes.push_back({"EditActions", CLSID_EditActions, kHelpString, kProgId, &EditActions::Table().Desc()});
     l.enums.push_back({"LanguageConstants", GUID_LanguageConstants, kHelpString,
                        {{"xvFrench", xvFrench}, {"xvEnglish", xvEnglish}}});

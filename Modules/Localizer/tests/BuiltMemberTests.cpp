@@ -2,6 +2,8 @@
 // and content captions, the credit line through CommonServices; and the out-of-memory rule.
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 
 #include <unicode/locid.h>
 
@@ -19,11 +21,26 @@ std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int h =
   return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min};
 }
 
+// Sets the clock and the regional setting, and the C library's time zone (TZ) while the test runs.
 struct DateFixture : ::testing::Test {
-  void TearDown() override { SetDateSource({}); }
-  void Use(std::chrono::system_clock::time_point when, std::string locale, std::string zone = "UTC") {
-    SetDateSource({[when] { return when; }, [locale] { return locale; }, [zone] { return zone; }});
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
   }
+  void TearDown() override {
+    SetDateSource({});
+    if (savedTz_)
+      setenv("TZ", savedTz_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  void Use(std::chrono::system_clock::time_point when, std::string locale, const char* zone = "UTC0") {
+    setenv("TZ", zone, 1);
+    tzset();
+    SetDateSource({[when] { return when; }, [locale] { return locale; }});
+  }
+  std::optional<std::string> savedTz_;
 };
 
 }  // namespace
@@ -54,19 +71,63 @@ TEST_F(LocalizerDate, LayoutFollowsLanguageAndMonthFollowsRegionalSettings) {
 TEST_F(LocalizerDate, DateIsTakenInLocalTimeAndNotKept) {
   auto obj = NewObject();
   obj->put_Language(xvEnglish);
-  Use(Utc(1998, 3, 5, 22, 59), "en_US", "Europe/Paris");  // 23:59 in Paris
+  Use(Utc(1998, 3, 5, 22, 59), "en_US", "CET-1CEST,M3.5.0,M10.5.0/3");  // 23:59 in Paris
   EXPECT_EQ(Call(obj.Get(), u"LOCAL_DATE").text, u"March 05, 1998");
-  Use(Utc(1998, 3, 5, 23, 0), "en_US", "Europe/Paris");  // midnight in Paris
+  Use(Utc(1998, 3, 5, 23, 0), "en_US", "CET-1CEST,M3.5.0,M10.5.0/3");  // midnight in Paris
   EXPECT_EQ(Call(obj.Get(), u"LOCAL_DATE").text, u"March 06, 1998");
 }
 
-TEST_F(LocalizerDate, FailureGivesNoText) {
+// The day is the C library's local day, also for a POSIX rule string in TZ.
+TEST_F(LocalizerDate, PosixTimeZoneRulesDecideTheDay) {
   auto obj = NewObject();
-  Use(Utc(1998, 3, 5), "en_US", "No/Such_Zone");
-  BStr out;
-  HRESULT hr = obj->LOCAL_DATE(out.Out());
-  EXPECT_TRUE(Failed(hr));
-  EXPECT_EQ(out.Get(), nullptr);
+  obj->put_Language(xvEnglish);
+  struct Case {
+    const char* zone;
+    int hour;
+    const char16_t* text;
+  } cases[] = {
+      {"XYZ-14", 9, u"December 14, 2026"},   // 23:00 local
+      {"XYZ-14", 10, u"December 15, 2026"},  // midnight local
+      {"ABC+11", 10, u"December 13, 2026"},  // 23:00 the day before
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 23, u"December 15, 2026"},
+  };
+  for (const auto& c : cases) {
+    Use(Utc(2026, 12, 14, c.hour), "en_US", c.zone);
+    EXPECT_EQ(Call(obj.Get(), u"LOCAL_DATE").text, c.text) << c.zone << " " << c.hour;
+  }
+}
+
+// Gregorian calendar and Latin digits whatever the regional settings prefer; month names from
+// them, or English ones when they name a locale without names of its own (never "M12").
+TEST_F(LocalizerDate, GregorianLatinDigitsAndKnownMonthNames) {
+  auto obj = NewObject();
+  struct Case {
+    const char* locale;
+    const char* en;
+  } cases[] = {
+      {"xx_YY", "December 14, 2026"},
+      {"xx_YY.UTF-8@x", "December 14, 2026"},
+      {"fr_XX", "décembre 14, 2026"},
+      {"th_TH.UTF-8", "ธันวาคม 14, 2026"},
+  };
+  for (const auto& c : cases) {
+    Use(Utc(2026, 12, 14), c.locale);
+    EXPECT_EQ(Text(obj.Get(), u"LOCAL_DATE", xvEnglish), U(c.en)) << c.locale;
+  }
+  for (const char* locale : {"ar_SA", "fa_IR", "ja_JP@calendar=japanese", "hi_IN"}) {
+    Use(Utc(2026, 12, 14), locale);
+    const std::u16string text = Text(obj.Get(), u"LOCAL_DATE", xvFrench);
+    EXPECT_EQ(text.substr(0, 3), u"14 ") << locale;
+    EXPECT_EQ(text.substr(text.size() - 5), u" 2026") << locale;
+  }
+}
+
+TEST_F(LocalizerDate, FailureGivesNoText) {
+  for (CalendarDate bad : {CalendarDate{2026, 13, 1}, CalendarDate{2026, 2, 30}, CalendarDate{0, 1, 1}}) {
+    std::u16string text = u"left over";
+    EXPECT_EQ(FormatDate(xvEnglish, bad, "en_US", &text), E_FAIL);
+    EXPECT_TRUE(text.empty());
+  }
 }
 
 TEST_F(LocalizerDate, RealSourcesLeaveTheProcessLocaleAlone) {

@@ -1,6 +1,9 @@
 // The shape of the _Varnel3x interface: its members, their order and groups, the type library,
 // and the two ways of calling (direct and by name).
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "Addresses.h"
@@ -215,4 +218,56 @@ TEST_F(LocalizerRegistry, CreatedByProgIdAnswersByNameAndUnloads) {
     EXPECT_EQ(registry::FreeUnusedLibraries(), 0);  // an object is alive
   }
   EXPECT_GE(registry::FreeUnusedLibraries(), 1);
+}
+
+// A freed library is really gone from the process (dlopen without loading finds nothing), and so
+// is the CommonServices library that TXT_CREATED_BY made it hold.
+TEST_F(LocalizerRegistry, FreedLibrariesAreUnmapped) {
+  ASSERT_EQ(registry::RegisterLibrary(VARNEL3X_LIB), S_OK);
+  ASSERT_EQ(registry::RegisterLibrary(ZELMAR_SERVICES_LIB), S_OK);
+  auto loaded = [](const char* path) {
+    void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+  };
+  for (bool credit : {false, true}) {
+    SCOPED_TRACE(credit ? "after TXT_CREATED_BY" : "text member only");
+    {
+      auto obj = registry::CreateDispatch("ZelmarLocalizer.Varnel3x");
+      ASSERT_TRUE(obj);
+      Variant v;
+      ASSERT_EQ(CallMethod(obj.Get(), credit ? u"TXT_CREATED_BY" : u"ID_BTN_NEXT_M", {}, &v), S_OK);
+      EXPECT_FALSE(v.ToText().empty());
+      EXPECT_TRUE(loaded(VARNEL3X_LIB));
+      EXPECT_EQ(loaded(ZELMAR_SERVICES_LIB), credit);
+    }
+    EXPECT_EQ(registry::FreeUnusedLibraries(), credit ? 2 : 1);
+    EXPECT_EQ(registry::LoadedLibraryCount(), 0);
+    EXPECT_FALSE(loaded(VARNEL3X_LIB));
+    EXPECT_FALSE(loaded(ZELMAR_SERVICES_LIB));
+  }
+}
+
+// A library that cannot be loaded fails TXT_CREATED_BY through its status alone: nothing is
+// written to standard error unless ZELMAR_DIAGNOSTICS asks for it.
+TEST_F(LocalizerRegistry, CreditLineFailureIsSilent) {
+  ASSERT_EQ(registry::RegisterLibrary(VARNEL3X_LIB), S_OK);
+  ASSERT_EQ(registry::Write({services::kProgId, services::CLSID_CommonServices, (dir_ / "missing.so").string()}), S_OK);
+  auto obj = registry::CreateDispatch("ZelmarLocalizer.Varnel3x");
+  ASSERT_TRUE(obj);
+  for (const char* diagnostics : {"", "1"}) {
+    setenv("ZELMAR_DIAGNOSTICS", diagnostics, 1);
+    Variant v;
+    testing::internal::CaptureStderr();
+    HRESULT hr = CallMethod(obj.Get(), u"TXT_CREATED_BY", {}, &v);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(hr, CO_E_DLLNOTFOUND);
+    EXPECT_TRUE(v.IsEmpty());
+    if (*diagnostics)
+      EXPECT_NE(err.find("missing.so"), std::string::npos);
+    else
+      EXPECT_EQ(err, "");
+    EXPECT_NE(registry::LastProblem().find("missing.so"), std::string::npos);
+  }
+  unsetenv("ZELMAR_DIAGNOSTICS");
 }

@@ -6,8 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "CommonServices/CommonServices.h"
 #include "Com/Registry.h"
+#include "CommonServices/CommonServices.h"
+#include "ServicesStandIn.h"
 #include "Varnel3x.h"
 
 namespace loctest {
@@ -68,35 +69,17 @@ inline std::vector<std::string> PlainTextMethods() {
 
 // A CommonServices stand-in: QuoteValue wraps the text in the configured marks, records every
 // call and fails with `failWith` when set.
-struct FakeServices final : Object<services::ICommonServices> {
+struct FakeServices final : ServicesStandIn {
   static inline std::vector<std::u16string> calls;
   static inline std::u16string open = u"\"", close = u"\"";
   static inline HRESULT failWith = S_OK;
   static inline int failOnCall = 0;  // 1-based call number that fails; 0 = every call when failWith set
 
-  HRESULT GetIDsOfNames(std::u16string_view, DispId*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DispId, InvokeKind, std::span<Variant>, Variant*) override { return E_NOTIMPL; }
-  const InterfaceDesc* GetTypeInfo() override { return nullptr; }
-  HRESULT put_FontName(BSTR) override { return S_OK; }
-  HRESULT put_Language(std::int32_t) override { return S_OK; }
-  HRESULT FolderExists(BSTR, bool*) override { return E_NOTIMPL; }
-  HRESULT FileExists(BSTR, bool*) override { return E_NOTIMPL; }
   HRESULT QuoteValue(BSTR text, BSTR* out) override {
     *out = nullptr;
     calls.emplace_back(BstrView(text));
     if (failWith != S_OK && (failOnCall == 0 || failOnCall == static_cast<int>(calls.size()))) return failWith;
     return AllocInto(open + std::u16string(BstrView(text)) + close, out);
-  }
-  HRESULT FileExtension(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT AddBackslash(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT IsValidFileName(BSTR*, bool*) override { return E_NOTIMPL; }
-  HRESULT ShowMessage(BSTR, BSTR, const Variant&) override { return E_NOTIMPL; }
-  HRESULT ApplyFont(IUnknown**, BSTR) override { return E_NOTIMPL; }
-  HRESULT FilterDigitKey(std::int16_t, BSTR*) override { return E_NOTIMPL; }
-
- protected:
-  bool Supports(const IID& iid) const override {
-    return iid == IID_IDispatch || iid == services::IID_ICommonServices;
   }
 };
 

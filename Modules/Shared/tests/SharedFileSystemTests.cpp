@@ -155,7 +155,7 @@ TEST_F(AddSubFoldersTest, OnlySlashSeparatesAndNamesThatDifferInCaseKeepDistinct
   Dir("Images/a");
   Dir("images/b");
   Dir("x\\..\\..\\victim");  // one folder whose name holds backslashes
-  Dir("caf\xE9");                 // a name that is not UTF-8
+  Dir("caf\xE9");            // a name that is not UTF-8
   zc::Node& top = Top(RootU());
   AddSubFolders(*tree_, top, zcom::Variant::Missing(), zcom::Variant::Missing());
   std::vector<std::u16string> paths;

@@ -281,6 +281,30 @@ TEST_F(SitePicker, AVanishedFolderLeavesTheTreeAndTheRootIsListed) {
   EXPECT_FALSE(Make());
 }
 
+TEST_F(SitePicker, WhatAFolderListsOfItsEntries) {
+  Put(".hidden.htm");
+  Put("readonly.htm");
+  std::filesystem::permissions(site_ / "readonly.htm", std::filesystem::perms::owner_read);
+  std::filesystem::create_directories(site_ / "folder.htm");
+  user_
+      .OnForm<FrmChannels>(u"frmChannels",
+                           [&](FrmChannels& f) {
+                             user_.Click(f.cmdChannel);
+                             user_.Click(f.cmdCancel);
+                           })
+      .OnForm<FrmSelectFile>(u"frmSelectFile", [&](FrmSelectFile& p) {
+        // Hidden and read-only files are listed, a folder never, whatever its name.
+        EXPECT_EQ(Rows(*p.FileList),
+                  (std::vector<std::u16string>{u".hidden.htm", u"a page.htm", u"index.htm", u"readonly.htm"}));
+        user_.ClickNode(p.FolderList(), *Folder(p.FolderList(), u"empty"));
+        EXPECT_TRUE(p.FileList->ListItems().Count() == 0);
+        user_.Click(p.cmdOk);  // nothing selected: OK does nothing
+        EXPECT_TRUE(p.Visible());
+        user_.Click(p.cmdCancel);
+      });
+  EXPECT_FALSE(Make());
+}
+
 // ---- the schedule fields
 
 TEST_F(ChannelTest, DayCountSpinAndEnablingRules) {

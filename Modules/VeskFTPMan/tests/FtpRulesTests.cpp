@@ -122,6 +122,9 @@ TEST(FtpRules, ProposedDownloadNameNeverLeavesTheFolder) {
       {u"\x01..", u""},
       {u"a..b", u"a..b"},
       {u"été 2024.html", u"été 2024.html"},
+      {u"next\u0085line.txt", u"nextline.txt"},
+      {u"rlo\u202etxt.exe", u"rlotxt.exe"},
+      {u"\u2066iso\u2069\u200f.txt", u"iso.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProposedDownloadName(c.in), c.out);
 }

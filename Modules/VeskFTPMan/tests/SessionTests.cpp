@@ -13,6 +13,7 @@
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
 #include "Ftp/tests/FtpServerFixture.h"
+#include "SingleClientSupport.h"
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
 
@@ -44,21 +45,9 @@ class VeskFtpSession : public zftp::test::FtpServerTest {
   }
 
   zcom::ComPtr<zcom::IDispatch> Client(const std::string& password) {
-    zcom::IUnknown* u = nullptr;
-    EXPECT_EQ(CreateSingleClient(&u), zcom::S_OK);
-    auto d = zcom::ComPtr<zcom::IUnknown>::Attach(u).As<zcom::IDispatch>(zcom::IID_IDispatch);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"DownloadPath", Variant(U(server.LocalDir().string()))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPRoot", Variant(U("ftp://" + server.HostPort() + "/"))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPLogin", Variant(U(server.Settings().user))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPPassword", Variant(U(password))), zcom::S_OK);
-    return d;
+    return vftp::testing::SingleClientFor(server, password);
   }
-
-  std::u16string Open(zcom::IDispatch* d) {
-    Variant r;
-    EXPECT_EQ(zcom::CallMethod(d, u"OpenFileFromFTP", {}, &r), zcom::S_OK);
-    return r.ToText();
-  }
+  std::u16string Open(zcom::IDispatch* d) { return vftp::testing::OpenFromFtp(d); }
 
   static zc::Node* NodeNamed(FrmFtpClient& w, std::u16string_view text) {
     for (zc::Node* n : w.RemoteSystemDir().Nodes().All())
@@ -226,6 +215,133 @@ TEST_F(VeskFtpSession, SaveFileOnFtpUploadsUnderATypedNameAndRefusesAnInvalidOne
   EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
 }
 
+TEST_F(VeskFtpSession, AStaleSelectionNeverDownloadsAnotherFolder_sFile) {
+  zftp::test::WriteFile(server.Root() / "notes.txt", "root copy");
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    OpenAndPick(user, w, u"pub", u"notes.txt");
+    EXPECT_TRUE(w.FTPClientToolbar->Buttons()(FrmFtpClient::kTransferButton).Enabled());
+    ASSERT_TRUE(user.ClickNode(w.RemoteSystemDir(), *NodeNamed(w, U(server.HostPort() + "/"))));
+    ASSERT_NE(w.RemoteSystemFiles->FindItem(u"notes.txt"), nullptr);  // the root's own notes.txt
+    EXPECT_FALSE(w.FTPClientToolbar->Buttons()(FrmFtpClient::kTransferButton).Enabled());
+    EXPECT_FALSE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));
+    w.cltGetFile();  // even called directly, no row picked in this list means nothing to fetch
+    user.CloseBox(w);
+  });
+  EXPECT_EQ(Open(d.Get()), u"");
+  EXPECT_TRUE(user.SaveRequests().empty());
+  EXPECT_TRUE(zftp::test::Entries(server.LocalDir()).empty());
+}
+
+TEST_F(VeskFtpSession, ACloseDuringADownloadWaitsAndTheHostGetsTheFile) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    OpenAndPick(user, w, u"pub", u"img.bin");
+    // The close arrives at the pause of the first log line of the download.
+    user.SaveAs(u"img.bin");
+    user.OnDoEvents([&] { EXPECT_FALSE(user.CloseBox(w)); });
+    user.AnswerMessage();
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));
+  });
+  EXPECT_EQ(Open(d.Get()), U((server.LocalDir() / "img.bin").string()));
+  EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "img.bin"), Binary());
+}
+
+TEST_F(VeskFtpSession, ACloseDuringAFolderClickEndsTheSessionAfterItQuietly) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    user.OnDoEvents([&] { EXPECT_FALSE(user.CloseBox(w)); });
+    ASSERT_TRUE(user.ClickNode(w.RemoteSystemDir(), *NodeNamed(w, u"pub")));
+    EXPECT_FALSE(w.Visible());  // closed once the click had unwound
+  });
+  EXPECT_EQ(Open(d.Get()), u"");
+  EXPECT_TRUE(user.Messages().empty());  // no "connection lost" after the window is gone
+}
+
+TEST_F(VeskFtpSession, ADownloadFailingOnTheServerIsLoggedAndTheSessionStays) {
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    OpenAndPick(user, w, u"pub", u"notes.txt");
+    fs::remove(server.Root() / "pub" / "notes.txt");
+    EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));
+    EXPECT_TRUE(w.Visible());
+    EXPECT_TRUE(w.FTP().Connected());
+    const std::vector<std::u16string> log = LogLines(w);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find(u"not found"), std::u16string::npos) << zcom::Utf16ToUtf8(log.back());
+    EXPECT_EQ(w.vrFTP_LOCALFILE, u"");
+    user.CloseBox(w);
+  });
+  user.SaveAs(u"notes.txt");
+  EXPECT_EQ(Open(d.Get()), u"");
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_TRUE(zftp::test::Entries(server.LocalDir()).empty());
+}
+
+TEST_F(VeskFtpSession, ColumnClicksSortTheFileListAndToggleTheOrder) {
+  zftp::test::WriteFile(server.Root() / "b.txt", "1234567");
+  zftp::test::WriteFile(server.Root() / "a.txt", "12");
+  zftp::test::WriteFile(server.Root() / "C.txt", "123");
+  auto d = Client(server.Settings().password);
+  ConnectAsFilled(user);
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    auto names = [&] {
+      std::vector<std::u16string> out;
+      for (int i = 1; i <= w.RemoteSystemFiles->ListItems().Count(); ++i)
+        out.push_back(w.RemoteSystemFiles->ListItems()(i).Text());
+      return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"a.txt", u"b.txt", u"C.txt", u"top.html"}));
+    EXPECT_TRUE(user.ClickColumn(*w.RemoteSystemFiles, 3));  // Length, ascending (as text)
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"a.txt", u"C.txt", u"top.html", u"b.txt"}));
+    EXPECT_TRUE(user.ClickColumn(*w.RemoteSystemFiles, 1));  // FileName, descending
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"top.html", u"C.txt", u"b.txt", u"a.txt"}));
+    user.CloseBox(w);
+  });
+  EXPECT_EQ(Open(d.Get()), u"");
+}
+
+TEST_F(VeskFtpSession, SaveModeCancelOrEmptyNameUploadsNothingAndAFailedConnectionReturnsFalse) {
+  zftp::test::WriteFile(server.LocalDir() / "page.html", "<p>a</p>\n");
+  std::vector<Variant> args{Variant(U((server.LocalDir() / "page.html").string()))};
+  {
+    auto d = Client(server.Settings().password);
+    ConnectAsFilled(user);
+    user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+      user.CancelInput();
+      user.AnswerInput(u"");
+      EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));  // Cancel
+      EXPECT_TRUE(w.Visible());
+      EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));  // empty name
+      EXPECT_TRUE(w.Visible());
+      user.CloseBox(w);
+    });
+    Variant r;
+    ASSERT_EQ(zcom::CallMethod(d.Get(), u"SaveFileOnFTP", args, &r), zcom::S_OK);
+    EXPECT_FALSE(r.BoolVal());
+    EXPECT_TRUE(user.Messages().empty());
+    EXPECT_EQ(zftp::test::Entries(server.Root()), (std::vector<std::string>{"pub", "top.html"}));
+  }
+  {
+    auto d = Client("Wrong-Secret-42");
+    ConnectAsFilled(user);
+    user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+      EXPECT_FALSE(Connected());
+      EXPECT_FALSE(w.FTPClientToolbar->Buttons()(FrmFtpClient::kTransferButton).Enabled());
+      EXPECT_EQ(w.FTP().LocalFile(), U((server.LocalDir() / "page.html").string()));  // kept for a retry
+      user.CloseBox(w);
+    });
+    Variant r;
+    ASSERT_EQ(zcom::CallMethod(d.Get(), u"SaveFileOnFTP", args, &r), zcom::S_OK);
+    EXPECT_FALSE(r.BoolVal());
+    EXPECT_EQ(zftp::test::Entries(server.Root()), (std::vector<std::string>{"pub", "top.html"}));
+  }
+}
+
 TEST_F(VeskFtpSession, LostConnectionEmptiesTheViewsAndOffersConnect) {
   auto d = Client(server.Settings().password);
   ConnectAsFilled(user);
@@ -331,10 +447,14 @@ TEST_F(VeskFtpHost, FtpGetDownloadsThePathIntoTheFolder) {
   const std::string common = "ftp-get --host " + server.HostPort() + " --user " + server.Settings().user +
                              " --download " + server.LocalDir().string();
   EXPECT_EQ(Zhost(common + " --path /site/img/logo.gif", &out), 0);
-  EXPECT_EQ(out, (server.LocalDir() / "logo.gif").string() + "\n");
+  // The window's log lines, its message and the result, in the order they happened.
+  const std::string path = (server.LocalDir() / "logo.gif").string() + "\n";
+  ASSERT_GE(out.size(), path.size());
+  EXPECT_EQ(out.substr(out.size() - path.size()), path);
+  EXPECT_LT(out.find("Downloading logo.gif"), out.find("[message]")) << out;
   EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "logo.gif"), std::string("GIF89a\r\n\0\x01", 10));
   EXPECT_EQ(Zhost(common + " --path site/img/missing.gif", &out), 1);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out.find("missing.gif\n"), std::string::npos) << out;  // no result line
   ::setenv("ZHOST_FTP_PASSWORD", "not-the-password", 1);
   EXPECT_EQ(Zhost(common + " --path site/img/logo.gif --set Language=1", &out), 1);
   ::unsetenv("ZHOST_FTP_PASSWORD");

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "Com/Registry.h"
 #include "Com/ComError.h"
+#include "Com/Registry.h"
 #include "Controls/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Converter.h"
@@ -287,7 +287,8 @@ TEST_F(ConverterUi, ProgressPercentagesAndUtf8Bytes) {
 }
 
 // Converts with the scripted user pressing Convert, then OK on the end message; gives that message.
-std::u16string ConvertAll(zforms::ScriptedUser& user, IConverter& conv, const std::string& folder, std::int32_t target) {
+std::u16string ConvertAll(zforms::ScriptedUser& user, IConverter& conv, const std::string& folder,
+                          std::int32_t target) {
   std::u16string message;
   user.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) { user.Click(f.cmdConvert); })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
@@ -324,12 +325,14 @@ TEST_F(ConverterUi, BackslashesInNamesNeverLeadOutOfTheFolder) {
 TEST_F(ConverterUi, NamesThatAreNotUtf8ConvertOnceEach) {
   std::string latin = Write("caf\xE9.txt", "latin\r\n");
   std::string replacement = Write("caf\xEF\xBF\xBD.txt", "replacement\r\n");
-  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
-         EXPECT_EQ(f.lvFiles->ListItems().Count(), 2);
-         user_.Click(f.cmdConvert);
-         EXPECT_EQ(f.LastCounts().converted, 2);
-         EXPECT_EQ(f.LastCounts().failed, 0);
-       })
+  user_
+      .OnForm<FrmConvert>(u"frmConvert",
+                          [&](FrmConvert& f) {
+                            EXPECT_EQ(f.lvFiles->ListItems().Count(), 2);
+                            user_.Click(f.cmdConvert);
+                            EXPECT_EQ(f.LastCounts().converted, 2);
+                            EXPECT_EQ(f.LastCounts().failed, 0);
+                          })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
         EXPECT_EQ(m.Label1->Caption(), u"End of Convertion.");
         user_.Click(m.cmdOk);

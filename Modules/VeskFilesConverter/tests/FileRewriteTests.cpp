@@ -184,7 +184,8 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
          ASSERT_EQ(::rename(Path("new.txt").c_str(), p.c_str()), 0);
        },
        "newer\r\n"},
-      {"appended to", [&](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }, "a\r\nb\r\nmore\r\n"},
+      {"appended to", [&](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; },
+       "a\r\nb\r\nmore\r\n"},
       {"rewritten in place, same size",
        [&](const std::string& p) {
          timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
@@ -247,7 +248,8 @@ TEST_F(ConverterFile, AFileSizeLimitFailsTheFileWithoutATemporary) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     FileConverter mine(false);
     FileOutcome r = mine.Convert(p, kDos);
-    return r.outcome == Outcome::Failed && r.error == EFBIG && ReasonText(r.reason, r.error) == "file too large" ? 0 : 11;
+    return r.outcome == Outcome::Failed && r.error == EFBIG && ReasonText(r.reason, r.error) == "file too large" ? 0
+                                                                                                                 : 11;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Read(p), text);

@@ -202,6 +202,38 @@ TEST(ConverterConvert, StopsWhenTheSinkRefuses) {
   EXPECT_EQ(sink.calls, 2);
 }
 
+TEST(ConverterConvert, TheConversionPassFindsNulCrAndLfWhereverTheyAre) {
+  struct NullSink : OutputSink {
+    bool Put(const char*, std::size_t, std::size_t) override { return true; }
+  } sink;
+  struct Case {
+    std::string text;
+    bool cr, lf, nul;
+  } cases[] = {
+      {"abc", false, false, false},
+      {std::string(63, 'x'), false, false, false},  // the zero padding of a short block is not a NUL
+      {std::string(64, 'x') + "\r", true, false, false},
+      {std::string(200, 'x') + "\n" + std::string(70, 'y'), false, true, false},
+      {std::string(129, 'x') + std::string(1, '\0'), false, false, true},
+      {std::string(5000, '\n') + std::string(1, '\0') + "\r", true, true, true},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{100000}}) {
+      LineEndConverter conv(kDos, sink, 256);
+      for (std::size_t i = 0; i < c.text.size(); i += piece) conv.Feed(std::string_view(c.text).substr(i, piece));
+      EXPECT_EQ(conv.SawCr(), c.cr) << c.text.size() << "/" << piece;
+      EXPECT_EQ(conv.SawLf(), c.lf) << c.text.size() << "/" << piece;
+      EXPECT_EQ(conv.SawNul(), c.nul) << c.text.size() << "/" << piece;
+    }
+    LineEndInfo scanned = ScanLineEnds(c.text);  // the scan's single pass agrees
+    EXPECT_EQ(scanned.isText, !c.nul);
+    if (!c.nul) {
+      EXPECT_EQ(scanned.hasCr, c.cr);
+      EXPECT_EQ(scanned.hasLf, c.lf);
+    }
+  }
+}
+
 TEST(ConverterConvert, FormatNames) {
   EXPECT_EQ(std::u16string(FormatName(kDos)), u"Dos");
   EXPECT_EQ(std::u16string(FormatName(kUnix)), u"Unix");

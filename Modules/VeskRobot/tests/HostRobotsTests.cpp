@@ -10,14 +10,7 @@ class HostRobots : public SiteFolder {
  protected:
   // Runs zhost with the arguments; returns its exit status, its standard output in *out.
   static int Zhost(const std::string& args, std::string* out) {
-    std::string cmd = std::string(ZHOST_BIN) + " " + args + " 2>/dev/null";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    out->clear();
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out->append(buf, n);
-    int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunCommand(std::string(ZHOST_BIN) + " " + args + " 2>/dev/null", out);
   }
 };
 

@@ -2,10 +2,8 @@
 // of Python's robots parser over a written file.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "Com/BStr.h"
+#include "RunCommand.h"
 #include "VeskRobot.h"
 
 namespace robot_test {
@@ -73,13 +72,8 @@ class SiteFolder : public ::testing::Test {
     std::string cmd = std::string("python3 ") + ROBOTS_CHECK_PY + " '" + (site_ / "robots.txt").string() + "'";
     for (const auto& p : refused) cmd += " --refuse '" + p + "'";
     for (const auto& p : allowed) cmd += " --allow '" + p + "'";
-    FILE* pipe = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!pipe) return "cannot run python3";
     std::string out;
-    char buf[512];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    int status = ::pclose(pipe);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return out.empty() ? "python3 failed" : out;
+    if (RunCommand(cmd + " 2>&1", &out) != 0) return out.empty() ? "python3 failed" : out;
     return out;
   }
 

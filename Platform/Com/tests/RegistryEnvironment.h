@@ -18,6 +18,7 @@ class RegistryEnvironment : public ::testing::Environment {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / (prefix_ + "-reg-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);  // a private folder
     setenv("ZELMAR_REGISTRY", (dir_ / "registry.tsv").c_str(), 1);
     for (const auto& lib : libraries_) ASSERT_EQ(zcom::registry::RegisterLibrary(lib), zcom::S_OK) << lib;
   }

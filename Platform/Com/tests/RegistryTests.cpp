@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 
 #include "Com/Registry.h"
 #include "TempRegistry.h"
 #include "SampleComponent.h"
 
 using namespace zcom;
+using zcom::registry::Entry;
 namespace fs = std::filesystem;
 
 using RegistryTest = TempRegistry;
@@ -96,4 +102,156 @@ TEST_F(RegistryTest, InProcessClassesComeFirstAndCanFail) {
   EXPECT_EQ(p, nullptr);
   registry::RevokeInProcess(id);
   EXPECT_EQ(registry::CreateInstance("Fake.Thing", IID_IUnknown, reinterpret_cast<void**>(&p)), REGDB_E_CLASSNOTREG);
+}
+
+namespace {
+// Sets an environment variable for the life of the object (unset when `value` is null).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+const Entry kEntry{"Zelmar.Test", Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000001}"), "/opt/libtest.so"};
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+// Without a home folder the registry has no place of its own: it never falls back to a shared
+// folder, and says what to set.
+TEST_F(RegistryTest, NoHomeMeansNoRegistryButAClearError) {
+  ScopedEnv registryEnv("ZELMAR_REGISTRY", nullptr), xdg("XDG_CONFIG_HOME", nullptr), home("HOME", nullptr);
+  EXPECT_EQ(registry::Path(), "");
+  std::string why;
+  EXPECT_EQ(registry::Check(false, &why), E_ACCESSDENIED);
+  EXPECT_NE(why.find("ZELMAR_REGISTRY"), std::string::npos) << why;
+  EXPECT_EQ(registry::Write(kEntry), E_ACCESSDENIED);
+  HRESULT hr = S_OK;
+  EXPECT_FALSE(registry::CreateDispatch("ZelmarSample.Sample", &hr));
+  EXPECT_EQ(hr, E_ACCESSDENIED);
+  EXPECT_NE(registry::LastProblem().find("ZELMAR_REGISTRY"), std::string::npos);
+}
+
+// A registry file or folder that someone else may write, or a file reached through a symbolic
+// link, is refused: nothing it names is loaded, and nothing is written through it.
+TEST_F(RegistryTest, FilesOthersMayWriteAreRefused) {
+  ASSERT_EQ(registry::Write(kEntry), S_OK);
+  EXPECT_EQ(fs::status(dir_ / "registry.tsv").permissions() & fs::perms::group_write, fs::perms::none);
+  struct Case {
+    const char* what;
+    std::function<void()> spoil, mend;
+    bool forWriting;
+  } cases[] = {
+      {"group-writable file", [&] { fs::permissions(path_, fs::perms::group_write, fs::perm_options::add); },
+       [&] { fs::permissions(path_, fs::perms::group_write, fs::perm_options::remove); }, false},
+      {"other-writable file", [&] { fs::permissions(path_, fs::perms::others_write, fs::perm_options::add); },
+       [&] { fs::permissions(path_, fs::perms::others_write, fs::perm_options::remove); }, false},
+      {"group-writable folder", [&] { fs::permissions(dir_, fs::perms::group_write, fs::perm_options::add); },
+       [&] { fs::permissions(dir_, fs::perms::group_write, fs::perm_options::remove); }, false},
+      {"other-writable folder", [&] { fs::permissions(dir_, fs::perms::others_write, fs::perm_options::add); },
+       [&] { fs::permissions(dir_, fs::perms::others_write, fs::perm_options::remove); }, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    std::vector<Entry> entries;
+    EXPECT_EQ(registry::Read(&entries, nullptr), E_ACCESSDENIED);
+    EXPECT_TRUE(entries.empty());
+    std::string why;
+    EXPECT_EQ(registry::Check(false, &why), E_ACCESSDENIED);
+    EXPECT_NE(why.find("may be written by others"), std::string::npos) << why;
+    const std::string before = ReadText(path_);
+    EXPECT_EQ(registry::Write({"Other.Class", Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000002}"), "/x.so"}),
+              E_ACCESSDENIED);
+    EXPECT_EQ(ReadText(path_), before);
+    c.mend();
+    EXPECT_EQ(registry::Read(&entries, nullptr), S_OK);
+    EXPECT_EQ(entries.size(), 1u);
+  }
+  // A registry file that is a symbolic link is not followed, for reading or writing.
+  const fs::path victim = dir_ / "victim.tsv";
+  std::ofstream(victim) << "Victim.Class\t{0A1B2C3D-0000-4000-8000-000000000003}\t/v.so\n";
+  fs::remove(path_);
+  fs::create_symlink(victim, path_);
+  std::string why;
+  EXPECT_EQ(registry::Check(false, &why), E_ACCESSDENIED);
+  EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+  EXPECT_FALSE(registry::FindByProgId("Victim.Class"));
+  EXPECT_EQ(registry::Write(kEntry), E_ACCESSDENIED);
+  EXPECT_EQ(ReadText(victim), "Victim.Class\t{0A1B2C3D-0000-4000-8000-000000000003}\t/v.so\n");
+  EXPECT_TRUE(fs::is_symlink(path_));
+}
+
+// A folder the registry creates is private to the user; a registry that is a folder, or in a
+// folder the user may not write, is refused for writing with a message that says so.
+TEST_F(RegistryTest, FoldersAndUnwritablePlaces) {
+  {
+    ScopedEnv registryEnv("ZELMAR_REGISTRY", (dir_ / "new" / "deeper" / "registry.tsv").c_str());
+    ASSERT_EQ(registry::Write(kEntry), S_OK);
+    for (const auto& d : {dir_ / "new", dir_ / "new" / "deeper"})
+      EXPECT_EQ(fs::status(d).permissions() & fs::perms::all, fs::perms::owner_all) << d;
+  }
+  {
+    ScopedEnv registryEnv("ZELMAR_REGISTRY", dir_.c_str());
+    std::string why;
+    EXPECT_EQ(registry::Check(true, &why), E_ACCESSDENIED);
+    EXPECT_NE(why.find("is a folder"), std::string::npos) << why;
+    EXPECT_EQ(registry::Write(kEntry), E_ACCESSDENIED);
+    EXPECT_NE(registry::LastProblem().find("is a folder"), std::string::npos);
+  }
+  if (::geteuid() != 0) {  // root may write anywhere
+    fs::create_directory(dir_ / "locked");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    ScopedEnv registryEnv("ZELMAR_REGISTRY", (dir_ / "locked" / "registry.tsv").c_str());
+    std::string why;
+    EXPECT_EQ(registry::Check(false, &why), S_OK);  // nothing to read is no error
+    EXPECT_EQ(registry::Check(true, &why), E_ACCESSDENIED);
+    EXPECT_NE(why.find("cannot write"), std::string::npos) << why;
+    EXPECT_EQ(registry::Write(kEntry), E_ACCESSDENIED);
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  }
+}
+
+// Registering replaces every entry of the same ProgID (any case) or class id, wherever it stands;
+// damaged lines are reported and skipped.
+TEST_F(RegistryTest, WriteReplacesStaleEntriesAndReportsDamagedLines) {
+  {
+    std::ofstream out(path_);
+    out << "zelmar.TEST\t{0A1B2C3D-0000-4000-8000-0000000000F1}\t/stale/by-progid.so\n";
+    out << "not an entry\n";
+    out << "Renamed.Class\t{0A1B2C3D-0000-4000-8000-000000000001}\t/stale/by-clsid.so\n";
+    out << "Kept.Class\t{0A1B2C3D-0000-4000-8000-0000000000F2}\t/kept.so\n";
+    out << "Bad.Guid\tnot-a-guid\t/x.so\n";
+  }
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<Entry> entries;
+  std::vector<registry::DamagedLine> damaged;
+  ASSERT_EQ(registry::Read(&entries, &damaged), S_OK);
+  EXPECT_EQ(entries.size(), 3u);
+  ASSERT_EQ(damaged.size(), 2u);
+  EXPECT_EQ(damaged[0].number, 2);
+  EXPECT_EQ(damaged[1].number, 5);
+  EXPECT_EQ(damaged[1].text, "Bad.Guid\tnot-a-guid\t/x.so");
+
+  ASSERT_EQ(registry::Write(kEntry), S_OK);
+  ASSERT_EQ(registry::Read(&entries, nullptr), S_OK);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].progId, "Kept.Class");
+  EXPECT_EQ(entries[1].progId, "Zelmar.Test");
+  EXPECT_EQ(registry::FindByProgId("zelmar.test")->libraryPath, "/opt/libtest.so");
+  EXPECT_EQ(registry::FindByClsid(kEntry.clsid)->libraryPath, "/opt/libtest.so");
+  // No temporary file is left beside it.
+  int files = 0;
+  for (auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
 }

@@ -16,6 +16,7 @@ class TempRegistry : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("zcom-reg-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
+    fs::permissions(dir_, fs::perms::owner_all);  // the registry trusts only a private folder
     path_ = (dir_ / "registry.tsv").string();
     setenv("ZELMAR_REGISTRY", path_.c_str(), 1);
   }

@@ -5,9 +5,10 @@
 #include <fstream>
 #include <thread>
 
-#include "CommonServices/CommonServices.h"
 #include "Com/ComError.h"
+#include "CommonServices/CommonServices.h"
 #include "CommonServices/MessageBox.h"
+#include "ServicesStandIn.h"
 #include "TempRegistry.h"
 
 using namespace zcom;
@@ -181,30 +182,13 @@ TEST_F(CommonServicesTest, OnlyTheSlashSeparatesPathParts) {
 
 namespace {
 // A CommonServices stand-in that counts the objects made and still alive.
-struct CountedServices final : Object<ICommonServices> {
+struct CountedServices final : ServicesStandIn {
   static inline std::atomic<int> made{0}, alive{0};
   CountedServices() {
     ++made;
     ++alive;
   }
   ~CountedServices() override { --alive; }
-  HRESULT GetIDsOfNames(std::u16string_view, DispId*) override { return E_NOTIMPL; }
-  HRESULT Invoke(DispId, InvokeKind, std::span<Variant>, Variant*) override { return E_NOTIMPL; }
-  const InterfaceDesc* GetTypeInfo() override { return nullptr; }
-  HRESULT put_FontName(BSTR) override { return S_OK; }
-  HRESULT put_Language(std::int32_t) override { return S_OK; }
-  HRESULT FolderExists(BSTR, bool*) override { return E_NOTIMPL; }
-  HRESULT FileExists(BSTR, bool*) override { return E_NOTIMPL; }
-  HRESULT QuoteValue(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT FileExtension(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT AddBackslash(BSTR, BSTR*) override { return E_NOTIMPL; }
-  HRESULT IsValidFileName(BSTR*, bool*) override { return E_NOTIMPL; }
-  HRESULT ShowMessage(BSTR, BSTR, const Variant&) override { return E_NOTIMPL; }
-  HRESULT ApplyFont(IUnknown**, BSTR) override { return E_NOTIMPL; }
-  HRESULT FilterDigitKey(std::int16_t, BSTR*) override { return E_NOTIMPL; }
-
- protected:
-  bool Supports(const IID& iid) const override { return iid == IID_IDispatch || iid == IID_ICommonServices; }
 };
 }  // namespace
 

@@ -78,7 +78,8 @@ TEST(FileSystemTest, BackslashIsANameCharacterAndNamesKeepTheirBytes) {
   ASSERT_TRUE(fs::ListFolder(d.U(), &entries));
   std::vector<std::u16string> names;
   for (auto& e : entries) names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::u16string>{u".", u"..", u"caf\xDCE9.txt", u"caf\uFFFD.txt", u"sub", u"sub\\x.txt"}));
+  EXPECT_EQ(names,
+            (std::vector<std::u16string>{u".", u"..", u"caf\xDCE9.txt", u"caf\uFFFD.txt", u"sub", u"sub\\x.txt"}));
   EXPECT_EQ(entries[2].size, 3u);
   EXPECT_EQ(entries[3].size, 4u);
   EXPECT_EQ(entries[5].size, 2u);

@@ -127,4 +127,58 @@ TEST_F(ListViewTest, EnsureVisibleScrollsTheLastLineIntoView) {
   EXPECT_EQ(lv.TopIndex(), 1);
 }
 
+TEST(ListItemsTest, IndexesFollowInsertionsAndRemovalsAnywhere) {
+  ListView lv;
+  auto check = [&](std::vector<std::u16string> expected) {
+    std::vector<std::u16string> texts;
+    for (int i = 1; i <= lv.ListItems().Count(); ++i) {
+      EXPECT_EQ(lv.ListItems()(i).Index(), i);
+      texts.push_back(lv.ListItems()(i).Text());
+    }
+    EXPECT_EQ(texts, expected);
+  };
+  lv.ListItems().Add(-1, u"", u"b");
+  lv.ListItems().Add(-1, u"", u"d");
+  lv.ListItems().Add(1, u"", u"a");
+  lv.ListItems().Add(3, u"", u"c");
+  check({u"a", u"b", u"c", u"d"});
+  lv.ListItems().Remove(2);
+  check({u"a", u"c", u"d"});
+  lv.ListItems().Remove(3);
+  check({u"a", u"c"});
+}
+
+}  // namespace
+
+namespace {
+
+// Rows added to a sorted list are sorted once, when the order is next read: every way of reading
+// it sees the sorted order, and items added at a position go among the sorted rows.
+TEST(ListViewDeferredSort, EveryReadSeesTheSortedOrder) {
+  zcontrols::ListView lv;
+  lv.SetView(zcontrols::lvwReport);
+  lv.ColumnHeaders().Add(-1, u"", u"Name");
+  lv.ColumnHeaders().Add(-1, u"", u"Size");
+  lv.SetSorted(true);
+  zcontrols::ListItem& c = lv.ListItems().Add(-1, u"", u"c");
+  zcontrols::ListItem& a = lv.ListItems().Add(-1, u"", u"a");
+  EXPECT_EQ(a.Index(), 1);  // Index sorts first
+  EXPECT_EQ(c.Index(), 2);
+  lv.ListItems().Add(-1, u"", u"b");
+  EXPECT_EQ(lv.ListItems()(2).Text(), u"b");
+  lv.ListItems().Add(-1, u"", u"aa");
+  EXPECT_EQ(lv.FindItem(u"aa")->Index(), 2);
+  lv.SetSortKey(1);  // sort by the sub-item, set after the rows
+  a.SetSubItems(1, u"9");
+  c.SetSubItems(1, u"1");
+  EXPECT_EQ(lv.ListItems()(1).Text(), u"aa");  // "" sorts first
+  EXPECT_EQ(lv.ListItems()(lv.ListItems().Count()).Text(), u"a");
+  lv.ListItems().Remove(1);  // by position, after the sort
+  EXPECT_EQ(lv.ListItems().Count(), 3);
+  EXPECT_EQ(lv.ListItems()(1).Text(), u"b");
+  lv.ListItems().Clear();
+  lv.ListItems().Add(-1, u"", u"z");
+  EXPECT_EQ(lv.ListItems()(1).Text(), u"z");
+}
+
 }  // namespace

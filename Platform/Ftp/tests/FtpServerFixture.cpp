@@ -18,7 +18,7 @@
 
 // Sanitizer builds: libcurl 7.88 keeps the listing entries skipped in wildcard mode; that leak is
 // in the library, not in the code under test.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }
 
 namespace zftp::test {
 namespace {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace zqt::testing {
@@ -18,8 +20,8 @@ RealUser::RealUser(int timeoutMs) : timeoutMs_(timeoutMs) {
 
 RealUser::~RealUser() { alive_ = false; }
 
-RealUser& RealUser::On(const QString& windowName, std::function<void(QWidget&)> act) {
-  steps_.push_back(Step{windowName, std::move(act)});
+RealUser& RealUser::On(const QString& windowName, std::function<void(QWidget&)> act, std::function<bool()> ready) {
+  steps_.push_back(Step{windowName, std::move(act), std::move(ready)});
   return *this;
 }
 
@@ -35,6 +37,7 @@ void RealUser::Tick() {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && w->objectName() == steps_.front().name) target = w;
   }
+  if (target && steps_.front().ready && !steps_.front().ready()) target = nullptr;
   if (!target) {
     if (QDateTime::currentMSecsSinceEpoch() - waitingSince_ > timeoutMs_) {
       failures_.push_back("window " + steps_.front().name.toStdString() + " never came" +
@@ -75,7 +78,8 @@ void RealUser::Answer(QWidget& box, const QString& buttonText) {
   QAbstractButton* button = nullptr;
   if (mb) {
     for (QAbstractButton* b : mb->buttons())
-      if (buttonText.isEmpty() ? b == mb->defaultButton() : QString(b->text()).remove(QChar(u'&')) == QString(buttonText).remove(QChar(u'&')))
+      if (buttonText.isEmpty() ? b == mb->defaultButton()
+                               : QString(b->text()).remove(QChar(u'&')) == QString(buttonText).remove(QChar(u'&')))
         button = b;
     if (!button && !mb->buttons().isEmpty()) button = mb->buttons().front();
   }

@@ -19,7 +19,8 @@ class RealUser : public QObject {
   explicit RealUser(int timeoutMs = 20000);
   ~RealUser() override;
 
-  RealUser& On(const QString& windowName, std::function<void(QWidget&)> act);
+  // `ready`, when given, must also hold (what the person waits to see before acting).
+  RealUser& On(const QString& windowName, std::function<void(QWidget&)> act, std::function<bool()> ready = {});
   int Pending() const { return static_cast<int>(steps_.size()); }
   const std::vector<std::string>& Failures() const { return failures_; }
 
@@ -35,6 +36,7 @@ class RealUser : public QObject {
   struct Step {
     QString name;
     std::function<void(QWidget&)> act;
+    std::function<bool()> ready;
   };
   void Tick();
   std::deque<Step> steps_;

@@ -57,9 +57,9 @@ int Padding(const QWidget* w) {
 std::vector<std::string> CheckWindow(QtDriver& driver, zforms::Form& form) {
   std::vector<std::string> problems;
   auto problem = [&](const std::string& p) { problems.push_back(zcom::Utf16ToUtf8(form.Name()) + ": " + p); };
-  if (!form.Visible()) form.Show();
-  driver.Flush();
-  QWidget* window = driver.WindowOf(form);
+  form.Load();
+  // The window alone is shown: showing the form would run its activation.
+  QWidget* window = driver.ShowWindowOnly(form);
   if (!window) {
     problem("no window");
     return problems;
@@ -116,7 +116,8 @@ std::vector<std::string> CheckWindow(QtDriver& driver, zforms::Form& form) {
       if (v->model()->rowCount() != lv->ListItems().Count()) problem(Name(*c) + " shows another number of rows");
       for (int i = 1; i <= lv->ColumnHeaders().Count() && lv->View() == zc::lvwReport; ++i) {
         QString h = v->model()->headerData(i - 1, Qt::Horizontal).toString();
-        if (h != Q(lv->ColumnHeaders()(i).Text())) problem(Name(*c) + " header " + std::to_string(i) + " '" + S(h) + "'");
+        if (h != Q(lv->ColumnHeaders()(i).Text()))
+          problem(Name(*c) + " header " + std::to_string(i) + " '" + S(h) + "'");
         QFontMetrics hm(v->header()->font());
         if (hm.horizontalAdvance(h) > v->header()->sectionSize(i - 1))
           problem(Name(*c) + " header " + std::to_string(i) + " does not fit");
@@ -134,7 +135,8 @@ std::vector<std::string> CheckWindow(QtDriver& driver, zforms::Form& form) {
       QWidget* a = shown[i].second;
       QWidget* b = shown[j].second;
       if (a->parentWidget() != b->parentWidget()) continue;
-      QRect ra = a->geometry(), rb = b->geometry();
+      // Places in twips rounded to pixels may touch by one pixel.
+      QRect ra = a->geometry().adjusted(0, 0, -1, -1), rb = b->geometry().adjusted(0, 0, -1, -1);
       if (!ra.intersects(rb)) continue;
       bool onPage = (dynamic_cast<const zc::TabStrip*>(shown[i].first) && ra.contains(rb)) ||
                     (dynamic_cast<const zc::TabStrip*>(shown[j].first) && rb.contains(ra));

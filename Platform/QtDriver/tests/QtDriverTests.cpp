@@ -2,6 +2,7 @@
 // widgets, and real mouse and key input runs the controls' gestures in the platform's order.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,10 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "Controls/ListView.h"
 #include "Controls/ProgressBar.h"
 #include "Controls/Toolbar.h"
@@ -31,8 +36,8 @@
 
 namespace {
 namespace zc = zcontrols;
-using zqt::testing::RealUser;
 using zforms::Ctl;
+using zqt::testing::RealUser;
 
 class AllKinds : public zforms::Form {
  public:
@@ -54,8 +59,10 @@ class AllKinds : public zforms::Form {
     Layout().SetClientSize(7200, 7200);
     Layout().Arrange(zforms::TopToBottom({
         Show(Bar.Design()),
-        zforms::LeftToRight({Show(Label1.Design()), Show(Text1.Design(), 1), Show(Count.Design()), Show(Spin.Design())}),
-        zforms::On(Frame1.Design(), zforms::LeftToRight({Show(Check1.Design()), Show(Option1.Design()), Show(Option2.Design())})),
+        zforms::LeftToRight(
+            {Show(Label1.Design()), Show(Text1.Design(), 1), Show(Count.Design()), Show(Spin.Design())}),
+        zforms::On(Frame1.Design(),
+                   zforms::LeftToRight({Show(Check1.Design()), Show(Option1.Design()), Show(Option2.Design())})),
         Show(Combo1.Design()),
         zforms::On(Tabs.Design(), zforms::LeftToRight({Show(*tree, 1), Show(List1.Design(), 1)}), 1),
         Show(Progress.Design()),
@@ -71,7 +78,9 @@ class AllKinds : public zforms::Form {
     List1.Design().ItemClick = [this](zc::ListItem& i) { events.push_back(u"ItemClick " + i.Text()); };
     List1.Design().Click = [this] { events.push_back(u"Click"); };
     List1.Design().ColumnClick = [this](zc::ColumnHeader& c) { events.push_back(u"ColumnClick " + c.Text()); };
-    tree->OnMouseDown([this](std::int16_t b, std::int16_t, float, float) { events.push_back(u"MouseDown " + std::u16string(1, u'0' + b)); });
+    tree->OnMouseDown([this](std::int16_t b, std::int16_t, float, float) {
+      events.push_back(u"MouseDown " + std::u16string(1, u'0' + b));
+    });
     tree->OnNodeClick([this](zc::Node& n) { events.push_back(u"NodeClick " + n.Text()); });
     tree->OnClick([this] { events.push_back(u"TreeClick"); });
     Bar.Design().ButtonClick = [this](zc::ToolbarButton& b) { events.push_back(u"Button " + b.Key()); };
@@ -125,10 +134,12 @@ class AllKinds : public zforms::Form {
     Bar->Buttons().Add(-1, u"Exit", u"", zc::tbrDefault);
     Status->AddPanel(u"", u"Ready");
     auto& n = tree->Nodes();
-    zc::Node& root = n.Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"Root"), zcom::Variant(u"root"),
-                           zcom::Variant(u"Closed"));
-    n.Add(zcom::Variant(u"Root"), zcom::Variant(std::int32_t{zc::tvwChild}), zcom::Variant(u"A"), zcom::Variant(u"alpha"));
-    n.Add(zcom::Variant(u"Root"), zcom::Variant(std::int32_t{zc::tvwChild}), zcom::Variant(u"B"), zcom::Variant(u"beta"));
+    zc::Node& root = n.Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"Root"),
+                           zcom::Variant(u"root"), zcom::Variant(u"Closed"));
+    n.Add(zcom::Variant(u"Root"), zcom::Variant(std::int32_t{zc::tvwChild}), zcom::Variant(u"A"),
+          zcom::Variant(u"alpha"));
+    n.Add(zcom::Variant(u"Root"), zcom::Variant(std::int32_t{zc::tvwChild}), zcom::Variant(u"B"),
+          zcom::Variant(u"beta"));
     root.SetExpandedImage(zcom::Variant(u"Open"));
   }
   void Form_QueryUnload(std::int16_t& Cancel, std::int16_t mode) override {
@@ -146,7 +157,7 @@ class QtDriverTest : public ::testing::Test {
     driver.Flush();
     window = driver.WindowOf(*form);
     ASSERT_NE(window, nullptr);
-    QTest::qWaitForWindowExposed(window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
   }
   void TearDown() override {
     if (form->IsLoaded()) {
@@ -274,8 +285,9 @@ TEST_F(QtDriverTest, ListTreeToolbarTabAndMenuInput) {
   auto* strip = driver.WidgetOf(&*form->Tabs)->findChild<QTabBar*>();
   QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
   window->findChild<QMenuBar*>()->actions().front()->menu()->actions().front()->trigger();
-  std::vector<std::u16string> expected{u"ItemClick two.txt", u"Click", u"ColumnClick Size", u"MouseDown 1", u"NodeClick beta",
-                                       u"TreeClick", u"Button Exit", u"Tab Second", u"Menu Open"};
+  std::vector<std::u16string> expected{u"ItemClick two.txt", u"Click",          u"ColumnClick Size",
+                                       u"MouseDown 1",       u"NodeClick beta", u"TreeClick",
+                                       u"Button Exit",       u"Tab Second",     u"Menu Open"};
   EXPECT_EQ(form->events, expected);
   // A double click on a node opens it.
   QModelIndex root = tree->model()->index(0, 0);
@@ -324,10 +336,11 @@ TEST_F(QtDriverTest, ModalShowsNestAndMessageBoxesAnswer) {
   };
   RealUser user;
   user.On("frmAll", [&](QWidget& w) { RealUser::Click(RealUser::Find(w, "Ok")); })
-      .On("frmInner", [&](QWidget& w) {
-        order.push_back("inner shown, loops " + std::to_string(driver.ModalLoops()));
-        RealUser::Click(RealUser::Find(w, "Done"));
-      })
+      .On("frmInner",
+          [&](QWidget& w) {
+            order.push_back("inner shown, loops " + std::to_string(driver.ModalLoops()));
+            RealUser::Click(RealUser::Find(w, "Done"));
+          })
       .On("MsgBox", [&](QWidget& w) { RealUser::Answer(w, "No"); });
   form->Show(zforms::vbModal);
   EXPECT_TRUE(user.Failures().empty()) << user.Failures().front();
@@ -336,6 +349,26 @@ TEST_F(QtDriverTest, ModalShowsNestAndMessageBoxesAnswer) {
   EXPECT_EQ(answer, zforms::vbNo);
   EXPECT_EQ(driver.ModalLoops(), 0);
   inner->Unload();
+}
+
+}  // namespace
+
+namespace {
+
+// zhost --gui without any display: one line, exit status 2.
+TEST(ZhostGui, WithoutADisplaySaysSoInOneLineAndExits2) {
+  std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + ZHOST_BIN +
+                    " convert /nonexistent --to unix --gui 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(out.find("--gui needs a display"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -455,7 +455,9 @@ TEST(TagTree, FailedAllocationsNeverAddBlankNodes) {
     }
     EXPECT_EQ(hr, zcom::S_OK);
     EXPECT_TRUE(cleared);
-    if (allowed == 0) EXPECT_EQ(tree->Nodes().Count(), 0);
+    if (allowed == 0) {
+      EXPECT_EQ(tree->Nodes().Count(), 0);
+    }
     EXPECT_LT(tree->Nodes().Count(), 1222);
     for (auto& line : Dump(*tree)) EXPECT_TRUE(fullLines.count(line)) << U8(line);
   }

@@ -1,0 +1,39 @@
+// --gui: a command that shows windows lets the person at the screen work in real windows instead
+// of its built-in user. A command takes part in two lines:
+//   ZHOST_GUI_COMMAND("convert", usage, summary, RunConvert)   (registers it as one that has windows)
+//   zhost::DriverScope driver(builtInUser);                   (where it installed its built-in user)
+// main() takes "--gui" out of the arguments; without a display it says so and exits 2.
+#pragma once
+#include <memory>
+
+#include "Forms/Driver.h"
+
+namespace zqt {
+class QtDriver;
+}
+
+namespace zhost {
+
+// True when the command line asked for real windows.
+bool GuiRequested();
+// Called by main(): false (with a one-line message) when no display can be reached.
+bool StartGui();
+
+// While it lives, the forms are driven by the real windows (--gui) or by `builtInUser`
+// (nullptr: no driver of the command's own).
+class DriverScope {
+ public:
+  explicit DriverScope(zforms::Driver* builtInUser);
+  explicit DriverScope(zforms::Driver& builtInUser) : DriverScope(&builtInUser) {}
+  ~DriverScope();
+  DriverScope(const DriverScope&) = delete;
+  DriverScope& operator=(const DriverScope&) = delete;
+  bool Gui() const { return qt_ != nullptr; }
+
+ private:
+  std::unique_ptr<zqt::QtDriver> qt_;
+  zforms::Driver* previous_ = nullptr;
+  bool installed_ = false;
+};
+
+}  // namespace zhost

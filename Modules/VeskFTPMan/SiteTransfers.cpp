@@ -1,0 +1,149 @@
+// The site manager's commands that change the server: upload of the selected local files, delete
+// of the selected remote files, new and remove directory; the transfer-mode model.
+#include "Controls/Screen.h"
+#include "Forms/Driver.h"
+#include "FrmSiteManager.h"
+#include "FtpRules.h"
+#include "ModFtpManager.h"
+#include "SiteRules.h"
+
+namespace zelmar::ftp {
+
+namespace zc = zcontrols;
+using zcom::Variant;
+
+bool FrmSiteManager::IsASCIIFile(const std::u16string& lpFile) {
+  return IsAsciiContentType(ZRRfc1->GetContentType(lpFile));
+}
+
+void FrmSiteManager::CAuto_Click() {
+  const bool automatic = CAuto->Value() == zc::vbChecked;
+  BinaryMode->SetEnabled(!automatic);
+  ASCIIMode->SetEnabled(!automatic);
+  autoMode_ = automatic;
+  if (!automatic) FTP().SetBinaryTransfer(BinaryMode->Value());
+}
+
+void FrmSiteManager::ASCIIMode_Click() {
+  if (ASCIIMode->Value()) FTP().SetBinaryTransfer(false);
+}
+
+void FrmSiteManager::BinaryMode_Click() {
+  if (BinaryMode->Value()) FTP().SetBinaryTransfer(true);
+}
+
+void FrmSiteManager::FTP_TransferProgress(std::int64_t BytesTransferred, std::int64_t TotalBytes) {
+  auto& bar = *ProgressBar;
+  bar.SetVisible(true);
+  const ProgressRange r = ProgressOf(BytesTransferred, TotalBytes);
+  bar.SetValue(0);
+  bar.SetMax(r.max);
+  bar.SetValue(r.value);
+  if (r.finished) bar.SetVisible(false);
+  zforms::DoEvents();
+}
+
+void FrmSiteManager::dmUploadFiles() {
+  zc::Screen::SetMousePointer(zc::kHourglass);
+  // What to send is read once: the folder of the tree's selected node and the selected rows.
+  zc::Node* folderNode = LocalSystemDir().SelectedItem();
+  std::vector<std::u16string> names;
+  auto& rows = LocalSystemFiles->ListItems();
+  for (int i = 1; i <= rows.Count(); ++i)
+    if (rows(i).Selected()) names.push_back(rows(i).Text());
+  const std::u16string folder = folderNode && !names.empty() ? LocalFolderPath(folderNode->FullPath()) : u"";
+  auto& ftp = FTP();
+  try {
+    for (const auto& name : names) {
+      const std::u16string local = folder + name;
+      if (autoMode_) ftp.SetBinaryTransfer(!IsASCIIFile(name));  // text mode sends text content only
+      ftp.SetLocalFile(local);
+      ftp.SetRemoteFile(name);
+      dmGetLogInfo(Text(FtpText::MG_FTP_LOG_UPLOAD) + ftp.RemoteFile());
+      uploading_ = true;
+      ftp.UploadFile();
+      uploading_ = false;
+      dmGetLogInfo(name + u" " + Text(FtpText::MG_FTP_UPLOAD_DONE));
+      if (held_ != Held::None) break;  // a close or disconnection is waiting
+    }
+  } catch (const zc::ScriptAbort&) {
+    uploading_ = false;
+    throw;
+  } catch (const zcom::ComError& e) {
+    // The error's text names the remote file and says when it may be incomplete.
+    uploading_ = false;
+    ProgressBar->SetVisible(false);
+    if (LogError(e)) return;
+    zc::Screen::SetMousePointer(zc::kDefault);
+    return;
+  }
+  zc::Screen::SetMousePointer(zc::kDefault);
+  if (held_ == Held::None) dmOpenRemoteNode();
+}
+
+void FrmSiteManager::dmDeleteRemoteFiles() {
+  std::vector<std::u16string> names;
+  auto& rows = RemoteSystemFiles->ListItems();
+  for (int i = 1; i <= rows.Count(); ++i)
+    if (rows(i).Selected()) names.push_back(rows(i).Text());
+  for (const auto& name : names) {
+    try {
+      dmGetLogInfo(Text(FtpText::MG_FTP_LOG_DELETE_FILE) + name);
+      FTP().DeleteRemoteFile(name);
+    } catch (const zc::ScriptAbort&) {
+      throw;
+    } catch (const zcom::ComError& e) {
+      if (LogError(e)) return;
+    }
+  }
+  dmOpenRemoteNode();
+}
+
+void FrmSiteManager::dmNewRemoteDir() {
+  const std::u16string name = zforms::InputBox(Text(FtpText::MG_FTP_ASK_DIR_NAME), std::u16string(kManagerTitle), u"");
+  if (name.empty()) return;
+  if (!IsSendableDirectoryName(name)) {
+    ShowMessage(kAppTitle, Text(FtpText::MG_FTP_INVALID_FILENAME), zcom::services::kStyleExclamation);
+    return;
+  }
+  try {
+    auto& ftp = FTP();
+    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_MAKE_DIR) + ftp.RemoteDirectory() + u"/" + name);
+    ftp.MakeRemoteDirectory(name);
+    // The directory was made in the current directory: its node goes under that directory's node.
+    zc::TreeView& tree = RemoteSystemDir();
+    zc::Node* parent = remoteCurrent_ ? remoteCurrent_ : tree.SelectedItem();
+    if (!parent) return;
+    AddRemoteFolderNode(*parent, name);
+  } catch (const zc::ScriptAbort&) {
+    throw;
+  } catch (const zcom::ComError& e) {
+    LogError(e);
+  }
+}
+
+void FrmSiteManager::dmDeleteRemoteDir() {
+  zc::TreeView& tree = RemoteSystemDir();
+  zc::Node* node = tree.SelectedItem();
+  // Never the root; the path is the selected node's own, whatever the current directory is.
+  if (!node || node->Index() <= 1 || !node->Parent()) return;
+  try {
+    auto& ftp = FTP();
+    const std::u16string path = RemotePathOfNode(node->FullPath(), ftp.RemoteHost().size());
+    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_REMOVE_DIR) + path);
+    ftp.RemoveRemoteDirectory(path);
+    zc::Node* parent = node->Parent();
+    parent->SetSelected(true);
+    for (zc::Node* n = remoteCurrent_; n; n = n->Parent())
+      if (n == node) remoteCurrent_ = parent;
+    tree.Nodes().Remove(*node);
+  } catch (const zc::ScriptAbort&) {
+    throw;
+  } catch (const zcom::ComError& e) {
+    LogError(e);
+    return;
+  }
+  dmOpenRemoteNode();
+}
+
+}  // namespace zelmar::ftp

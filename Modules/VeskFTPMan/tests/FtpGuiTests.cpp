@@ -1,0 +1,177 @@
+// The FTP library's windows on the real-window driver: the layout of each window in both
+// languages, a download through real clicks against a real FTP server, and the connect dialog
+// shown from inside the FTP window returning to it.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include "FrmFtpClient.h"
+#include "FrmFtpConnect.h"
+#include "Ftp/tests/FtpServerFixture.h"
+#include "SingleClientSupport.h"
+#include "ModFtpManager.h"
+#include "QtDriver.h"
+#include "RealUser.h"
+#include "VeskFtp.h"
+#include "VeskTestSupport.h"
+#include "WindowCheck.h"
+
+using namespace vftp;
+using zcom::Variant;
+using zqt::testing::RealUser;
+namespace zc = zcontrols;
+
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new vftp::testing::ServicesRegistryEnvironment());
+
+std::u16string U(const std::string& s) { return zcom::Utf8ToUtf16(s); }
+
+// A press on the node of that text in the tree widget.
+void ClickNode(QWidget& window, const QString& text) {
+  auto* tree = qobject_cast<QTreeView*>(RealUser::Find(window, "RemoteSystemDir"));
+  ASSERT_NE(tree, nullptr);
+  QModelIndexList hits =
+      tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_FALSE(hits.isEmpty()) << text.toStdString();
+  tree->scrollTo(hits.front());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(hits.front()).center());
+}
+
+void ClickRow(QWidget& window, const QString& text) {
+  auto* list = qobject_cast<QTreeView*>(RealUser::Find(window, "RemoteSystemFiles"));
+  ASSERT_NE(list, nullptr);
+  QModelIndexList hits = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+  ASSERT_FALSE(hits.isEmpty()) << text.toStdString();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.front()).center());
+}
+
+// Toolbar button `key` (Connect, Disconnect, Transfer, Exit).
+void ClickTool(QWidget& window, const char* key) {
+  auto* bar = qobject_cast<QToolBar*>(RealUser::Find(window, "FTPClientToolbar"));
+  ASSERT_NE(bar, nullptr);
+  for (QAction* a : bar->actions())
+    if (a->objectName() == key) RealUser::Click(bar->widgetForAction(a));
+}
+
+void AcceptSave(QWidget& dialog) {
+  auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  QTest::keyClick(name, Qt::Key_Return);
+}
+
+class FtpGui : public zftp::test::FtpServerTest {
+ protected:
+  void SetUp() override {
+    FtpServerTest::SetUp();
+    if (IsSkipped()) return;
+    zftp::test::WriteFile(server.Root() / "pub" / "notes.txt", "one\r\ntwo\r\n");
+    zftp::test::WriteFile(server.Root() / "pub" / "deeper" / "x.html", "<p>");
+    zftp::test::WriteFile(server.Root() / "top.html", "<html>");
+  }
+  void TearDown() override {
+    SetLanguage(2);
+    FtpServerTest::TearDown();
+  }
+  zcom::ComPtr<zcom::IDispatch> Client(const std::string& password) {
+    return vftp::testing::SingleClientFor(server, password);
+  }
+  std::u16string Open(zcom::IDispatch* d) { return vftp::testing::OpenFromFtp(d); }
+  void Check(zforms::Form& form, const std::string& shot) {
+    for (const auto& p : zqt::testing::CheckWindow(driver, form)) ADD_FAILURE() << p;
+    zqt::testing::SaveScreenshot(driver, form, shot);
+  }
+
+  zqt::QtDriver driver;
+};
+
+TEST_F(FtpGui, EveryWindowIsLaidOutInBothLanguages) {
+  for (std::int16_t language : {1, 2}) {
+    SCOPED_TRACE(language);
+    const std::string lang = language == 1 ? "fr" : "en";
+    SetLanguage(language);
+    FrmFtpConnect& connect = *frmFtpConnect();
+    connect.CHost->SetText(U(server.HostPort()));
+    connect.CUserID->SetText(u"webmaster");
+    connect.CPassword->SetText(u"secret");
+    Check(connect, "ftp-frmFtpConnect-" + lang);
+    connect.CanUnload = true;
+    connect.Unload();
+
+    FrmFtpClient& w = *frmFTPClient();
+    w.vrFTP_COMMAND = u"Open";
+    w.Load();
+    w.RemotePWD->SetCaption(U(server.HostPort() + "/pub"));
+    auto& nodes = w.RemoteSystemDir().Nodes();
+    zc::Node& root = nodes.Add(Variant::Missing(), Variant::Missing(), Variant(u"Root"),
+                               Variant(U(server.HostPort() + "/")), Variant(u"NetHood"));
+    for (const char16_t* folder : {u"pub", u"images", u"cgi-bin"})
+      nodes.Add(Variant(u"Root"), Variant(std::int32_t{zc::tvwChild}), Variant::Missing(), Variant(folder),
+                Variant(u"Closed"));
+    root.SetExpanded(true);
+    for (const char16_t* file : {u"index.html", u"notes.txt", u"logo.gif"}) {
+      zc::ListItem& row = w.RemoteSystemFiles->ListItems().Add(-1, u"", file, Variant(), Variant(u"HtmlFile"));
+      row.SetSubItems(1, u"text/html");
+      row.SetSubItems(2, u"1024");
+    }
+    w.cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + U(server.HostPort()));
+    Check(w, "ftp-frmFTPClient-" + lang);
+    w.CanUnload = true;
+    w.Unload();
+  }
+}
+
+TEST_F(FtpGui, DownloadsAFileThroughRealClicks) {
+  auto d = Client(server.Settings().password);
+  RealUser user;
+  user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+      .On("frmFTPClient",
+          [](QWidget& w) {
+            ClickNode(w, "pub");
+            ClickRow(w, "notes.txt");
+            ClickTool(w, "Transfer");
+          })
+      .On("SaveDialog", AcceptSave)
+      .On("MsgBox", [](QWidget& w) { RealUser::Answer(w); });
+  const std::u16string path = Open(d.Get());
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(user.Pending(), 0);
+  EXPECT_EQ(path, U((server.LocalDir() / "notes.txt").string()));
+  EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "notes.txt"), "one\ntwo\n");
+  EXPECT_FALSE(frmFTPClient().Exists());
+  EXPECT_EQ(driver.ModalLoops(), 0);
+}
+
+TEST_F(FtpGui, TheConnectDialogShownFromTheFtpWindowReturnsToIt) {
+  auto d = Client("wrong password");
+  int loopsInside = 0;
+  bool listedAfter = false;
+  RealUser user;
+  user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+      .On("frmFTPClient", [](QWidget& w) { ClickTool(w, "Connect"); })  // the login failed: connect again
+      .On("frmFtpConnect",
+          [&](QWidget& w) {
+            loopsInside = driver.ModalLoops();
+            RealUser::Type(RealUser::Find(w, "CHost"), QString::fromStdString(server.HostPort()));
+            RealUser::Type(RealUser::Find(w, "CUserID"), QString::fromStdString(server.Settings().user));
+            RealUser::Type(RealUser::Find(w, "CPassword"), QString::fromStdString(server.Settings().password));
+            RealUser::Click(RealUser::Find(w, "cmdConnect"));
+          })
+      .On(
+          "frmFTPClient",
+          [&](QWidget& w) {
+            listedAfter = frmFTPClient()->RemoteSystemDir().Nodes().Count() > 0;
+            ClickTool(w, "Exit");
+          },
+          [] { return !frmFTPClient()->Busy(); });  // the person waits for the listing
+  EXPECT_EQ(Open(d.Get()), u"");
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(user.Pending(), 0);
+  EXPECT_EQ(loopsInside, 2);  // the dialog ran inside the FTP window's modal loop
+  EXPECT_TRUE(listedAfter);
+  EXPECT_EQ(driver.ModalLoops(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The converter's windows on the real-window driver: each window's layout in both languages,
+// and a folder converted through real clicks.
+#include <QTest>
+
+#include "Converter.h"
+#include "Forms.h"
+#include "Global.h"
+#include "QtDriver.h"
+#include "RealUser.h"
+#include "RegistryEnvironment.h"
+#include "TempTree.h"
+#include "WindowCheck.h"
+
+using namespace zconv;
+using zqt::testing::RealUser;
+
+namespace {
+
+const auto* const kEnv =
+    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment("zconvgui", {ZELMAR_SERVICES_LIB}));
+
+class ConverterGui : public TempTree {
+ protected:
+  void TearDown() override {
+    for (zforms::Form* f : zforms::LoadedForms()) f->Unload();
+    TempTree::TearDown();
+  }
+  void Check(zforms::Form& form, const std::string& shot) {
+    for (const auto& p : zqt::testing::CheckWindow(driver_, form)) ADD_FAILURE() << p;
+    zqt::testing::SaveScreenshot(driver_, form, shot);
+  }
+  zqt::QtDriver driver_;
+};
+
+TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
+  Write("site/index.html", "<p>\r\nx</p>\r\n");
+  Write("site/notes/readme.txt", "a\rb\r");
+  for (std::int32_t language : {fcFrench, fcEnglish}) {
+    SCOPED_TRACE(language);
+    const std::string lang = language == fcFrench ? "fr" : "en";
+    Global().gLanguage = language;
+    Global().gFontName = u"MS Sans Serif";
+    Global().gPlatForm = fcUnix;
+
+    FrmMessage& wait = *frmMessage();
+    wait.Load();
+    wait.Label1->SetCaption(French() ? u"Vérification du format des fichiers. Patientez SVP !"
+                                     : u"Verifying Files Format. Please Wait !");
+    Check(wait, "converter-frmMessage-" + lang);
+    wait.Unload();
+
+    FrmConvert& convert = *frmConvert();
+    convert.pmGetLocalDir(zcom::Utf8ToUtf16(Path("site")));
+    for (zcontrols::Node* node : convert.lvFolders().Nodes().All()) ListFilesToConvert(node->FullPath());
+    ASSERT_EQ(convert.lvFiles->ListItems().Count(), 2);
+    Check(convert, "converter-frmConvert-" + lang);
+    convert.Unload();
+
+    FrmMessage2& message = *frmMessage2();
+    message.Label1->SetCaption(EndMessage(2));
+    Check(message, "converter-frmMessage2-" + lang);
+    message.Unload();
+  }
+}
+
+TEST_F(ConverterGui, AFolderIsConvertedThroughRealClicks) {
+  std::string page = Write("a.html", "<p>\r\nx</p>\r\n");
+  std::string script = Write("sub/b.js", "a\rb\r");
+  zcom::IUnknown* unk = nullptr;
+  ASSERT_EQ(CreateConverter(&unk), zcom::S_OK);
+  auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<IConverter>(IID_Converter);
+  ASSERT_EQ(conv->put_Language(fcEnglish), zcom::S_OK);
+  std::u16string shown;
+  int rowsShown = -1;
+  RealUser user;
+  user.On("frmConvert",
+          [&](QWidget& w) {
+            FrmConvert& f = *frmConvert();
+            rowsShown = f.lvFiles->ListItems().Count();
+            RealUser::Click(RealUser::Find(w, "cmdConvert"));
+          })
+      .On("frmMessage2", [&](QWidget& w) {
+        shown = frmMessage2()->Label1->Caption();
+        QTest::keyClick(RealUser::Find(w, "cmdOk"), Qt::Key_Space);
+      });
+  zcom::BStr folder(zcom::Utf8ToUtf16(root_.string()));
+  ASSERT_EQ(conv->VerifyFormat(folder.Get(), fcUnix), zcom::S_OK);
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(user.Pending(), 0);
+  EXPECT_EQ(rowsShown, 2);
+  EXPECT_EQ(shown, u"End of Convertion.");
+  EXPECT_EQ(Read(page), "<p>\nx</p>\n");
+  EXPECT_EQ(Read(script), "a\nb\n");
+  EXPECT_TRUE(zforms::LoadedForms().empty());
+  EXPECT_EQ(driver_.ModalLoops(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// zhost convert as a user meets it: the built program on small fixtures, its output and exit code.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TempTree.h"
+
+namespace {
+
+struct HostRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class ZhostConvert : public TempTree {
+ protected:
+  void SetUp() override {
+    TempTree::SetUp();
+    registry_ = Path("registry.tsv");
+    ASSERT_EQ(Zhost({"register"}).status, 0);
+    std::filesystem::create_directories(root_ / "site");
+  }
+
+  // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first.
+  HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0) {
+    std::string out = Path("stdout"), err = Path("stderr");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+          e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      if (fileLimit > 0) {
+        rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::vector<char*> argv{const_cast<char*>(ZHOST_BIN)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(ZHOST_BIN, argv.data());
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    HostRun r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Read(out);
+    r.err = Read(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+  }
+
+  std::string registry_;
+};
+
+TEST_F(ZhostConvert, AMissingFolderOrAFileIsRefusedInOneLine) {
+  std::string file = Write("site/a.txt", "x\r\n");
+  struct Case {
+    std::string folder, message;
+  } cases[] = {
+      {Path("missing"), "zhost convert: " + Path("missing") + ": no such folder\n"},
+      {file, "zhost convert: " + file + " is not a folder\n"},
+  };
+  for (const auto& c : cases) {
+    HostRun r = Zhost({"convert", c.folder, "--to", "unix"});
+    EXPECT_EQ(r.status, 1) << c.folder;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Read(file), "x\r\n");
+}
+
+TEST_F(ZhostConvert, ConvertsAndExitsZero) {
+  std::string a = Write("site/a.txt", "one\r\n");
+  Write("site/bin.txt", std::string("b\0\r\n", 4));
+  std::filesystem::create_symlink(root_ / "site" / "a.txt", root_ / "site" / "link.txt");
+  HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("End of Convertion.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("skipped:"), std::string::npos) << "skips are listed only with --verbose";
+  EXPECT_EQ(Read(a), "one\n");
+
+  r = Zhost({"convert", Path("site"), "--to", "dos", "--verbose"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("skipped: " + Path("site/bin.txt") + ": not text\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("skipped: " + Path("site/link.txt") + ": symbolic link\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ZhostConvert, UnderAFileSizeLimitTheFileFailsAloneWithItsReason) {
+  std::string small = Write("site/a.txt", "one\n");
+  std::string text;
+  while (text.size() < (1u << 20)) text += "line\n";
+  std::string big = Write("site/big.txt", text);
+  HostRun r = Zhost({"convert", Path("site"), "--to", "dos"}, 256 * 1024);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("End of Convertion. 1 File Could Not Be Converted.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not converted: " + big + ": file too large\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Read(small), "one\r\n");
+  EXPECT_EQ(Read(big), text);
+  EXPECT_EQ(EntryCount("site"), 2) << "no temporary left behind";
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// The registry file: where it is, whether it may be trusted, reading and atomic rewriting.
+//
+// The file and its folder are used only when they belong to the current user (or to root) and
+// nobody else may write them, the way ssh treats its files: a registry names libraries that get
+// loaded into the process, so a file that another user could have placed or changed is refused.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include "Registry.h"
+
+namespace zcom::registry {
+
+namespace {
+namespace fs = std::filesystem;
+
+std::mutex gPathMutex;
+std::string gPathOverride;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// Owned by us or by root, and not writable by group or others.
+bool Trusted(const struct stat& st) {
+  return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
+
+// Checks the folder that holds (or will hold) the registry file. A folder that does not exist yet
+// is fine for reading (there is nothing to read) and is created, private, for writing.
+HRESULT CheckFolder(const fs::path& folder, bool forWriting, std::string* why) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT)
+      return *why = Reason("cannot use the registry folder " + folder.string(), errno), E_ACCESSDENIED;
+    if (!forWriting) return S_OK;
+    // Create the missing folders one by one, private to the user.
+    fs::path built;
+    for (const auto& part : folder) {
+      built /= part;
+      if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST)
+        return *why = Reason("cannot create the registry folder " + built.string(), errno), E_ACCESSDENIED;
+    }
+    if (::stat(folder.c_str(), &st) != 0)
+      return *why = Reason("cannot use the registry folder " + folder.string(), errno), E_ACCESSDENIED;
+  }
+  if (!S_ISDIR(st.st_mode)) return *why = "the registry folder " + folder.string() + " is not a folder", E_ACCESSDENIED;
+  if (!Trusted(st))
+    return *why = "the registry folder " + folder.string() +
+                  " belongs to another user or may be written by others; refusing to use it",
+           E_ACCESSDENIED;
+  if (forWriting && ::access(folder.c_str(), W_OK | X_OK) != 0)
+    return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
+  return S_OK;
+}
+
+// Checks an open registry file.
+HRESULT CheckFile(int fd, const std::string& path, std::string* why) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return *why = Reason("cannot read the registry " + path, errno), E_ACCESSDENIED;
+  if (S_ISDIR(st.st_mode)) return *why = "the registry " + path + " is a folder, not a file", E_ACCESSDENIED;
+  if (!S_ISREG(st.st_mode)) return *why = "the registry " + path + " is not a regular file", E_ACCESSDENIED;
+  if (!Trusted(st))
+    return *why = "the registry " + path + " belongs to another user or may be written by others; refusing to use it",
+           E_ACCESSDENIED;
+  return S_OK;
+}
+
+// Opens the registry for reading: -1 with S_OK when it does not exist yet.
+HRESULT OpenForReading(const std::string& path, int* fd, std::string* why) {
+  *fd = -1;
+  if (path.empty())
+    return *why = "no registry file: set ZELMAR_REGISTRY to its path (there is no home folder)", E_ACCESSDENIED;
+  if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return *why = "the registry " + path + " is a folder, not a file", E_ACCESSDENIED;
+  HRESULT hr = CheckFolder(FolderOf(path), false, why);
+  if (Failed(hr)) return hr;
+  *fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (*fd < 0) {
+    if (errno == ENOENT) return S_OK;
+    if (errno == ELOOP)
+      return *why = "the registry " + path + " is a symbolic link; refusing to use it", E_ACCESSDENIED;
+    return *why = Reason("cannot read the registry " + path, errno), E_ACCESSDENIED;
+  }
+  hr = CheckFile(*fd, path, why);
+  if (Failed(hr)) {
+    ::close(*fd);
+    *fd = -1;
+  }
+  return hr;
+}
+
+bool ReadWhole(int fd, std::string* text) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text->append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteWhole(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+HRESULT WriteAll(const std::vector<Entry>& entries, std::string* why) {
+  const std::string path = Path();
+  if (path.empty())
+    return *why = "no registry file: set ZELMAR_REGISTRY to its path (there is no home folder)", E_ACCESSDENIED;
+  const fs::path folder = FolderOf(path);
+  HRESULT hr = CheckFolder(folder, true, why);
+  if (Failed(hr)) return hr;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return *why = "the registry " + path + " is a folder, not a file", E_ACCESSDENIED;
+    if (!S_ISREG(st.st_mode))
+      return *why = "the registry " + path + " is not a regular file; refusing to replace it", E_ACCESSDENIED;
+  }
+  std::string text;
+  for (const auto& e : entries) text += e.progId + '\t' + e.clsid.ToString() + '\t' + e.libraryPath + '\n';
+
+  // A new file of our own, never an existing name or a link someone placed there.
+  std::random_device random;
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
+  bool ok = WriteWhole(fd, text) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  int error = errno;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    *why = Reason("cannot write the registry " + path, error);
+    return E_ACCESSDENIED;
+  }
+  return S_OK;
+}
+
+std::string& LastError() {
+  static std::string text;
+  return text;
+}
+
+void NoteError(HRESULT hr, const std::string& why) {
+  std::lock_guard lock(gPathMutex);
+  LastError() = Failed(hr) ? why : std::string();
+}
+}  // namespace
+
+std::string Path() {
+  {
+    std::lock_guard lock(gPathMutex);
+    if (!gPathOverride.empty()) return gPathOverride;
+  }
+  if (const char* e = std::getenv("ZELMAR_REGISTRY"); e && *e) return e;
+  fs::path base;
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    base = x;
+  else if (const char* h = std::getenv("HOME"); h && *h)
+    base = fs::path(h) / ".config";
+  else
+    return {};  // never a shared folder such as /tmp
+  return (base / "zelmar" / "registry.tsv").string();
+}
+
+void SetPath(std::string path) {
+  std::lock_guard lock(gPathMutex);
+  gPathOverride = std::move(path);
+}
+
+HRESULT Check(bool forWriting, std::string* why) {
+  std::string reason;
+  int fd = -1;
+  HRESULT hr = OpenForReading(Path(), &fd, &reason);
+  if (fd >= 0) ::close(fd);
+  if (Succeeded(hr) && forWriting) {
+    const std::string path = Path();
+    hr = CheckFolder(FolderOf(path), true, &reason);
+    struct stat st {};
+    if (Succeeded(hr) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      reason = "the registry " + path + " is a folder, not a file";
+      hr = E_ACCESSDENIED;
+    }
+  }
+  if (why) *why = reason;
+  return hr;
+}
+
+void NoteProblem(const std::string& text) { NoteError(E_FAIL, text); }
+
+std::string LastProblem() {
+  std::lock_guard lock(gPathMutex);
+  return LastError();
+}
+
+HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
+  out->clear();
+  std::string why;
+  int fd = -1;
+  HRESULT hr = OpenForReading(Path(), &fd, &why);
+  NoteError(hr, why);
+  if (Failed(hr) || fd < 0) return hr;
+  std::string text;
+  bool ok = ReadWhole(fd, &text);
+  ::close(fd);
+  if (!ok) {
+    NoteError(E_ACCESSDENIED, "cannot read the registry " + Path());
+    return E_ACCESSDENIED;
+  }
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty()) continue;
+    std::istringstream ls(line);
+    std::string prog, id, path;
+    std::optional<Guid> g;
+    if (std::getline(ls, prog, '\t') && std::getline(ls, id, '\t') && std::getline(ls, path)) g = Guid::TryParse(id);
+    if (!g || prog.empty() || path.empty() || path.find('\t') != std::string::npos) {
+      if (damaged) damaged->push_back({number, line});  // skipped, not fatal
+      continue;
+    }
+    out->push_back({prog, *g, path});
+  }
+  return S_OK;
+}
+
+std::vector<Entry> ReadAll() {
+  std::vector<Entry> out;
+  Read(&out, nullptr);
+  return out;
+}
+
+HRESULT Write(const Entry& e) {
+  std::vector<Entry> all;
+  HRESULT hr = Read(&all, nullptr);
+  if (Failed(hr)) return hr;
+  std::erase_if(all, [&](const Entry& x) { return x.clsid == e.clsid || Lower(x.progId) == Lower(e.progId); });
+  all.push_back(e);
+  std::string why;
+  hr = WriteAll(all, &why);
+  NoteError(hr, why);
+  return hr;
+}
+
+HRESULT Remove(const CLSID& clsid) {
+  std::vector<Entry> all;
+  HRESULT hr = Read(&all, nullptr);
+  if (Failed(hr)) return hr;
+  std::erase_if(all, [&](const Entry& x) { return x.clsid == clsid; });
+  std::string why;
+  hr = WriteAll(all, &why);
+  NoteError(hr, why);
+  return hr;
+}
+
+}  // namespace zcom::registry
