@@ -44,7 +44,7 @@ TEST_P(ZhostNumbers, RefuseWhatTheOptionDoesNotTake) {
   for (const Bad& bad : cases) {
     Outcome r = RunWith(bad.set);
     EXPECT_EQ(r.exitCode, 2) << bad.set << "\n" << r;
-    EXPECT_EQ(r.err, prefix + bad.err) << bad.set;
+    EXPECT_THAT(r.err, testing::StartsWith(prefix + bad.err)) << bad.set;  // tree adds its usage
     EXPECT_EQ(r.out, "") << bad.set;
   }
   EXPECT_EQ(Entries(Dir() / "site"), std::vector<std::string>{"page.html"});
