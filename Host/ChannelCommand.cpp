@@ -23,6 +23,7 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -53,9 +54,10 @@ void SplitIndex(const std::u16string& full, std::u16string* name, int* index) {
   auto open = full.find(u'(');
   if (open == std::u16string::npos || full.back() != u')') return;
   std::string digits = Utf16ToUtf8(full.substr(open + 1, full.size() - open - 2));
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return;
+  auto number = ParseWholeNumber(digits);
+  if (!number || digits.find_first_not_of("0123456789") != std::string::npos) return;
   *name = full.substr(0, open);
-  *index = std::atoi(digits.c_str());
+  *index = *number;
 }
 
 zc::Control* FindNamed(zforms::Form& form, const std::u16string& full) {
@@ -240,7 +242,7 @@ int Usage() {
 int RunChannel(const std::vector<std::string>& args) {
   std::string base, root, out;
   std::vector<ChannelStep> steps;
-  std::vector<std::pair<std::string, std::int32_t>> sets;
+  std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
@@ -273,12 +275,17 @@ int RunChannel(const std::vector<std::string>& args) {
         steps.push_back(ChannelStep{false, std::move(action), {}});
       }
     } else if (a == "--set") {
-      if (!SplitPair(args[++i], &name, &value) || (name != "SaveFormat" && name != "Language") || value.empty() ||
-          value.find_first_not_of("0123456789-") != std::string::npos) {
+      PropertySet set;
+      std::string error;
+      if (!ParsePropertySet(args[++i], &set, &error)) {
+        std::fprintf(stderr, "zhost channel: %s\n", error.c_str());
+        return 2;
+      }
+      if (set.name != "SaveFormat" && set.name != "Language") {
         std::fprintf(stderr, "zhost channel: --set takes SaveFormat=N or Language=N\n");
         return 2;
       }
-      sets.emplace_back(name, static_cast<std::int32_t>(std::atol(value.c_str())));
+      sets.push_back(std::move(set));
     } else {
       std::fprintf(stderr, "zhost channel: unexpected argument '%s'\n", a.c_str());
       return Usage();
@@ -294,13 +301,12 @@ int RunChannel(const std::vector<std::string>& args) {
                  static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }
-  for (const auto& [name, value] : sets) {
-    hr = PutProperty(channel.Get(), Utf8ToUtf16(name), Variant(value));
-    if (Failed(hr)) {
-      std::fprintf(stderr, "zhost channel: cannot set %s (status 0x%08X: %s)\n", name.c_str(),
-                   static_cast<unsigned>(hr), StatusText(hr));
-      return 2;
-    }
+  std::string refused;
+  hr = ApplyPropertySets(channel.Get(), sets, &refused);
+  if (Failed(hr)) {
+    std::fprintf(stderr, "zhost channel: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
+                 static_cast<unsigned>(hr), StatusText(hr));
+    return 2;
   }
   ChannelUser user(std::move(steps), Utf8ToUtf16(out));
   zforms::Driver* previous = zforms::SetDriver(&user);
