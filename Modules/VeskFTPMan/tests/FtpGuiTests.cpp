@@ -18,14 +18,14 @@
 #include "VeskTestSupport.h"
 #include "WindowCheck.h"
 
-using namespace vftp;
+using namespace zelmar::ftp;
 using zcom::Variant;
 using zqt::testing::RealUser;
 namespace zc = zcontrols;
 
 namespace {
 
-const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new vftp::testing::ServicesRegistryEnvironment());
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new zelmar::ftp::testing::ServicesRegistryEnvironment());
 
 std::u16string U(const std::string& s) { return zcom::Utf8ToUtf16(s); }
 
@@ -76,9 +76,9 @@ class FtpGui : public zftp::test::FtpServerTest {
     FtpServerTest::TearDown();
   }
   zcom::ComPtr<zcom::IDispatch> Client(const std::string& password) {
-    return vftp::testing::SingleClientFor(server, password);
+    return zelmar::ftp::testing::SingleClientFor(server, password);
   }
-  std::u16string Open(zcom::IDispatch* d) { return vftp::testing::OpenFromFtp(d); }
+  std::u16string Open(zcom::IDispatch* d) { return zelmar::ftp::testing::OpenFromFtp(d); }
   void Check(zforms::Form& form, const std::string& shot) {
     for (const auto& p : zqt::testing::CheckWindow(driver, form)) ADD_FAILURE() << p;
     zqt::testing::SaveScreenshot(driver, form, shot);

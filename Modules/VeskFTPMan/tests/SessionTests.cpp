@@ -45,9 +45,9 @@ class VeskFtpSession : public zftp::test::FtpServerTest {
   }
 
   zcom::ComPtr<zcom::IDispatch> Client(const std::string& password) {
-    return vftp::testing::SingleClientFor(server, password);
+    return zelmar::ftp::testing::SingleClientFor(server, password);
   }
-  std::u16string Open(zcom::IDispatch* d) { return vftp::testing::OpenFromFtp(d); }
+  std::u16string Open(zcom::IDispatch* d) { return zelmar::ftp::testing::OpenFromFtp(d); }
 
   static zc::Node* NodeNamed(FrmFtpClient& w, std::u16string_view text) {
     for (zc::Node* n : w.RemoteSystemDir().Nodes().All())

@@ -9,7 +9,7 @@
 #include "Ftp/tests/FtpServerFixture.h"
 #include "VeskFtp.h"
 
-namespace vftp::testing {
+namespace zelmar::ftp::testing {
 
 inline zcom::ComPtr<zcom::IDispatch> SingleClientFor(const zftp::test::FtpServer& server, const std::string& password) {
   auto U = [](const std::string& s) { return zcom::Variant(zcom::Utf8ToUtf16(s)); };
@@ -30,4 +30,4 @@ inline std::u16string OpenFromFtp(zcom::IDispatch* d) {
   return r.ToText();
 }
 
-}  // namespace vftp::testing
+}  // namespace zelmar::ftp::testing

@@ -11,7 +11,7 @@
 #include "TempTree.h"
 #include "WindowCheck.h"
 
-using namespace zconv;
+using namespace zelmar::converter;
 using zqt::testing::RealUser;
 
 namespace {
