@@ -28,21 +28,6 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-std::vector<std::u16string> Segments(const std::u16string& path) {
-  std::vector<std::u16string> out;
-  std::u16string cur;
-  for (char16_t c : path) {
-    if (c == u'/') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
 struct Step {
   enum Kind { Upload, MakeDir, Delete, RemoveDir } kind;
   std::vector<std::u16string> folder;  // Upload: the site sub-folder, by segments
@@ -277,7 +262,7 @@ int RunSite(const std::vector<std::string>& args) {
     else if (a == "--delete")
       steps.push_back({Step::Delete, {}, {valueU}});
     else if (a == "--upload") {
-      auto segments = Segments(valueU);
+      auto segments = PathSegments(valueU);
       if (segments.empty()) return Usage();
       std::u16string name = segments.back();
       segments.pop_back();
@@ -307,7 +292,7 @@ int RunSite(const std::vector<std::string>& args) {
                  static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }
-  SiteUser builtIn(Segments(Utf8ToUtf16(cd)), std::move(steps));
+  SiteUser builtIn(PathSegments(Utf8ToUtf16(cd)), std::move(steps));
   zforms::Driver* previous = zforms::SetDriver(&builtIn);
   auto put = [&](const char16_t* name, Variant v) {
     HRESULT r = PutProperty(manager.Get(), name, std::move(v));
