@@ -1,5 +1,8 @@
 #include "ChannelFile.h"
 
+#include <cstdlib>
+
+#include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "DayCount.h"
 #include "FrmChannels.h"
@@ -33,6 +36,29 @@ ChannelDescription ReadChannelDialog(FrmChannels& d) {
   return c;
 }
 
+namespace {
+
+// The names may agree while a symbolic link on the way leads elsewhere: the folder that will hold
+// the file, with every link resolved, must lie in the site folder with every link resolved.
+bool FolderReallyInside(const std::u16string& path, const std::u16string& baseFolder) {
+  std::string file = zcom::Utf16ToUtf8Lossless(path);
+  std::size_t slash = file.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  char* realFolder = ::realpath(folder.c_str(), nullptr);
+  char* realBase = ::realpath(zcom::Utf16ToUtf8Lossless(baseFolder).c_str(), nullptr);
+  bool inside = false;
+  if (realFolder && realBase) {
+    std::string f(realFolder), b(realBase);
+    if (b.size() > 1) b += '/';
+    inside = (f + '/').compare(0, b.size(), b) == 0;
+  }
+  std::free(realFolder);
+  std::free(realBase);
+  return inside;
+}
+
+}  // namespace
+
 bool WriteChannelFile(FrmChannels& dialog, const std::u16string& path) {
   struct PointerBack {
     ~PointerBack() { DefaultPointer(); }
@@ -41,7 +67,8 @@ bool WriteChannelFile(FrmChannels& dialog, const std::u16string& path) {
     Hourglass();
     const LibraryState& state = Library();
     auto base = LocalPathToUrl(path, state.gBaseFolder, state.gHttpRoot);
-    if (!base) throw zcom::ComError(75, "the channel file is not inside the site folder");
+    if (!base || !FolderReallyInside(path, state.gBaseFolder))
+      throw zcom::ComError(75, "the channel file is not inside the site folder");
     ChannelDescription channel = ReadChannelDialog(dialog);
     if (channel.scheduled && channel.everyNDays && !IsValidDayCount(channel.days))
       throw zcom::ComError(380, "the day count is not a whole number from 1 to 365");

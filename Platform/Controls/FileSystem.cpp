@@ -110,7 +110,9 @@ void ReplaceFileContents(const std::u16string& path, const std::string& bytes) {
   std::string target = NativePath(path);
   mode_t mode;
   struct stat old;
-  if (::stat(target.c_str(), &old) == 0) {
+  // A file being replaced keeps its permission bits; a symbolic link is replaced, not followed, so
+  // the bits of whatever it points at (a device, another user's file) are never copied.
+  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);

@@ -204,6 +204,17 @@ TEST_F(ChannelDialog, CancelAtEachDialogWritesNothing) {
   EXPECT_TRUE(NothingLoaded());
 }
 
+TEST_F(ChannelDialog, ALinkInTheSiteFolderLeadingOutsideIsAWriteError) {
+  std::filesystem::create_directory_symlink(root_, site_ / "lnk");
+  user_.OnForm<FrmChannels>(u"frmChannels", [&](FrmChannels& f) { user_.Click(f.cmdCreate); })
+      .SaveAs(U((site_ / "lnk" / "escaped.cdf").string()))
+      .AnswerMessage();
+  EXPECT_FALSE(Make());
+  EXPECT_FALSE(std::filesystem::exists(root_ / "escaped.cdf"));
+  ASSERT_EQ(user_.Messages().size(), 1u);
+  EXPECT_EQ(user_.Messages()[0].prompt, kWriteError);
+}
+
 TEST_F(ChannelDialog, AFileOutsideTheSiteFolderIsAWriteError) {
   user_.OnForm<FrmChannels>(u"frmChannels", [&](FrmChannels& f) { user_.Click(f.cmdCreate); })
       .SaveAs(U((root_ / "outside.cdf").string()))

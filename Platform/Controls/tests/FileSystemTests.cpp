@@ -116,6 +116,26 @@ TEST(FileSystemTest, SaveFileWritesTheTextVerbatimAndKeepsThePermissionBits) {
   EXPECT_EQ(Read(target), "a\r\nb\nc\r\xC3\xA9");
 }
 
+TEST(FileSystemTest, SaveFileOverALinkReplacesItWithoutTakingTheTargetsBits) {
+  TempDir d;
+  std::string victim = d / "victim.txt";
+  Write(victim, "keep");
+  ::chmod(victim.c_str(), 0666);
+  std::string link = d / "robots.txt";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  mode_t mask = ::umask(022);
+  RichTextBox box(u"TextToSave");
+  box.SetText(u"new");
+  box.SaveFile(zcom::Utf8ToUtf16(link));
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(Read(link), "new");
+  EXPECT_EQ(Read(victim), "keep");
+}
+
 TEST(FileSystemTest, AFailureMidWriteLeavesTheOldFileIntactAndNoTemporaryBehind) {
   TempDir d;
   std::string target = d / "robots.txt";
