@@ -242,8 +242,10 @@ Driver* g_driver = nullptr;
 }  // namespace
 
 Driver& detail::TheDriver() {
-  static NoDriver none;
-  return g_driver ? *g_driver : none;
+  // Never destroyed: forms held by a library's statics may unload after this library's own
+  // function-local statics have gone, at process exit.
+  static NoDriver* const none = new NoDriver;
+  return g_driver ? *g_driver : *none;
 }
 
 Driver* CurrentDriver() { return g_driver; }

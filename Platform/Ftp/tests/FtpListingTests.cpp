@@ -33,7 +33,7 @@ TEST(FtpListing, UnixAndDosLinesKeepNameBlanksAndCutLinkTargets) {
       {"-rw-r--r--    1 o g 10 Jan 01 12:00 ", false},
       {"total 12", false},
       {"garbage line", false},
-      {std::string("-rw-r--r\0-    1 o g 1 Jan 01 12:00 nul", 41), false},
+      {std::string("-rw-r--r\0-    1 o g 1 Jan 01 12:00 nul", 38), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
