@@ -402,9 +402,10 @@ TEST_F(ConverterUi, UnreadableFilesCountAsNotConvertedAndTheResultNamesEveryFail
   hooks::SetWriteFault({});
   std::filesystem::remove(ok);
   std::filesystem::remove(broken);
-  for (auto [language, text] : {std::pair{fcEnglish, u"No Files To Convert. 1 File Could Not Be Converted."},
+  for (const auto& expected : {std::pair{fcEnglish, u"No Files To Convert. 1 File Could Not Be Converted."},
                                 std::pair{fcFrench, u"Aucun Fichiers à Convertir. 1 Fichier n'a pu être Converti."}}) {
-    conv_->put_Language(language);
+    const std::u16string text = expected.second;
+    conv_->put_Language(expected.first);
     user_.OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
       EXPECT_EQ(m.Label1->Caption(), text);
       user_.Click(m.cmdOk);
