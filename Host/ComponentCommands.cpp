@@ -71,8 +71,10 @@ int RunRegister(const std::vector<std::string>&, bool reg) {
   int rc = 0;
   for (const auto& lib : libs) {
     HRESULT hr = reg ? registry::RegisterLibrary(lib) : registry::UnregisterLibrary(lib);
-    if (Failed(hr)) rc = Fail(hr, lib);
-    else std::printf("%s %s\n", reg ? "registered" : "unregistered", fs::path(lib).filename().c_str());
+    if (Failed(hr))
+      rc = Fail(hr, lib);
+    else
+      std::printf("%s %s\n", reg ? "registered" : "unregistered", fs::path(lib).filename().c_str());
   }
   std::printf("registry: %s\n", registry::Path().c_str());
   return rc;
@@ -175,8 +177,6 @@ class CallUser : public zforms::Driver {
   }
 };
 
-
-
 int RunCall(const std::vector<std::string>& args) {
   if (args.size() < 2) {
     std::fprintf(stderr, "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...\n");
@@ -264,6 +264,7 @@ ZHOST_COMMAND("unregister", "unregister", "Unregisters every built component lib
 ZHOST_COMMAND("classes", "classes", "Lists the registered classes (ProgID, class id, library)", RunClasses)
 ZHOST_COMMAND("members", "members PROGID", "Lists a class's members in interface order", RunMembers)
 ZHOST_GUI_COMMAND("call", "call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...",
-              "Creates the object, applies --set/--do in order, calls MEMBER by name and prints the result", RunCall)
+                  "Creates the object, applies --set/--do in order, calls MEMBER by name and prints the result",
+                  RunCall)
 
 }  // namespace zhost

@@ -63,7 +63,8 @@ class ConvertUser : public zforms::Driver {
     if (form.Name() == u"frmMessage2") {
       if (auto* ok = FindControl<zc::CommandButton>(form, u"cmdOk")) ok->UserClick();
     } else if (form.Name() == u"frmConvert") {
-      if (auto* target = FindControl<zc::TextBox>(form, u"CPlatform")) std::printf("  target: %s\n", U8(target->Text()).c_str());
+      if (auto* target = FindControl<zc::TextBox>(form, u"CPlatform"))
+        std::printf("  target: %s\n", U8(target->Text()).c_str());
       auto* list = FindControl<zc::ListView>(form, u"lvFiles");
       int rows = list ? list->ListItems().Count() : 0;
       for (int i = 1; i <= rows; ++i) {
@@ -141,7 +142,8 @@ int RunConvert(const std::vector<std::string>& args) {
   HRESULT hr = S_OK;
   auto conv = registry::CreateDispatch("ZelmarFiles.Converter", &hr);
   if (!conv) {
-    std::fprintf(stderr, "zhost convert: cannot create ZelmarFiles.Converter (status 0x%08X: %s); run 'zhost register'\n",
+    std::fprintf(stderr,
+                 "zhost convert: cannot create ZelmarFiles.Converter (status 0x%08X: %s); run 'zhost register'\n",
                  static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }
@@ -189,7 +191,8 @@ int RunConvert(const std::vector<std::string>& args) {
     }
   }
   if (Failed(hr)) {
-    std::fprintf(stderr, "zhost convert: VerifyFormat failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr), StatusText(hr));
+    std::fprintf(stderr, "zhost convert: VerifyFormat failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
+                 StatusText(hr));
     return 1;
   }
   if (Failed(lastHr)) {
@@ -203,6 +206,6 @@ int RunConvert(const std::vector<std::string>& args) {
 }  // namespace
 
 ZHOST_GUI_COMMAND("convert", "convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]",
-              "Converts the line ends of a folder's text files with ZelmarFiles.Converter", RunConvert)
+                  "Converts the line ends of a folder's text files with ZelmarFiles.Converter", RunConvert)
 
 }  // namespace zhost

@@ -161,10 +161,14 @@ int RunFtpGet(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
-    if (a == "--host" && hasValue) host = args[++i];
-    else if (a == "--user" && hasValue) user = args[++i];
-    else if (a == "--download" && hasValue) download = args[++i];
-    else if (a == "--path" && hasValue) path = args[++i];
+    if (a == "--host" && hasValue)
+      host = args[++i];
+    else if (a == "--user" && hasValue)
+      user = args[++i];
+    else if (a == "--download" && hasValue)
+      download = args[++i];
+    else if (a == "--path" && hasValue)
+      path = args[++i];
     else if (a == "--replace")
       replace = true;
     else if (a == "--set" && hasValue) {
@@ -192,7 +196,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
   HRESULT hr = S_OK;
   auto client = registry::CreateDispatch("ZelmarVeskFTP.SingleClient", &hr);
   if (!client) {
-    std::fprintf(stderr, "zhost ftp-get: cannot create ZelmarVeskFTP.SingleClient (status 0x%08X: %s); run 'zhost register'\n",
+    std::fprintf(stderr,
+                 "zhost ftp-get: cannot create ZelmarVeskFTP.SingleClient (status 0x%08X: %s); run 'zhost register'\n",
                  static_cast<unsigned>(hr), StatusText(hr));
     return 1;
   }

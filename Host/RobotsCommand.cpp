@@ -161,8 +161,8 @@ int RunRobots(const std::vector<std::string>& args) {
   std::string refused;
   HRESULT set = ApplyPropertySets(spider.Get(), sets, &refused);
   if (Failed(set)) {
-    std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", refused.c_str(), static_cast<unsigned>(set),
-                 StatusText(set));
+    std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
+                 static_cast<unsigned>(set), StatusText(set));
     status = 2;
   }
   if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
@@ -186,8 +186,8 @@ int RunRobots(const std::vector<std::string>& args) {
 }  // namespace
 
 ZHOST_GUI_COMMAND("robots",
-              "robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]",
-              "Writes FOLDER/robots.txt with ZelmarVeskRobot.Spider, disallowing the given folders and pages",
-              RunRobots)
+                  "robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]",
+                  "Writes FOLDER/robots.txt with ZelmarVeskRobot.Spider, disallowing the given folders and pages",
+                  RunRobots)
 
 }  // namespace zhost

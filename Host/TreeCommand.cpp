@@ -22,14 +22,15 @@ using zcontrols::Node;
 
 constexpr const char* kUsage = "tree [--set Language=N] [--meta] [--without-image KEY]...";
 const char16_t* const kTreeImageKeys[] = {u"Ferme", u"ScriptObject", u"Script", u"ScriptProperty", u"ScriptMethod"};
-const char16_t* const kMetaImageKeys[] = {u"Author", u"Description", u"Keywords", u"Expires",
-                                          u"Refresh", u"Reply-To", u"Pics"};
+const char16_t* const kMetaImageKeys[] = {u"Author",  u"Description", u"Keywords", u"Expires",
+                                          u"Refresh", u"Reply-To",    u"Pics"};
 
 int Fail(HRESULT hr, const std::string& what) {
   if (std::int32_t number = zcontrols::ErrorNumberOf(hr))  // the tree view's own error, by number
     std::fprintf(stderr, "zhost tree: %s: status 0x%08X: error %d\n", what.c_str(), static_cast<unsigned>(hr), number);
   else
-    std::fprintf(stderr, "zhost tree: %s: status 0x%08X: %s\n", what.c_str(), static_cast<unsigned>(hr), StatusText(hr));
+    std::fprintf(stderr, "zhost tree: %s: status 0x%08X: %s\n", what.c_str(), static_cast<unsigned>(hr),
+                 StatusText(hr));
   return 1;
 }
 

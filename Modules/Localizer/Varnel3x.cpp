@@ -137,8 +137,8 @@ class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
     if (zcom::Failed(hr)) return hr;
     hr = Quote(u"_top", &quotedTop);
     if (zcom::Failed(hr)) return hr;
-    return Join(out, {Pick(kCreatedFr, kCreatedEn), quotedAddress.View(), kCreatedTarget, quotedTop.View(),
-                      kCreatedClose});
+    return Join(out,
+                {Pick(kCreatedFr, kCreatedEn), quotedAddress.View(), kCreatedTarget, quotedTop.View(), kCreatedClose});
   }
   HRESULT ID_TBR_UNDO(BSTR UndoCommand, BSTR* out) override {
     return WordAndCommand(out, Pick(u"Annuler", u"Undo"), BstrView(UndoCommand));
@@ -230,8 +230,7 @@ class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
 #define VX_BIND_LOCAL_DATE t.Method("LOCAL_DATE", &I::LOCAL_DATE);
 #define VX_BIND_ID_GB_FLAG t.Method("ID_GB_FLAG", &I::ID_GB_FLAG);
 #define VX_BIND_ID_DB_MESSAGE1 t.Method("ID_DB_MESSAGE1", &I::ID_DB_MESSAGE1, {"lpHtxFile", "lpIdcFile"});
-#define VX_BIND_ID_DB_MESSAGE2 \
-  t.Method("ID_DB_MESSAGE2", &I::ID_DB_MESSAGE2, {"lpHtxFile", "lpIdcFile", "lpHtmFile"});
+#define VX_BIND_ID_DB_MESSAGE2 t.Method("ID_DB_MESSAGE2", &I::ID_DB_MESSAGE2, {"lpHtxFile", "lpIdcFile", "lpHtmFile"});
 #define VX_BIND_TXT_CREATED_BY t.Method("TXT_CREATED_BY", &I::TXT_CREATED_BY);
 #define VX_BIND_ID_TBR_UNDO t.Method("ID_TBR_UNDO", &I::ID_TBR_UNDO, {"UndoCommand"});
 #define VX_BIND_ID_TBR_REDO t.Method("ID_TBR_REDO", &I::ID_TBR_REDO, {"RedoCommand"});
@@ -268,8 +267,8 @@ const zcom::TypeLibDesc& Varnel3xTypeLib() {
     l.minorVersion = 0;
     l.locale = 0;
     l.classes.push_back({"Varnel3x", CLSID_Varnel3x, kHelpString, kProgId, &Varnel3x::Table().Desc()});
-    l.enums.push_back({"LanguageConstants", GUID_LanguageConstants, kHelpString,
-                       {{"xvFrench", xvFrench}, {"xvEnglish", xvEnglish}}});
+    l.enums.push_back(
+        {"LanguageConstants", GUID_LanguageConstants, kHelpString, {{"xvFrench", xvFrench}, {"xvEnglish", xvEnglish}}});
     l.enums.push_back({"VersionConstants", GUID_VersionConstants, kHelpString, {{"xvVer32", xvVer32}}});
     return l;
   }();
@@ -283,13 +282,12 @@ HRESULT CreateVarnel3x(IVarnel3x** out) {
 }
 
 zcom::ServerModule& Varnel3xModule() {
-  static zcom::ServerModule module(&Varnel3xTypeLib(),
-                                   {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) -> HRESULT {
-                                      IVarnel3x* obj = nullptr;
-                                      HRESULT hr = CreateVarnel3x(&obj);
-                                      *out = obj;
-                                      return hr;
-                                    }}});
+  static zcom::ServerModule module(&Varnel3xTypeLib(), {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) -> HRESULT {
+                                                           IVarnel3x* obj = nullptr;
+                                                           HRESULT hr = CreateVarnel3x(&obj);
+                                                           *out = obj;
+                                                           return hr;
+                                                         }}});
   return module;
 }
 

@@ -33,11 +33,11 @@ inline constexpr std::int32_t xvVer32 = 1;
 // The members that do not follow the one-text pattern.
 #define VX_DECL_GetDllLanguagesCount virtual HRESULT GetDllLanguagesCount(std::int16_t* out) = 0;
 #define VX_DECL_GetDllLanguageName virtual HRESULT GetDllLanguageName(std::int32_t intNum, BSTR* out) = 0;
-#define VX_DECL_Language                                              \
-  virtual HRESULT get_Language(std::int32_t* out) = 0;                 \
+#define VX_DECL_Language                               \
+  virtual HRESULT get_Language(std::int32_t* out) = 0; \
   virtual HRESULT put_Language(std::int32_t New_Language) = 0;
-#define VX_DECL_DllVersion                                            \
-  virtual HRESULT get_DllVersion(std::int32_t* out) = 0;               \
+#define VX_DECL_DllVersion                               \
+  virtual HRESULT get_DllVersion(std::int32_t* out) = 0; \
   virtual HRESULT put_DllVersion(std::int32_t New_DllVersion) = 0;
 #define VX_DECL_VarnelVersion virtual HRESULT get_VarnelVersion(BSTR* out) = 0;
 #define VX_DECL_VarnelCopyright virtual HRESULT get_VarnelCopyright(BSTR* out) = 0;

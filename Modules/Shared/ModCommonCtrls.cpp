@@ -14,11 +14,8 @@ void SetListViewExStyle(zcontrols::ListView* list, std::int32_t style) {
     case LVS_EX_HEADERDRAGDROP:
     case LVS_EX_FULLROWSELECT:
     case LVS_EX_ONECLICKACTIVATE:
-    case LVS_EX_TWOCLICKACTIVATE:
-      current |= style;
-      break;
-    default:
-      break;
+    case LVS_EX_TWOCLICKACTIVATE: current |= style; break;
+    default: break;
   }
   list->SetExtendedStyle(current);
 }

@@ -64,8 +64,8 @@ void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zco
   for (const auto& name : names) {
     std::u16string key = FreeKey(tree, folder + name + u"Dir");
     zc::Node& child = tree.Nodes().Add(relative, zcom::Variant(static_cast<std::int32_t>(zc::tvwChild)),
-                                       zcom::Variant(std::u16string_view(key)), zcom::Variant(std::u16string_view(name)),
-                                       image, selectedImage);
+                                       zcom::Variant(std::u16string_view(key)),
+                                       zcom::Variant(std::u16string_view(name)), image, selectedImage);
     Fill(tree, child, folder + name + u'/', image, selectedImage, collapse);
   }
   parent.SetSorted(true);
@@ -73,7 +73,8 @@ void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zco
 }
 }  // namespace
 
-void AddSubFolders(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& image, const zcom::Variant& selectedImage) {
+void AddSubFolders(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& image,
+                   const zcom::Variant& selectedImage) {
   Fill(tree, parent, FolderPathOf(parent), image, selectedImage, false);
 }
 

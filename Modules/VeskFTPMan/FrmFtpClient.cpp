@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int32_t kErrConnectionLost = 1031;
 constexpr std::int32_t kSaveDialogFlags = 0x280806;  // overwrite prompt, no read-only box, path must exist,
-                                                      // Explorer style, long names
+                                                     // Explorer style, long names
 
 void DefaultPointer() { zc::Screen::SetMousePointer(zc::kDefault); }
 
@@ -64,7 +64,8 @@ int ButtonOfItem(std::int16_t item) {
 FrmFtpClient::FrmFtpClient() : HideOnCloseForm(u"frmFTPClient") {
   tree_ = zc::TreeView::Create();
   filesImages_ = zc::ImageList::Create();
-  for (const char16_t* key : {u"Closed", u"Open", u"NetHood", u"HtmlFile", u"Download", u"MyComp", u"TextFile", u"OtherFile"})
+  for (const char16_t* key :
+       {u"Closed", u"Open", u"NetHood", u"HtmlFile", u"Download", u"MyComp", u"TextFile", u"OtherFile"})
     filesImages_->Add(key, key);
   toolbarImages_ = zc::ImageList::Create();
   for (const char16_t* pic : {u"connect", u"disconnect", u"open", u"transfer", u"exit"}) toolbarImages_->Add(u"", pic);
@@ -254,8 +255,10 @@ void FrmFtpClient::cltRefreshToolbar() {
   auto& b = FTPClientToolbar->Buttons();
   auto& items = *mnuFileItem;
   std::optional<bool> transfer;
-  if (vrFTP_COMMAND == u"Open") transfer = connected && !FTP().RemoteFile().empty();
-  else if (vrFTP_COMMAND == u"Save") transfer = connected && !FTP().LocalFile().empty();
+  if (vrFTP_COMMAND == u"Open")
+    transfer = connected && !FTP().RemoteFile().empty();
+  else if (vrFTP_COMMAND == u"Save")
+    transfer = connected && !FTP().LocalFile().empty();
   b(kConnectButton).SetEnabled(!connected);
   b(kDisconnectButton).SetEnabled(connected);
   if (transfer) b(kTransferButton).SetEnabled(*transfer);
@@ -311,8 +314,10 @@ void FrmFtpClient::Command(int button) {
         break;
       case kDisconnectButton: cltDisconnect(); break;
       case kTransferButton:
-        if (vrFTP_COMMAND == u"Open") cltGetFile();
-        else if (vrFTP_COMMAND == u"Save") cltPutFile();
+        if (vrFTP_COMMAND == u"Open")
+          cltGetFile();
+        else if (vrFTP_COMMAND == u"Save")
+          cltPutFile();
         break;
       case kExitButton:
         cltDisconnect();
@@ -383,7 +388,8 @@ void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
   cltRefreshToolbar();
 }
 
-void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::int32_t Attributes, std::int64_t Length) {
+void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::int32_t Attributes,
+                                          std::int64_t Length) {
   zforms::WaitCursor wait;
   try {
     switch (ClassifyEntry(Attributes, skipDirectories_)) {
@@ -392,22 +398,22 @@ void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::i
         zc::TreeView& tree = RemoteSystemDir();
         zc::Node* parent = rootListing_ ? tree.Nodes().Find(u"Root") : listParent_;
         if (!parent) break;
-        zc::Node& node = tree.Nodes().Add(Variant(parent->Index()), Variant(std::int32_t{zc::tvwChild}),
-                                          Variant::Missing(), Variant(std::u16string_view(FileName)), Variant(u"Closed"));
+        zc::Node& node =
+            tree.Nodes().Add(Variant(parent->Index()), Variant(std::int32_t{zc::tvwChild}), Variant::Missing(),
+                             Variant(std::u16string_view(FileName)), Variant(u"Closed"));
         node.SetSelectedImage(Variant(std::int16_t{2}));
         break;
       }
       case EntryKind::File: {
         std::u16string type = ZRRfc1->GetContentType(FileName);
         std::u16string icon = FileIconKey(type, type == u"text/plain" ? FileExtension(FileName) : std::u16string());
-        zc::ListItem& row = RemoteSystemFiles->ListItems().Add(-1, u"", FileName, Variant(),
-                                                               Variant(std::u16string_view(icon)));
+        zc::ListItem& row =
+            RemoteSystemFiles->ListItems().Add(-1, u"", FileName, Variant(), Variant(std::u16string_view(icon)));
         row.SetSubItems(1, type);
         row.SetSubItems(2, Digits(Length));
         break;
       }
-      case EntryKind::None:
-        break;
+      case EntryKind::None: break;
     }
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));

@@ -9,9 +9,10 @@ namespace zelmar::ftp {
 
 FrmFtpConnect::FrmFtpConnect() : HideOnCloseForm(u"frmFtpConnect") {
   TabStrip1.Design().AddTab(u"", u"");
-  for (zcontrols::Control* c : {static_cast<zcontrols::Control*>(&Label3.Design()), static_cast<zcontrols::Control*>(&CHost.Design()),
-                                static_cast<zcontrols::Control*>(&Label1.Design()), static_cast<zcontrols::Control*>(&CUserID.Design()),
-                                static_cast<zcontrols::Control*>(&Label2.Design()), static_cast<zcontrols::Control*>(&CPassword.Design())})
+  for (zcontrols::Control* c :
+       {static_cast<zcontrols::Control*>(&Label3.Design()), static_cast<zcontrols::Control*>(&CHost.Design()),
+        static_cast<zcontrols::Control*>(&Label1.Design()), static_cast<zcontrols::Control*>(&CUserID.Design()),
+        static_cast<zcontrols::Control*>(&Label2.Design()), static_cast<zcontrols::Control*>(&CPassword.Design())})
     Frame1.Design().Hold(*c);
   CPassword.Design().SetPasswordChar(u"*");
   cmdConnect.Design().SetEnabled(false);

@@ -86,8 +86,8 @@ bool IsAsciiContentType(std::u16string_view type) {
 
 std::u16string FileIconKey(std::u16string_view type, std::u16string_view extension) {
   static constexpr std::array<std::u16string_view, 9> kHtmlTypes = {
-      u"text/html",         u"text/asp", u"text/javascript", u"text/vbscript",     u"text/tcl",
-      u"text/xsl",          u"application/x-cdf", u"text/css", u"application/x-perl"};
+      u"text/html", u"text/asp",          u"text/javascript", u"text/vbscript",     u"text/tcl",
+      u"text/xsl",  u"application/x-cdf", u"text/css",        u"application/x-perl"};
   for (auto t : kHtmlTypes)
     if (type == t) return u"HtmlFile";
   if (type == u"text/plain") return extension == u".htx" ? u"HtmlFile" : u"TextFile";

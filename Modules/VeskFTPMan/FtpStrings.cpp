@@ -13,7 +13,8 @@ struct Entry {
   std::u16string english;
 };
 
-#define E(id, fr, en) Entry{FtpText::id, #id, fr, en}
+#define E(id, fr, en) \
+  Entry { FtpText::id, #id, fr, en }
 
 const std::array<Entry, kFtpTextCount>& Table() {
   static const std::array<Entry, kFtpTextCount> t = {{

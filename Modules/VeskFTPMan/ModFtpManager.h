@@ -74,8 +74,8 @@ class SessionDriver {
                                             const std::u16string& localFile, SessionCommand command) = 0;
   // Runs the site manager's session; returns when its window has closed (or the connect dialog
   // was cancelled).
-  virtual void RunSiteManager(const std::u16string& baseFolder, const std::u16string& host,
-                              const std::u16string& login, const std::u16string& password) = 0;
+  virtual void RunSiteManager(const std::u16string& baseFolder, const std::u16string& host, const std::u16string& login,
+                              const std::u16string& password) = 0;
 };
 
 SessionDriver& Sessions();

@@ -66,17 +66,17 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
     std::u16string result;
     HRESULT hr = Guarded([&] {
       if (downloadPath_.empty() || ftpRoot_.empty() || ftpLogin_.empty()) return;
-      result = Sessions()
-                   .RunSingleFile(ftpRoot_, ftpLogin_, ftpPassword_, downloadPath_, std::u16string(),
-                                  SessionCommand::Open)
-                   .localFile;
+      result =
+          Sessions()
+              .RunSingleFile(ftpRoot_, ftpLogin_, ftpPassword_, downloadPath_, std::u16string(), SessionCommand::Open)
+              .localFile;
     });
     if (zcom::Failed(hr)) return hr;
     return zcom::AllocInto(result, out);
   }
 
-  HRESULT SaveFileOnFTP(BSTR file, const zcom::Variant& root, const zcom::Variant& user,
-                        const zcom::Variant& password, bool* out) override {
+  HRESULT SaveFileOnFTP(BSTR file, const zcom::Variant& root, const zcom::Variant& user, const zcom::Variant& password,
+                        bool* out) override {
     *out = false;
     return Guarded([&] {
       std::u16string local(BstrView(file));
@@ -92,9 +92,7 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
   }
 
  protected:
-  bool Supports(const zcom::IID& iid) const override {
-    return iid == zcom::IID_IDispatch || iid == IID_SingleClient;
-  }
+  bool Supports(const zcom::IID& iid) const override { return iid == zcom::IID_IDispatch || iid == IID_SingleClient; }
 
  private:
   std::int32_t language_ = zrEnglish;

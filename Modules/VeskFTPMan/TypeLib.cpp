@@ -18,7 +18,9 @@ const zcom::TypeLibDesc& VeskFtpTypeLib() {
                          "ZelmarVeskFTP.SingleClient", &SingleClientInterface()});
     l.classes.push_back({"SiteManager", CLSID_SiteManager, "Zelmar Vesk.FTP Manager Library 1.2",
                          "ZelmarVeskFTP.SiteManager", &SiteManagerInterface()});
-    l.enums.push_back({"LanguageConstants", GUID_LanguageConstants, "Zelmar Vesk.FTP Client Library 1.2",
+    l.enums.push_back({"LanguageConstants",
+                       GUID_LanguageConstants,
+                       "Zelmar Vesk.FTP Client Library 1.2",
                        {{"zrFrench", zrFrench}, {"zrEnglish", zrEnglish}}});
     return l;
   }();

@@ -46,36 +46,39 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
   }
 
   zcom::HRESULT VerifyFormat(zcom::BSTR Folder, std::int32_t PlatForm) override {
-    return zcom::CallGuarded([&]() -> zcom::HRESULT {
-      bool exists = false;
-      zcom::HRESULT hr = Services().FolderExists(Folder, &exists);
-      if (zcom::Failed(hr)) return hr;
-      if (!exists) return zcom::S_OK;
-      // A target outside the three formats has no rule: nothing is listed or rewritten.
-      if (!IsPlatform(PlatForm)) return zcom::S_OK;
-      Global().gPlatForm = PlatForm;
-      Global().gFolder = zcom::BstrView(Folder);
-      Global().lastRun = {};
-      // Whatever happens below (a window the user's system refuses, a failed scan), no window
-      // stays loaded for the next call.
-      struct Unloader {
-        ~Unloader() {
-          UnloadWindows();
+    return zcom::CallGuarded(
+        [&]() -> zcom::HRESULT {
+          bool exists = false;
+          zcom::HRESULT hr = Services().FolderExists(Folder, &exists);
+          if (zcom::Failed(hr)) return hr;
+          if (!exists) return zcom::S_OK;
+          // A target outside the three formats has no rule: nothing is listed or rewritten.
+          if (!IsPlatform(PlatForm)) return zcom::S_OK;
+          Global().gPlatForm = PlatForm;
+          Global().gFolder = zcom::BstrView(Folder);
+          Global().lastRun = {};
+          // Whatever happens below (a window the user's system refuses, a failed scan), no window
+          // stays loaded for the next call.
+          struct Unloader {
+            ~Unloader() {
+              UnloadWindows();
+              zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
+            }
+          } unloader;
+          frmMessage()->Show(zforms::vbModal);
+          if (Global().lastRun.scanFailed)
+            throw zcom::ComError(zcom::E_FAIL, "scan failed: " + Global().lastRun.scanError);
+          if (frmConvert()->lvFiles->ListItems().Count() > 0) {
+            frmConvert()->Show(zforms::vbModal);
+            return zcom::S_OK;
+          }
+          frmMessage2()->Label1->SetCaption(NothingToConvertMessage(Global().lastRun.NotConverted()));
+          frmMessage2()->Show(zforms::vbModal);
+          frmConvert()->Unload();
           zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
-        }
-      } unloader;
-      frmMessage()->Show(zforms::vbModal);
-      if (Global().lastRun.scanFailed) throw zcom::ComError(zcom::E_FAIL, "scan failed: " + Global().lastRun.scanError);
-      if (frmConvert()->lvFiles->ListItems().Count() > 0) {
-        frmConvert()->Show(zforms::vbModal);
-        return zcom::S_OK;
-      }
-      frmMessage2()->Label1->SetCaption(NothingToConvertMessage(Global().lastRun.NotConverted()));
-      frmMessage2()->Show(zforms::vbModal);
-      frmConvert()->Unload();
-      zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
-      return zcom::S_OK;
-    }, zcom::DISP_E_EXCEPTION);
+          return zcom::S_OK;
+        },
+        zcom::DISP_E_EXCEPTION);
   }
 
   zcom::HRESULT get_LastResult(zcom::BSTR* out) override {
@@ -126,8 +129,10 @@ const zcom::TypeLibDesc& ConverterTypeLib() {
     l.libid = LIBID_ZelmarFiles;
     l.helpString = "Zelmar Vesk.Files Converter 1.0";
     l.classes.push_back({"Converter", CLSID_Converter, "", kConverterProgId, &Converter::Table().Desc()});
-    l.enums.push_back({"LanguageConstants", GUID_LanguageConstants, "", {{"fcFrench", fcFrench}, {"fcEnglish", fcEnglish}}});
-    l.enums.push_back({"PlatformConstants", GUID_PlatformConstants, "", {{"fcDos", fcDos}, {"fcUnix", fcUnix}, {"fcMac", fcMac}}});
+    l.enums.push_back(
+        {"LanguageConstants", GUID_LanguageConstants, "", {{"fcFrench", fcFrench}, {"fcEnglish", fcEnglish}}});
+    l.enums.push_back(
+        {"PlatformConstants", GUID_PlatformConstants, "", {{"fcDos", fcDos}, {"fcUnix", fcUnix}, {"fcMac", fcMac}}});
     return l;
   }();
   return lib;

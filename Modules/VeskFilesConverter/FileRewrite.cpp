@@ -312,7 +312,9 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   bool whole = n < kPiece;  // the whole file is in the buffer
   auto settle = [&](Outcome ifChange) {
     r.formatBefore = scan.Info().Format();
-    r.outcome = !scan.Info().isText ? Outcome::NotText : scan.Info().NeedsChange(target) ? ifChange : Outcome::Unchanged;
+    r.outcome = !scan.Info().isText               ? Outcome::NotText
+                : scan.Info().NeedsChange(target) ? ifChange
+                                                  : Outcome::Unchanged;
     return r;
   };
   if (whole && (!scan.Info().isText || !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);

@@ -93,13 +93,14 @@ std::vector<std::string> ListFileNames(const std::string& folder, int* error) {
 }
 
 bool IsConvertibleType(std::string_view type) {
-  static constexpr std::string_view kTypes[] = {"application/x-cdf", "text/html",       "application/x-perl", "text/plain",
-                                                "text/tcl",          "text/javascript", "text/vbscript"};
+  static constexpr std::string_view kTypes[] = {"application/x-cdf", "text/html", "application/x-perl",
+                                                "text/plain",        "text/tcl",  "text/javascript",
+                                                "text/vbscript"};
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
-std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
-                                           FileConverter& files, ScanCounts* counts) {
+std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target,
+                                           const ContentTypeFn& contentType, FileConverter& files, ScanCounts* counts) {
   std::vector<ListedFile> out;
   std::string base = WithSlash(folder);
   int error = 0;

@@ -43,16 +43,17 @@ struct SkippedFile {
 };
 
 struct ScanCounts {
-  int unreadable = 0;  // folders, and files of a convertible type, that could not be read
-  int notText = 0;     // files of a convertible type holding a NUL byte or a wide byte-order mark
+  int unreadable = 0;                // folders, and files of a convertible type, that could not be read
+  int notText = 0;                   // files of a convertible type holding a NUL byte or a wide byte-order mark
   std::vector<SkippedFile> skipped;  // every file (and unreadable folder) left out, in scan order
 };
 
 // The files directly in `folder` whose type is convertible, that are text, and whose detected
 // format differs from `target`. Symbolic links are never opened (a link of a convertible type is
 // noted as skipped); a folder that cannot be read counts as unreadable.
-std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target, const ContentTypeFn& contentType,
-                                           FileConverter& files, ScanCounts* counts = nullptr);
+std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target,
+                                           const ContentTypeFn& contentType, FileConverter& files,
+                                           ScanCounts* counts = nullptr);
 
 // The content type of a path from ZRRfc's table (the one table of the system).
 std::string ContentTypeOfPath(const std::string& path);

@@ -51,7 +51,8 @@ void FrmMessage::Form_Load() {
 
 void FrmMessage::Form_Activate() {
   SetMousePointer(zforms::vbHourglass);
-  Label1->SetCaption(French() ? u"Vérification du format des fichiers. Patientez SVP !" : u"Verifying Files Format. Please Wait !");
+  Label1->SetCaption(French() ? u"Vérification du format des fichiers. Patientez SVP !"
+                              : u"Verifying Files Format. Please Wait !");
   if (!firstActivation_) return;
   zforms::DoEvents();
   firstActivation_ = false;
@@ -269,7 +270,8 @@ std::u16string WithFailures(std::u16string text, int failed) {
   bool fr = French();
   if (failed <= 0) return text;
   std::u16string n = zcom::Utf8ToUtf16(std::to_string(failed));
-  if (fr) return text + u" " + n + (failed == 1 ? u" Fichier n'a pu être Converti." : u" Fichiers n'ont pu être Convertis.");
+  if (fr)
+    return text + u" " + n + (failed == 1 ? u" Fichier n'a pu être Converti." : u" Fichiers n'ont pu être Convertis.");
   return text + u" " + n + (failed == 1 ? u" File Could Not Be Converted." : u" Files Could Not Be Converted.");
 }
 }  // namespace

@@ -86,7 +86,7 @@ class LineEndConverter {
   bool toDos_;
   char endChar_;  // the single line-end byte of Unix or Mac
   OutputSink& sink_;
-  std::size_t cap_;  // output handed on once this much is buffered
+  std::size_t cap_;              // output handed on once this much is buffered
   std::unique_ptr<char[]> buf_;  // cap_ plus room for the widest output of one 64-byte block
   std::size_t used_ = 0;
   std::size_t consumed_ = 0;  // input bytes fed so far

@@ -38,8 +38,10 @@ BSTR SysAllocStringLen(const char16_t* text, std::uint32_t length) {
   std::uint32_t bytes = length * sizeof(char16_t);
   std::memcpy(block, &bytes, sizeof bytes);
   auto* chars = reinterpret_cast<char16_t*>(block + sizeof(std::uint32_t));
-  if (text && length) std::memcpy(chars, text, bytes);
-  else if (length) std::memset(chars, 0, bytes);
+  if (text && length)
+    std::memcpy(chars, text, bytes);
+  else if (length)
+    std::memset(chars, 0, bytes);
   chars[length] = u'\0';
   ++g_live;
   return chars;
@@ -62,7 +64,9 @@ std::uint32_t SysStringLen(const char16_t* s) {
   return bytes / sizeof(char16_t);
 }
 
-std::u16string_view BstrView(const char16_t* s) { return s ? std::u16string_view(s, SysStringLen(s)) : std::u16string_view(); }
+std::u16string_view BstrView(const char16_t* s) {
+  return s ? std::u16string_view(s, SysStringLen(s)) : std::u16string_view();
+}
 
 HRESULT AllocInto(std::u16string_view text, BSTR* out) {
   if (!out) return E_POINTER;

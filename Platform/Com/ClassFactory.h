@@ -30,8 +30,7 @@ struct CreatableClass {
 
 class ServerModule {
  public:
-  ServerModule(const TypeLibDesc* lib, std::vector<CreatableClass> classes)
-      : lib_(lib), classes_(std::move(classes)) {}
+  ServerModule(const TypeLibDesc* lib, std::vector<CreatableClass> classes) : lib_(lib), classes_(std::move(classes)) {}
 
   HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out);
   HRESULT CanUnloadNow() const { return counter_.objects == 0 && counter_.locks == 0 ? S_OK : S_FALSE; }
@@ -54,24 +53,24 @@ std::string LibraryPathOf(const void* address);
 
 // Defines the library's five C entry points around `expr`, an expression giving its ServerModule&.
 // Use once per library, at namespace scope in one source file.
-#define ZCOM_EXPORT_SERVER(expr)                                                                          \
-  namespace {                                                                                             \
+#define ZCOM_EXPORT_SERVER(expr)                                                                           \
+  namespace {                                                                                              \
   zcom::ServerModule& ZcomThisModule() { return (expr); }                                                  \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllRegisterServer() {                   \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllRegisterServer() {                    \
     return ZcomThisModule().Register(zcom::LibraryPathOf(reinterpret_cast<const void*>(&ZcomThisModule))); \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllUnregisterServer() {                 \
-    return ZcomThisModule().Unregister();                                                                 \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllGetClassObject(                      \
-      const zcom::CLSID* clsid, const zcom::IID* iid, void** out) {                                       \
-    if (!clsid || !iid) return zcom::E_POINTER;                                                           \
-    return ZcomThisModule().GetClassObject(*clsid, *iid, out);                                            \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllCanUnloadNow() {                     \
-    return ZcomThisModule().CanUnloadNow();                                                               \
-  }                                                                                                       \
-  extern "C" __attribute__((visibility("default"))) const zcom::TypeLibDesc* DllGetTypeLib() {            \
-    return ZcomThisModule().TypeLib();                                                                    \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllUnregisterServer() {                  \
+    return ZcomThisModule().Unregister();                                                                  \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllGetClassObject(                       \
+      const zcom::CLSID* clsid, const zcom::IID* iid, void** out) {                                        \
+    if (!clsid || !iid) return zcom::E_POINTER;                                                            \
+    return ZcomThisModule().GetClassObject(*clsid, *iid, out);                                             \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllCanUnloadNow() {                      \
+    return ZcomThisModule().CanUnloadNow();                                                                \
+  }                                                                                                        \
+  extern "C" __attribute__((visibility("default"))) const zcom::TypeLibDesc* DllGetTypeLib() {             \
+    return ZcomThisModule().TypeLib();                                                                     \
   }

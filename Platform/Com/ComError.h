@@ -13,8 +13,7 @@ namespace zcom {
 
 class ComError : public std::runtime_error {
  public:
-  ComError(std::int32_t number, const std::string& description)
-      : std::runtime_error(description), number_(number) {}
+  ComError(std::int32_t number, const std::string& description) : std::runtime_error(description), number_(number) {}
   std::int32_t Number() const noexcept { return number_; }
   std::string Description() const { return what(); }
 

@@ -2,7 +2,8 @@
 
 namespace zcom {
 
-HRESULT InvokeByName(IDispatch* obj, std::u16string_view name, InvokeKind kind, std::span<Variant> args, Variant* result) {
+HRESULT InvokeByName(IDispatch* obj, std::u16string_view name, InvokeKind kind, std::span<Variant> args,
+                     Variant* result) {
   if (!obj) return E_POINTER;
   DispId id = DISPID_UNKNOWN;
   HRESULT hr = obj->GetIDsOfNames(name, &id);

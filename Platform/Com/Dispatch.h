@@ -21,7 +21,8 @@ struct IDispatch : IUnknown {
 };
 
 // Helpers for callers: find the member by name, then invoke.
-HRESULT InvokeByName(IDispatch* obj, std::u16string_view name, InvokeKind kind, std::span<Variant> args, Variant* result);
+HRESULT InvokeByName(IDispatch* obj, std::u16string_view name, InvokeKind kind, std::span<Variant> args,
+                     Variant* result);
 HRESULT GetProperty(IDispatch* obj, std::u16string_view name, Variant* result);
 HRESULT PutProperty(IDispatch* obj, std::u16string_view name, Variant value);
 HRESULT CallMethod(IDispatch* obj, std::u16string_view name, std::span<Variant> args, Variant* result);

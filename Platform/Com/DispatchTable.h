@@ -52,19 +52,27 @@ struct NumberArg {
   struct Holder {
     N n{};
     HRESULT Load(Variant& v) {
-      if constexpr (std::is_same_v<N, bool>) return v.ToBool(&n);
-      else if constexpr (std::is_same_v<N, std::int16_t>) return v.ToI2(&n);
-      else if constexpr (std::is_same_v<N, std::int32_t>) return v.ToI4(&n);
-      else return v.ToR8(&n);
+      if constexpr (std::is_same_v<N, bool>)
+        return v.ToBool(&n);
+      else if constexpr (std::is_same_v<N, std::int16_t>)
+        return v.ToI2(&n);
+      else if constexpr (std::is_same_v<N, std::int32_t>)
+        return v.ToI4(&n);
+      else
+        return v.ToR8(&n);
     }
     N Pass() { return n; }
     void Store(Variant&) {}
   };
 };
-template <> struct InArg<bool> : NumberArg<bool, ValueType::Bool> {};
-template <> struct InArg<std::int16_t> : NumberArg<std::int16_t, ValueType::I2> {};
-template <> struct InArg<std::int32_t> : NumberArg<std::int32_t, ValueType::I4> {};
-template <> struct InArg<double> : NumberArg<double, ValueType::R8> {};
+template <>
+struct InArg<bool> : NumberArg<bool, ValueType::Bool> {};
+template <>
+struct InArg<std::int16_t> : NumberArg<std::int16_t, ValueType::I2> {};
+template <>
+struct InArg<std::int32_t> : NumberArg<std::int32_t, ValueType::I4> {};
+template <>
+struct InArg<double> : NumberArg<double, ValueType::R8> {};
 
 template <>
 struct InArg<const Variant&> {
@@ -95,7 +103,7 @@ struct InArg<IUnknown**> {
   static constexpr ValueType kType = ValueType::Object;
   static constexpr bool kByRef = true;
   struct Holder {
-    IUnknown* p = nullptr;  // owns one reference while the call runs
+    IUnknown* p = nullptr;      // owns one reference while the call runs
     IUnknown* given = nullptr;  // what the caller passed (not owned; compared only)
     ~Holder() {
       if (p) p->Release();
@@ -130,13 +138,17 @@ struct InArg<BSTR*> {
 
 template <class T>
 constexpr bool IsOptional() {
-  if constexpr (requires { InArg<T>::kOptional; }) return InArg<T>::kOptional;
-  else return false;
+  if constexpr (requires { InArg<T>::kOptional; })
+    return InArg<T>::kOptional;
+  else
+    return false;
 }
 template <class T>
 constexpr bool IsByRef() {
-  if constexpr (requires { InArg<T>::kByRef; }) return InArg<T>::kByRef;
-  else return false;
+  if constexpr (requires { InArg<T>::kByRef; })
+    return InArg<T>::kByRef;
+  else
+    return false;
 }
 
 template <class T>
@@ -160,10 +172,14 @@ struct NumberOut {
     Variant Take() { return Variant(n); }
   };
 };
-template <> struct OutArg<bool*> : NumberOut<bool, ValueType::Bool> {};
-template <> struct OutArg<std::int16_t*> : NumberOut<std::int16_t, ValueType::I2> {};
-template <> struct OutArg<std::int32_t*> : NumberOut<std::int32_t, ValueType::I4> {};
-template <> struct OutArg<double*> : NumberOut<double, ValueType::R8> {};
+template <>
+struct OutArg<bool*> : NumberOut<bool, ValueType::Bool> {};
+template <>
+struct OutArg<std::int16_t*> : NumberOut<std::int16_t, ValueType::I2> {};
+template <>
+struct OutArg<std::int32_t*> : NumberOut<std::int32_t, ValueType::I4> {};
+template <>
+struct OutArg<double*> : NumberOut<double, ValueType::R8> {};
 template <>
 struct OutArg<Variant*> {
   static constexpr ValueType kType = ValueType::Variant;
@@ -192,7 +208,8 @@ struct TypeList {};
 // Calls fn on obj with the variants converted to the parameter types, writes by-reference
 // parameters back, and hands the out value (if Out is not void) to *result.
 template <class I, class Out, class... In, std::size_t... K>
-HRESULT CallWith(I& obj, HRESULT (I::*fn)(In..., Out), std::span<Variant> args, Variant* result, std::index_sequence<K...>);
+HRESULT CallWith(I& obj, HRESULT (I::*fn)(In..., Out), std::span<Variant> args, Variant* result,
+                 std::index_sequence<K...>);
 
 template <class I, class... In>
 struct Caller {
@@ -296,8 +313,8 @@ class DispatchTable {
                      DispId id = DISPID_UNKNOWN) {
     MemberDesc m{std::move(name), NextId(id), InvokeKind::Method, detail::Params<A...>(paramNames), ValueType::Void};
     Add(std::move(m), [fn](I& obj, std::span<Variant> args, Variant*) {
-      return detail::Caller<I, A...>::Run(obj, fn, args, nullptr,
-                                          [](I& o, auto f, auto&&... a) { return (o.*f)(std::forward<decltype(a)>(a)...); });
+      return detail::Caller<I, A...>::Run(
+          obj, fn, args, nullptr, [](I& o, auto f, auto&&... a) { return (o.*f)(std::forward<decltype(a)>(a)...); });
     });
     return *this;
   }
@@ -409,8 +426,8 @@ class DispatchTable {
   }
 
   template <class Fn, class... In, class Out>
-  DispatchTable& AddMethod(std::string name, Fn fn, std::vector<std::string> paramNames, DispId id, detail::TypeList<In...>,
-                           Out*) {
+  DispatchTable& AddMethod(std::string name, Fn fn, std::vector<std::string> paramNames, DispId id,
+                           detail::TypeList<In...>, Out*) {
     MemberDesc m{std::move(name), NextId(id), InvokeKind::Method, detail::Params<In...>(paramNames),
                  detail::OutArg<Out>::kType};
     Add(std::move(m), [fn](I& obj, std::span<Variant> args, Variant* result) {
@@ -440,8 +457,8 @@ class DispatchTable {
   DispatchTable& AddPut(std::string name, HRESULT (I::*put)(P), DispId id, std::string paramName) {
     MemberDesc m{std::move(name), id, InvokeKind::PropertyPut, detail::Params<P>({paramName}), ValueType::Void};
     Add(std::move(m), [put](I& obj, std::span<Variant> args, Variant*) {
-      return detail::Caller<I, P>::Run(obj, put, args, nullptr,
-                                       [](I& o, auto f, auto&&... a) { return (o.*f)(std::forward<decltype(a)>(a)...); });
+      return detail::Caller<I, P>::Run(
+          obj, put, args, nullptr, [](I& o, auto f, auto&&... a) { return (o.*f)(std::forward<decltype(a)>(a)...); });
     });
     return *this;
   }

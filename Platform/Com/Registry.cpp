@@ -31,7 +31,7 @@ struct InProcess {
 
 struct State {
   std::mutex mu;
-  std::map<std::string, Loaded> loaded;  // by library path
+  std::map<std::string, Loaded> loaded;        // by library path
   std::map<std::string, InProcess> inProcess;  // by class id text
 };
 

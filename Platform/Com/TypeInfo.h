@@ -11,7 +11,7 @@
 namespace zcom {
 
 using DispId = std::int32_t;
-inline constexpr DispId DISPID_VALUE = 0;      // the default member
+inline constexpr DispId DISPID_VALUE = 0;  // the default member
 inline constexpr DispId DISPID_UNKNOWN = -1;
 
 // Flags of an invocation. A caller by name may combine Method | PropertyGet ("call it or read it,

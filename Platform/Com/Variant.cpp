@@ -115,8 +115,14 @@ HRESULT Variant::ToR8(double* out) const {
     case VarType::R8: *out = v.v_.r8; return S_OK;
     case VarType::Str: {
       auto s = BstrView(v.v_.str);
-      if (s == u"True" || s == u"true") { *out = -1; return S_OK; }
-      if (s == u"False" || s == u"false") { *out = 0; return S_OK; }
+      if (s == u"True" || s == u"true") {
+        *out = -1;
+        return S_OK;
+      }
+      if (s == u"False" || s == u"false") {
+        *out = 0;
+        return S_OK;
+      }
       return ParseNumber(s, out);
     }
     default: return DISP_E_TYPEMISMATCH;
@@ -125,7 +131,10 @@ HRESULT Variant::ToR8(double* out) const {
 
 HRESULT Variant::ToI4(std::int32_t* out) const {
   const Variant& v = Deref();
-  if (v.type_ == VarType::I4) { *out = v.v_.i4; return S_OK; }
+  if (v.type_ == VarType::I4) {
+    *out = v.v_.i4;
+    return S_OK;
+  }
   double d;
   HRESULT hr = ToR8(&d);
   if (Failed(hr)) return hr;
@@ -140,7 +149,8 @@ HRESULT Variant::ToI2(std::int16_t* out) const {
   std::int32_t i;
   HRESULT hr = ToI4(&i);
   if (Failed(hr)) return hr;
-  if (i < std::numeric_limits<std::int16_t>::min() || i > std::numeric_limits<std::int16_t>::max()) return DISP_E_OVERFLOW;
+  if (i < std::numeric_limits<std::int16_t>::min() || i > std::numeric_limits<std::int16_t>::max())
+    return DISP_E_OVERFLOW;
   *out = static_cast<std::int16_t>(i);
   return S_OK;
 }
@@ -192,8 +202,14 @@ HRESULT Variant::ToBstr(BSTR* out) const {
 
 HRESULT Variant::ToObject(IUnknown** out) const {
   const Variant& v = Deref();
-  if (v.type_ == VarType::Object) { *out = v.v_.obj; return S_OK; }
-  if (v.type_ == VarType::Empty) { *out = nullptr; return S_OK; }
+  if (v.type_ == VarType::Object) {
+    *out = v.v_.obj;
+    return S_OK;
+  }
+  if (v.type_ == VarType::Empty) {
+    *out = nullptr;
+    return S_OK;
+  }
   *out = nullptr;
   return DISP_E_TYPEMISMATCH;
 }

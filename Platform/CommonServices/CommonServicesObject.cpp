@@ -46,13 +46,13 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
   }
   HRESULT FolderExists(BSTR path, bool* out) override {
     if (!out) return E_POINTER;
-    struct stat st{};
+    struct stat st {};
     *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     return S_OK;
   }
   HRESULT FileExists(BSTR path, bool* out) override {
     if (!out) return E_POINTER;
-    struct stat st{};
+    struct stat st {};
     *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return S_OK;
   }
@@ -135,8 +135,8 @@ const TypeLibDesc& Lib() {
     l.name = "ZelmarServices";
     l.libid = Guid::Parse("{5E7A3C10-4B2D-4E1F-9A60-7C1D2E3F4A00}");
     l.helpString = "Zelmar Common Services";
-    l.classes.push_back({"CommonServices", CLSID_CommonServices, "Zelmar Common Services", kProgId,
-                         &CommonServices::Table().Desc()});
+    l.classes.push_back(
+        {"CommonServices", CLSID_CommonServices, "Zelmar Common Services", kProgId, &CommonServices::Table().Desc()});
     return l;
   }();
   return lib;

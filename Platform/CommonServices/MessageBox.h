@@ -7,7 +7,8 @@
 
 namespace zcom::services {
 
-using MessageBoxHandler = std::function<void(const std::u16string& title, const std::u16string& prompt, std::int32_t style)>;
+using MessageBoxHandler =
+    std::function<void(const std::u16string& title, const std::u16string& prompt, std::int32_t style)>;
 
 // Replaces the process-wide handler; returns the previous one. An empty handler restores the default.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler h);

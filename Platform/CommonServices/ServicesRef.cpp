@@ -19,7 +19,8 @@ HRESULT ServicesRef::Get(ICommonServices** out) {
   // Created outside the lock: the registry may load a library. Only this thread adds its own
   // entry, so no other call can add it meanwhile.
   ComPtr<ICommonServices> made;
-  HRESULT hr = registry::CreateInstance(CLSID_CommonServices, IID_ICommonServices, reinterpret_cast<void**>(made.Out()));
+  HRESULT hr =
+      registry::CreateInstance(CLSID_CommonServices, IID_ICommonServices, reinterpret_cast<void**>(made.Out()));
   if (Failed(hr) || !made) return Failed(hr) ? hr : E_FAIL;
   std::lock_guard lock(mu_);
   auto& slot = objects_[self];

@@ -78,8 +78,8 @@ void Control::ZOrder(int position) {
 }
 
 void RaiseNoSuchElement(const std::u16string& name, int index) {
-  throw zcom::ComError(340, "Control array element '" + std::to_string(index) + "' doesn't exist (" +
-                                zcom::Utf16ToUtf8(name) + ")");
+  throw zcom::ComError(
+      340, "Control array element '" + std::to_string(index) + "' doesn't exist (" + zcom::Utf16ToUtf8(name) + ")");
 }
 
 }  // namespace zcontrols

@@ -33,7 +33,7 @@ struct FindData {
   std::u16string name;
   std::uint32_t attributes = 0;
   std::uint64_t size = 0;
-  FileTime creationTime = 0;   // the birth time where the file system keeps one, else the last write
+  FileTime creationTime = 0;  // the birth time where the file system keeps one, else the last write
   FileTime lastWriteTime = 0;
 };
 

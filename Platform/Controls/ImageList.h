@@ -24,13 +24,14 @@ namespace zcontrols {
 
 // Error numbers raised by the keyed collections of the controls (tree view nodes, list images).
 namespace ControlErrors {
-inline constexpr std::int32_t kInvalidArgument = 5;      // "Invalid procedure call or argument"
-inline constexpr std::int32_t kTypeMismatch = 13;        // "Type mismatch"
-inline constexpr std::int32_t kIndexOutOfBounds = 35600; // an index outside 1..Count
-inline constexpr std::int32_t kElementNotFound = 35601;  // no element with that key or index (a relative node too)
-inline constexpr std::int32_t kKeyNotUnique = 35602;     // the key is already taken
-inline constexpr std::int32_t kInvalidKey = 35603;       // a key that is not a text
-inline constexpr std::int32_t kImageNotFound = 35613;    // an image key or index the image list does not hold (or no image list)
+inline constexpr std::int32_t kInvalidArgument = 5;       // "Invalid procedure call or argument"
+inline constexpr std::int32_t kTypeMismatch = 13;         // "Type mismatch"
+inline constexpr std::int32_t kIndexOutOfBounds = 35600;  // an index outside 1..Count
+inline constexpr std::int32_t kElementNotFound = 35601;   // no element with that key or index (a relative node too)
+inline constexpr std::int32_t kKeyNotUnique = 35602;      // the key is already taken
+inline constexpr std::int32_t kInvalidKey = 35603;        // a key that is not a text
+inline constexpr std::int32_t kImageNotFound =
+    35613;  // an image key or index the image list does not hold (or no image list)
 }  // namespace ControlErrors
 
 // The status a component member reports for a control error, and the error number back from it
@@ -53,9 +54,9 @@ inline constexpr zcom::IID IID_ImageList = zcom::Guid::Parse("{7A1C2E40-3B5D-4F6
 
 // One picture of an image list.
 struct ListImage {
-  std::int32_t index = 0;     // 1-based position
-  std::u16string key;         // "" = no key
-  std::u16string picture;     // what the picture is (a file name or a description); not drawn here
+  std::int32_t index = 0;  // 1-based position
+  std::u16string key;      // "" = no key
+  std::u16string picture;  // what the picture is (a file name or a description); not drawn here
   zcom::Variant tag;
 };
 
@@ -83,7 +84,10 @@ class ImageList : public zcom::Object<zcom::IUnknown> {
 
   std::int32_t ImageWidth() const { return width_; }
   std::int32_t ImageHeight() const { return height_; }
-  void SetImageSize(std::int32_t width, std::int32_t height) { width_ = width; height_ = height; }
+  void SetImageSize(std::int32_t width, std::int32_t height) {
+    width_ = width;
+    height_ = height;
+  }
 
  protected:
   bool Supports(const zcom::IID& iid) const override { return iid == IID_ImageList; }

@@ -148,8 +148,8 @@ class ListItems {
   ListItem& Add(int index = -1, std::u16string key = u"", std::u16string text = u"",
                 zcom::Variant icon = zcom::Variant(), zcom::Variant smallIcon = zcom::Variant());
   int Count() const { return static_cast<int>(items_.size()); }
-  ListItem& operator()(int index) const;               // error 35600 when out of range
-  ListItem& Item(const std::u16string& key) const;     // error 35601 when no item has the key
+  ListItem& operator()(int index) const;            // error 35600 when out of range
+  ListItem& Item(const std::u16string& key) const;  // error 35601 when no item has the key
   void Remove(int index);
   void Remove(const std::u16string& key);
   void Clear();

@@ -77,7 +77,7 @@ class ToolbarButtons {
   ToolbarButton& Add(int index = -1, std::u16string key = u"", std::u16string caption = u"",
                      std::int16_t style = tbrDefault, zcom::Variant image = zcom::Variant());
   int Count() const { return static_cast<int>(buttons_.size()); }
-  ToolbarButton& operator()(int index) const;  // error 35600 outside 1..Count
+  ToolbarButton& operator()(int index) const;            // error 35600 outside 1..Count
   ToolbarButton& Item(const std::u16string& key) const;  // error 35601
 
  private:

@@ -110,8 +110,10 @@ void Node::SetExpandedImage(const Variant& image) {
 bool Node::Selected() const { return tree_->selected_ == this; }
 
 void Node::SetSelected(bool selected) {
-  if (selected) tree_->selected_ = this;
-  else if (tree_->selected_ == this) tree_->selected_ = nullptr;
+  if (selected)
+    tree_->selected_ = this;
+  else if (tree_->selected_ == this)
+    tree_->selected_ = nullptr;
   NotifyChanged(*tree_);
 }
 
@@ -188,8 +190,8 @@ Node* Node::Root() const {
 
 // ---------------------------------------------------------------- NodeCollection
 
-Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, const Variant& key,
-                          const Variant& text, const Variant& image, const Variant& selectedImage) {
+Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, const Variant& key, const Variant& text,
+                          const Variant& image, const Variant& selectedImage) {
   // Relative node.
   Node* rel = nullptr;
   if (!Absent(relative)) {

@@ -167,8 +167,7 @@ class NodeCollection {
   // image not in the image list, or no image list).
   Node& Add(const zcom::Variant& relative = zcom::Variant::Missing(),
             const zcom::Variant& relationship = zcom::Variant::Missing(),
-            const zcom::Variant& key = zcom::Variant::Missing(),
-            const zcom::Variant& text = zcom::Variant::Missing(),
+            const zcom::Variant& key = zcom::Variant::Missing(), const zcom::Variant& text = zcom::Variant::Missing(),
             const zcom::Variant& image = zcom::Variant::Missing(),
             const zcom::Variant& selectedImage = zcom::Variant::Missing());
 
@@ -250,7 +249,10 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   // Client area size; 0 = unbounded (every row is in view, any x >= 0 hits).
   float Width() const { return width_; }
   float Height() const { return height_; }
-  void SetSize(float width, float height) { width_ = width; height_ = height; }
+  void SetSize(float width, float height) {
+    width_ = width;
+    height_ = height;
+  }
   // First row in view (scroll position).
   std::int32_t TopRow() const { return topRow_; }
   void SetTopRow(std::int32_t row) {

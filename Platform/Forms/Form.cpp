@@ -254,8 +254,8 @@ Driver* SetDriver(Driver* driver) {
   Driver* previous = g_driver;
   g_driver = driver;
   if (driver) {
-    zcom::services::SetMessageBoxHandler(
-        [](const std::u16string& title, const std::u16string& prompt, std::int32_t style) { MsgBox(prompt, style, title); });
+    zcom::services::SetMessageBoxHandler([](const std::u16string& title, const std::u16string& prompt,
+                                            std::int32_t style) { MsgBox(prompt, style, title); });
   } else {
     zcom::services::SetMessageBoxHandler({});
   }

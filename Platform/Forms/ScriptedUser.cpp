@@ -7,15 +7,13 @@
 
 namespace zforms {
 
-ScriptedUser::ScriptedUser(FailureHook onFailure) : onFailure_(std::move(onFailure)) {
-  previous_ = SetDriver(this);
-}
+ScriptedUser::ScriptedUser(FailureHook onFailure) : onFailure_(std::move(onFailure)) { previous_ = SetDriver(this); }
 
 ScriptedUser::~ScriptedUser() {
   SetDriver(previous_);
   if (!steps_.empty() && failures_.empty()) {
-    std::string m = "scripted steps never reached: " + std::to_string(steps_.size()) + ", the first: " +
-                    Describe(steps_.front());
+    std::string m =
+        "scripted steps never reached: " + std::to_string(steps_.size()) + ", the first: " + Describe(steps_.front());
     failures_.push_back(m);
     if (onFailure_) {
       onFailure_(m);
@@ -48,7 +46,8 @@ void ScriptedUser::Fail(const std::string& message) {
 ScriptedUser::Step ScriptedUser::Take(Kind kind, const std::u16string* name, const std::string& what) {
   if (steps_.empty()) Fail(what + " with no scripted step left");
   const Step& next = steps_.front();
-  if (next.kind != kind || (name && next.name != *name)) Fail(what + ", but the next scripted step is " + Describe(next));
+  if (next.kind != kind || (name && next.name != *name))
+    Fail(what + ", but the next scripted step is " + Describe(next));
   Step s = std::move(steps_.front());
   steps_.pop_front();
   return s;

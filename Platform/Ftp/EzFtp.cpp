@@ -63,10 +63,8 @@ bool IsTransportFailure(CURLcode rc) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_LOGIN_DENIED:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
-      return true;
-    default:
-      return false;
+    case CURLE_FTP_ACCEPT_TIMEOUT: return true;
+    default: return false;
   }
 }
 
@@ -217,7 +215,8 @@ struct EzFtp::Impl {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     const bool coded = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                        std::isdigit(static_cast<unsigned char>(line[1])) &&
-                       std::isdigit(static_cast<unsigned char>(line[2])) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+                       std::isdigit(static_cast<unsigned char>(line[2])) &&
+                       (line.size() == 3 || line[3] == ' ' || line[3] == '-');
     if (!coded) return length;
     const int code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
     if (self->req.multiLineCode) {
@@ -493,8 +492,7 @@ struct EzFtp::Impl {
       case CURLE_FAILED_INIT:
       case CURLE_UNSUPPORTED_PROTOCOL:
       case CURLE_URL_MALFORMAT: Fail(kErrInternal, what + " failed: " + Detail(rc) + note);
-      default:
-        break;
+      default: break;
     }
     Fail(kErrTransferFailed, what + " failed: " + Detail(rc) + note);
   }
@@ -604,13 +602,12 @@ struct EzFtp::Impl {
       const std::string where = Quoted(session.display);
       switch (rc) {
         case CURLE_LOGIN_DENIED:
-          Fail(kErrLoginFailed, "The server " + where + " refused the login of user " + Quoted(sessionUser) + ": " + detail);
-        case CURLE_COULDNT_RESOLVE_HOST:
-          Fail(kErrConnectFailed, "The server " + where + " cannot be found: " + detail);
+          Fail(kErrLoginFailed,
+               "The server " + where + " refused the login of user " + Quoted(sessionUser) + ": " + detail);
+        case CURLE_COULDNT_RESOLVE_HOST: Fail(kErrConnectFailed, "The server " + where + " cannot be found: " + detail);
         case CURLE_OPERATION_TIMEDOUT:
           Fail(kErrConnectFailed, "The server " + where + " did not answer in time: " + detail);
-        default:
-          Fail(kErrConnectFailed, "Cannot connect to the server " + where + ": " + detail);
+        default: Fail(kErrConnectFailed, "Cannot connect to the server " + where + ": " + detail);
       }
     }
     connected = true;
@@ -653,7 +650,8 @@ struct EzFtp::Impl {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     const CURLcode rc = Perform(OpKind::Command);
     if (rc == CURLE_REMOTE_ACCESS_DENIED && !Interrupted())
-      Fail(kErrRemoteNotFound, "The remote folder " + Quoted(target) + " does not exist or cannot be opened: " + Detail(rc));
+      Fail(kErrRemoteNotFound,
+           "The remote folder " + Quoted(target) + " does not exist or cannot be opened: " + Detail(rc));
     CheckRequest(rc, "Changing to the remote folder " + Quoted(target));
     folder = target;
     remoteDirectory = ShownPath(folder);

@@ -167,8 +167,7 @@ class EzFtp {
   // the removed folder's parent.
   void RemoveRemoteDirectory(const std::u16string& path);
 
-  std::function<void(const std::u16string& fileName, std::int32_t attributes, std::int64_t length)>
-      NextDirectoryEntry;
+  std::function<void(const std::u16string& fileName, std::int32_t attributes, std::int64_t length)> NextDirectoryEntry;
   std::function<void(std::int64_t bytesTransferred, std::int64_t totalBytes)> TransferProgress;
 
  private:

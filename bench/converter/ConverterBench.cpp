@@ -51,8 +51,25 @@ struct TextFile {
 
 // A pool of lines (words, UTF-8 and Latin-1 bytes), without line ends.
 std::vector<std::string> MakeLines(std::mt19937_64& rng) {
-  const char* words[] = {"the", "<p>", "</div>", "function", "var", "caf\xC3\xA9", "na\xEFve", "\xE2\x82\xAC", "href=\"x.html\"",
-                         "lorem", "ipsum", "=", "{", "}", ";", "\t", "    ", "document.write(", "Response.Write"};
+  const char* words[] = {"the",
+                         "<p>",
+                         "</div>",
+                         "function",
+                         "var",
+                         "caf\xC3\xA9",
+                         "na\xEFve",
+                         "\xE2\x82\xAC",
+                         "href=\"x.html\"",
+                         "lorem",
+                         "ipsum",
+                         "=",
+                         "{",
+                         "}",
+                         ";",
+                         "\t",
+                         "    ",
+                         "document.write(",
+                         "Response.Write"};
   std::vector<std::string> lines(4096);
   for (auto& line : lines) {
     int n = static_cast<int>(rng() % 14);
@@ -93,7 +110,8 @@ std::vector<TextFile> Generate(const fs::path& root, std::uint64_t totalMb) {
   for (int i = 0; small < total - large; ++i) {
     std::uint64_t size = 512 + rng() % (80 << 10);
     std::string dir = "site/d" + std::to_string(i % 12) + "/s" + std::to_string(i % 5) + (i % 3 ? "" : "/deep");
-    files.push_back({dir + "/page" + std::to_string(i) + exts[i % std::size(exts)], size, kDos + static_cast<int>(rng() % 3)});
+    files.push_back(
+        {dir + "/page" + std::to_string(i) + exts[i % std::size(exts)], size, kDos + static_cast<int>(rng() % 3)});
     small += size;
   }
   for (auto& f : files) {
@@ -102,8 +120,9 @@ std::vector<TextFile> Generate(const fs::path& root, std::uint64_t totalMb) {
     f.size = fs::file_size(root / f.rel);
   }
   // Pictures that neither side may touch.
-  for (int i = 0; i < 20; ++i) std::ofstream(root / ("site/d" + std::to_string(i % 12)) / ("pic" + std::to_string(i) + ".gif"), std::ios::binary)
-                                   << std::string("GIF89a\r\n\0\x01\n", 12);
+  for (int i = 0; i < 20; ++i)
+    std::ofstream(root / ("site/d" + std::to_string(i % 12)) / ("pic" + std::to_string(i) + ".gif"), std::ios::binary)
+        << std::string("GIF89a\r\n\0\x01\n", 12);
   // Text types holding a NUL byte: read, never converted.
   for (int i = 0; i < 10; ++i)
     std::ofstream(root / ("site/d" + std::to_string(i % 12)) / ("data" + std::to_string(i) + ".txt"), std::ios::binary)
@@ -201,7 +220,8 @@ double RunFloor(const fs::path& root, const std::unordered_set<std::string>& nee
 bool RunTool(const char* tool, const std::vector<std::string>& paths) {
   for (std::size_t i = 0; i < paths.size(); i += 400) {
     std::vector<char*> argv{const_cast<char*>(tool), const_cast<char*>("-q")};
-    for (std::size_t k = i; k < std::min(paths.size(), i + 400); ++k) argv.push_back(const_cast<char*>(paths[k].c_str()));
+    for (std::size_t k = i; k < std::min(paths.size(), i + 400); ++k)
+      argv.push_back(const_cast<char*>(paths[k].c_str()));
     argv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -331,14 +351,16 @@ int main(int argc, char** argv) {
   bool keep = false, big = false, scan20k = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--mb" && i + 1 < argc) mb = std::strtoull(argv[++i], nullptr, 10);
+    if (a == "--mb" && i + 1 < argc)
+      mb = std::strtoull(argv[++i], nullptr, 10);
     else if (a == "--rounds" && i + 1 < argc)
       rounds = std::atoi(argv[++i]);
     else if (a == "--tmpfs" && i + 1 < argc)
       tmpfs = argv[++i];
     else if (a == "--disk" && i + 1 < argc)
       disk = argv[++i];
-    else if (a == "--keep") keep = true;
+    else if (a == "--keep")
+      keep = true;
     else if (a == "--big")
       big = true;
     else if (a == "--scan20k")

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "many");
     for (int i = 0; i < entries; ++i) std::ofstream(root / "many" / ("file-" + std::to_string(i) + ".txt")) << i;
   }
-  const std::string url = "ftp://" + server.Settings().user + ":" + server.Settings().password + "@" + server.HostPort();
+  const std::string url =
+      "ftp://" + server.Settings().user + ":" + server.Settings().password + "@" + server.HostPort();
   zftp::EzFtp ftp;
   ftp.SetRemoteHost(U(server.HostPort()));
   ftp.SetUserName(U(server.Settings().user));
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
       ftp.DownloadFile();
       ftp.CloseConnection();
     });
-    const double curlDown = BestSeconds(runs, [&] { Run("curl -s -o '" + (local / "curl-down.bin").string() + "' " + url + "/big.bin"); });
+    const double curlDown =
+        BestSeconds(runs, [&] { Run("curl -s -o '" + (local / "curl-down.bin").string() + "' " + url + "/big.bin"); });
     const double ezUp = BestSeconds(runs, [&] {
       ftp.OpenConnection();
       ftp.SetRemoteFile(u"up.bin");
@@ -96,7 +98,8 @@ int main(int argc, char** argv) {
       ftp.UploadFile();
       ftp.CloseConnection();
     });
-    const double curlUp = BestSeconds(runs, [&] { Run("curl -s -T '" + (local / "up.bin").string() + "' " + url + "/curl-up.bin"); });
+    const double curlUp =
+        BestSeconds(runs, [&] { Run("curl -s -T '" + (local / "up.bin").string() + "' " + url + "/curl-up.bin"); });
     const double ezList = BestSeconds(runs, [&] {
       listed = 0;
       ftp.OpenConnection();
@@ -137,10 +140,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double mb = static_cast<double>(megabytes);
-    std::printf("download %ld MB: EzFtp %.3f s (%.0f MB/s), curl %.3f s (%.0f MB/s), throughput ratio %.2fx\n", megabytes,
-                ezDown, mb / ezDown, curlDown, mb / curlDown, curlDown / ezDown);
-    std::printf("upload   %ld MB: EzFtp %.3f s (%.0f MB/s), curl %.3f s (%.0f MB/s), throughput ratio %.2fx\n", megabytes,
-                ezUp, mb / ezUp, curlUp, mb / curlUp, curlUp / ezUp);
+    std::printf("download %ld MB: EzFtp %.3f s (%.0f MB/s), curl %.3f s (%.0f MB/s), throughput ratio %.2fx\n",
+                megabytes, ezDown, mb / ezDown, curlDown, mb / curlDown, curlDown / ezDown);
+    std::printf("upload   %ld MB: EzFtp %.3f s (%.0f MB/s), curl %.3f s (%.0f MB/s), throughput ratio %.2fx\n",
+                megabytes, ezUp, mb / ezUp, curlUp, mb / curlUp, curlUp / ezUp);
     std::printf("listing %d entries: EzFtp %.3f s (parsed, events raised), curl %.3f s (raw LIST text), ratio %.2fx\n",
                 entries, ezList, curlList, curlList / ezList);
     std::printf("listing %d entries shown in a sorted list view: %.3f s (curl's raw listing %.3f s)\n", entries,

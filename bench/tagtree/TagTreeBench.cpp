@@ -40,8 +40,8 @@ void VectorBaseline(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<PlainRecord> records;
     for (int i = 0; i < kNodes; ++i)
-      records.push_back(PlainRecord{u"ScriptObject", i % 7 ? u"" : u"SomeCategory", u"A node text", u"ScriptMethod",
-                                    u"1066"});
+      records.push_back(
+          PlainRecord{u"ScriptObject", i % 7 ? u"" : u"SomeCategory", u"A node text", u"ScriptMethod", u"1066"});
     benchmark::DoNotOptimize(records.data());
   }
   state.SetItemsProcessed(state.iterations() * kNodes);
@@ -58,7 +58,8 @@ void VectorBaselinePointers(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<PointerRecord> records;
     for (int i = 0; i < kNodes; ++i)
-      records.push_back(PointerRecord{u"ScriptObject", i % 7 ? nullptr : u"SomeCategory", u"A node text", u"ScriptMethod", i});
+      records.push_back(
+          PointerRecord{u"ScriptObject", i % 7 ? nullptr : u"SomeCategory", u"A node text", u"ScriptMethod", i});
     benchmark::DoNotOptimize(records.data());
   }
   state.SetItemsProcessed(state.iterations() * kNodes);

@@ -65,8 +65,8 @@ const TypeLibDesc& EditActionsTypeLib() {
     l.minorVersion = 0;
     l.locale = 0;
     l.classes.push_back({"EditActions", CLSID_EditActions, kHelpString, kProgId, &EditActions::Table().Desc()});
-    l.enums.push_back({"LanguageConstants", GUID_LanguageConstants, kHelpString,
-                       {{"xvFrench", xvFrench}, {"xvEnglish", xvEnglish}}});
+    l.enums.push_back(
+        {"LanguageConstants", GUID_LanguageConstants, kHelpString, {{"xvFrench", xvFrench}, {"xvEnglish", xvEnglish}}});
     EnumDesc commands{"CommandConstants", GUID_CommandConstants, kHelpString, {}};
     commands.values.reserve(kCommandCount);
     for (std::int32_t v = 0; v <= kLastCommand; ++v) commands.values.emplace_back(CommandMemberName(v), v);

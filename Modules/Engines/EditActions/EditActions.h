@@ -37,10 +37,10 @@ inline constexpr std::int32_t kCommandCount = kLastCommand + 1;  // members, xvc
 
 // How a command's name depends on Language.
 enum class NameKind : std::uint8_t {
-  One,        // one text in both languages
-  Pair,       // French when Language is 1, English otherwise
-  PairEn2,    // English when Language is 2, French otherwise
-  None,       // no name
+  One,      // one text in both languages
+  Pair,     // French when Language is 1, English otherwise
+  PairEn2,  // English when Language is 2, French otherwise
+  None,     // no name
 };
 
 struct CommandName {

@@ -163,12 +163,15 @@ TEST(LocalizerDateSettings, RegionalSettingOrderAndLocaleNames) {
   unsetenv("LC_TIME");
   EXPECT_EQ(RegionalDateSetting(), "de_DE.UTF-8");
   for (const auto& [n, v] : saved) {
-    if (v == "\x01") unsetenv(n.c_str());
-    else setenv(n.c_str(), v.c_str(), 1);
+    if (v == "\x01")
+      unsetenv(n.c_str());
+    else
+      setenv(n.c_str(), v.c_str(), 1);
   }
-  const std::pair<const char*, const char*> names[] = {{"fr_FR.UTF-8", "fr_FR"}, {"de_DE@euro", "de_DE"},
-                                                       {"fr_CA.ISO-8859-1@x", "fr_CA"}, {"C", "en_US"},
-                                                       {"POSIX", "en_US"}, {"", "en_US"}, {"C.UTF-8", "en_US"}};
+  const std::pair<const char*, const char*> names[] = {
+      {"fr_FR.UTF-8", "fr_FR"}, {"de_DE@euro", "de_DE"}, {"fr_CA.ISO-8859-1@x", "fr_CA"},
+      {"C", "en_US"},           {"POSIX", "en_US"},      {"", "en_US"},
+      {"C.UTF-8", "en_US"}};
   for (auto [setting, name] : names) EXPECT_EQ(LocaleNameOf(setting), name) << setting;
 }
 
@@ -177,7 +180,8 @@ TEST(LocalizerBuilt, DatabaseMessages) {
   const std::vector<Variant> two{Variant(u"q.htx"), Variant(u"q.idc")};
   const std::vector<Variant> three{Variant(u"q.htx"), Variant(u"q.idc"), Variant(u"q.htm")};
   EXPECT_EQ(Text(obj.Get(), u"ID_DB_MESSAGE1", xvFrench, two), U("Les documents 'q.idc et 'q.htx' ont été générés."));
-  EXPECT_EQ(Text(obj.Get(), u"ID_DB_MESSAGE1", xvEnglish, two), u"The documents 'q.idc et 'q.htx' have been generated.");
+  EXPECT_EQ(Text(obj.Get(), u"ID_DB_MESSAGE1", xvEnglish, two),
+            u"The documents 'q.idc et 'q.htx' have been generated.");
   EXPECT_EQ(Text(obj.Get(), u"ID_DB_MESSAGE2", xvFrench, three),
             U("Les documents 'q.idc, 'q.htx et 'q.htm' ont été générés."));
   EXPECT_EQ(Text(obj.Get(), u"ID_DB_MESSAGE2", xvEnglish, three),
@@ -268,7 +272,8 @@ TEST_F(LocalizerCreditLine, QuotesAddressThenTarget) {
   EXPECT_EQ(FakeServices::calls[3], u"_top");
   EXPECT_NE(frAddress, enAddress);
   EXPECT_EQ(enAddress, Text(obj.Get(), u"WWWUpdates", xvEnglish));
-  EXPECT_EQ(fr, u"<center>Document r&eacute;alis&eacute; avec <a href=\"" + frAddress + u"\" target=\"_top\"" + closing);
+  EXPECT_EQ(fr,
+            u"<center>Document r&eacute;alis&eacute; avec <a href=\"" + frAddress + u"\" target=\"_top\"" + closing);
   EXPECT_EQ(en, u"<center>Created with <a href=\"" + enAddress + u"\" target=\"_top\"" + closing);
   // The quoted values go in exactly as CommonServices returns them.
   FakeServices::open = u"[[";

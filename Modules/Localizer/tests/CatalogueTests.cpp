@@ -34,8 +34,10 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 std::vector<std::u16string> Split(const std::u16string& s, char16_t sep) {
   std::vector<std::u16string> out(1);
   for (char16_t c : s) {
-    if (c == sep) out.emplace_back();
-    else out.back() += c;
+    if (c == sep)
+      out.emplace_back();
+    else
+      out.back() += c;
   }
   return out;
 }
@@ -47,20 +49,39 @@ TEST(LocalizerCatalogue, CoversEveryFixedTextMember) {
 }
 
 TEST(LocalizerCatalogue, ExactlyTheSingleTextMembersAnswerOneText) {
-  std::set<std::string> expected = {
-      "FT_CERN", "FT_NCSA", "ID_GB_COPYRIGHT", "ID_BTN_OK_M", "ID_PICS_VIOLENCE", "ID_META_DESCRIPTION",
-      "ID_SETTINGS_CAPTION", "ID_SETTINGS_TAB_MENUS", "ID_SETTINGS_STARTUP_TOOLBARS_STANDARD",
-      "ID_SETTINGS_STARTUP_INTERFACE", "ID_SETTINGS_SERVER_HTTP_PORT", "ID_SETTINGS_SERVER_FTP_PORT",
-      "ID_DB_DOCUMENTS", "ID_DB_DOCUMENT", "ID_DB_LV_TABLES", "ID_DB_LV_TYPE", "ID_DB_TABLE_ALIGN",
-      "ID_DB_TABLE_CAPTION_ALIGN", "ID_PJ_PP_TYPE", "ID_PJ_PP_CONTENT_TYPE", "ID_MNU_PROJECT_FILE_NEW_BLANK",
-      "ID_LV_TYPE", "ID_LV_CONTENT_TYPE"};
+  std::set<std::string> expected = {"FT_CERN",
+                                    "FT_NCSA",
+                                    "ID_GB_COPYRIGHT",
+                                    "ID_BTN_OK_M",
+                                    "ID_PICS_VIOLENCE",
+                                    "ID_META_DESCRIPTION",
+                                    "ID_SETTINGS_CAPTION",
+                                    "ID_SETTINGS_TAB_MENUS",
+                                    "ID_SETTINGS_STARTUP_TOOLBARS_STANDARD",
+                                    "ID_SETTINGS_STARTUP_INTERFACE",
+                                    "ID_SETTINGS_SERVER_HTTP_PORT",
+                                    "ID_SETTINGS_SERVER_FTP_PORT",
+                                    "ID_DB_DOCUMENTS",
+                                    "ID_DB_DOCUMENT",
+                                    "ID_DB_LV_TABLES",
+                                    "ID_DB_LV_TYPE",
+                                    "ID_DB_TABLE_ALIGN",
+                                    "ID_DB_TABLE_CAPTION_ALIGN",
+                                    "ID_PJ_PP_TYPE",
+                                    "ID_PJ_PP_CONTENT_TYPE",
+                                    "ID_MNU_PROJECT_FILE_NEW_BLANK",
+                                    "ID_LV_TYPE",
+                                    "ID_LV_CONTENT_TYPE"};
   std::set<std::string> single;
   std::size_t ftDb = 0, cn = 0;
   for (const auto& [name, t] : Catalogue()) {
     if (t.fr != t.en) continue;
-    if (StartsWith(name, "FT_DB_")) ++ftDb;
-    else if (StartsWith(name, "CN_")) ++cn;
-    else single.insert(name);
+    if (StartsWith(name, "FT_DB_"))
+      ++ftDb;
+    else if (StartsWith(name, "CN_"))
+      ++cn;
+    else
+      single.insert(name);
   }
   EXPECT_EQ(single, expected);
   EXPECT_EQ(ftDb, 21u);  // FT_DB_ACCESS to FT_DB_PARADOX_3X; FT_DB_DEFINITION and FT_DB_TEXT have two
@@ -70,9 +91,9 @@ TEST(LocalizerCatalogue, ExactlyTheSingleTextMembersAnswerOneText) {
 }
 
 TEST(LocalizerCatalogue, FiltersSplitIntoDescriptionPatternPairs) {
-  const std::set<std::string> endInBar = {"FT_OPENDOC", "FT_TEMPLATE", "FT_INSERTTEXT", "FT_SAVEDOC", "FT_DB_DEFINITION",
-                                          "FT_SSI", "FT_PICTURE", "FT_CERN", "FT_NCSA", "FT_ALL", "FT_EXE",
-                                          "FT_MOVIE", "FT_ACTIVEX", "FT_APPLET"};
+  const std::set<std::string> endInBar = {
+      "FT_OPENDOC", "FT_TEMPLATE", "FT_INSERTTEXT", "FT_SAVEDOC", "FT_DB_DEFINITION", "FT_SSI",     "FT_PICTURE",
+      "FT_CERN",    "FT_NCSA",     "FT_ALL",        "FT_EXE",     "FT_MOVIE",         "FT_ACTIVEX", "FT_APPLET"};
   std::size_t filters = 0;
   for (const auto& [name, t] : Catalogue()) {
     if (!StartsWith(name, "FT_")) continue;
@@ -103,8 +124,8 @@ TEST(LocalizerCatalogue, FiltersSplitIntoDescriptionPatternPairs) {
 TEST(LocalizerCatalogue, BlanksAtEitherEndWhereTheTextsCarryThem) {
   // (member, language) pairs whose text begins with a blank.
   const std::set<std::pair<std::string, int>> leading = {
-      {"DG_SAVEAS", 2}, {"DG_SAVEIN", 2}, {"MG_FR_REPLACE_NUMBER", 1}, {"MG_FR_REPLACE_NUMBER", 2},
-      {"MG_ERROR_EMAIL", 1}, {"MG_ERROR_EMAIL", 2}, {"ID_GB_COPYRIGHT", 1}, {"ID_GB_COPYRIGHT", 2}};
+      {"DG_SAVEAS", 2},      {"DG_SAVEIN", 2},      {"MG_FR_REPLACE_NUMBER", 1}, {"MG_FR_REPLACE_NUMBER", 2},
+      {"MG_ERROR_EMAIL", 1}, {"MG_ERROR_EMAIL", 2}, {"ID_GB_COPYRIGHT", 1},      {"ID_GB_COPYRIGHT", 2}};
   std::set<std::pair<std::string, int>> gotLeading;
   for (const auto& [name, t] : Catalogue()) {
     int lang = 1;
@@ -121,23 +142,26 @@ TEST(LocalizerCatalogue, BlanksAtEitherEndWhereTheTextsCarryThem) {
   EXPECT_EQ(gotLeading, leading);
   EXPECT_EQ(Catalogue().at("MG_FR_CANT_FIND").en, u"Cannot find ");
   EXPECT_EQ(Catalogue().at("MG_URLMGR_URLFOUND").en, u"Url Found : ");
-  for (const char* label : {"ID_SETTINGS_USER_NAME", "ID_SETTINGS_USER_EMAIL", "ID_SETTINGS_SERVER_HTTP_NAME",
-                            "ID_SETTINGS_SERVER_HTTP_ADDRESS", "ID_SETTINGS_SERVER_HTTP_PORT",
-                            "ID_SETTINGS_SERVER_FTP_NAME", "ID_SETTINGS_SERVER_FTP_ADDRESS",
-                            "ID_SETTINGS_SERVER_FTP_PORT", "ID_PJ_LBL_NAME", "ID_PJ_LBL_LOCALDIR",
-                            "ID_PJ_LBL_HTTP_ROOT", "ID_PJ_LBL_FTP_ROOT", "ID_PJ_LBL_FTP_LOGIN",
-                            "ID_PJ_LBL_DATE_CREATED", "ID_PJ_PP_TYPE", "ID_PJ_PP_FOLDER", "ID_PJ_PP_CONTENT_TYPE",
-                            "ID_PJ_PP_LENGTH", "ID_PJ_PP_DATE_TIME"}) {
+  for (const char* label :
+       {"ID_SETTINGS_USER_NAME", "ID_SETTINGS_USER_EMAIL", "ID_SETTINGS_SERVER_HTTP_NAME",
+        "ID_SETTINGS_SERVER_HTTP_ADDRESS", "ID_SETTINGS_SERVER_HTTP_PORT", "ID_SETTINGS_SERVER_FTP_NAME",
+        "ID_SETTINGS_SERVER_FTP_ADDRESS", "ID_SETTINGS_SERVER_FTP_PORT", "ID_PJ_LBL_NAME", "ID_PJ_LBL_LOCALDIR",
+        "ID_PJ_LBL_HTTP_ROOT", "ID_PJ_LBL_FTP_ROOT", "ID_PJ_LBL_FTP_LOGIN", "ID_PJ_LBL_DATE_CREATED", "ID_PJ_PP_TYPE",
+        "ID_PJ_PP_FOLDER", "ID_PJ_PP_CONTENT_TYPE", "ID_PJ_PP_LENGTH", "ID_PJ_PP_DATE_TIME"}) {
     const auto& t = Catalogue().at(label);
     EXPECT_TRUE(t.fr.ends_with(u": ") && t.en.ends_with(u": ")) << label;
   }
 }
 
 TEST(LocalizerCatalogue, LineBreaksAreCrLfInsideMessagesOnly) {
-  const std::set<std::string> twoLinesFr = {
-      "MG_ERROR_FILE_OPEN_CANT_SAVE", "MG_ERROR_FILE_OPEN_CHOOSE_ANOTHER", "MG_QUESTION_REMOVE_TAGS",
-      "MG_ERROR_FOLDER_CANT_DELETE_FILE_OPENED", "MG_ERROR_FOLDER_CANT_RENAME_FILE_OPENED",
-      "MG_HTML_NOFRAMES_REQUIRED", "MG_DB_EXCLUSIVE_ACCESS", "MG_DB_TABLE_EXCLUSIVE"};
+  const std::set<std::string> twoLinesFr = {"MG_ERROR_FILE_OPEN_CANT_SAVE",
+                                            "MG_ERROR_FILE_OPEN_CHOOSE_ANOTHER",
+                                            "MG_QUESTION_REMOVE_TAGS",
+                                            "MG_ERROR_FOLDER_CANT_DELETE_FILE_OPENED",
+                                            "MG_ERROR_FOLDER_CANT_RENAME_FILE_OPENED",
+                                            "MG_HTML_NOFRAMES_REQUIRED",
+                                            "MG_DB_EXCLUSIVE_ACCESS",
+                                            "MG_DB_TABLE_EXCLUSIVE"};
   const std::set<std::string> twoLinesEn = {"MG_ERROR_FOLDER_CANT_DELETE_FILE_OPENED",
                                             "MG_ERROR_FOLDER_CANT_RENAME_FILE_OPENED", "MG_HTML_NOFRAMES_REQUIRED"};
   // Comments that end with their line break; the link comments add a rule line.
@@ -211,10 +235,10 @@ TEST(LocalizerCatalogue, AccessKeyMarkers) {
   // Web-server captions: seven different access letters in each language.
   for (int lang : {1, 2}) {
     std::set<char16_t> letters;
-    for (const char* n : {"ID_SETTINGS_SERVER_HTTP_NAME", "ID_SETTINGS_SERVER_HTTP_ADDRESS",
-                          "ID_SETTINGS_SERVER_HTTP_PORT", "ID_SETTINGS_SERVER_HTTP_DEFAULT",
-                          "ID_SETTINGS_SERVER_FTP_NAME", "ID_SETTINGS_SERVER_FTP_ADDRESS",
-                          "ID_SETTINGS_SERVER_FTP_PORT"}) {
+    for (const char* n :
+         {"ID_SETTINGS_SERVER_HTTP_NAME", "ID_SETTINGS_SERVER_HTTP_ADDRESS", "ID_SETTINGS_SERVER_HTTP_PORT",
+          "ID_SETTINGS_SERVER_HTTP_DEFAULT", "ID_SETTINGS_SERVER_FTP_NAME", "ID_SETTINGS_SERVER_FTP_ADDRESS",
+          "ID_SETTINGS_SERVER_FTP_PORT"}) {
       const auto& s = lang == 1 ? Catalogue().at(n).fr : Catalogue().at(n).en;
       auto at = s.find(u'&');
       ASSERT_NE(at, std::u16string::npos) << n;
@@ -265,7 +289,8 @@ TEST(LocalizerCatalogue, SpotValues) {
       {"CN_DB_SQL", "ODBC;", "ODBC;"},
       {"MG_FR_REPLACE_NUMBER", " remplacement(s) effectué(s).", " word(s) found and replaced."},
       {"MG_ERROR_FILE_ALREADY_EXISTS", "Ce fichier existe déjà  !!!", "This file already exists !!!"},
-      {"MG_QUESTION_OVERWRITE_FILE", "Ce fichier existe déjà. Voulez-vous le remplacer ?", "This file already exists. Overwrite ?"},
+      {"MG_QUESTION_OVERWRITE_FILE", "Ce fichier existe déjà. Voulez-vous le remplacer ?",
+       "This file already exists. Overwrite ?"},
       {"MG_QUESTION_DELETE_PROJECT", "Supprimer ce projet ?", "Delete this folder ?"},
       {"MG_ERROR_EMAIL", " n'est pas une adresse e-mail valide.", " isn't a valid e-mail."},
       {"ID_BTN_OK_M", "&Ok", "&Ok"},
@@ -303,11 +328,15 @@ TEST(LocalizerCatalogue, SpotValues) {
   // Quirks of the filters, kept as they are.
   EXPECT_NE(Catalogue().at("FT_PICTURE").en.find(u"(*.gif)|*gif|"), std::u16string::npos);
   EXPECT_NE(Catalogue().at("FT_GLOBAL").fr.find(u"ImageMap CGI (*.map;*Imp)|*.map;*.imp"), std::u16string::npos);
-  EXPECT_TRUE(Catalogue().at("FT_SOUND").en.starts_with(u"All Sounds (*.wav;*.au;*.snd;*.aif;*.ra;*.ram)|*.wav;*.au;*.snd;*.aif|"));
+  EXPECT_TRUE(Catalogue()
+                  .at("FT_SOUND")
+                  .en.starts_with(u"All Sounds (*.wav;*.au;*.snd;*.aif;*.ra;*.ram)|*.wav;*.au;*.snd;*.aif|"));
   // Pieces that repeat other members.
   EXPECT_EQ(Catalogue().at("MG_DB_WRONG_FILENAME").fr, Catalogue().at("MG_ERROR_INVALID_FILENAME").fr);
   EXPECT_EQ(Catalogue().at("MG_ERROR_INVALID_FOLDERNAME").en, Catalogue().at("MG_ERROR_INVALID_FILENAME").en);
-  EXPECT_TRUE(Catalogue().at("MG_QUESTION_REMOVE_TAGS").fr.ends_with(u"\r\n" + Catalogue().at("MG_QUESTION_CONFIRM_DELETE").fr));
+  EXPECT_TRUE(Catalogue()
+                  .at("MG_QUESTION_REMOVE_TAGS")
+                  .fr.ends_with(u"\r\n" + Catalogue().at("MG_QUESTION_CONFIRM_DELETE").fr));
   // Accented letters are single characters.
   EXPECT_EQ(Catalogue().at("ID_GB_INCLUDES").fr, u"Incl\u00FBt");
   // Every web address lives on the reserved example domain.

@@ -18,7 +18,8 @@ TEST(LocalizerFrame, NewObjectIsEnglishVersion1) {
 }
 
 TEST(LocalizerFrame, LanguageRule) {
-  const std::pair<std::int32_t, std::int32_t> cases[] = {{1, 1}, {2, 2}, {0, 2}, {3, 2}, {255, 2}, {-1, 2}, {INT32_MIN, 2}};
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{1, 1},   {2, 2},  {0, 2},        {3, 2},
+                                                         {255, 2}, {-1, 2}, {INT32_MIN, 2}};
   auto obj = NewObject();
   for (auto [set, expected] : cases) {
     // Directly.

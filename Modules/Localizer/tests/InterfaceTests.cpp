@@ -52,13 +52,17 @@ TEST(LocalizerInterface, GroupsStandInOrder) {
       {"CN_DB_MDBJET", "CN_DB_SQL", 23, {{"CN_DB_", 23}}},
       {"MG_NO_MORE_DOCS", "MG_VARNEL_BAD_VERSION", 36, {{"MG_", 36}}},
       {"MG_ACTIVEX_CANT_REGISTER", "MG_ERROR_EMAIL", 37, {{"MG_", 37}, {"MG_HTML_", 23}, {"MG_DB_", 8}}},
-      {"BK_PERSONNAL_BOOKMARK", "ID_RN_FOLDERNAME", 26,
+      {"BK_PERSONNAL_BOOKMARK",
+       "ID_RN_FOLDERNAME",
+       26,
        {{"BK_", 1}, {"LOCAL_DATE", 1}, {"ID_GB_", 4}, {"ID_BTN_", 16}, {"ID_MG_", 2}, {"ID_RN_", 2}}},
       {"ID_PICS_LANG", "ID_PICS_GENERATED", 25, {{"ID_PICS_", 25}}},
       {"ID_LV_PATH", "ID_FILE_READONLY", 18, {{"ID_LV_", 4}, {"ID_FOLDER_", 13}, {"ID_FILE_", 1}}},
       {"ID_META_AUTHOR", "ID_META_DECEMBER", 18, {{"ID_META_", 18}}},
       {"ID_SETTINGS_CAPTION", "ID_SETTINGS_SERVER_FTP_PORT", 37, {{"ID_SETTINGS_", 37}}},
-      {"ID_FIELD_BOOLEAN", "ID_DB_MESSAGE2", 76,
+      {"ID_FIELD_BOOLEAN",
+       "ID_DB_MESSAGE2",
+       76,
        {{"ID_FIELD_", 10}, {"ID_CN_SELECT_FOLDER", 1}, {"ID_LBL_FILENAME", 1}, {"ID_DB_", 64}}},
       {"TXT_DB_RECORDS", "TXT_CMT_EXTLINKS", 13, {{"TXT_", 13}, {"TXT_CMT_", 7}}},
       {"ID_PJ_NEW", "ID_PJ_PP_PROPERTIES", 20, {{"ID_PJ_", 20}}},
@@ -187,7 +191,8 @@ TEST_F(LocalizerRegistry, RegistersAndDescribesItself) {
   EXPECT_EQ(lib->classes[0].defaultInterface->helpString, help);
   ASSERT_EQ(lib->enums.size(), 2u);
   EXPECT_EQ(lib->enums[0].name, "LanguageConstants");
-  EXPECT_EQ(lib->enums[0].values, (std::vector<std::pair<std::string, std::int32_t>>{{"xvFrench", 1}, {"xvEnglish", 2}}));
+  EXPECT_EQ(lib->enums[0].values,
+            (std::vector<std::pair<std::string, std::int32_t>>{{"xvFrench", 1}, {"xvEnglish", 2}}));
   EXPECT_EQ(lib->enums[1].name, "VersionConstants");
   EXPECT_EQ(lib->enums[1].values, (std::vector<std::pair<std::string, std::int32_t>>{{"xvVer32", 1}}));
   for (const auto& e : lib->enums) EXPECT_EQ(e.helpString, help);

@@ -13,8 +13,7 @@ TEST(SetListViewExStyleTest, OnlyTheSevenSingleBitsAreAdded) {
     std::int32_t before, style, after;
   };
   const Case cases[] = {
-      {0, 64, 64}, {64, 8, 72}, {64, 64, 64},   {1, 0, 1}, {1, 2, 1},
-      {1, 3, 1},   {1, 72, 1},  {1, 256, 1},    {0, 128, 128},
+      {0, 64, 64}, {64, 8, 72}, {64, 64, 64}, {1, 0, 1}, {1, 2, 1}, {1, 3, 1}, {1, 72, 1}, {1, 256, 1}, {0, 128, 128},
   };
   for (const auto& c : cases) {
     zc::ListView lv(u"lvFiles");

@@ -37,8 +37,8 @@ TEST(FileSizeTextTest, ThousandsPlusOne) {
     std::uint64_t bytes;
     std::u16string text;
   };
-  const Case cases[] = {{0, u"1 Ko"},           {999, u"1 Ko"},       {1000, u"2 Ko"},
-                        {1500, u"2 Ko"},        {1234567, u"1,235 Ko"}, {5000000000ULL, u"5,000,001 Ko"}};
+  const Case cases[] = {{0, u"1 Ko"},    {999, u"1 Ko"},         {1000, u"2 Ko"},
+                        {1500, u"2 Ko"}, {1234567, u"1,235 Ko"}, {5000000000ULL, u"5,000,001 Ko"}};
   for (const auto& c : cases) EXPECT_EQ(FileSizeText(c.bytes), c.text) << c.bytes;
   zc::SetLocale(previous);
 }

@@ -57,7 +57,9 @@ std::u16string GetText(zcom::IDispatch* d, std::u16string_view name) {
   return v.ToText();
 }
 
-HRESULT Put(zcom::IDispatch* d, std::u16string_view name, Variant v) { return zcom::PutProperty(d, name, std::move(v)); }
+HRESULT Put(zcom::IDispatch* d, std::u16string_view name, Variant v) {
+  return zcom::PutProperty(d, name, std::move(v));
+}
 HRESULT Put(zcom::IDispatch* d, std::u16string_view name, const char16_t* v) {
   return zcom::PutProperty(d, name, Variant(v));
 }
@@ -72,9 +74,8 @@ HRESULT Call_(zcom::IDispatch* d, std::u16string_view name, std::vector<Variant>
 class TempDir {
  public:
   TempDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("veskftp-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path = std::filesystem::temp_directory_path() / ("veskftp-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(path);
   }
   ~TempDir() { std::filesystem::remove_all(path); }
@@ -103,12 +104,12 @@ TEST(VeskFtpTypeLib, IdentifiersAndMemberIds) {
     return out;
   };
   const std::vector<std::pair<std::string, zcom::DispId>> single = {
-      {"FontName", 0x68030006}, {"Language", 0x68030005},       {"DownloadPath", 0x68030004},
-      {"FTPRoot", 0x68030003},  {"FTPLogin", 0x68030002},       {"FTPPassword", 0x68030001},
+      {"FontName", 0x68030006},        {"Language", 0x68030005},     {"DownloadPath", 0x68030004},
+      {"FTPRoot", 0x68030003},         {"FTPLogin", 0x68030002},     {"FTPPassword", 0x68030001},
       {"OpenFileFromFTP", 0x60030007}, {"SaveFileOnFTP", 0x60030008}};
   EXPECT_EQ(ids(*lib.classes[0].defaultInterface), single);
   const std::vector<std::pair<std::string, zcom::DispId>> site = {
-      {"BasePath", 0x68030006}, {"FTPRoot", 0x68030005},  {"FTPLogin", 0x68030004}, {"FTPPassword", 0x68030003},
+      {"BasePath", 0x68030006}, {"FTPRoot", 0x68030005},  {"FTPLogin", 0x68030004},    {"FTPPassword", 0x68030003},
       {"Language", 0x68030002}, {"FontName", 0x68030001}, {"ConnectToFTP", 0x60030007}};
   EXPECT_EQ(ids(*lib.classes[1].defaultInterface), site);
   for (const auto& m : lib.classes[0].defaultInterface->members) {
@@ -159,13 +160,11 @@ TEST(VeskFtpClasses, FolderPropertiesAreCheckedWithAMessage) {
     bool kept;
   };
   const Case cases[] = {
-      {dir.U(), true},
-      {dir.U("other") + u"/", true},  // stored unchanged, separator included
-      {u"", false},
-      {dir.U("missing"), false},
-      {dir.U("file.txt"), false},
+      {dir.U(), true}, {dir.U("other") + u"/", true},  // stored unchanged, separator included
+      {u"", false},    {dir.U("missing"), false},     {dir.U("file.txt"), false},
   };
-  for (auto [create, prop] : {std::pair{&CreateSingleClient, u"DownloadPath"}, std::pair{&CreateSiteManager, u"BasePath"}}) {
+  for (auto [create, prop] :
+       {std::pair{&CreateSingleClient, u"DownloadPath"}, std::pair{&CreateSiteManager, u"BasePath"}}) {
     auto d = Make(create);
     ASSERT_EQ(Put(d.Get(), prop, u"fr"), zcom::S_OK);  // not a folder: stays empty
     ASSERT_EQ(Put(d.Get(), u"Language", std::int32_t{1}), zcom::S_OK);

@@ -18,13 +18,13 @@ TEST(FtpRules, FtpRootNormalisation) {
       {u"ftp://host.example/", u"host.example"},
       {u"FTP://Host.Example/", u"Host.Example"},
       {u"fTp://host", u"host"},
-      {u"host//", u"host/"},            // one trailing "/" only
-      {u"ftp:///", u""},                // the scheme and a single "/"
-      {u"ftp://", u"ftp:/"},            // the scheme alone is not stripped
+      {u"host//", u"host/"},              // one trailing "/" only
+      {u"ftp:///", u""},                  // the scheme and a single "/"
+      {u"ftp://", u"ftp:/"},              // the scheme alone is not stripped
       {u" ftp://host/", u" ftp://host"},  // a leading blank defeats the scheme rule
-      {u"ftp://host/ ", u"host/ "},     // a trailing blank defeats the "/" rule
-      {u"host/path/", u"host/path"},    // no path is split off
-      {u"ftp://ftp://x", u"ftp://x"},   // one scheme only
+      {u"ftp://host/ ", u"host/ "},       // a trailing blank defeats the "/" rule
+      {u"host/path/", u"host/path"},      // no path is split off
+      {u"ftp://ftp://x", u"ftp://x"},     // one scheme only
       {u"host:2121", u"host:2121"},
   };
   for (const auto& c : cases) EXPECT_EQ(NormaliseFtpRoot(c.in), c.out) << std::string(c.in.begin(), c.in.end());
@@ -36,8 +36,8 @@ TEST(FtpRules, ConnectEnablingRule) {
     bool enabled;
   };
   const Case cases[] = {
-      {u"h", u"u", u"p", true},   {u"", u"u", u"p", false}, {u"h", u"", u"p", false},
-      {u"h", u"u", u"", false},   {u"", u"", u"", false},   {u" ", u" ", u" ", true},  // a blank counts
+      {u"h", u"u", u"p", true}, {u"", u"u", u"p", false}, {u"h", u"", u"p", false},
+      {u"h", u"u", u"", false}, {u"", u"", u"", false},   {u" ", u" ", u" ", true},  // a blank counts
   };
   for (const auto& c : cases) EXPECT_EQ(ConnectEnabled(c.host, c.user, c.password), c.enabled);
 }
@@ -82,9 +82,9 @@ TEST(FtpRules, EntryClassification) {
     EntryKind kind;
   };
   const Case cases[] = {
-      {16, false, EntryKind::Folder},  {0, false, EntryKind::Folder},     {128, false, EntryKind::File},
-      {32, false, EntryKind::None},    {16 | 128, false, EntryKind::Folder}, {16 | 128, true, EntryKind::File},
-      {16, true, EntryKind::None},     {0, true, EntryKind::None},        {128 | 32, true, EntryKind::File},
+      {16, false, EntryKind::Folder}, {0, false, EntryKind::Folder},        {128, false, EntryKind::File},
+      {32, false, EntryKind::None},   {16 | 128, false, EntryKind::Folder}, {16 | 128, true, EntryKind::File},
+      {16, true, EntryKind::None},    {0, true, EntryKind::None},           {128 | 32, true, EntryKind::File},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyEntry(c.attributes, c.skip), c.kind) << c.attributes << " " << c.skip;
 }
@@ -130,11 +130,10 @@ TEST(FtpRules, ProposedDownloadNameNeverLeavesTheFolder) {
 }
 
 TEST(FtpRules, TransferModeByContentType) {
-  for (std::u16string t : {u"text/html", u"text/plain", u"text/css", u"application/x-perl", u"application/x-cdf",
-                           u"x-text/odd"})
+  for (std::u16string t :
+       {u"text/html", u"text/plain", u"text/css", u"application/x-perl", u"application/x-cdf", u"x-text/odd"})
     EXPECT_TRUE(IsAsciiContentType(t));
-  for (std::u16string t : {u"image/gif", u"image/jpeg", u"application/zip", u"", u"TEXT/HTML",
-                           u"application/x-perl5"})
+  for (std::u16string t : {u"image/gif", u"image/jpeg", u"application/zip", u"", u"TEXT/HTML", u"application/x-perl5"})
     EXPECT_FALSE(IsAsciiContentType(t));
 }
 

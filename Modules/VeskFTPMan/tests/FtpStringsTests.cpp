@@ -86,7 +86,7 @@ TEST(FtpStrings, DownloadFilterAlternatesDescriptionsAndPatterns) {
     const std::u16string& f = s.Text(FtpText::DG_FTP_FILTER);
     std::size_t bars = 0;
     for (char16_t c : f) bars += c == u'|';
-    EXPECT_EQ(bars % 2, 1u);  // pairs: description|pattern|description|pattern
+    EXPECT_EQ(bars % 2, 1u);                           // pairs: description|pattern|description|pattern
     EXPECT_NE(f.find(u"|*.*"), std::u16string::npos);  // the first filter keeps any proposed name
     EXPECT_LT(f.find(u"|*.*"), f.find(u'|') + 1);
   }

@@ -60,7 +60,8 @@ class VeskFtpSession : public zftp::test::FtpServerTest {
     return out;
   }
   // Opens folder `folder` under the root and picks file `file` in the list.
-  static void OpenAndPick(zforms::ScriptedUser& user, FrmFtpClient& w, std::u16string_view folder, const std::u16string& file) {
+  static void OpenAndPick(zforms::ScriptedUser& user, FrmFtpClient& w, std::u16string_view folder,
+                          const std::u16string& file) {
     zc::Node* node = NodeNamed(w, folder);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(user.ClickNode(w.RemoteSystemDir(), *node));

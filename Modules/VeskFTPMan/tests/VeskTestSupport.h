@@ -30,8 +30,10 @@ struct Message {
 class MessageRecorder {
  public:
   MessageRecorder() {
-    previous_ = zcom::services::SetMessageBoxHandler(
-        [this](const std::u16string& t, const std::u16string& p, std::int32_t s) { messages.push_back({t, p, s}); });
+    previous_ =
+        zcom::services::SetMessageBoxHandler([this](const std::u16string& t, const std::u16string& p, std::int32_t s) {
+          messages.push_back({t, p, s});
+        });
   }
   ~MessageRecorder() { zcom::services::SetMessageBoxHandler(previous_); }
   std::vector<Message> messages;

@@ -46,7 +46,9 @@ class ConverterUi : public TempTree {
     zcom::BStr f(zcom::Utf8ToUtf16(folder.empty() ? root_.string() : folder));
     return conv_->VerifyFormat(f.Get(), target);
   }
-  static bool AllUnloaded() { return !frmMessage().IsLoaded() && !frmMessage2().IsLoaded() && !frmConvert().IsLoaded(); }
+  static bool AllUnloaded() {
+    return !frmMessage().IsLoaded() && !frmMessage2().IsLoaded() && !frmConvert().IsLoaded();
+  }
 
   zforms::ScriptedUser user_{[](const std::string& m) { ADD_FAILURE() << m; }};
   zcom::ComPtr<IConverter> conv_;
@@ -64,28 +66,31 @@ TEST_F(ConverterUi, ListsConvertsAndReports) {
   Write("b.txt", "plain\nunix\n");
   Write("c.gif", "GIF89a\r\n");
   std::string deep = Write("sub/deeper/d.js", "a\rb\r");
-  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
-         EXPECT_EQ(f.Caption(), u"Zelmar Vesk.Files Converter");
-         EXPECT_EQ(f.CPlatform->Text(), u"Unix");
-         EXPECT_TRUE(f.CPlatform->Locked());
-         EXPECT_EQ(Column(f, 0), (std::vector<std::u16string>{zcom::Utf8ToUtf16(html), zcom::Utf8ToUtf16(deep)}));
-         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Dos", u"Macintosh"}));
-         EXPECT_EQ(Column(f, 1)[0], u"HTML Document");
-         EXPECT_EQ(f.lvFiles->ListItems()(1).SmallIcon().ToText(), u"File");
-         EXPECT_EQ(f.Label1->Caption(), u"&Target Platform");
-         EXPECT_EQ(f.cmdConvert->Caption(), u"C&onvert");
-         EXPECT_EQ(f.cmdClose->Caption(), u"&Close");
-         EXPECT_EQ(f.lvFiles->ColumnHeaders()(1).Text(), u"File");
-         EXPECT_EQ(f.lvFiles->HeaderStyle() & zcontrols::ListView::HDS_BUTTONS, 0);  // flat header
-         EXPECT_TRUE(user_.Click(f.cmdConvert));
-         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Unix", u"Unix"}));
-         EXPECT_TRUE(f.lvFiles->ListItems()(1).Ghosted());
-         EXPECT_EQ(f.pgFiles->Value(), 2);
-         EXPECT_EQ(f.pgFiles->Max(), 2);
-         EXPECT_EQ(f.pgText->Value(), f.pgText->Max());
-         EXPECT_EQ(f.pgText->ToolTipText(), u"100%");
-         EXPECT_EQ(f.pgFiles->ToolTipText(), u"Processing " + zcom::Utf8ToUtf16(deep));
-       })
+  user_
+      .OnForm<FrmConvert>(
+          u"frmConvert",
+          [&](FrmConvert& f) {
+            EXPECT_EQ(f.Caption(), u"Zelmar Vesk.Files Converter");
+            EXPECT_EQ(f.CPlatform->Text(), u"Unix");
+            EXPECT_TRUE(f.CPlatform->Locked());
+            EXPECT_EQ(Column(f, 0), (std::vector<std::u16string>{zcom::Utf8ToUtf16(html), zcom::Utf8ToUtf16(deep)}));
+            EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Dos", u"Macintosh"}));
+            EXPECT_EQ(Column(f, 1)[0], u"HTML Document");
+            EXPECT_EQ(f.lvFiles->ListItems()(1).SmallIcon().ToText(), u"File");
+            EXPECT_EQ(f.Label1->Caption(), u"&Target Platform");
+            EXPECT_EQ(f.cmdConvert->Caption(), u"C&onvert");
+            EXPECT_EQ(f.cmdClose->Caption(), u"&Close");
+            EXPECT_EQ(f.lvFiles->ColumnHeaders()(1).Text(), u"File");
+            EXPECT_EQ(f.lvFiles->HeaderStyle() & zcontrols::ListView::HDS_BUTTONS, 0);  // flat header
+            EXPECT_TRUE(user_.Click(f.cmdConvert));
+            EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Unix", u"Unix"}));
+            EXPECT_TRUE(f.lvFiles->ListItems()(1).Ghosted());
+            EXPECT_EQ(f.pgFiles->Value(), 2);
+            EXPECT_EQ(f.pgFiles->Max(), 2);
+            EXPECT_EQ(f.pgText->Value(), f.pgText->Max());
+            EXPECT_EQ(f.pgText->ToolTipText(), u"100%");
+            EXPECT_EQ(f.pgFiles->ToolTipText(), u"Processing " + zcom::Utf8ToUtf16(deep));
+          })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
         EXPECT_EQ(m.Label1->Caption(), u"End of Convertion.");
         EXPECT_EQ(m.cmdOk->Caption(), u"&Ok");
@@ -103,17 +108,19 @@ TEST_F(ConverterUi, ListsConvertsAndReports) {
 TEST_F(ConverterUi, FrenchTexts) {
   Write("a.txt", "x\n");
   conv_->put_Language(fcFrench);
-  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
-         EXPECT_EQ(f.Label1->Caption(), u"&Plateforme:");
-         EXPECT_EQ(f.lvFiles->ColumnHeaders()(1).Text(), u"Fichier");
-         EXPECT_EQ(f.lvFiles->ColumnHeaders()(2).Text(), u"Type");
-         EXPECT_EQ(f.lvFiles->ColumnHeaders()(3).Text(), u"Format");
-         EXPECT_EQ(f.cmdConvert->Caption(), u"&Convertir");
-         EXPECT_EQ(f.cmdClose->Caption(), u"&Fermer");
-         EXPECT_EQ(f.CPlatform->Text(), u"Macintosh");
-         user_.Click(f.cmdConvert);
-         EXPECT_EQ(f.pgFiles->ToolTipText().substr(0, 14), u"Traitement de ");
-       })
+  user_
+      .OnForm<FrmConvert>(u"frmConvert",
+                          [&](FrmConvert& f) {
+                            EXPECT_EQ(f.Label1->Caption(), u"&Plateforme:");
+                            EXPECT_EQ(f.lvFiles->ColumnHeaders()(1).Text(), u"Fichier");
+                            EXPECT_EQ(f.lvFiles->ColumnHeaders()(2).Text(), u"Type");
+                            EXPECT_EQ(f.lvFiles->ColumnHeaders()(3).Text(), u"Format");
+                            EXPECT_EQ(f.cmdConvert->Caption(), u"&Convertir");
+                            EXPECT_EQ(f.cmdClose->Caption(), u"&Fermer");
+                            EXPECT_EQ(f.CPlatform->Text(), u"Macintosh");
+                            user_.Click(f.cmdConvert);
+                            EXPECT_EQ(f.pgFiles->ToolTipText().substr(0, 14), u"Traitement de ");
+                          })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
         EXPECT_EQ(m.Label1->Caption(), u"Convertion des Fichiers Terminée.");
         user_.Click(m.cmdOk);
@@ -126,7 +133,8 @@ TEST_F(ConverterUi, NothingToConvert) {
   struct {
     std::int32_t language;
     const char16_t* text;
-  } cases[] = {{fcEnglish, u"No Files To Convert."}, {fcFrench, u"Aucun Fichiers à Convertir."}, {0, u"No Files To Convert."}};
+  } cases[] = {
+      {fcEnglish, u"No Files To Convert."}, {fcFrench, u"Aucun Fichiers à Convertir."}, {0, u"No Files To Convert."}};
   Write("a.txt", "already\nunix\n");
   Write("p.gif", "GIF\r\n");
   for (const auto& c : cases) {
@@ -160,12 +168,14 @@ TEST_F(ConverterUi, FailuresAreCountedAndTheOthersConverted) {
   std::string d = Write("d.txt", "four\r\n");
   ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
   hooks::SetWriteFault([&](const std::string& path, std::uint64_t) { return path == c ? EIO : 0; });
-  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
-         user_.Click(f.cmdConvert);
-         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Unix", u"Dos", u"Dos", u"Unix"}));
-         EXPECT_FALSE(f.lvFiles->ListItems()(2).Ghosted());
-         EXPECT_EQ(f.LastCounts().failed, 2);
-       })
+  user_
+      .OnForm<FrmConvert>(u"frmConvert",
+                          [&](FrmConvert& f) {
+                            user_.Click(f.cmdConvert);
+                            EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Unix", u"Dos", u"Dos", u"Unix"}));
+                            EXPECT_FALSE(f.lvFiles->ListItems()(2).Ghosted());
+                            EXPECT_EQ(f.LastCounts().failed, 2);
+                          })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
         EXPECT_EQ(m.Label1->Caption(), u"End of Convertion. 2 Files Could Not Be Converted.");
         user_.Click(m.cmdOk);
@@ -207,11 +217,13 @@ TEST_F(ConverterUi, EmptyAndLineEndlessFilesAreListedButNotWritten) {
   std::string e = Write("e.txt", "");
   std::string n = Write("n.txt", "abc");
   struct stat before = Stat(n);
-  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
-         EXPECT_EQ(f.lvFiles->ListItems().Count(), 2);
-         user_.Click(f.cmdConvert);
-         EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Dos", u"Dos"}));
-       })
+  user_
+      .OnForm<FrmConvert>(u"frmConvert",
+                          [&](FrmConvert& f) {
+                            EXPECT_EQ(f.lvFiles->ListItems().Count(), 2);
+                            user_.Click(f.cmdConvert);
+                            EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Dos", u"Dos"}));
+                          })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {
         EXPECT_EQ(m.Label1->Caption(), u"End of Convertion.");
         user_.Click(m.cmdOk);
@@ -275,12 +287,14 @@ TEST_F(ConverterUi, ProgressPercentagesAndUtf8Bytes) {
   std::string text;
   while (text.size() < (2u << 20)) text += "caf\xC3\xA9 \x80\xFF na\xEFve\n";
   std::string p = Write("big.txt", text);
-  user_.OnForm<FrmConvert>(u"frmConvert", [&](FrmConvert& f) {
-         user_.Click(f.cmdConvert);
-         EXPECT_EQ(f.pgText->Max(), static_cast<double>(text.size()));
-         EXPECT_EQ(f.pgText->Value(), f.pgText->Max());
-         EXPECT_EQ(f.pgText->ToolTipText(), u"100%");
-       })
+  user_
+      .OnForm<FrmConvert>(u"frmConvert",
+                          [&](FrmConvert& f) {
+                            user_.Click(f.cmdConvert);
+                            EXPECT_EQ(f.pgText->Max(), static_cast<double>(text.size()));
+                            EXPECT_EQ(f.pgText->Value(), f.pgText->Max());
+                            EXPECT_EQ(f.pgText->ToolTipText(), u"100%");
+                          })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) { user_.Click(m.cmdOk); });
   EXPECT_EQ(Verify(fcDos), zcom::S_OK);
   EXPECT_EQ(Read(p), ConvertLineEnds(text, kDos));
@@ -403,7 +417,7 @@ TEST_F(ConverterUi, UnreadableFilesCountAsNotConvertedAndTheResultNamesEveryFail
   std::filesystem::remove(ok);
   std::filesystem::remove(broken);
   for (const auto& expected : {std::pair{fcEnglish, u"No Files To Convert. 1 File Could Not Be Converted."},
-                                std::pair{fcFrench, u"Aucun Fichiers à Convertir. 1 Fichier n'a pu être Converti."}}) {
+                               std::pair{fcFrench, u"Aucun Fichiers à Convertir. 1 Fichier n'a pu être Converti."}}) {
     const std::u16string text = expected.second;
     conv_->put_Language(expected.first);
     user_.OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) {

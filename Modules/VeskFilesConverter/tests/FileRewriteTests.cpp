@@ -61,7 +61,11 @@ TEST_F(ConverterFile, FilesThatNeedNoChangeAreNotWritten) {
       {"target 0", "a\r\nb\nc\r", 0, Outcome::Unchanged},
       {"target 4", "a\r\nb\nc\r", 4, Outcome::Unchanged},
       {"NUL byte", std::string("a\r\n\0b\r\n", 7), kUnix, Outcome::NotText},
-      {"UTF-16 text", std::string("\xFF\xFE" "a\0\r\0\n\0", 8), kUnix, Outcome::NotText},
+      {"UTF-16 text",
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0",
+                   8),
+       kUnix, Outcome::NotText},
       // Larger than one read piece: the answer is only known at the end of the file.
       {"large, already Unix", std::string(1 << 20, 'x') + "\n", kUnix, Outcome::Unchanged},
       {"large, no line end", std::string(1 << 20, 'x'), kDos, Outcome::Unchanged},

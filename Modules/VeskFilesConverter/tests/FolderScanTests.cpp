@@ -36,7 +36,9 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   Write("d.js", "no line end");
   Write("e.txt", "");
   Write("f.txt", std::string("bin\r\n\0", 6));
-  Write("g.vbs", "\xFF\xFE" "a\r\n");
+  Write("g.vbs",
+        "\xFF\xFE"
+        "a\r\n");
   Write("h.css", "body {}\r\n");
   Write("sub/i.html", "x\r\n");
   std::filesystem::create_symlink(root_ / "a.html", root_ / "j.html");
@@ -51,7 +53,7 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].path, Path("a.html"));
   EXPECT_EQ(listed[0].format, kDos);
-  EXPECT_EQ(listed[1].path, Path("d.js"));  // no line end is DOS
+  EXPECT_EQ(listed[1].path, Path("d.js"));   // no line end is DOS
   EXPECT_EQ(listed[2].path, Path("e.txt"));  // so is an empty file
   EXPECT_EQ(counts.notText, 2);
   // Every file of the folder asked once, the link too (to note it); the sub-folder never.
@@ -107,10 +109,11 @@ TEST_F(ConverterScan, TheContentTypesAreZRRfcs) {
 }
 
 TEST_F(ConverterScan, ConvertibleTypes) {
-  for (const char* t : {"application/x-cdf", "text/html", "application/x-perl", "text/plain", "text/tcl", "text/javascript",
-                        "text/vbscript"})
+  for (const char* t : {"application/x-cdf", "text/html", "application/x-perl", "text/plain", "text/tcl",
+                        "text/javascript", "text/vbscript"})
     EXPECT_TRUE(IsConvertibleType(t)) << t;
-  for (const char* t : {"", "text/css", "text/asp", "image/gif", "TEXT/HTML", "text/html "}) EXPECT_FALSE(IsConvertibleType(t)) << t;
+  for (const char* t : {"", "text/css", "text/asp", "image/gif", "TEXT/HTML", "text/html "})
+    EXPECT_FALSE(IsConvertibleType(t)) << t;
 }
 
 TEST_F(ConverterScan, WithSlash) {

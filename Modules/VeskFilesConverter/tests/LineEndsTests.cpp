@@ -40,8 +40,14 @@ TEST(ConverterDetect, NonTextContent) {
   } cases[] = {
       {"NUL in the middle", "ab\r\n\0cd"s, false},
       {"NUL at the end", "abc\n\0"s, false},
-      {"UTF-16 LE mark", "\xFF\xFE" "a\n"s, false},
-      {"UTF-16 BE mark", "\xFE\xFF" "a\n"s, false},
+      {"UTF-16 LE mark",
+       "\xFF\xFE"
+       "a\n"s,
+       false},
+      {"UTF-16 BE mark",
+       "\xFE\xFF"
+       "a\n"s,
+       false},
       {"UTF-32 BE mark", "\0\0\xFE\xFF"s, false},
       {"UTF-8 mark is text", "\xEF\xBB\xBFh\xC3\xA9\n"s, true},
       {"high bytes are text", "\x80\xFE\xFF\n"s, true},
@@ -304,8 +310,10 @@ TEST(ConverterConvert, LongTextsMatchTheReferenceWhateverThePieces) {
     while (in.size() < len) {
       unsigned r = rng() % 16;
       static const char* const kEnds[] = {"\r\n", "\r", "\n"};
-      if (static_cast<int>(r) < dense * 3) in += kEnds[rng() % 3];
-      else in += static_cast<char>(r % 2 ? 'a' + rng() % 26 : 0x80 + rng() % 128);
+      if (static_cast<int>(r) < dense * 3)
+        in += kEnds[rng() % 3];
+      else
+        in += static_cast<char>(r % 2 ? 'a' + rng() % 26 : 0x80 + rng() % 128);
     }
     for (std::int32_t target : {kDos, kUnix, kMac}) {
       const std::string want = ReferenceConvert(in, target);

@@ -11,7 +11,8 @@ namespace {
 ComPtr<sample::ISample> NewSample() {
   EXPECT_EQ(registry::RegisterLibrary(ZCOM_SAMPLE_LIB), S_OK);
   ComPtr<sample::ISample> s;
-  EXPECT_EQ(registry::CreateInstance(sample::CLSID_Sample, sample::IID_ISample, reinterpret_cast<void**>(s.Out())), S_OK);
+  EXPECT_EQ(registry::CreateInstance(sample::CLSID_Sample, sample::IID_ISample, reinterpret_cast<void**>(s.Out())),
+            S_OK);
   return s;
 }
 

@@ -98,7 +98,8 @@ TEST_F(RegistryTest, InProcessClassesComeFirstAndCanFail) {
   const CLSID id = Guid::Parse("{0A1B2C3D-0000-4000-8000-0000000000AA}");
   registry::RegisterInProcess(id, "Fake.Thing", [](IUnknown**) { return CLASS_E_CLASSNOTAVAILABLE; });
   IUnknown* p = nullptr;
-  EXPECT_EQ(registry::CreateInstance("Fake.Thing", IID_IUnknown, reinterpret_cast<void**>(&p)), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(registry::CreateInstance("Fake.Thing", IID_IUnknown, reinterpret_cast<void**>(&p)),
+            CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(p, nullptr);
   registry::RevokeInProcess(id);
   EXPECT_EQ(registry::CreateInstance("Fake.Thing", IID_IUnknown, reinterpret_cast<void**>(&p)), REGDB_E_CLASSNOTREG);

@@ -74,7 +74,8 @@ const TypeLibDesc& SampleTypeLib() {
     l.name = "ZelmarSample";
     l.helpString = "Sample library";
     l.classes.push_back({"Sample", CLSID_Sample, "Sample class", "ZelmarSample.Sample", &Sample::Table().Desc()});
-    l.classes.push_back({"Nested", CLSID_Nested, "Class that makes a Sample", "ZelmarSample.Nested", &Sample::Table().Desc()});
+    l.classes.push_back(
+        {"Nested", CLSID_Nested, "Class that makes a Sample", "ZelmarSample.Nested", &Sample::Table().Desc()});
     l.enums.push_back({"LanguageConstants", Guid{}, "Sample", {{"smFrench", 1}, {"smEnglish", 2}}});
     return l;
   }();
@@ -82,14 +83,16 @@ const TypeLibDesc& SampleTypeLib() {
 }
 
 ServerModule& SampleModule() {
-  static ServerModule m(&SampleTypeLib(), {{&SampleTypeLib().classes[0], [](IUnknown** out) {
-                                             *out = static_cast<ISample*>(new Sample);
-                                             return S_OK;
-                                           }},
-                                          {&SampleTypeLib().classes[1], [](IUnknown** out) {
-                                             // The inner object is created while the outer one is being made.
-                                             return registry::CreateInstance(CLSID_Sample, IID_ISample, reinterpret_cast<void**>(out));
-                                           }}});
+  static ServerModule m(&SampleTypeLib(), {{&SampleTypeLib().classes[0],
+                                            [](IUnknown** out) {
+                                              *out = static_cast<ISample*>(new Sample);
+                                              return S_OK;
+                                            }},
+                                           {&SampleTypeLib().classes[1], [](IUnknown** out) {
+                                              // The inner object is created while the outer one is being made.
+                                              return registry::CreateInstance(CLSID_Sample, IID_ISample,
+                                                                              reinterpret_cast<void**>(out));
+                                            }}});
   return m;
 }
 

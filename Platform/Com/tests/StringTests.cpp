@@ -46,7 +46,9 @@ TEST(ComStrings, Utf8ConversionsGoBothWays) {
     std::u16string utf16;
   } cases[] = {
       {"", u""},
-      {"Fran\xC3\xA7" "ais", u"Fran\u00e7ais"},
+      {"Fran\xC3\xA7"
+       "ais",
+       u"Fran\u00e7ais"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
       {"a\tb\r\n", u"a\tb\r\n"},
   };
@@ -65,17 +67,17 @@ TEST(ComStrings, LosslessMappingTable) {
   const Case cases[] = {
       {"", u""},
       {"plain.txt", u"plain.txt"},
-      {"caf\xc3\xa9", u"caf\u00e9"},                       // well-formed UTF-8
-      {"caf\xe9.txt", u"caf\xdce9.txt"},                   // Latin-1 byte
-      {"caf\xef\xbf\xbd.txt", u"caf\ufffd.txt"},           // a real U+FFFD stays distinct
-      {"\xf0\x9f\x98\x80", u"\U0001F600"},                 // four bytes -> surrogate pair
-      {"\x80\xbf", u"\xdc80\xdcbf"},                       // stray continuation bytes
-      {"\xc0\xaf", u"\xdcc0\xdcaf"},                       // overlong '/'
-      {"\xe0\x80\xaf", u"\xdce0\xdc80\xdcaf"},             // overlong three-byte form
-      {"\xed\xb2\x80", u"\xdced\xdcb2\xdc80"},             // encoded surrogate U+DC80
-      {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},   // above U+10FFFF
-      {"\xe2\x82", u"\xdce2\xdc82"},                       // cut sequence at the end
-      {"\xe2\x82x", u"\xdce2\xdc82x"},                     // cut sequence in the middle
+      {"caf\xc3\xa9", u"caf\u00e9"},                      // well-formed UTF-8
+      {"caf\xe9.txt", u"caf\xdce9.txt"},                  // Latin-1 byte
+      {"caf\xef\xbf\xbd.txt", u"caf\ufffd.txt"},          // a real U+FFFD stays distinct
+      {"\xf0\x9f\x98\x80", u"\U0001F600"},                // four bytes -> surrogate pair
+      {"\x80\xbf", u"\xdc80\xdcbf"},                      // stray continuation bytes
+      {"\xc0\xaf", u"\xdcc0\xdcaf"},                      // overlong '/'
+      {"\xe0\x80\xaf", u"\xdce0\xdc80\xdcaf"},            // overlong three-byte form
+      {"\xed\xb2\x80", u"\xdced\xdcb2\xdc80"},            // encoded surrogate U+DC80
+      {"\xf4\x90\x80\x80", u"\xdcf4\xdc90\xdc80\xdc80"},  // above U+10FFFF
+      {"\xe2\x82", u"\xdce2\xdc82"},                      // cut sequence at the end
+      {"\xe2\x82x", u"\xdce2\xdc82x"},                    // cut sequence in the middle
       {"\xff\xfe", u"\xdcff\xdcfe"},
   };
   for (const auto& c : cases) {

@@ -54,8 +54,12 @@ TEST_F(CommonServicesTest, FileExtensionKeepsCase) {
   struct Case {
     std::u16string in, out;
   } cases[] = {
-      {u"page.htx", u".htx"}, {u"ICON.ICO", u".ICO"}, {u"archive.tar.gz", u".gz"},
-      {u"noext", u""},        {u".profile", u""},     {u"dir.d/file", u""},
+      {u"page.htx", u".htx"},
+      {u"ICON.ICO", u".ICO"},
+      {u"archive.tar.gz", u".gz"},
+      {u"noext", u""},
+      {u".profile", u""},
+      {u"dir.d/file", u""},
       {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(Text(&ICommonServices::FileExtension, c.in), c.out) << Utf16ToUtf8(c.in);
@@ -75,8 +79,14 @@ TEST_F(CommonServicesTest, IsValidFileName) {
     std::u16string name;
     bool valid;
   } cases[] = {
-      {u"index.html", true}, {u"caf\u00e9 menu.txt", true}, {u"", false},     {u".", false},
-      {u"..", false},        {u"a/b", false},              {u"a\\b", false}, {u"bad\nname", false},
+      {u"index.html", true},
+      {u"caf\u00e9 menu.txt", true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"a/b", false},
+      {u"a\\b", false},
+      {u"bad\nname", false},
       {std::u16string(u"nul\0x", 5), false},
   };
   for (const auto& c : cases) {
@@ -107,7 +117,10 @@ TEST_F(CommonServicesTest, FileAndFolderExist) {
   struct Case {
     std::string path;
     bool file, folder;
-  } cases[] = {{file.string(), true, false}, {dir_.string(), false, true}, {(dir_ / "none").string(), false, false}, {"", false, false}};
+  } cases[] = {{file.string(), true, false},
+               {dir_.string(), false, true},
+               {(dir_ / "none").string(), false, false},
+               {"", false, false}};
   for (const auto& c : cases) {
     BStr p(Utf8ToUtf16(c.path));
     bool f = false, d = false;

@@ -65,8 +65,9 @@ TEST_F(ListViewTest, RowClickSelectsThenRaisesMouseDownItemClickClick) {
   std::vector<std::string> events;
   lv.MouseDown = [&](std::int16_t button, std::int16_t, float, float) {
     events.push_back("MouseDown" + std::to_string(button) + ":" +
-                     (lv.SelectedItem() ? std::string(lv.SelectedItem()->Text().begin(), lv.SelectedItem()->Text().end())
-                                        : std::string("none")));
+                     (lv.SelectedItem()
+                          ? std::string(lv.SelectedItem()->Text().begin(), lv.SelectedItem()->Text().end())
+                          : std::string("none")));
   };
   lv.ItemClick = [&](ListItem& item) { events.push_back("ItemClick" + std::to_string(item.Index())); };
   lv.Click = [&] { events.push_back("Click"); };

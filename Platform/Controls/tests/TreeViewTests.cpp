@@ -53,7 +53,10 @@ TEST_F(TreeViewTest, RelationshipsPlaceTheNewNode) {
     std::int32_t how;
     const char16_t* expected;  // top-level order, or the children of B for tvwChild
   } cases[] = {
-      {tvwFirst, u"X,A,B,C,"}, {tvwLast, u"A,B,C,X,"}, {tvwNext, u"A,B,X,C,"}, {tvwPrevious, u"A,X,B,C,"},
+      {tvwFirst, u"X,A,B,C,"},
+      {tvwLast, u"A,B,C,X,"},
+      {tvwNext, u"A,B,X,C,"},
+      {tvwPrevious, u"A,X,B,C,"},
   };
   for (const auto& c : cases) {
     tree->Nodes().Clear();

@@ -11,9 +11,9 @@
 #include "Forms/ScriptedUser.h"
 
 using namespace zforms;
+using ::testing::ElementsAre;
 using zcontrols::CommandButton;
 using zcontrols::TextBox;
-using ::testing::ElementsAre;
 
 namespace {
 
@@ -108,10 +108,7 @@ TEST_F(FormsTest, LifeCycleTable) {
        [](ScriptedUser&) { frmLog->Text1->SetText(u"x"); },
        {"Initialize", "Load"},
        true},
-      {"Load statement",
-       [](ScriptedUser&) { frmLog->Load(); },
-       {"Initialize", "Load"},
-       true},
+      {"Load statement", [](ScriptedUser&) { frmLog->Load(); }, {"Initialize", "Load"}, true},
       {"modal show returns when the form hides itself",
        [](ScriptedUser& u) {
          u.OnForm<LogForm>(u"frmLog", [&u](LogForm& f) { u.Click(f.cmdOk); });

@@ -60,16 +60,17 @@ TEST_F(FtpClient, BadHostNamesAndCredentialsAreRefusedBeforeConnecting) {
   // The server is stopped: an attempt to connect would give kErrConnectFailed instead.
   const std::string port = std::to_string(server.Port());
   server.Stop();
-  for (const std::string& host : std::vector<std::string>{"", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:http", "127.0.0.1:",
-                                 "127.0.0.1/x", "me@127.0.0.1", "[::1", "127.0.0.1:" + port + "\r\nUSER x",
-                                 "local host", "ftp://127.0.0.1"}) {
+  for (const std::string& host : std::vector<std::string>{
+           "", "127.0.0.1:0", "127.0.0.1:65536", "127.0.0.1:http", "127.0.0.1:", "127.0.0.1/x", "me@127.0.0.1", "[::1",
+           "127.0.0.1:" + port + "\r\nUSER x", "local host", "ftp://127.0.0.1"}) {
     SCOPED_TRACE(host);
     ftp.SetRemoteHost(U(host));
     Error([&] { ftp.OpenConnection(); }, kErrInvalidArgument);
   }
   ftp.SetRemoteHost(U("127.0.0.1:" + port));
   EXPECT_EQ(ftp.RemoteHost(), U("127.0.0.1:" + port));
-  for (const std::u16string& bad : std::vector<std::u16string> {std::u16string(u"a\rb"), std::u16string(u"a\nb"), std::u16string(u"a\0b", 3)}) {
+  for (const std::u16string& bad :
+       std::vector<std::u16string>{std::u16string(u"a\rb"), std::u16string(u"a\nb"), std::u16string(u"a\0b", 3)}) {
     ftp.SetUserName(bad);
     ftp.SetUserPassword(u"pw");
     Error([&] { ftp.OpenConnection(); }, kErrInvalidArgument);
@@ -106,14 +107,14 @@ TEST_F(FtpClient, ListsFoldersAndFilesWithBlanksAndAccents) {
     std::u16string mask;
     std::vector<std::string> names;
   };
-  for (const MaskCase& c : std::vector<MaskCase>{
-           {u"*", {".hidden", "Ordner mit Lücke", "accentué été.html", "empty", "folder.with.dots", "plain.txt", "sub",
-                   "with blank.txt"}},
-           {u"*.TXT", {"plain.txt", "with blank.txt"}},
-           {u"?ub", {"sub"}},
-           {u"su*.*", {"sub"}},
-           {u"*.html", {"accentué été.html"}},
-           {u"nothing*", {}}}) {
+  for (const MaskCase& c : std::vector<MaskCase>{{u"*",
+                                                  {".hidden", "Ordner mit Lücke", "accentué été.html", "empty",
+                                                   "folder.with.dots", "plain.txt", "sub", "with blank.txt"}},
+                                                 {u"*.TXT", {"plain.txt", "with blank.txt"}},
+                                                 {u"?ub", {"sub"}},
+                                                 {u"su*.*", {"sub"}},
+                                                 {u"*.html", {"accentué été.html"}},
+                                                 {u"nothing*", {}}}) {
     std::vector<std::string> names;
     for (const auto& [name, listed] : List(ftp, c.mask)) names.push_back(name);
     EXPECT_EQ(names, c.names) << N(c.mask);
@@ -270,7 +271,8 @@ TEST_F(FtpClient, LineBreaksAndNulAreRefusedBeforeAnythingIsSent) {
   fs::create_directories(server.Root() / "d");
   Connect(ftp, server);
   const std::u16string nul(u"x\0DELE x", 8);
-  for (const std::u16string& bad : std::vector<std::u16string> {std::u16string(u"x\r\nDELE x"), std::u16string(u"x\nDELE x"), nul}) {
+  for (const std::u16string& bad :
+       std::vector<std::u16string>{std::u16string(u"x\r\nDELE x"), std::u16string(u"x\nDELE x"), nul}) {
     Error([&] { ftp.DeleteRemoteFile(bad); }, kErrInvalidArgument);
     Error([&] { ftp.MakeRemoteDirectory(bad); }, kErrInvalidArgument);
     Error([&] { ftp.RemoveRemoteDirectory(bad); }, kErrInvalidArgument);

@@ -18,7 +18,9 @@
 
 // Sanitizer builds: libcurl 7.88 keeps the listing entries skipped in wildcard mode; that leak is
 // in the library, not in the code under test.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libcurl.so\n"; }
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libcurl.so\n";
+}
 
 namespace zftp::test {
 namespace {
@@ -107,8 +109,7 @@ bool FtpServer::Start(const Options& options, std::string* error) {
                                root_.string(), "-u", options.user, "-P", options.password});
     } else {
       args.insert(args.end(), {ZFTP_SCRIPTED_SERVER, "--port", std::to_string(port_), "--root", root_.string(),
-                               "--user", options.user, "--password", options.password, "--mode",
-                               options.scriptedMode});
+                               "--user", options.user, "--password", options.password, "--mode", options.scriptedMode});
       if (!options.listingFile.empty()) args.insert(args.end(), {"--listing", options.listingFile});
     }
     std::vector<char*> argv;

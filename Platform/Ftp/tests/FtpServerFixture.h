@@ -37,10 +37,10 @@ class FtpServer {
 
   // Starts the server; false with `error` filled when it did not come up within 15 s.
   bool Start(const Options& options, std::string* error);
-  void Stop();            // SIGTERM, then SIGKILL after 3 s; waits for the process
-  void Kill();            // SIGKILL at once; waits for the process
-  void Freeze();          // SIGSTOP: the server stops answering but keeps its sockets
-  void Thaw();            // SIGCONT
+  void Stop();    // SIGTERM, then SIGKILL after 3 s; waits for the process
+  void Kill();    // SIGKILL at once; waits for the process
+  void Freeze();  // SIGSTOP: the server stops answering but keeps its sockets
+  void Thaw();    // SIGCONT
   bool Running() const { return pid_ > 0; }
 
   int Port() const { return port_; }

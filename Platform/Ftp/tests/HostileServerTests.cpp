@@ -82,12 +82,9 @@ TEST_F(FtpHostile, ListingsWithTraversalNamesLinksAndDosLinesAreFiltered) {
 TEST_F(FtpHostile, UnreadableListingsFailCleanlyAndTheSessionGoesOn) {
   Start("listing");
   const std::vector<std::string> listings = {
-      "this is not a listing\r\nnor is this\r\n",
-      UnixLine("10", "ok.txt") + "garbage line\r\n",
-      UnixLine("10", std::string(100000, 'n')),
-      UnixLine("99999999999999999999999999", "big"),
-      std::string(300000, 'x') + "\r\n",
-      std::string("-rw-r--r--\0\0\0 1 a b 1 Jan 01 12:00 nul\r\n", 40),
+      "this is not a listing\r\nnor is this\r\n", UnixLine("10", "ok.txt") + "garbage line\r\n",
+      UnixLine("10", std::string(100000, 'n')),   UnixLine("99999999999999999999999999", "big"),
+      std::string(300000, 'x') + "\r\n",          std::string("-rw-r--r--\0\0\0 1 a b 1 Jan 01 12:00 nul\r\n", 40),
   };
   for (const std::string& listing : listings) {
     SCOPED_TRACE(listing.substr(0, 60));

@@ -62,12 +62,9 @@ TEST_F(EditActionsObject, TheTwoLanguageRules) {
     std::int32_t language;
     const char16_t *bold, *object, *objectAttribute;
   } cases[] = {
-      {1, u"Gras", u"Objet", u"Objet : Attribut"},
-      {2, u"Bold", u"Object", u"Object : Attribute"},
-      {0, u"Bold", u"Objet", u"Objet : Attribut"},
-      {3, u"Bold", u"Objet", u"Objet : Attribut"},
-      {7, u"Bold", u"Objet", u"Objet : Attribut"},
-      {-1, u"Bold", u"Objet", u"Objet : Attribut"},
+      {1, u"Gras", u"Objet", u"Objet : Attribut"}, {2, u"Bold", u"Object", u"Object : Attribute"},
+      {0, u"Bold", u"Objet", u"Objet : Attribut"}, {3, u"Bold", u"Objet", u"Objet : Attribut"},
+      {7, u"Bold", u"Objet", u"Objet : Attribut"}, {-1, u"Bold", u"Objet", u"Objet : Attribut"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);

@@ -14,7 +14,7 @@ struct Family {
   std::int32_t first, last;
   const char* firstMember;
   const char* lastMember;
-  const char* memberPrefix;  // "" when the family has none
+  const char* memberPrefix;        // "" when the family has none
   std::u16string_view namePrefix;  // empty when the family's names share no start
 };
 
@@ -59,10 +59,19 @@ TEST(NameTable, KindsAddUpToTheFourCounts) {
     const CommandName* e = FindCommandName(c);
     ASSERT_NE(e, nullptr) << c;
     switch (e->kind) {
-      case NameKind::One: ++one; EXPECT_FALSE(e->french.empty()) << c; break;
+      case NameKind::One:
+        ++one;
+        EXPECT_FALSE(e->french.empty()) << c;
+        break;
       case NameKind::Pair: ++pair; break;
-      case NameKind::PairEn2: ++pairEn2; en2.push_back(c); break;
-      case NameKind::None: ++none; empty.push_back(c); break;
+      case NameKind::PairEn2:
+        ++pairEn2;
+        en2.push_back(c);
+        break;
+      case NameKind::None:
+        ++none;
+        empty.push_back(c);
+        break;
     }
     if (e->kind == NameKind::Pair || e->kind == NameKind::PairEn2) {
       EXPECT_LE(c, 192) << "two-language commands lie in 1..192";
@@ -82,8 +91,7 @@ TEST(NameTable, KindsAddUpToTheFourCounts) {
 TEST(NameTable, OutsideOneTo1275ThereIsNoEntry) {
   for (std::int32_t c : {0, -1, 1276, 100000, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(FindCommandName(c), nullptr) << c;
-    for (std::int32_t lang : {1, 2, 0})
-      EXPECT_TRUE(CommandText(c, lang).empty()) << c << " " << lang;
+    for (std::int32_t lang : {1, 2, 0}) EXPECT_TRUE(CommandText(c, lang).empty()) << c << " " << lang;
   }
   EXPECT_NE(FindCommandName(1), nullptr);
   EXPECT_NE(FindCommandName(1275), nullptr);

@@ -117,7 +117,8 @@ TEST_F(TagTreeJoin, ByNameArgumentsThatAreNotTreeViews) {
   const auto both = zcom::InvokeKind::Method | zcom::InvokeKind::PropertyGet;
   for (const char16_t* method : {u"GetAllTagsList", u"AddMetaWizard"}) {
     SCOPED_TRACE(std::string(method, method + std::char_traits<char16_t>::length(method)));
-    Variant byValue[] = {Variant(std::int32_t{5}), Variant(u"text"), Variant(), Variant(static_cast<zcom::IUnknown*>(nullptr))};
+    Variant byValue[] = {Variant(std::int32_t{5}), Variant(u"text"), Variant(),
+                         Variant(static_cast<zcom::IUnknown*>(nullptr))};
     for (auto& v : byValue) {
       Variant args[] = {v};
       EXPECT_EQ(zcom::CallMethod(localizer.Get(), method, args, nullptr), zcom::S_OK) << zcom::VarTypeName(v.Type());

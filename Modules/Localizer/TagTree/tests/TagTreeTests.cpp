@@ -23,7 +23,8 @@ using zelmar::localizer::GetAllTagsList;
 
 constexpr std::int32_t kFrench = 1, kEnglish = 2;
 const char16_t* const kTreeImages[] = {u"Ferme", u"ScriptObject", u"Script", u"ScriptProperty", u"ScriptMethod"};
-const char16_t* const kMetaImages[] = {u"Author", u"Description", u"Keywords", u"Expires", u"Refresh", u"Reply-To", u"Pics"};
+const char16_t* const kMetaImages[] = {u"Author",  u"Description", u"Keywords", u"Expires",
+                                       u"Refresh", u"Reply-To",    u"Pics"};
 
 // A tree view with an image list holding the given keys (an excluded key keeps its place as an
 // image without key) and one more image, so that index 6 exists for the five tree keys.
@@ -104,7 +105,8 @@ std::vector<std::u16string> Shape(const TreeView& tree) {
   return r;
 }
 bool DigitsOnly(const std::u16string& s) {
-  return !s.empty() && s[0] != u'0' && std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  return !s.empty() && s[0] != u'0' &&
+         std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 std::vector<std::u16string> ChildTexts(const Node& n) {
   std::vector<std::u16string> r;
@@ -169,10 +171,14 @@ TEST_P(TagTreeBothLanguages, BranchSizesAndTagRanges) {
     int lowTag, highTag;
     int distinctTags;
   } branches[] = {
-      {u"Html", 148, 18, 17, 169, 130},          {u"ScriptObject", 33, 6, 170, 196, 27},
-      {u"HtmlObject", 314, 36, 827, 1065, 200},  {u"Netscape", 219, 56, 1066, 1231, 163},
-      {u"JScript", 262, 27, 398, 639, 232},      {u"VBScript", 197, 30, 640, 807, 168},
-      {u"Ssi", 26, 2, 374, 397, 24},             {u"ASP", 19, 1, 809, 826, 18},
+      {u"Html", 148, 18, 17, 169, 130},
+      {u"ScriptObject", 33, 6, 170, 196, 27},
+      {u"HtmlObject", 314, 36, 827, 1065, 200},
+      {u"Netscape", 219, 56, 1066, 1231, 163},
+      {u"JScript", 262, 27, 398, 639, 232},
+      {u"VBScript", 197, 30, 640, 807, 168},
+      {u"Ssi", 26, 2, 374, 397, 24},
+      {u"ASP", 19, 1, 809, 826, 18},
   };
   int total = 0;
   for (const auto& b : branches) {
@@ -335,9 +341,9 @@ TEST(TagTree, RefusedNodesTakeTheirSettingsAndSubtreesWithThem) {
     const char16_t* without;
     int expected;
   } cases[] = {
-      {u"ScriptMethod", -1},  // computed below
+      {u"ScriptMethod", -1},                        // computed below
       {u"Script", 1222 - (314 + 219 + 262 + 197)},  // the four script roots: their branches go
-      {u"Ferme", 0},                                 // no top-level node at all
+      {u"Ferme", 0},                                // no top-level node at all
   };
   for (auto& c : cases) {
     int expected = c.expected;
