@@ -125,6 +125,26 @@ void BuildInterval(zcontrols::Frame& frame, const IntervalControls& c) {
   };
 }
 
+// A label stands a little lower than the top of its field, so that their texts line up.
+constexpr int kLabelDrop = 45;
+
+void PlaceInterval(zforms::FormLayout& layout, const IntervalControls& c) {
+  layout.Place(c.chkSchedDay[0], 120, 300, 1215, 315);
+  layout.Place(c.CDays, 1440, 300, 495, 315);
+  layout.Place(c.UpDown1, 1920, 300, 240, 315);
+  layout.Place(c.lblDays, 2280, 300 + kLabelDrop, 1215, 270);
+  layout.Place(c.chkSchedDay[1], 120, 690, 2895, 315);
+}
+
+void PlaceRow(zforms::FormLayout& layout, int top, zcontrols::Label& label, zcontrols::Control& field,
+              zcontrols::CommandButton* button, int height) {
+  layout.Place(label, 120, top + kLabelDrop, 855, 270);
+  layout.Place(field, 960, top, 3855, height);
+  if (!button) return;
+  layout.Place(*button, 4920, top, 615, 315);
+  button->SetPicture(u"Open");
+}
+
 bool CheckDayCount(const std::u16string& days) {
   if (IsValidDayCount(days)) return true;
   ShowMessage(Text(ChannelText::MG_CDF_INVALID_DAYS));

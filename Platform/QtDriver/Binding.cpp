@@ -126,6 +126,15 @@ void Binding::Refresh() {
     widget_->setEnabled(control_->Enabled());
     widget_->setHidden(!(control_->Visible() && placed_));
     widget_->setToolTip(Q(control_->ToolTipText()));
+    // ZOrder: brought in front of its siblings or sent behind them (the pages of a tab strip).
+    // Changes come one at a time, so raising or lowering each as it comes keeps their order.
+    if (control_->ZStamp() != zstamp_) {
+      zstamp_ = control_->ZStamp();
+      if (zstamp_ > 0)
+        widget_->raise();
+      else if (zstamp_ < 0)
+        widget_->lower();
+    }
   }
   Sync();
 }

@@ -187,7 +187,11 @@ class ButtonBinding : public Binding {
     QObject::connect(w, &QPushButton::clicked, this, [this] { Act([this] { button_.UserClick(); }); });
     widget_ = w;
   }
-  void Sync() override { static_cast<QPushButton*>(widget_)->setText(Lines(button_.Caption())); }
+  void Sync() override {
+    auto* w = static_cast<QPushButton*>(widget_);
+    w->setText(Lines(button_.Caption()));
+    w->setIcon(PictureIcon(button_.Picture()));
+  }
 
  private:
   zc::CommandButton& button_;
@@ -198,6 +202,7 @@ class FrameBinding : public Binding {
   FrameBinding(QtDriver& d, zc::Frame& c, QWidget* parent) : Binding(d, &c), frame_(c) {
     auto* w = new QGroupBox(parent);
     w->setObjectName(Q(c.Name()));
+    w->setAutoFillBackground(true);  // a frame in front hides what lies behind it
     widget_ = w;
   }
   QWidget* Page() const override { return widget_; }

@@ -341,9 +341,10 @@ class TreeModel : public QAbstractItemModel {
 
 class TreeBinding : public Binding {
  public:
-  TreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent) : Binding(d, nullptr), tree_(&tree), model_(&tree) {
+  TreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control)
+      : Binding(d, control), tree_(&tree), model_(&tree) {
     auto* v = new QTreeView(parent);
-    v->setObjectName(QStringLiteral("TreeView"));
+    v->setObjectName(control ? Q(control->Name()) : QStringLiteral("TreeView"));
     v->setHeaderHidden(true);
     v->setUniformRowHeights(true);
     v->setExpandsOnDoubleClick(false);
@@ -450,8 +451,8 @@ class TreeBinding : public Binding {
 
 }  // namespace
 
-std::unique_ptr<Binding> MakeTreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent) {
-  return std::make_unique<TreeBinding>(d, tree, parent);
+std::unique_ptr<Binding> MakeTreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control) {
+  return std::make_unique<TreeBinding>(d, tree, parent, control);
 }
 
 std::unique_ptr<Binding> MakeListBinding(QtDriver& d, zc::ListView& list, QWidget* parent) {
