@@ -106,11 +106,12 @@ void DayCountKeyPress(zcontrols::TextBox& days, std::int16_t& keyAscii) {
 }  // namespace
 
 void BuildInterval(zcontrols::Frame& frame, const IntervalControls& c) {
+  // In keyboard order: option 0, the count, its spin control and label, then option 1.
   c.chkSchedDay.PlaceIn(frame);
   c.chkSchedDay.Add(0).SetValue(true);
-  c.chkSchedDay.Add(1);
   for (zcontrols::Control* x : std::initializer_list<zcontrols::Control*>{&c.CDays, &c.UpDown1, &c.lblDays})
     frame.Hold(*x);
+  c.chkSchedDay.Add(1);
   c.CDays.SetText(u"1");
   c.UpDown1.SetRange(1, 365);
   c.UpDown1.SetValue(1);

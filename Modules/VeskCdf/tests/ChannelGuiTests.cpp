@@ -1,9 +1,11 @@
 // The channel library's windows on the real-window driver: the layout of each dialog, each page
 // of its tab strip in front in turn, in both languages; and a channel file written through real
 // clicks and keys.
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <set>
 
 #include "ChannelTestSupport.h"
 #include "FrmChannels.h"
@@ -32,6 +34,15 @@ void ClickTab(zqt::QtDriver& driver, zcontrols::TabStrip& strip, int index) {
   ASSERT_NE(bar, nullptr);
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index - 1).center());
   ASSERT_EQ(strip.SelectedItem(), &strip.Tabs(index));
+}
+
+// The names of the widgets the Tab key visits in `window`, in order, among `names`.
+std::vector<std::string> TabOrder(QWidget& window, const std::set<std::string>& names) {
+  std::vector<std::string> out;
+  for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && names.count(w->objectName().toStdString()))
+      out.push_back(w->objectName().toStdString());
+  return out;
 }
 
 class ChannelGui : public ChannelTest {
@@ -97,6 +108,34 @@ TEST_F(ChannelGui, EveryDialogIsLaidOutInBothLanguages) {
     picker.CanUnload = true;
     picker.Unload();
   }
+}
+
+TEST_F(ChannelGui, TheKeyboardFollowsTheRowsAndALabelsAccessKeyMovesToItsField) {
+  ASSERT_EQ(channel_->put_Language(cdfEnglish), zcom::S_OK);
+  FrmChannels& channel = *frmChannels();
+  channel.Load();
+  QWidget* window = driver_.ShowWindowOnly(channel);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(
+      TabOrder(*window, {"CChannel", "cmdChannel", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract"}),
+      (std::vector<std::string>{"CChannel", "cmdChannel", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle",
+                                "CAbstract"}));
+  for (const char* label : {"lblChannel", "lblLogo", "lblIcon", "lblTitle", "lblAbstract"}) {
+    auto* l = qobject_cast<QLabel*>(RealUser::Find(*window, label));
+    ASSERT_NE(l, nullptr) << label;
+    ASSERT_NE(l->buddy(), nullptr) << label;
+    EXPECT_EQ(l->buddy()->objectName().toStdString(), "C" + std::string(label + 3)) << label;
+  }
+  channel.CanUnload = true;
+  channel.Unload();
+
+  FrmItems& item = *frmItems();
+  item.Load();
+  window = driver_.ShowWindowOnly(item);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TabOrder(*window, {"CUsage", "chkSchedule", "chkSchedDay", "CDays", "cmdCreate", "cmdCancel"}),
+            (std::vector<std::string>{"CUsage", "chkSchedule", "chkSchedDay", "CDays", "chkSchedDay", "cmdCreate",
+                                      "cmdCancel"}));
 }
 
 TEST_F(ChannelGui, AChannelFileIsWrittenThroughRealClicksAndKeys) {
