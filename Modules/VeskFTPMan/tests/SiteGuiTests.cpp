@@ -1,5 +1,10 @@
 // The site manager on the real-window driver: its window laid out in both languages with both panes
 // filled from a real FTP server, and an upload through real clicks and keys.
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -91,6 +96,21 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
     w.LocalSystemFiles->ListItems()(1).SetSelected(true);
     for (const auto& p : zqt::testing::CheckWindow(driver, w)) ADD_FAILURE() << p;
     zqt::testing::SaveScreenshot(driver, w, "site-frmDadIzodAdezira-" + lang);
+    // The upload button shows its picture; the status bar the fixed text, the date and the time.
+    auto* toRemote = qobject_cast<QPushButton*>(driver.WidgetOf(&*w.ToRemote));
+    ASSERT_NE(toRemote, nullptr);
+    EXPECT_FALSE(toRemote->icon().isNull());
+    QWidget* status = driver.WidgetOf(&*w.StatusBar);
+    ASSERT_NE(status, nullptr);
+    QStringList panels;
+    for (QLabel* l : status->findChildren<QLabel*>()) panels << l->text();
+    EXPECT_TRUE(panels.contains(QStringLiteral("Zelmar Vesk.FTP Manager 1.2"))) << panels.join('|').toStdString();
+    const QDateTime now = QDateTime::currentDateTime();  // the panel may have been filled before midnight
+    EXPECT_TRUE(panels.contains(QLocale().toString(now.date(), QLocale::ShortFormat)) ||
+                panels.contains(QLocale().toString(now.addSecs(-60).date(), QLocale::ShortFormat)))
+        << panels.join('|').toStdString();
+    EXPECT_EQ(panels.filter(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d{2}"))).size(), 1)
+        << panels.join('|').toStdString();
 
     // During a transfer the progress bar shows in the bottom row.
     w.ProgressBar->SetVisible(true);
