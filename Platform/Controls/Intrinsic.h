@@ -88,7 +88,7 @@ class CommandButton : public Control {
     caption_ = std::move(c);
     NotifyChanged(*this);
   }
-  // The picture shown on the button, by the name it is known by ("Open", ...); "" = none.
+  // The name of the picture the button shows beside (or instead of) its caption; empty: none.
   const std::u16string& Picture() const { return picture_; }
   void SetPicture(std::u16string name) {
     picture_ = std::move(name);
