@@ -185,6 +185,11 @@ class SiteUser : public zforms::Driver {
 
   bool MakeDir(zforms::Form& form, const std::u16string& name) {
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteDirItem", 0);
+    // Without --cd the new folder goes into the login folder: the menu acts on the folder clicked
+    // last, so its node is clicked first, as a person would.
+    if (item && !item->Enabled())
+      if (zc::Node* root = remoteTree_->Nodes().Find(u"Root"); root && !ClickNode(*remoteTree_, *root))
+        return Fail("the login folder cannot be selected");
     zc::Node* current = remoteTree_->SelectedItem();
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");

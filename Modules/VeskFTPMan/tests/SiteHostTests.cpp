@@ -59,6 +59,10 @@ TEST_F(SiteManagerHost, SiteRunsTheStepsThroughTheWindow) {
   EXPECT_EQ(out.find(server.Settings().password), std::string::npos);
   EXPECT_EQ(Zhost(common + " --cd www/empty --rmdir", &out), 0) << out;
   EXPECT_FALSE(fs::exists(server.Root() / "www" / "empty"));
+  // In the login folder, the root: the log names the new folder with one "/".
+  EXPECT_EQ(Zhost(common + " --mkdir top", &out), 0) << out;
+  EXPECT_NE(out.find("Creating folder /top\n"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_directory(server.Root() / "top"));
   // A step that fails: a file that is not there; the steps after it are not done.
   EXPECT_EQ(Zhost(common + " --cd www --delete missing.txt --mkdir later", &out), 1);
   EXPECT_FALSE(fs::exists(server.Root() / "www" / "later"));
