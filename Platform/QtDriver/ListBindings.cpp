@@ -168,8 +168,8 @@ class ListBinding : public Binding {
     const int kept = model_.Sync();
     // The view reads every row it paints afresh: the rows it shows now are repainted (a range
     // over every row would cost the view a walk over all of them). The first row's height stands
-    // for all rows, so it is always among them.
-    if (kept > 0) {
+    // for all rows, so it is always among them. New rows make the view lay out and repaint all.
+    if (kept > 0 && model_.rowCount({}) == kept) {
       model_.RowsChanged(0, 0);
       const QModelIndex top = v->indexAt(QPoint(0, 0));
       if (top.isValid() && top.row() < kept) {
