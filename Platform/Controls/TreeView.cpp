@@ -77,34 +77,34 @@ void Node::SetKey(std::u16string_view key) {
 void Node::SetImage(const Variant& image) {
   if (Absent(image)) {
     image_ = Variant();
-    NotifyChanged(*tree_);
+    NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
     return;
   }
   tree_->CheckImage(image);
   image_ = image.Deref();
-  NotifyChanged(*tree_);
+  NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
 }
 
 void Node::SetSelectedImage(const Variant& image) {
   if (Absent(image)) {
     selectedImage_ = Variant();
-    NotifyChanged(*tree_);
+    NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
     return;
   }
   tree_->CheckImage(image);
   selectedImage_ = image.Deref();
-  NotifyChanged(*tree_);
+  NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
 }
 
 void Node::SetExpandedImage(const Variant& image) {
   if (Absent(image)) {
     expandedImage_ = Variant();
-    NotifyChanged(*tree_);
+    NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
     return;
   }
   tree_->CheckImage(image);
   expandedImage_ = image.Deref();
-  NotifyChanged(*tree_);
+  NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
 }
 
 bool Node::Selected() const { return tree_->selected_ == this; }
@@ -124,7 +124,11 @@ bool Node::Visible() const {
 }
 
 void Node::EnsureVisible() {
-  for (Node* p = parent_; p; p = p->parent_) p->expanded_ = true;
+  for (Node* p = parent_; p; p = p->parent_) {
+    if (p->expanded_) continue;
+    p->expanded_ = true;
+    NotifyChanged(*tree_, p, TreeChange::kNodeChanged);
+  }
   std::int32_t row = tree_->RowOf(*this);
   if (row < 0) return;
   if (row < tree_->topRow_) tree_->topRow_ = row;
@@ -219,8 +223,9 @@ Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, 
   if (!Absent(image)) tree_->CheckImage(image);
   if (!Absent(selectedImage)) tree_->CheckImage(selectedImage);
 
-  // Everything checked: build and link the node.
-  items_.reserve(items_.size() + 1);
+  // Everything checked: build and link the node (room first, growing geometrically, so that
+  // nothing below can fail and 20,000 adds do not copy the collection 20,000 times).
+  if (items_.size() == items_.capacity()) items_.reserve(items_.size() * 2 + 16);
   auto owned = std::unique_ptr<Node>(new Node(tree_));
   Node* n = owned.get();
   n->key_ = std::move(k);
@@ -256,7 +261,7 @@ Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, 
   if (!n->key_.empty()) byKey_.emplace(n->key_, n);
   n->index_ = static_cast<std::int32_t>(items_.size() + 1);
   items_.push_back(std::move(owned));
-  NotifyChanged(*tree_);
+  NotifyChanged(*tree_, n, TreeChange::kAdded);
   return *n;
 }
 
@@ -267,13 +272,14 @@ void NodeCollection::Clear() {
   tree_->topRow_ = 0;
   byKey_.clear();
   items_.clear();
-  NotifyChanged(*tree_);
+  NotifyChanged(*tree_, nullptr, TreeChange::kCleared);
 }
 
 void NodeCollection::Remove(const Variant& indexOrKey) { Remove(Item(indexOrKey)); }
 
 void NodeCollection::Remove(Node& node) {
   if (node.tree_ != tree_) Raise(ControlErrors::kInvalidArgument);
+  NotifyChanged(*tree_, &node, TreeChange::kRemoving);
   // Unlink from the siblings, then mark the whole subtree.
   auto& sibs = node.parent_ ? node.parent_->children_ : tree_->roots_;
   sibs.erase(std::find(sibs.begin(), sibs.end(), &node));

@@ -72,7 +72,7 @@ class Node {
   const std::u16string& Text() const { return text_; }
   void SetText(std::u16string_view text) {
     text_ = std::u16string(text);
-    NotifyChanged(*tree_);
+    NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
   }
 
   // Images: Missing/Empty reads as "no image". Setters refuse (kImageNotFound) what the image list
@@ -88,7 +88,7 @@ class Node {
   bool Expanded() const { return expanded_; }
   void SetExpanded(bool expanded) {
     expanded_ = expanded;
-    NotifyChanged(*tree_);
+    NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
   }
 
   // Any value, kept as given: the text "144" stays a text.
@@ -99,7 +99,7 @@ class Node {
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted) {
     sorted_ = sorted;
-    NotifyChanged(*tree_);
+    NotifyChanged(*tree_, this, TreeChange::kOrder);
   }
 
   // True when this node is the tree's SelectedItem; setting True selects it, False unselects it.
@@ -214,7 +214,7 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   zcontrols::ImageList* GetImageList() const { return images_.Get(); }
   void SetImageList(zcontrols::ImageList* images) {
     images_ = zcom::ComPtr<zcontrols::ImageList>(images);
-    NotifyChanged(*this);
+    NotifyChanged(*this, nullptr, TreeChange::kAll);
   }
 
   // Separator of Node::FullPath; "\" by default.
@@ -225,7 +225,7 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted) {
     sorted_ = sorted;
-    NotifyChanged(*this);
+    NotifyChanged(*this, nullptr, TreeChange::kOrder);
   }
 
   // The selected node (nullptr = none). Setting a node of another tree raises kInvalidArgument.

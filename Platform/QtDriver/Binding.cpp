@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -175,6 +176,28 @@ void Binding::Detach() {
   if (detached_) return;
   detached_ = true;
   OnDetach();
+}
+
+QString TypeAhead::TextOf(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
+  const QString t = key.text();
+  if (t.isEmpty() || !t.front().isPrint()) return {};
+  return t;
+}
+
+int TypeAhead::Find(const QString& typed, int current, int count, const std::function<QString(int)>& textAt) {
+  if (!last_.isValid() || last_.elapsed() > QApplication::keyboardInputInterval()) prefix_.clear();
+  last_.start();
+  prefix_ += typed;
+  if (count <= 0) return -1;
+  const bool repeated = prefix_.count(prefix_.front()) == prefix_.size();
+  const QString what = repeated ? prefix_.left(1) : prefix_;
+  const int start = repeated ? current + 1 : std::max(current, 0);
+  for (int k = 0; k < count; ++k) {
+    const int i = (start + k) % count;
+    if (textAt(i).startsWith(what, Qt::CaseInsensitive)) return i;
+  }
+  return -1;
 }
 
 void Binding::Act(const std::function<void()>& gesture) {

@@ -1,6 +1,7 @@
 // A control's widget and the two ways between them: Refresh shows the control's state on the
 // widget; the widget's signals run the control's gestures through the driver.
 #pragma once
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 #include "Controls/Control.h"
 #include "Controls/TreeView.h"
 
+class QKeyEvent;
 class QWidget;
 
 namespace zqt {
@@ -40,6 +42,22 @@ QIcon PictureIcon(std::u16string_view name);
 // The picture name an image reference stands for: a key as it is, an index through the list.
 std::u16string PictureName(const zcom::Variant& image, zcontrols::ImageList* list);
 
+// Type-ahead in a list or a tree: letters typed in quick succession make a prefix, and the row
+// to go to is the next one whose text starts with it (case ignored), wrapping round; the first
+// letter, or the same letter again, starts after the current row, a longer prefix at it.
+class TypeAhead {
+ public:
+  // What a key adds to the prefix; empty for a key that does not search (no text, a control
+  // character, Ctrl or Alt held).
+  static QString TextOf(const QKeyEvent& key);
+  // The 0-based row to go to among `count` rows (`current` is -1 when none), -1 when none matches.
+  int Find(const QString& typed, int current, int count, const std::function<QString(int)>& textAt);
+
+ private:
+  QString prefix_;
+  QElapsedTimer last_;
+};
+
 class Binding : public QObject {
  public:
   Binding(QtDriver& driver, zcontrols::Control* control) : driver_(driver), control_(control) {}
@@ -59,6 +77,8 @@ class Binding : public QObject {
   bool Placed() const { return placed_; }
   // Whether a change shows at once rather than when events next run (progress bars).
   virtual bool Immediate() const { return false; }
+  // What changed in the tree this binding shows, as the tree reports it (tree views only).
+  virtual void TreeReport(const zcontrols::Node*, zcontrols::TreeChange) {}
 
  protected:
   virtual void Sync() = 0;

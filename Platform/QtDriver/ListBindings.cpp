@@ -1,5 +1,5 @@
-// The list view and the tree view: item models that read the controls' own models, and views
-// whose presses, header clicks and keys run the controls' gestures.
+// The list view: an item model that reads the list's own items, and a view whose presses,
+// header clicks and keys run the list's gestures.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -239,6 +239,16 @@ class ListBinding : public Binding {
       // select a row the list does not know about.
       auto* k = static_cast<QKeyEvent*>(e);
       const int page = std::max(1, list_.VisibleRows() - 1);
+      const int n = list_.ListItems().Count();
+      const int current = list_.SelectedItem() ? list_.SelectedItem()->Index() : 0;
+      const QString typed = TypeAhead::TextOf(*k);
+      if (!typed.isEmpty()) {
+        // Type-ahead goes to the row found like any other key move.
+        const int found =
+            typeAhead_.Find(typed, current - 1, n, [this](int i) { return Q(list_.ListItems()(i + 1).Text()); });
+        if (found >= 0) Go(found + 1);
+        return true;
+      }
       int step = 0;
       switch (k->key()) {
         case Qt::Key_Up: step = -1; break;
@@ -249,18 +259,19 @@ class ListBinding : public Binding {
         case Qt::Key_End: step = std::numeric_limits<int>::max() / 2; break;
         default: return false;
       }
-      const int n = list_.ListItems().Count();
-      if (n == 0) return true;
-      int row = list_.SelectedItem() ? list_.SelectedItem()->Index() : 0;
-      row = std::clamp(row + step, 1, n);
-      zc::ListItem& item = list_.ListItems()(row);
-      Act([&] {
-        list_.UserClickItem(item);
-        item.EnsureVisible();
-      });
+      if (n > 0) Go(std::clamp(current + step, 1, n));
       return true;
     }
     return false;
+  }
+
+  // A key moved to row `row` (1-based): the row is clicked and brought into view.
+  void Go(int row) {
+    zc::ListItem& item = list_.ListItems()(row);
+    Act([&] {
+      list_.UserClickItem(item);
+      item.EnsureVisible();
+    });
   }
 
  protected:
@@ -272,238 +283,10 @@ class ListBinding : public Binding {
   int widthsFor_ = -1;
   int topApplied_ = 0;
   bool syncing_ = false;
-};
-
-// ---------------------------------------------------------------- tree view
-
-// A copy of what the tree shows (nodes in display order, texts, pictures), so that the view
-// never reads a node that code removed since; Sync takes a new copy.
-class TreeModel : public QAbstractItemModel {
- public:
-  struct Entry {
-    zc::Node* node;
-    int parent;  // -1 at the top level
-    int row;
-    std::vector<int> children;
-    QString text;
-    std::u16string picture, expandedPicture, selectedPicture;
-    bool expanded;
-  };
-
-  explicit TreeModel(zc::TreeView* tree) : tree_(tree) {}
-
-  const std::vector<Entry>& Entries() const { return entries_; }
-  QModelIndex IndexOf(int entry) const {
-    return entry < 0 ? QModelIndex() : createIndex(entries_[static_cast<std::size_t>(entry)].row, 0, entry);
-  }
-
-  QModelIndex index(int row, int column, const QModelIndex& parent) const override {
-    const std::vector<int>& list = parent.isValid() ? entries_[parent.internalId()].children : top_;
-    if (column != 0 || row < 0 || row >= static_cast<int>(list.size())) return {};
-    return createIndex(row, 0, static_cast<quintptr>(list[static_cast<std::size_t>(row)]));
-  }
-  QModelIndex parent(const QModelIndex& child) const override {
-    if (!child.isValid()) return {};
-    return IndexOf(entries_[child.internalId()].parent);
-  }
-  int rowCount(const QModelIndex& parent) const override {
-    if (!parent.isValid()) return static_cast<int>(top_.size());
-    return static_cast<int>(entries_[parent.internalId()].children.size());
-  }
-  int columnCount(const QModelIndex&) const override { return 1; }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid()) return {};
-    const Entry& e = entries_[index.internalId()];
-    if (role == Qt::DisplayRole) return e.text;
-    if (role == Qt::DecorationRole) {
-      if (e.expanded && !e.expandedPicture.empty()) return PictureIcon(e.expandedPicture);
-      if (tree_ && e.node == tree_->SelectedItem() && !e.selectedPicture.empty()) return PictureIcon(e.selectedPicture);
-      return PictureIcon(e.picture);
-    }
-    return {};
-  }
-
-  // Takes a new copy; true when the nodes are the same as before (only their data changed).
-  bool Sync() {
-    std::vector<Entry> now;
-    std::vector<int> top;
-    if (tree_) {
-      zc::ImageList* images = tree_->GetImageList();
-      std::vector<std::pair<zc::Node*, int>> stack;
-      auto push = [&](const std::vector<zc::Node*>& shown, int parent) {
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) stack.emplace_back(*it, parent);
-      };
-      push(tree_->DisplayedTopLevel(), -1);
-      while (!stack.empty()) {
-        auto [n, parent] = stack.back();
-        stack.pop_back();
-        const int self = static_cast<int>(now.size());
-        std::vector<int>& siblings = parent < 0 ? top : now[static_cast<std::size_t>(parent)].children;
-        const int row = static_cast<int>(siblings.size());
-        siblings.push_back(self);
-        now.push_back(Entry{n,
-                            parent,
-                            row,
-                            {},
-                            Q(n->Text()),
-                            PictureName(n->Image(), images),
-                            PictureName(n->ExpandedImage(), images),
-                            PictureName(n->SelectedImage(), images),
-                            n->Expanded()});
-        if (n->Children() > 0) push(n->DisplayedChildren(), self);
-      }
-    }
-    bool same = now.size() == entries_.size();
-    for (std::size_t i = 0; same && i < now.size(); ++i)
-      same = now[i].node == entries_[i].node && now[i].parent == entries_[i].parent;
-    if (same) {
-      entries_ = std::move(now);
-      top_ = std::move(top);
-      if (!entries_.empty()) EmitAll(top_);
-      return true;
-    }
-    beginResetModel();
-    entries_ = std::move(now);
-    top_ = std::move(top);
-    endResetModel();
-    return false;
-  }
-
-  void Detach() {
-    beginResetModel();
-    tree_ = nullptr;
-    entries_.clear();
-    top_.clear();
-    endResetModel();
-  }
-
- private:
-  void EmitAll(const std::vector<int>& level) {
-    if (level.empty()) return;
-    Q_EMIT dataChanged(IndexOf(level.front()), IndexOf(level.back()));
-    for (int e : level) EmitAll(entries_[static_cast<std::size_t>(e)].children);
-  }
-
-  zc::TreeView* tree_;
-  std::vector<Entry> entries_;
-  std::vector<int> top_;
-};
-
-class TreeBinding : public Binding {
- public:
-  TreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control)
-      : Binding(d, control), tree_(&tree), model_(&tree) {
-    auto* v = new QTreeView(parent);
-    v->setObjectName(control ? Q(control->Name()) : QStringLiteral("TreeView"));
-    v->setHeaderHidden(true);
-    v->setUniformRowHeights(true);
-    v->setExpandsOnDoubleClick(false);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setModel(&model_);
-    QObject::connect(v, &QTreeView::expanded, this, [this](const QModelIndex& i) { Expand(i, true); });
-    QObject::connect(v, &QTreeView::collapsed, this, [this](const QModelIndex& i) { Expand(i, false); });
-    v->viewport()->installEventFilter(this);
-    v->installEventFilter(this);
-    widget_ = v;
-  }
-
-  void Sync() override {
-    auto* v = static_cast<QTreeView*>(widget_);
-    syncing_ = true;
-    model_.Sync();
-    const auto& entries = model_.Entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i].children.empty()) continue;
-      QModelIndex at = model_.IndexOf(static_cast<int>(i));
-      if (v->isExpanded(at) != entries[i].expanded) v->setExpanded(at, entries[i].expanded);
-    }
-    QModelIndex selected;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      if (entries[i].node == tree_->SelectedItem()) selected = model_.IndexOf(static_cast<int>(i));
-    if (selected.isValid()) {
-      v->selectionModel()->setCurrentIndex(selected, QItemSelectionModel::ClearAndSelect);
-      v->scrollTo(selected);
-    } else {
-      v->selectionModel()->clearSelection();
-    }
-    syncing_ = false;
-  }
-
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (detached_) return false;
-    auto* v = static_cast<QTreeView*>(widget_);
-    if (o == v->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
-      auto* m = static_cast<QMouseEvent*>(e);
-      const QPoint p = m->position().toPoint();
-      QModelIndex at = v->indexAt(p);
-      // A press left of the text (the expand box) expands or collapses; the view does that.
-      if (at.isValid() && p.x() < v->visualRect(at).left()) return false;
-      zc::Node* node = at.isValid() ? Live(model_.Entries()[at.internalId()].node) : nullptr;
-      if (e->type() == QEvent::MouseButtonDblClick) {
-        if (node && node->Children() > 0) Act([&] { node->SetExpanded(!node->Expanded()); });
-        return true;
-      }
-      const auto button = ButtonOf(m->button());
-      const auto shift = ShiftOf(m->modifiers());
-      v->setFocus(Qt::MouseFocusReason);
-      zc::TreeView& tree = *tree_;
-      if (node)
-        Act([&] { zforms::UserClickNode(tree, *node, button, shift); });
-      else
-        Act([&] { zforms::UserClickTreeEmpty(tree, button, shift); });
-      return true;
-    }
-    if (o == v && e->type() == QEvent::KeyPress) {
-      auto* k = static_cast<QKeyEvent*>(e);
-      zc::Node* sel = tree_->SelectedItem();
-      if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {
-        auto rows = tree_->Rows();
-        auto it = std::find(rows.begin(), rows.end(), sel);
-        std::ptrdiff_t r = it == rows.end() ? -1 : it - rows.begin();
-        r += k->key() == Qt::Key_Down ? 1 : -1;
-        if (r >= 0 && r < static_cast<std::ptrdiff_t>(rows.size())) {
-          zc::Node* next = rows[static_cast<std::size_t>(r)];
-          zc::TreeView& tree = *tree_;
-          Act([&] { zforms::UserClickNode(tree, *next); });
-        }
-        return true;
-      }
-      if ((k->key() == Qt::Key_Left || k->key() == Qt::Key_Right) && sel && sel->Children() > 0) {
-        const bool open = k->key() == Qt::Key_Right;
-        Act([&] { sel->SetExpanded(open); });
-        return true;
-      }
-    }
-    return false;
-  }
-
- protected:
-  void OnDetach() override { model_.Detach(); }
-
- private:
-  // The node when the tree still holds it (a press may arrive before the view caught up).
-  zc::Node* Live(zc::Node* node) const {
-    for (zc::Node* n : tree_->Nodes().All())
-      if (n == node) return node;
-    return nullptr;
-  }
-  void Expand(const QModelIndex& i, bool open) {
-    if (syncing_ || detached_ || !i.isValid()) return;
-    zc::Node* node = Live(model_.Entries()[i.internalId()].node);
-    if (node && node->Expanded() != open) Act([&] { node->SetExpanded(open); });
-  }
-
-  zcom::ComPtr<zc::TreeView> tree_;
-  TreeModel model_;
-  bool syncing_ = false;
+  TypeAhead typeAhead_;
 };
 
 }  // namespace
-
-std::unique_ptr<Binding> MakeTreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control) {
-  return std::make_unique<TreeBinding>(d, tree, parent, control);
-}
 
 std::unique_ptr<Binding> MakeListBinding(QtDriver& d, zc::ListView& list, QWidget* parent) {
   return std::make_unique<ListBinding>(d, list, parent);

@@ -161,7 +161,14 @@ void QtDriver::Changed(const void* subject, const zc::Control* control) {
 }
 
 void QtDriver::ControlChanged(const zc::Control& control) { Changed(&control, &control); }
-void QtDriver::TreeChanged(const zc::TreeView& tree) { Changed(&tree, nullptr); }
+void QtDriver::TreeChanged(const zc::TreeView& tree, const zc::Node* node, zc::TreeChange what) {
+  // The tree's binding follows it node by node; then the tree is refreshed like any control.
+  if (what != zc::TreeChange::kState) {
+    auto it = bound_.find(&tree);
+    if (it != bound_.end() && it->second) it->second->TreeReport(node, what);
+  }
+  Changed(&tree, nullptr);
+}
 
 void QtDriver::Flush() {
   scheduled_ = false;

@@ -103,7 +103,7 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
 
   // ---- zcontrols::ControlObserver
   void ControlChanged(const zcontrols::Control& control) override;
-  void TreeChanged(const zcontrols::TreeView& tree) override;
+  void TreeChanged(const zcontrols::TreeView& tree, const zcontrols::Node* node, zcontrols::TreeChange what) override;
 
  private:
   FormWindow* EnsureWindow(zforms::Form& form);

@@ -3,6 +3,10 @@
 // bringing the widgets up to date and one paint of the window. Goal: within 3x of the headless
 // model and under 0.3 s. Then 20,000 rows through real input: a row click, a header click that
 // sorts the list and a page of scrolling, each with the widgets brought up to date and one paint.
+// Last, trees of 2,000 and 20,000 nodes (folders of 39 files each, as a site's folder tree): the
+// fill against the headless model, then what a person does on a tree that large (expand a folder,
+// click a node, open a folder whose 40 entries are added one by one and sorted), each answered on
+// the screen; the cost of each should depend on what changed, not on the size of the tree.
 //   QT_QPA_PLATFORM=offscreen build/bin/qt_widgets_bench [--rounds N]
 #include <QApplication>
 #include <QHeaderView>
@@ -23,6 +27,7 @@
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
 #include "Forms/Form.h"
+#include "Forms/Gestures.h"
 #include "QtDriver.h"
 #include "TagTree/TagTree.h"
 
@@ -72,11 +77,68 @@ void FillTree(zc::TreeView& tree) {
   if (tree.Nodes().Count() != 1222) std::fprintf(stderr, "incomplete tag tree: %d nodes\n", tree.Nodes().Count());
 }
 
+// `nodes` nodes: folders at the top level, each holding 39 files.
+void FillBigTree(zc::TreeView& tree, int nodes) {
+  tree.Nodes().Clear();
+  const zcom::Variant child(static_cast<std::int32_t>(zc::tvwChild));
+  for (int f = 0; f < nodes / 40; ++f) {
+    std::string n = std::to_string(1000 + f);
+    zc::Node& folder =
+        tree.Nodes().Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant::Missing(),
+                         zcom::Variant(u"folder" + std::u16string(n.begin(), n.end())), zcom::Variant(u"Ferme"));
+    const zcom::Variant parent(static_cast<std::int32_t>(folder.Index()));
+    for (int i = 0; i < 39; ++i) {
+      std::string m = std::to_string(100 + i);
+      tree.Nodes().Add(parent, child, zcom::Variant::Missing(),
+                       zcom::Variant(u"page" + std::u16string(m.begin(), m.end()) + u".html"),
+                       zcom::Variant(u"Script"));
+    }
+  }
+}
+
+// Opens a folder as the file windows do: its entries added one by one, then sorted.
+void OpenFolder(zc::TreeView& tree, zc::Node& folder, int round) {
+  folder.SetExpanded(true);
+  const zcom::Variant parent(static_cast<std::int32_t>(folder.Index()));
+  const zcom::Variant child(static_cast<std::int32_t>(zc::tvwChild));
+  for (int i = 40; i > 0; --i) {
+    std::string m = std::to_string(round * 100 + i);
+    tree.Nodes().Add(parent, child, zcom::Variant::Missing(),
+                     zcom::Variant(u"new" + std::u16string(m.begin(), m.end())), zcom::Variant(u"Ferme"));
+  }
+  folder.SetSorted(true);
+}
+
+struct TreeFigures {
+  double headlessFill = 1e9, realFill = 1e9;
+  double headlessExpand = 1e9, realExpand = 1e9;
+  double headlessClick = 1e9, realClick = 1e9;
+  double headlessOpen = 1e9, realOpen = 1e9;
+  // The same changes with the widgets brought up to date, before the paint.
+  double flushExpand = 1e9, flushClick = 1e9, flushOpen = 1e9;
+};
+
+// Runs `change` with the widgets brought up to date, then paints the window; keeps the best
+// times of the whole and of the part before the paint.
+void Answered(zqt::QtDriver& driver, QWidget* window, const std::function<void()>& change, double* best,
+              double* bestBeforePaint) {
+  auto t0 = std::chrono::steady_clock::now();
+  change();
+  driver.Flush();
+  auto t1 = std::chrono::steady_clock::now();
+  window->repaint();
+  auto t2 = std::chrono::steady_clock::now();
+  *best = std::min(*best, std::chrono::duration<double>(t2 - t0).count());
+  *bestBeforePaint = std::min(*bestBeforePaint, std::chrono::duration<double>(t1 - t0).count());
+}
+
 double Seconds(const std::function<void()>& f) {
   auto t0 = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
+
+TreeFigures MeasureTree(int nodes, int rounds);
 
 }  // namespace
 
@@ -154,6 +216,8 @@ int main(int argc, char** argv) {
     f->Unload();
     QApplication::processEvents();
   }
+  const TreeFigures small = MeasureTree(kLongRows / 10, rounds);
+  const TreeFigures big = MeasureTree(kLongRows, rounds);
   auto line = [](const char* what, double headless, double real) {
     std::printf("%-34s headless %8.2f ms   real %8.2f ms   ratio %5.2f   %s\n", what, headless * 1e3, real * 1e3,
                 real / headless, real <= 3 * headless && real < 0.3 ? "goal met" : "GOAL MISSED");
@@ -163,5 +227,73 @@ int main(int argc, char** argv) {
   line("tree view, 1,222-node tag tree", headlessTree, realTree);
   std::printf("20,000 rows, real input: row click %.2f ms, header click (sort) %.2f ms, page scroll %.2f ms\n",
               click * 1e3, sort * 1e3, scroll * 1e3);
+  line("tree view, 20,000 nodes", big.headlessFill, big.realFill);
+  std::printf(
+      "tree, one change: headless at 20,000 | widgets up to date at 2,000 / 20,000 | and painted at 2,000 / 20,000\n");
+  auto change = [&](const char* what, double TreeFigures::*headless, double TreeFigures::*flushed,
+                    double TreeFigures::*real) {
+    std::printf("  %-30s %7.3f ms | %7.3f / %7.3f ms | %6.2f / %6.2f ms\n", what, big.*headless * 1e3,
+                small.*flushed * 1e3, big.*flushed * 1e3, small.*real * 1e3, big.*real * 1e3);
+  };
+  change("expand a folder", &TreeFigures::headlessExpand, &TreeFigures::flushExpand, &TreeFigures::realExpand);
+  change("click a node", &TreeFigures::headlessClick, &TreeFigures::flushClick, &TreeFigures::realClick);
+  change("open a folder (40 adds, sort)", &TreeFigures::headlessOpen, &TreeFigures::flushOpen, &TreeFigures::realOpen);
   return 0;
 }
+
+namespace {
+
+TreeFigures MeasureTree(int nodes, int rounds) {
+  TreeFigures t;
+  for (int r = 0; r < rounds; ++r) {
+    {  // headless
+      BenchForm f;
+      f.Load();
+      zc::TreeView& tree = *f.tree;
+      t.headlessFill = std::min(t.headlessFill, Seconds([&] { FillBigTree(tree, nodes); }));
+      zc::Node& a = *tree.TopLevel()[static_cast<std::size_t>(r + 1)];
+      t.headlessExpand = std::min(t.headlessExpand, Seconds([&] { a.SetExpanded(true); }));
+      zc::Node& b = *a.ChildNodes()[3];
+      t.headlessClick = std::min(t.headlessClick, Seconds([&] { zforms::UserClickNode(tree, b); }));
+      zc::Node& c = *tree.TopLevel()[static_cast<std::size_t>(r + 20)];
+      t.headlessOpen = std::min(t.headlessOpen, Seconds([&] { OpenFolder(tree, c, r); }));
+      f.Unload();
+    }
+    {  // real
+      zqt::QtDriver driver;
+      auto f = std::make_shared<BenchForm>();
+      f->Show();
+      driver.Flush();
+      QWidget* window = driver.WindowOf(*f);
+      auto* view = static_cast<QTreeView*>(driver.WidgetOf(f->tree.Get()));
+      QApplication::processEvents();
+      zc::TreeView& tree = *f->tree;
+      t.realFill = std::min(t.realFill, Seconds([&] {
+                              FillBigTree(tree, nodes);
+                              driver.Flush();
+                              window->repaint();
+                            }));
+      zc::Node& a = *tree.TopLevel()[static_cast<std::size_t>(r + 1)];
+      Answered(
+          driver, window, [&] { a.SetExpanded(true); }, &t.realExpand, &t.flushExpand);
+      // The person clicks the fourth file of the folder just opened.
+      QApplication::processEvents();
+      const QModelIndex folder = view->model()->index(r + 1, 0);
+      const QRect row = view->visualRect(view->model()->index(3, 0, folder));
+      Answered(
+          driver, window, [&] { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center()); }, &t.realClick,
+          &t.flushClick);
+      if (tree.SelectedItem() != a.ChildNodes()[3]) std::fprintf(stderr, "the click missed its node\n");
+      zc::Node& c = *tree.TopLevel()[static_cast<std::size_t>(r + 20)];
+      Answered(
+          driver, window, [&] { OpenFolder(tree, c, r); }, &t.realOpen, &t.flushOpen);
+      if (view->model()->rowCount(view->model()->index(r + 20, 0)) != 79)
+        std::fprintf(stderr, "the folder did not open\n");
+      f->Unload();
+      QApplication::processEvents();
+    }
+  }
+  return t;
+}
+
+}  // namespace

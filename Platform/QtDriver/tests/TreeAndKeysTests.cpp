@@ -1,0 +1,288 @@
+// The real tree view and list view: keys that move the selection (paging, Home, End, type-ahead)
+// run the controls' clicks, so their events fire as a press would fire them; and a tree of
+// 20,000 nodes is told node by node what changed, never taken again whole for one change.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Controls/ListView.h"
+#include "Controls/TreeView.h"
+#include "Forms/Form.h"
+#include "QtDriver.h"
+
+namespace {
+namespace zc = zcontrols;
+using zcom::Variant;
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+class TreeAndList : public zforms::Form {
+ public:
+  TreeAndList() : Form(u"frmTreeAndList") {
+    tree = zc::TreeView::Create();
+    images = zc::ImageList::Create();
+    images->Add(u"Closed");
+    tree->SetImageList(images.Get());
+    Layout().SetClientSize(6000, 4000);
+    Layout().Arrange(zforms::LeftToRight({zforms::Show(*tree, 1), zforms::Show(List.Design(), 1)}));
+    tree->OnMouseDown([this](std::int16_t b, std::int16_t, float, float) {
+      events.push_back(u"MouseDown " + std::u16string(1, u'0' + b));
+    });
+    tree->OnNodeClick([this](zc::Node& n) { events.push_back(u"NodeClick " + n.Text()); });
+    tree->OnClick([this] { events.push_back(u"TreeClick"); });
+    List.Design().ItemClick = [this](zc::ListItem& i) { events.push_back(u"ItemClick " + i.Text()); };
+    List.Design().Click = [this] { events.push_back(u"Click"); };
+  }
+  zforms::Ctl<zc::ListView> List{this, u"List"};
+  zcom::ComPtr<zc::TreeView> tree;
+  zcom::ComPtr<zc::ImageList> images;
+  std::vector<std::u16string> events;
+};
+
+class TreeAndKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_shared<TreeAndList>();
+    form->Show();
+    driver.Flush();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(driver.WindowOf(*form)));
+    view = qobject_cast<QTreeView*>(driver.WidgetOf(form->tree.Get()));
+    list = qobject_cast<QTreeView*>(driver.WidgetOf(&*form->List));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(list, nullptr);
+  }
+  void TearDown() override {
+    if (form->IsLoaded()) form->Unload();
+  }
+  zc::Node& Add(const Variant& parent, const std::u16string& text) {
+    return form->tree->Nodes().Add(
+        parent, parent.Type() == zcom::VarType::Missing ? Variant::Missing() : Variant(std::int32_t{zc::tvwChild}),
+        Variant::Missing(), Variant(std::u16string_view(text)));
+  }
+  // The view shows the tree: the same rows in the same order, open where the tree is open,
+  // and the tree's selection.
+  void ExpectViewShowsTree() {
+    QAbstractItemModel* m = view->model();
+    int rows = 0;
+    std::function<void(const std::vector<zc::Node*>&, const QModelIndex&)> walk =
+        [&](const std::vector<zc::Node*>& nodes, const QModelIndex& parent) {
+          ASSERT_EQ(m->rowCount(parent), static_cast<int>(nodes.size()))
+              << "under " << parent.data().toString().toStdString();
+          for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const QModelIndex at = m->index(static_cast<int>(i), 0, parent);
+            ++rows;
+            ASSERT_EQ(at.data().toString(), QString::fromStdU16String(nodes[i]->Text()));
+            if (nodes[i]->Children() > 0) {
+              ASSERT_EQ(view->isExpanded(at), nodes[i]->Expanded()) << at.data().toString().toStdString();
+              walk(nodes[i]->DisplayedChildren(), at);
+            }
+            if (nodes[i] == form->tree->SelectedItem()) EXPECT_EQ(view->selectionModel()->currentIndex(), at);
+          }
+        };
+    walk(form->tree->DisplayedTopLevel(), {});
+    EXPECT_EQ(rows, form->tree->Nodes().Count());
+    if (!form->tree->SelectedItem()) EXPECT_FALSE(view->selectionModel()->currentIndex().isValid());
+  }
+  QString Current(QTreeView* v) { return v->selectionModel()->currentIndex().data().toString(); }
+
+  zqt::QtDriver driver;
+  std::shared_ptr<TreeAndList> form;
+  QTreeView* view = nullptr;
+  QTreeView* list = nullptr;
+};
+
+TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
+  // "alpha" (holding "apple", closed), "beta", "gamma", "item 00".."item 39", "zeta".
+  zc::Node& alpha = Add(Variant::Missing(), u"alpha");
+  Add(Variant(alpha.Index()), u"apple");
+  for (auto t : {u"beta", u"gamma"}) Add(Variant::Missing(), t);
+  for (int i = 0; i < 40; ++i)
+    Add(Variant::Missing(), U16(i < 10 ? "item 0" + std::to_string(i) : "item " + std::to_string(i)));
+  Add(Variant::Missing(), u"zeta");
+  driver.Flush();
+  view->setFocus();
+  const auto rows = [&] { return form->tree->Rows(); };
+  auto shown = [&](const zc::Node* n) {
+    return view->viewport()->rect().contains(view->visualRect(view->selectionModel()->currentIndex())) &&
+           n == form->tree->SelectedItem();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    std::u16string selected;  // "" = no move
+  };
+  auto key = [&](Qt::Key k) { return [&, k] { QTest::keyClick(view, k); }; };
+  auto type = [&](const char* s) { return [&, s] { QTest::keyClicks(view, s); }; };
+  const std::vector<Case> cases{
+      {"End goes to the last row", key(Qt::Key_End), u"zeta"},
+      {"Home goes to the first row", key(Qt::Key_Home), u"alpha"},
+      {"a closed node's children are no rows: 'a' finds only alpha", type("a"), u""},
+      {"a letter goes to the next row starting with it", type("g"), u"gamma"},
+      {"the same letter again goes on to the next one", type("ii"), u"item 01"},
+      {"a longer prefix searches from the current row", type("item 2"), u"item 20"},
+      {"a letter no row starts with moves nothing", type("q"), u""},
+      {"Up moves one row", key(Qt::Key_Up), u"item 19"},
+      {"PageUp from near the top stops at the first row",
+       [&] {
+         QTest::keyClick(view, Qt::Key_Home);
+         form->events.clear();
+         QTest::keyClick(view, Qt::Key_Down);
+         form->events.clear();
+         QTest::keyClick(view, Qt::Key_PageUp);
+       },
+       u"alpha"},
+      {"Home on the first row moves nothing", key(Qt::Key_Home), u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);  // each case types afresh
+    zc::Node* before = form->tree->SelectedItem();
+    form->events.clear();
+    c.keys();
+    if (c.selected.empty()) {
+      EXPECT_EQ(form->tree->SelectedItem(), before);
+      EXPECT_TRUE(form->events.empty());
+    } else {
+      // Each move is a press on its row; the last one is the row looked for.
+      const std::vector<std::u16string> last{u"MouseDown 1", u"NodeClick " + c.selected, u"TreeClick"};
+      ASSERT_GE(form->events.size(), 3u);
+      EXPECT_EQ(form->events.size() % 3, 0u);
+      EXPECT_TRUE(std::equal(last.begin(), last.end(), form->events.end() - 3));
+    }
+    ASSERT_NE(form->tree->SelectedItem(), nullptr);
+    if (!c.selected.empty()) EXPECT_EQ(form->tree->SelectedItem()->Text(), c.selected);
+    EXPECT_EQ(Current(view), QString::fromStdU16String(form->tree->SelectedItem()->Text()));
+  }
+  // PageDown goes a page of rows down, brings the row into view, and PageUp comes back.
+  form->events.clear();
+  QTest::keyClick(view, Qt::Key_PageDown);
+  const auto r = rows();
+  const auto paged = std::find(r.begin(), r.end(), form->tree->SelectedItem()) - r.begin();
+  EXPECT_GT(paged, 2);
+  EXPECT_TRUE(shown(form->tree->SelectedItem()));
+  EXPECT_EQ(form->events,
+            (std::vector<std::u16string>{u"MouseDown 1", u"NodeClick " + r[paged]->Text(), u"TreeClick"}));
+  QTest::keyClick(view, Qt::Key_PageUp);
+  EXPECT_EQ(form->tree->SelectedItem(), &alpha);
+  // The children of an open node are rows the keys reach.
+  alpha.SetExpanded(true);
+  driver.Flush();
+  QTest::qWait(QApplication::keyboardInputInterval() + 50);
+  QTest::keyClicks(view, "a");
+  EXPECT_EQ(form->tree->SelectedItem()->Text(), u"apple");
+  QTest::keyClick(view, Qt::Key_End);
+  EXPECT_EQ(Current(view), QString("zeta"));
+  EXPECT_TRUE(shown(form->tree->SelectedItem()));
+}
+
+TEST_F(TreeAndKeysTest, ListTypeAheadRunsTheItemClick) {
+  for (auto t : {u"apple", u"banana", u"blueberry", u"cherry"}) form->List->ListItems().Add(-1, u"", t);
+  driver.Flush();
+  list->setFocus();
+  struct Case {
+    const char* typed;
+    std::u16string selected;
+  };
+  for (const Case& c : std::vector<Case>{{"b", u"banana"},
+                                         {"b", u"blueberry"},
+                                         {"bl", u"blueberry"},
+                                         {"C", u"cherry"},
+                                         {"a", u"apple"},
+                                         {"x", u""}}) {
+    SCOPED_TRACE(c.typed);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    const zc::ListItem* before = form->List->SelectedItem();
+    form->events.clear();
+    QTest::keyClicks(list, c.typed);
+    if (c.selected.empty()) {
+      EXPECT_EQ(form->List->SelectedItem(), before);
+      EXPECT_TRUE(form->events.empty());
+      continue;
+    }
+    EXPECT_EQ(form->List->SelectedItem()->Text(), c.selected);
+    EXPECT_EQ(form->events.back(), u"Click");
+    EXPECT_EQ(form->events[form->events.size() - 2], u"ItemClick " + c.selected);
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().front().data().toString(), QString::fromStdU16String(c.selected));
+  }
+}
+
+TEST_F(TreeAndKeysTest, ABigTreeIsToldOnlyWhatChanged) {
+  // 500 folders of 39 files: 20,000 nodes.
+  std::vector<zc::Node*> folders;
+  for (int f = 0; f < 500; ++f) {
+    zc::Node& folder = Add(Variant::Missing(), U16("folder" + std::to_string(1000 + f)));
+    folders.push_back(&folder);
+    for (int i = 0; i < 39; ++i) Add(Variant(folder.Index()), U16("page" + std::to_string(100 + i) + ".html"));
+  }
+  driver.Flush();
+  ASSERT_EQ(form->tree->Nodes().Count(), 20000);
+  ExpectViewShowsTree();
+  zc::TreeView& tree = *form->tree;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int rowsDataChanged;  // rows the view is told to repaint; -1 = not counted
+  };
+  const std::vector<Case> cases{
+      {"a folder opens", [&] { folders[3]->SetExpanded(true); }, 1},
+      {"a node's text changes", [&] { folders[3]->ChildNodes()[5]->SetText(u"renamed.html"); }, 1},
+      {"code selects a node", [&] { tree.SetSelectedItem(folders[3]->ChildNodes()[7]); }, 1},
+      {"entries are added one by one to an open folder, then sorted",
+       [&] {
+         for (int i = 40; i > 0; --i) Add(Variant(folders[3]->Index()), U16("new" + std::to_string(i)));
+         folders[3]->SetSorted(true);
+       },
+       -1},
+      {"a text in the sorted folder moves its node", [&] { folders[3]->ChildNodes()[0]->SetText(u"zzz.html"); }, -1},
+      {"a node inside a closed folder is added", [&] { Add(Variant(folders[9]->Index()), u"late.html"); }, 0},
+      {"a folder is removed", [&] { tree.Nodes().Remove(*folders[4]); }, 0},
+      {"the selected node is removed", [&] { tree.Nodes().Remove(*tree.SelectedItem()); }, -1},
+      {"a node is added to the top level and opened",
+       [&] {
+         zc::Node& top = Add(Variant::Missing(), u"aaa");
+         Add(Variant(top.Index()), u"inside");
+         top.SetExpanded(true);
+       },
+       -1},
+      {"a node is added and removed before the view catches up",
+       [&] {
+         zc::Node& gone = Add(Variant(folders[3]->Index()), u"gone");
+         tree.Nodes().Remove(gone);
+       },
+       0},
+      {"the top level is sorted", [&] { tree.SetSorted(true); }, -1},
+  };
+  QAbstractItemModel* m = view->model();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QSignalSpy resets(m, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    c.change();
+    driver.Flush();
+    EXPECT_EQ(resets.count(), 0);
+    if (c.rowsDataChanged >= 0) {
+      int rows = 0;
+      for (const auto& args : changed)
+        rows += args[1].value<QModelIndex>().row() - args[0].value<QModelIndex>().row() + 1;
+      EXPECT_LE(rows, 2 * c.rowsDataChanged);  // the node, and the one it took the selection from
+      EXPECT_GE(rows, c.rowsDataChanged);
+    }
+    ExpectViewShowsTree();
+  }
+  // Clearing empties the view; a new fill shows whole.
+  tree.Nodes().Clear();
+  for (int i = 0; i < 100; ++i) Add(Variant::Missing(), U16("again" + std::to_string(i)));
+  driver.Flush();
+  ExpectViewShowsTree();
+}
+
+}  // namespace
