@@ -166,6 +166,7 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
   QTest::keyClick(view, Qt::Key_PageDown);
   const auto r = rows();
   const auto paged = std::find(r.begin(), r.end(), form->tree->SelectedItem()) - r.begin();
+  ASSERT_LT(paged, static_cast<std::ptrdiff_t>(r.size()));
   EXPECT_GT(paged, 2);
   EXPECT_TRUE(shown(form->tree->SelectedItem()));
   EXPECT_EQ(form->events,
@@ -177,6 +178,7 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
   driver.Flush();
   QTest::qWait(QApplication::keyboardInputInterval() + 50);
   QTest::keyClicks(view, "a");
+  ASSERT_NE(form->tree->SelectedItem(), nullptr);
   EXPECT_EQ(form->tree->SelectedItem()->Text(), u"apple");
   QTest::keyClick(view, Qt::Key_End);
   EXPECT_EQ(Current(view), QString("zeta"));
@@ -207,6 +209,7 @@ TEST_F(TreeAndKeysTest, ListTypeAheadRunsTheItemClick) {
       EXPECT_TRUE(form->events.empty());
       continue;
     }
+    ASSERT_NE(form->List->SelectedItem(), nullptr);
     EXPECT_EQ(form->List->SelectedItem()->Text(), c.selected);
     EXPECT_EQ(form->events.back(), u"Click");
     EXPECT_EQ(form->events[form->events.size() - 2], u"ItemClick " + c.selected);
