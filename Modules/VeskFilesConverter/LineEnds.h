@@ -106,4 +106,10 @@ std::string ConvertLineEnds(std::string_view text, std::int32_t target);
 // ("Unix" for any value other than 1 and 3).
 const char16_t* FormatName(std::int32_t format);
 
+namespace hooks {
+// Turns the 64-byte vector path off (false) or back on; answers whether it is now in use (never
+// on a processor without it).
+bool UseWideVectors(bool on);
+}  // namespace hooks
+
 }  // namespace zelmar::converter

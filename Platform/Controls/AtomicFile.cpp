@@ -34,7 +34,9 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
     name_ = path.substr(slash + 1);
   }
   if (name_.empty() || name_ == "." || name_ == "..") return EISDIR;
-  dirFd_ = ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A name alone lives in the folder given: a copy of its descriptor spares a look-up.
+  dirFd_ = folder == "." && dirFd != AT_FDCWD ? ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0)
+                                              : ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return errno;
   fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 07777);
   if (fd_ < 0) {
