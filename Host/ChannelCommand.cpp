@@ -88,7 +88,7 @@ class ChannelUser : public zforms::Driver {
     if (form.IsLoaded() && form.Visible()) form.Hide();
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
-    std::printf("[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
+    std::printf("[message] %s: %s\n", Escape(title).c_str(), EscapedLines(prompt, "  ").c_str());
     std::fflush(stdout);
     // An existing channel file is replaced, as the user asked for that name.
     return (style & 7) == zforms::vbYesNo ? zforms::vbYes : zforms::vbOK;
@@ -264,7 +264,7 @@ int RunChannel(const std::vector<std::string>& args) {
         return 2;
       }
       Action action{a == "--pick" || a == "--item-pick" ? Action::Pick : Action::Control, Utf8ToUtf16(name),
-                    Utf8ToUtf16(value)};
+                    a == "--pick" || a == "--item-pick" ? PathArgument(value) : Utf8ToUtf16(value)};
       if (a.rfind("--item-", 0) == 0) {
         if (steps.empty() || !steps.back().isItem) {
           std::fprintf(stderr, "zhost channel: %s comes after --item\n", a.c_str());
@@ -308,9 +308,9 @@ int RunChannel(const std::vector<std::string>& args) {
                  static_cast<unsigned>(hr), StatusText(hr));
     return 2;
   }
-  ChannelUser user(std::move(steps), Utf8ToUtf16(out));
+  ChannelUser user(std::move(steps), PathArgument(out, true));
   zforms::Driver* previous = zforms::SetDriver(&user);
-  std::u16string baseU = Utf8ToUtf16(base), rootU = Utf8ToUtf16(root);
+  std::u16string baseU = PathArgument(base, true), rootU = Utf8ToUtf16(root);
   std::vector<Variant> callArgs{Variant(std::u16string_view(baseU)), Variant(std::u16string_view(rootU))};
   Variant result;
   hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);

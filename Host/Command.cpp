@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include <filesystem>
+
 namespace zhost {
 
 std::map<std::string, CommandInfo>& Commands() {
@@ -47,6 +49,29 @@ std::string WithLineBreaks(const std::u16string& text) {
     out += text[i] == u'\r' ? u'\n' : text[i];
   }
   return zcom::Utf16ToUtf8(out);
+}
+
+std::string EscapedLines(const std::u16string& text, const char* indent) {
+  std::string out;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t end = text.find_first_of(u"\r\n", pos);
+    out += Escape(text.substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos));
+    if (end == std::u16string::npos) return out;
+    out += "\n";
+    out += indent;
+    pos = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+  }
+}
+
+std::u16string PathArgument(const std::string& arg, bool absolute) {
+  std::string path = arg;
+  if (absolute && !path.empty() && path[0] != '/') {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!ec) path = (here / path).string();
+  }
+  return zcom::Utf8ToUtf16Lossless(path);
 }
 
 std::vector<std::u16string> PathSegments(const std::u16string& path) {

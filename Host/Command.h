@@ -35,6 +35,14 @@ std::string Escape(const std::u16string& text);
 // A message as UTF-8 with real line breaks: each CR LF, lone CR or lone LF becomes one "\n".
 std::string WithLineBreaks(const std::u16string& text);
 
+// A message of several lines (CR LF, lone CR or LF between them), each line escaped as Escape does,
+// on lines of their own; the lines after the first start with `indent`.
+std::string EscapedLines(const std::u16string& text, const char* indent);
+
+// A file or folder named on the command line, as the libraries' text: a name that is not UTF-8
+// keeps its bytes. With `absolute`, a relative path is taken from the current folder.
+std::u16string PathArgument(const std::string& arg, bool absolute = false);
+
 // The parts of a "/"-separated path, empty parts left out: "/a//b/c" gives a, b, c.
 std::vector<std::u16string> PathSegments(const std::u16string& path);
 

@@ -60,7 +60,7 @@ class FtpGetUser : public zforms::Driver {
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     if (window_) PrintLog(*window_);  // the log lines written before the message come first
-    std::printf("[message] %s: %s\n", Escape(title).c_str(), Lines(prompt, "  ").c_str());
+    std::printf("[message] %s: %s\n", Escape(title).c_str(), EscapedLines(prompt, "  ").c_str());
     std::fflush(stdout);
     // An existing local file is replaced only when asked for.
     if ((style & 7) == zforms::vbYesNo) return replace_ ? zforms::vbYes : zforms::vbNo;
@@ -127,23 +127,6 @@ class FtpGetUser : public zforms::Driver {
     PrintLog(form);
   }
 
-  // A text of several lines (CR LF or LF between them), each escaped, on lines of their own; the
-  // lines after the first start with `indent`.
-  static std::string Lines(const std::u16string& text, const char* indent) {
-    std::string out;
-    std::size_t pos = 0;
-    for (;;) {
-      std::size_t end = text.find(u'\n', pos);
-      std::u16string line = text.substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos);
-      if (!line.empty() && line.back() == u'\r') line.pop_back();
-      out += Escape(line);
-      if (end == std::u16string::npos) return out;
-      out += "\n";
-      out += indent;
-      pos = end + 1;
-    }
-  }
-
  public:
   bool replace_ = false;
 
@@ -192,6 +175,10 @@ int RunFtpGet(const std::vector<std::string>& args) {
                  "[--replace] [--set Language=N]\n(the password is read from ZHOST_FTP_PASSWORD)\n");
     return 2;
   }
+  if (std::string error; !CheckServerName(host, &error)) {
+    std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
+    return 2;
+  }
   const char* password = std::getenv("ZHOST_FTP_PASSWORD");
   HRESULT hr = S_OK;
   auto client = registry::CreateDispatch("ZelmarVeskFTP.SingleClient", &hr);
@@ -214,7 +201,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
   int status = 0;
   for (const PropertySet& set : sets)
     if (Failed(put(Utf8ToUtf16(set.name).c_str(), set.value))) status = 2;
-  std::u16string downloadU = Utf8ToUtf16(download), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
+  std::u16string downloadU = PathArgument(download, true), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
                  passwordU = Utf8ToUtf16(password ? password : "");
   if (status == 0 && (Failed(put(u"DownloadPath", Variant(std::u16string_view(downloadU)))) ||
                       Failed(put(u"FTPRoot", Variant(std::u16string_view(hostU)))) ||

@@ -23,6 +23,11 @@ bool StartGui() {
   return true;
 }
 
+void EndGui() {
+  g_app.reset();
+  g_gui = false;
+}
+
 DriverScope::DriverScope(zforms::Driver* builtInUser) {
   if (g_gui) {
     qt_ = std::make_unique<zqt::QtDriver>();

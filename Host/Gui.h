@@ -18,6 +18,9 @@ namespace zhost {
 bool GuiRequested();
 // Called by main(): false (with a one-line message) when no display can be reached.
 bool StartGui();
+// Called by main() once the command has returned: the application goes while Qt is still whole
+// (at static destruction it would not be).
+void EndGui();
 
 // While it lives, the forms are driven by the real windows (--gui) or by `builtInUser`
 // (nullptr: no driver of the command's own).

@@ -33,5 +33,7 @@ int main(int argc, char** argv) {
     }
     if (!zhost::StartGui()) return 2;
   }
-  return it->second.run(args);
+  const int status = it->second.run(args);
+  zhost::EndGui();
+  return status;
 }

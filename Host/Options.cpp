@@ -1,5 +1,8 @@
 #include "Options.h"
 
+#include "Com/ComError.h"
+#include "Ftp/FtpPaths.h"
+
 #include <strings.h>
 
 #include <charconv>
@@ -94,6 +97,16 @@ zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<Prope
     }
   }
   return zcom::S_OK;
+}
+
+bool CheckServerName(const std::string& host, std::string* error) {
+  try {
+    zftp::paths::ParseHost(zcom::Utf8ToUtf16Lossless(host));
+    return true;
+  } catch (const zcom::ComError& e) {
+    *error = e.Description();
+    return false;
+  }
 }
 
 }  // namespace zhost

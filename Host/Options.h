@@ -59,6 +59,10 @@ std::optional<std::int32_t> ParseOption(const NumericOption& option, std::string
 // DllVersion), by name in any letter case; nullptr for any other name.
 const NumericOption* NumericProperty(std::string_view name);
 
+// A server name as the FTP commands take it ("host", "host:port", "[v6address]:port"): false with
+// *error saying what is wrong (an empty name, a port that is not 1 to 65535...).
+bool CheckServerName(const std::string& host, std::string* error);
+
 // An argument of a call by name: a whole number is passed as one, anything else as text.
 zcom::Variant ArgumentValue(const std::string& text);
 

@@ -117,7 +117,7 @@ int RunRobots(const std::vector<std::string>& args) {
       root = args[++i];
       hasRoot = true;
     } else if (a == "--disallow" && hasValue) {
-      paths.push_back(Utf8ToUtf16(args[++i]));
+      paths.push_back(PathArgument(args[++i]));
     } else if (a == "--set" && hasValue) {
       PropertySet set;
       std::string error;
@@ -166,7 +166,7 @@ int RunRobots(const std::vector<std::string>& args) {
     status = 2;
   }
   if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
-  if (status == 0 && !put("BasePath", Variant(std::u16string_view(Utf8ToUtf16(base))))) status = 2;
+  if (status == 0 && !put("BasePath", Variant(std::u16string_view(PathArgument(base, true))))) status = 2;
   Variant result;
   if (status == 0) {
     hr = CallMethod(spider.Get(), u"MakeRobotFile", {}, &result);

@@ -6,9 +6,11 @@
 // (an upload path is relative to the site folder: its folder is selected in the local tree and its
 // row in the list; consecutive uploads from one folder go as one selection), prints each log line
 // as it is added, and closes the window. Exit status 1 when the connection fails or a step ends in
-// an error, 2 for bad arguments.
+// an error, 2 for bad arguments. With --gui the window is real and the person at the screen works
+// it (connects, uploads, closes it); the steps are then theirs, so none may be given.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "FormWalk.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Gui.h"
 
 namespace zhost {
 namespace {
@@ -185,6 +188,11 @@ class SiteUser : public zforms::Driver {
 
   bool MakeDir(zforms::Form& form, const std::u16string& name) {
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteDirItem", 0);
+    // Without --cd the new folder goes into the login folder: the menu acts on the folder clicked
+    // last, so its node is clicked first, as a person would.
+    if (item && !item->Enabled())
+      if (zc::Node* root = remoteTree_->Nodes().Find(u"Root"); root && !ClickNode(*remoteTree_, *root))
+        return Fail("the login folder cannot be selected");
     zc::Node* current = remoteTree_->SelectedItem();
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");
@@ -283,6 +291,12 @@ int RunSite(const std::vector<std::string>& args) {
     }
   }
   if (host.empty() || user.empty() || base.empty()) return Usage();
+  if (GuiRequested() && (!cd.empty() || !steps.empty())) {
+    std::fprintf(stderr,
+                 "zhost site: with --gui the person at the screen does the work; "
+                 "leave out --cd, --upload, --mkdir, --delete and --rmdir\n");
+    return 2;
+  }
   const char* password = std::getenv("ZHOST_FTP_PASSWORD");
   HRESULT hr = S_OK;
   auto manager = registry::CreateDispatch("ZelmarVeskFTP.SiteManager", &hr);
@@ -293,7 +307,7 @@ int RunSite(const std::vector<std::string>& args) {
     return 1;
   }
   SiteUser builtIn(PathSegments(Utf8ToUtf16(cd)), std::move(steps));
-  zforms::Driver* previous = zforms::SetDriver(&builtIn);
+  auto driver = std::make_unique<DriverScope>(builtIn);
   auto put = [&](const char16_t* name, Variant v) {
     HRESULT r = PutProperty(manager.Get(), name, std::move(v));
     if (zcom::Failed(r))
@@ -328,7 +342,7 @@ int RunSite(const std::vector<std::string>& args) {
       status = 1;
     }
   }
-  zforms::SetDriver(previous);
+  driver.reset();
   manager.Reset();
   if (status == 0 && builtIn.Failed()) status = 1;
   return status;
@@ -336,7 +350,7 @@ int RunSite(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND(
+ZHOST_GUI_COMMAND(
     "site",
     "site --host HOST[:PORT] --user USER --base FOLDER [--cd REMOTE/DIR] [--upload RELPATH]... "
     "[--mkdir NAME]... [--delete NAME]... [--rmdir] [--set Language=N]",

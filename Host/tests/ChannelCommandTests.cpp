@@ -105,6 +105,28 @@ TEST_F(ZhostChannel, AFileOutsideTheSiteIsAWriteError) {
   EXPECT_FALSE(fs::exists(outside));
 }
 
+TEST_F(ZhostChannel, RelativePathsAreTakenFromTheCurrentFolder) {
+  // zhost runs in the test's current folder; the site and the channel file are named from there,
+  // each either way.
+  const fs::path relativeSite = fs::relative(site, fs::current_path());
+  ASSERT_TRUE(relativeSite.is_relative());
+  for (const auto& [base, out] : std::vector<std::pair<fs::path, fs::path>>{
+           {relativeSite, site / "a.cdf"}, {relativeSite, relativeSite / "b.cdf"}, {site, relativeSite / "c.cdf"}}) {
+    Outcome r = Run({"channel", "--base", base.string(), "--root", "R", "--out", out.string()});
+    EXPECT_EQ(r.exitCode, 0) << base << " " << out << r;
+    EXPECT_EQ(r.out, kWritten);
+    EXPECT_THAT(ReadFile(site / out.filename()), ::testing::HasSubstr("BASE=\"http://R/" + out.filename().string()));
+  }
+}
+
+TEST_F(ZhostChannel, AMissingFolderIsSaidOnLinesOfTheirOwn) {
+  const fs::path out = site / "none" / "c.cdf";
+  Outcome r = Channel("R", out, {});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.out, "[message] Save the Channel As: " + out.string() +
+                       "\n  Path does not exist.\n  Check the path and try again.\n");
+}
+
 TEST_F(ZhostChannel, WhatTheUserCannotDoCancelsTheDialog) {
   fs::path file = site / "c.cdf";
   // A control the dialog does not have, a file the picker does not list, a field that takes no

@@ -91,6 +91,11 @@ TEST_F(ZhostFtpGet, RefusesBadArgumentsBeforeConnecting) {
   Outcome language = Get("page.html", {"--set", "Language=en"});
   EXPECT_EQ(language.exitCode, 2) << language;
   EXPECT_EQ(language.err, "zhost ftp-get: 'en' is not a value of Language. Language: 1 (French) or 2 (English)\n");
+  for (const std::string host : {"localhost:99999", "localhost:", "[::1", "a b"}) {
+    Outcome bad = Run({"ftp-get", "--host", host, "--user", "u", "--download", download.string(), "--path", "p"});
+    EXPECT_EQ(bad.exitCode, 2) << host << bad;
+    EXPECT_THAT(bad.err, HasSubstr("zhost ftp-get: The ")) << host;
+  }
   Outcome usage = Run({"ftp-get", "--host", server.HostPort(), "--user", "u"});
   EXPECT_EQ(usage.exitCode, 2) << usage;
   EXPECT_THAT(usage.err, HasSubstr("usage: zhost ftp-get"));

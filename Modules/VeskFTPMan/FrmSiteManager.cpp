@@ -112,6 +112,7 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   FtpLog.Design().SetView(zc::lvwReport);
   FtpLog.Design().ColumnHeaders().Add(-1, u"", u"");
 
+  ToRemote.Design().SetPicture(u"ToRemote");
   ToRemote.Design().Click = [this] { Command(kButtonUpload); };
   ProgressBar.Design().SetVisible(false);
   CAuto.Design().SetCaption(u"Auto");
@@ -185,6 +186,50 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   addItems(mnuRemoteFilesPopup.Design(), mnuRemoteFilesPopupItem.Design(),
            {{u"Rename &File(s)...", false}, {u"&Delete File(s)", true}});
   mnuRemoteFilesPopupItem.Design().Click = [this](std::int16_t i) { MenuRemoteFiles(i); };
+
+  ArrangeWindow();
+}
+
+// The toolbar runs across the top and the status bar along the bottom; the caption-less frame
+// PicSite fills the space between them. In PicSite, from top to bottom: the two panes side by
+// side, the local pane narrower than the remote one, with the upload button ToRemote in the gap
+// between them, level with the file lists; the log across the whole width; the bottom row, where
+// the progress bar shows during a transfer and the mode controls BinaryMode, ASCIIMode and CAuto
+// stand left to right. In each pane, from top to bottom and all of one width: the path label (one
+// line), the tree, the file list (the tree somewhat taller than the list).
+void FrmSiteManager::ArrangeWindow() {
+  using zforms::Show;
+  using zforms::TopToBottom;
+  auto room = [](int stretch) {
+    zforms::Arrangement a = zforms::Space();
+    a.stretch = stretch;
+    return a;
+  };
+  constexpr int kTree = 4, kList = 3;
+  auto pane = [&](zc::Frame& frame, zc::Label& path, zc::TreeView& tree, const char16_t* treeName, zc::ListView& list,
+                  int stretch) {
+    return zforms::On(frame, TopToBottom({Show(path), Show(tree, kTree, treeName), Show(list, kList)}), stretch);
+  };
+  // The gap's column: room for the tree and half the list above the button, half the list below.
+  auto gap = TopToBottom({room(2 * kTree + kList), Show(ToRemote.Design()), Show(ToLocal.Design()), room(kList)});
+  Layout().SetClientSize(11520, 7920);
+  Layout().Arrange(TopToBottom({
+      Show(FtpToolbar.Design()),
+      zforms::On(PicSite.Design(),
+                 TopToBottom({
+                     zforms::LeftToRight({pane(LocalSystem.Design(), LocalPWD.Design(), *localTree_, u"LocalSystemDir",
+                                               LocalSystemFiles.Design(), 2),
+                                          gap,
+                                          pane(RemoteSystem.Design(), RemotePWD.Design(), *remoteTree_,
+                                               u"RemoteSystemDir", RemoteSystemFiles.Design(), 3)},
+                                         5),
+                     Show(FtpLog.Design(), 2),
+                     zforms::LeftToRight({Show(ProgressBar.Design(), 1), Show(BinaryMode.Design()),
+                                          Show(ASCIIMode.Design()), Show(CAuto.Design())}),
+                 }),
+                 1),
+      Show(StatusBar.Design()),
+  }));
 }
 
 FrmSiteManager::~FrmSiteManager() = default;

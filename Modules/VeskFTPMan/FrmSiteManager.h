@@ -163,6 +163,8 @@ class FrmSiteManager : public zforms::Form {
   void Hold(Held what);
 
   // Frame.
+  // Where the controls stand in a real window.
+  void ArrangeWindow();
   void Command(int button);
   void MenuFile(std::int16_t index);
   void MenuRemoteDir(std::int16_t index);

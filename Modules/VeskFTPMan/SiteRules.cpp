@@ -20,6 +20,7 @@ std::u16string RemoteSizeText(std::int64_t bytes) {
 }
 
 bool IsSendableDirectoryName(std::u16string_view name) {
+  if (name == u"." || name == u"..") return false;
   return std::none_of(name.begin(), name.end(),
                       [](char16_t c) { return c == u'/' || c == u'\\' || c < 0x20 || (c >= 0x7F && c <= 0x9F); });
 }

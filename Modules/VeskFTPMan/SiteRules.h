@@ -22,7 +22,7 @@ inline constexpr std::uint32_t kListedAttributeMask = 0xA4;
 inline bool IsListedLocalEntry(std::uint32_t attributes) { return (attributes & kListedAttributeMask) != 0; }
 
 // A new remote directory name is sent as typed unless it holds "/", "\" or a control character
-// (C0, DEL or C1), which would create or target another path.
+// (C0, DEL or C1), or is "." or "..", which would create or target another path.
 bool IsSendableDirectoryName(std::u16string_view name);
 
 // The progress bar's range and value for a transfer progress report: the maximum is the file's

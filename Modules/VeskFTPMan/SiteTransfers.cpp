@@ -108,7 +108,8 @@ void FrmSiteManager::dmNewRemoteDir() {
   }
   try {
     auto& ftp = FTP();
-    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_MAKE_DIR) + ftp.RemoteDirectory() + u"/" + name);
+    const std::u16string folder = ftp.RemoteDirectory();
+    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_MAKE_DIR) + folder + (folder.ends_with(u'/') ? u"" : u"/") + name);
     ftp.MakeRemoteDirectory(name);
     // The directory was made in the current directory: its node goes under that directory's node.
     zc::TreeView& tree = RemoteSystemDir();

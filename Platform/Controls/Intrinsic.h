@@ -88,12 +88,19 @@ class CommandButton : public Control {
     caption_ = std::move(c);
     NotifyChanged(*this);
   }
+  // The name of the picture the button shows beside (or instead of) its caption; empty: none.
+  const std::u16string& Picture() const { return picture_; }
+  void SetPicture(std::u16string name) {
+    picture_ = std::move(name);
+    NotifyChanged(*this);
+  }
   bool UserClick();
 
   Event<> Click;
 
  private:
   std::u16string caption_;
+  std::u16string picture_;
 };
 
 // A frame: a caption around the controls it holds.

@@ -7,15 +7,16 @@
 namespace zforms {
 
 namespace {
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+// POSIX paths: "/" is the only separator; "\\" is a character of a name.
+bool IsSeparator(char16_t c) { return c == u'/'; }
 
 std::u16string LastPart(const std::u16string& p) {
-  auto pos = p.find_last_of(u"/\\");
+  auto pos = p.rfind(u'/');
   return pos == std::u16string::npos ? p : p.substr(pos + 1);
 }
 
 std::u16string FolderOf(const std::u16string& p) {
-  auto pos = p.find_last_of(u"/\\");
+  auto pos = p.rfind(u'/');
   if (pos == std::u16string::npos) return u".";
   return pos == 0 ? p.substr(0, 1) : p.substr(0, pos);
 }

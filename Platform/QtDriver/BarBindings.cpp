@@ -1,12 +1,16 @@
 // Widgets of the toolbar, status bar, tab strip, progress bar and up-down control.
 #include <QAction>
+#include <QDate>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,21 +85,35 @@ class StatusBarBinding : public Binding {
     w->setSizeGripEnabled(false);
     w->setObjectName(Q(c.Name()));
     widget_ = w;
+    QObject::connect(&clock_, &QTimer::timeout, this, [this] { Refresh(); });
   }
   void Sync() override {
     auto* w = static_cast<QStatusBar*>(widget_);
     while (static_cast<int>(panels_.size()) < bar_.PanelCount()) {
+      const std::int16_t style = bar_.Panels(static_cast<int>(panels_.size()) + 1).Style();
       auto* l = new QLabel(w);
-      w->addWidget(l, 1);
+      w->addWidget(l, style == zc::sbrText ? 1 : 0);  // a date or a time takes the room it needs
       panels_.push_back(l);
     }
-    for (int i = 1; i <= bar_.PanelCount(); ++i)
-      panels_[static_cast<std::size_t>(i - 1)]->setText(Q(bar_.Panels(i).Text()));
+    bool clock = false;
+    for (int i = 1; i <= bar_.PanelCount(); ++i) {
+      const zc::Panel& p = bar_.Panels(i);
+      QString text = Q(p.Text());
+      if (p.Style() == zc::sbrDate) text = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+      if (p.Style() == zc::sbrTime) text = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+      clock = clock || p.Style() != zc::sbrText;
+      panels_[static_cast<std::size_t>(i - 1)]->setText(text);
+    }
+    // Date and time panels follow the clock.
+    if (clock && !clock_.isActive()) clock_.start(10000);
   }
 
  private:
+  void OnDetach() override { clock_.stop(); }
+
   zc::StatusBar& bar_;
   std::vector<QLabel*> panels_;
+  QTimer clock_;
 };
 
 // The tab strip: the tabs across the top and a page below, on which a word layout puts what

@@ -89,6 +89,7 @@ constexpr Picture kPictures[] = {
     {u"Exit", QStyle::SP_DialogCloseButton},
     {u"Connect", QStyle::SP_DriveNetIcon},
     {u"Disconnect", QStyle::SP_BrowserStop},
+    {u"ToRemote", QStyle::SP_ArrowRight},
     {u"Script", QStyle::SP_FileDialogDetailedView},
     {u"ScriptObject", QStyle::SP_FileDialogInfoView},
     {u"ScriptProperty", QStyle::SP_FileDialogListView},

@@ -187,7 +187,11 @@ class ButtonBinding : public Binding {
     QObject::connect(w, &QPushButton::clicked, this, [this] { Act([this] { button_.UserClick(); }); });
     widget_ = w;
   }
-  void Sync() override { static_cast<QPushButton*>(widget_)->setText(Lines(button_.Caption())); }
+  void Sync() override {
+    auto* w = static_cast<QPushButton*>(widget_);
+    w->setText(Lines(button_.Caption()));
+    w->setIcon(PictureIcon(button_.Picture()));
+  }
 
  private:
   zc::CommandButton& button_;

@@ -12,6 +12,7 @@
 #include "FrmSiteManager.h"
 #include "Ftp/tests/FtpServerFixture.h"
 #include "ModFtpManager.h"
+#include "SingleClientSupport.h"
 #include "VeskFtp.h"
 
 using namespace zelmar::ftp;
@@ -54,14 +55,7 @@ class SiteManagerSession : public zftp::test::FtpServerTest {
   }
 
   zcom::ComPtr<zcom::IDispatch> Manager(const std::string& password) {
-    zcom::IUnknown* u = nullptr;
-    EXPECT_EQ(CreateSiteManager(&u), zcom::S_OK);
-    auto d = zcom::ComPtr<zcom::IUnknown>::Attach(u).As<zcom::IDispatch>(zcom::IID_IDispatch);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"BasePath", Variant(U(site.string()))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPRoot", Variant(U(server.HostPort()))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPLogin", Variant(U(server.Settings().user))), zcom::S_OK);
-    EXPECT_EQ(zcom::PutProperty(d.Get(), u"FTPPassword", Variant(U(password))), zcom::S_OK);
-    return d;
+    return zelmar::ftp::testing::SiteManagerFor(server, site, password);
   }
 
   bool Connect(zcom::IDispatch* d) {

@@ -70,8 +70,9 @@ TEST(SiteRules, LocalEntriesListedByAttributeMask) {
 TEST(SiteRules, DirectoryNamesThatWouldTargetAnotherPathAreRefused) {
   for (const char16_t* ok : {u"new", u" blank ", u"a b", u"...", u"été", u".hidden"})
     EXPECT_TRUE(IsSendableDirectoryName(ok));
-  for (const std::u16string& bad : std::initializer_list<std::u16string>{
-           u"a/b", u"/abs", u"..\\up", u"tab\there", std::u16string(u"nul\0x", 5), u"cr\r", u"del\x7F", u"c1\x85"})
+  for (const std::u16string& bad :
+       std::initializer_list<std::u16string>{u".", u"..", u"a/b", u"/abs", u"..\\up", u"tab\there",
+                                             std::u16string(u"nul\0x", 5), u"cr\r", u"del\x7F", u"c1\x85"})
     EXPECT_FALSE(IsSendableDirectoryName(bad));
 }
 

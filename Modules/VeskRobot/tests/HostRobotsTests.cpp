@@ -52,4 +52,21 @@ TEST_F(HostRobots, WritesTheChosenPathsAndReportsTheOutcome) {
   EXPECT_EQ(Zhost(base + " --set SaveFormat", &out), 2);
 }
 
+TEST_F(HostRobots, NamesThatAreNotUtf8AndARelativeSiteFolder) {
+  Write("\xE9t\xE9.htm");
+  Folder(
+      "\xFF"
+      "dir");
+  std::string out;
+  ASSERT_EQ(Zhost("register", &out), 0);
+  // The site folder named from the current folder; the names given as the bytes they are on disk.
+  ASSERT_EQ(Zhost("robots --base \"$(realpath --relative-to=. '" + Site() +
+                      "')\" --disallow \"$(printf '\\351t\\351.htm')\" --disallow \"$(printf '\\377dir/')\"",
+                  &out),
+            0);
+  EXPECT_EQ(Robots(),
+            "User-agent: *\r\n# File created by Zelmar Vesk.Robot Engine Wizard\r\n#\r\n"
+            "Disallow : /%E9t%E9.htm\r\nDisallow : /%FFdir/");
+}
+
 }  // namespace

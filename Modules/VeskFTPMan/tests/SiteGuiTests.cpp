@@ -1,0 +1,200 @@
+// The site manager on the real-window driver: its window laid out in both languages with both panes
+// filled from a real FTP server, and an upload through real clicks and keys.
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeView>
+
+#include <filesystem>
+#include <string>
+
+#include "Ftp/tests/FtpServerFixture.h"
+#include "FrmSiteManager.h"
+#include "ModFtpManager.h"
+#include "SingleClientSupport.h"
+#include "QtDriver.h"
+#include "RealUser.h"
+#include "VeskFtp.h"
+#include "VeskTestSupport.h"
+#include "WindowCheck.h"
+
+using namespace zelmar::ftp;
+using zcom::Variant;
+using zqt::testing::RealUser;
+namespace fs = std::filesystem;
+
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new zelmar::ftp::testing::ServicesRegistryEnvironment());
+
+std::u16string U(const std::string& s) { return zcom::Utf8ToUtf16(s); }
+
+std::string Binary(std::size_t size) {
+  std::string b;
+  for (std::size_t i = 0; i < size; ++i) b.push_back(static_cast<char>((i * 11 + i / 7) & 0xFF));
+  return b + "\r\n\n\r";
+}
+
+QTreeView* View(QWidget& window, const QString& name) { return qobject_cast<QTreeView*>(RealUser::Find(window, name)); }
+
+// A press on the first entry of that text in the tree or list widget `name`.
+void ClickEntry(QWidget& window, const QString& name, const QString& text,
+                Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QTreeView* view = View(window, name);
+  ASSERT_NE(view, nullptr) << name.toStdString();
+  QModelIndexList hits =
+      view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_FALSE(hits.isEmpty()) << text.toStdString();
+  view->scrollTo(hits.front());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(hits.front()).center());
+}
+
+class SiteGui : public zftp::test::FtpServerTest {
+ protected:
+  void SetUp() override {
+    FtpServerTest::SetUp();
+    if (IsSkipped()) return;
+    site = server.LocalDir() / "site";
+    zftp::test::WriteFile(site / "index.html", "<html>\n<p>home</p>\n</html>\n");
+    zftp::test::WriteFile(site / "news.html", "<p>news</p>\n");
+    zftp::test::WriteFile(site / "img" / "logo.gif", Binary(3000));
+    zftp::test::WriteFile(site / "img" / "readme.txt", "one\ntwo\n");
+    zftp::test::WriteFile(site / "css" / "site.css", "p { margin: 0 }\n");
+    zftp::test::WriteFile(server.Root() / "pub" / "old.txt", "old\n");
+    zftp::test::WriteFile(server.Root() / "images" / "x.gif", "GIF89a");
+    zftp::test::WriteFile(server.Root() / "top.html", "<html>");
+  }
+  void TearDown() override {
+    if (frmDadIzodAdezira().IsLoaded()) frmDadIzodAdezira()->Unload();
+    SetLanguage(2);
+    FtpServerTest::TearDown();
+  }
+
+  zcom::ComPtr<zcom::IDispatch> Manager(const std::string& password) {
+    return zelmar::ftp::testing::SiteManagerFor(server, site, password);
+  }
+
+  fs::path site;
+  zqt::QtDriver driver;
+};
+
+TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
+  for (std::int16_t language : {1, 2}) {
+    SCOPED_TRACE(language);
+    const std::string lang = language == 1 ? "fr" : "en";
+    SetLanguage(language);
+    FrmSiteManager& w = *frmDadIzodAdezira();
+    w.Load();
+    // Both panes as a session shows them: connected, the site folder and the server's root listed.
+    w.ConnectSession(U(site.string()), U(server.HostPort()), U(server.Settings().user), U(server.Settings().password));
+    ASSERT_TRUE(Connected());
+    ASSERT_GT(w.LocalSystemFiles->ListItems().Count(), 0);
+    ASSERT_GT(w.RemoteSystemFiles->ListItems().Count(), 0);
+    w.LocalSystemFiles->ListItems()(1).SetSelected(true);
+    for (const auto& p : zqt::testing::CheckWindow(driver, w)) ADD_FAILURE() << p;
+    zqt::testing::SaveScreenshot(driver, w, "site-frmDadIzodAdezira-" + lang);
+    // The upload button shows its picture; the status bar the fixed text, the date and the time.
+    auto* toRemote = qobject_cast<QPushButton*>(driver.WidgetOf(&*w.ToRemote));
+    ASSERT_NE(toRemote, nullptr);
+    EXPECT_FALSE(toRemote->icon().isNull());
+    QWidget* status = driver.WidgetOf(&*w.StatusBar);
+    ASSERT_NE(status, nullptr);
+    QStringList panels;
+    for (QLabel* l : status->findChildren<QLabel*>()) panels << l->text();
+    EXPECT_TRUE(panels.contains(QStringLiteral("Zelmar Vesk.FTP Manager 1.2"))) << panels.join('|').toStdString();
+    const QDateTime now = QDateTime::currentDateTime();  // the panel may have been filled before midnight
+    EXPECT_TRUE(panels.contains(QLocale().toString(now.date(), QLocale::ShortFormat)) ||
+                panels.contains(QLocale().toString(now.addSecs(-60).date(), QLocale::ShortFormat)))
+        << panels.join('|').toStdString();
+    EXPECT_EQ(panels.filter(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d{2}"))).size(), 1)
+        << panels.join('|').toStdString();
+
+    // During a transfer the progress bar shows in the bottom row.
+    w.ProgressBar->SetVisible(true);
+    w.ProgressBar->SetValue(40);
+    for (const auto& p : zqt::testing::CheckWindow(driver, w)) ADD_FAILURE() << "during a transfer: " << p;
+    QWidget* window = driver.WindowOf(w);
+    QWidget* bar = driver.WidgetOf(&*w.ProgressBar);
+    QWidget* log = driver.WidgetOf(&*w.FtpLog);
+    ASSERT_TRUE(window && bar && log);
+    EXPECT_GE(bar->mapTo(window, QPoint(0, 0)).y(), log->mapTo(window, QPoint(0, log->height())).y());
+    w.Unload();
+    EXPECT_FALSE(Connected());
+  }
+}
+
+// The arrangement follows the window's size: the panes and the log take what a larger window
+// gives, the local pane narrower than the remote one, the tree taller than the file list.
+TEST_F(SiteGui, TheWindowResizesSensibly) {
+  FrmSiteManager& w = *frmDadIzodAdezira();
+  w.Load();
+  for (const auto& p : zqt::testing::CheckWindow(driver, w)) ADD_FAILURE() << p;
+  QWidget* window = driver.WindowOf(w);
+  ASSERT_NE(window, nullptr);
+  QWidget* localTree = View(*window, "LocalSystemDir");
+  QWidget* localList = driver.WidgetOf(&*w.LocalSystemFiles);
+  QWidget* remoteList = driver.WidgetOf(&*w.RemoteSystemFiles);
+  QWidget* log = driver.WidgetOf(&*w.FtpLog);
+  ASSERT_TRUE(localTree && localList && remoteList && log);
+  const QSize before(remoteList->width(), log->height());
+  window->resize(window->width() + 300, window->height() + 200);
+  QTest::qWait(20);
+  for (const auto& p : zqt::testing::CheckWindow(driver, w)) ADD_FAILURE() << "larger: " << p;
+  EXPECT_GT(remoteList->width(), before.width());
+  EXPECT_GT(log->height(), before.height());
+  EXPECT_LT(localList->width(), remoteList->width());
+  EXPECT_GT(localTree->height(), localList->height());
+  // The upload button stands between the panes, level with the file lists.
+  QWidget* toRemote = driver.WidgetOf(&*w.ToRemote);
+  ASSERT_NE(toRemote, nullptr);
+  const QRect button(toRemote->mapTo(window, QPoint(0, 0)), toRemote->size());
+  const QRect local(localList->mapTo(window, QPoint(0, 0)), localList->size());
+  const QRect remote(remoteList->mapTo(window, QPoint(0, 0)), remoteList->size());
+  EXPECT_GE(button.left(), local.right());
+  EXPECT_LE(button.right(), remote.left());
+  EXPECT_GE(button.center().y(), local.top());
+  EXPECT_LE(button.center().y(), local.bottom());
+  w.Unload();
+}
+
+// ConnectToFTP through real widget input: the connect dialog confirmed, a folder of the site
+// opened in the local tree, a text file and a picture selected (a click, then a Ctrl+click),
+// the upload button pressed, the window closed by its close box.
+TEST_F(SiteGui, UploadsThroughRealClicks) {
+  auto d = Manager(server.Settings().password);
+  int remoteRowsAfter = -1;
+  RealUser user;
+  auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
+  user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+      .On(
+          "frmDadIzodAdezira",
+          [](QWidget& w) {
+            ClickEntry(w, "LocalSystemDir", "img");
+            ClickEntry(w, "LocalSystemFiles", "logo.gif");
+            ClickEntry(w, "LocalSystemFiles", "readme.txt", Qt::ControlModifier);
+            RealUser::Click(RealUser::Find(w, "ToRemote"));
+          },
+          idle)
+      .On(
+          "frmDadIzodAdezira",
+          [&](QWidget& w) {
+            remoteRowsAfter = frmDadIzodAdezira()->RemoteSystemFiles->ListItems().Count();
+            w.close();  // the close box
+          },
+          idle);
+  Variant r;
+  EXPECT_EQ(zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r), zcom::S_OK);
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(user.Pending(), 0);
+  EXPECT_EQ(zftp::test::ReadFile(server.Root() / "logo.gif"), Binary(3000));
+  EXPECT_EQ(zftp::test::ReadFile(server.Root() / "readme.txt"), "one\ntwo\n");
+  EXPECT_EQ(remoteRowsAfter, 3);  // top.html and the two files, listed again after the upload
+  EXPECT_FALSE(frmDadIzodAdezira().Exists());
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(driver.ModalLoops(), 0);
+}
+
+}  // namespace
