@@ -148,7 +148,11 @@ std::string ReasonText(Reason reason, int error) {
 }
 
 FileConverter::FileConverter(bool durable)
-    : durable_(durable), data_(new char[kPiece]), euid_(::geteuid()), egid_(::getegid()) {}
+    : durable_(durable),
+      data_(new char[kPiece]),
+      out_(new char[LineEndConverter::BufferSize(kOutput)]),
+      euid_(::geteuid()),
+      egid_(::getegid()) {}
 
 FileConverter::~FileConverter() {
   if (folderFd_ >= 0) ::close(folderFd_);
@@ -364,7 +368,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) return fail(Reason::System, errno);  // chown clears set-id bits
   }
   FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
-  LineEndConverter convert(target, sink);
+  LineEndConverter convert(target, sink, out_.get(), kOutput);
   // Every piece is classified by the conversion itself, in the same pass over each byte.
   for (;;) {
     if (!convert.Feed(std::string_view(data_.get(), n))) return fail(Reason::System, sink.Error());

@@ -106,6 +106,7 @@ class FileConverter {
 
  private:
   static constexpr std::size_t kPiece = 1 << 18;
+  static constexpr std::size_t kOutput = 1 << 19;  // output written in pieces of about this size
   // Fills the buffer from the file, at most `left` bytes (what its size says remains) when that is
   // not 0; *size < kPiece only at the end of the file.
   bool ReadPiece(int fd, std::uint64_t left, std::size_t* size, int* error);
@@ -116,6 +117,7 @@ class FileConverter {
 
   bool durable_;
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
+  std::unique_ptr<char[]> out_;   // the conversion's output buffer, sized once
   uid_t euid_;                    // this process's owner and group, asked once
   gid_t egid_;
   int rootFd_ = -1;

@@ -73,23 +73,25 @@ bool StartsWithWideBom(std::string_view head) {
 namespace {
 
 #if ZELMAR_WIDE_VECTORS
-// FindNulCrLf with 64-byte vectors.
+// FindNulCrLf with 64-byte vectors: the smallest byte, the smallest byte XOR CR and the smallest
+// byte XOR LF over a block are 0 when the block holds a NUL, a CR, an LF.
 __attribute__((target("avx512f,avx512bw"))) std::size_t FindNulCrLfWide(const char* p, std::size_t n, bool* nul,
                                                                         bool* cr, bool* lf) {
-  const __m512i crV = _mm512_set1_epi8('\r'), lfV = _mm512_set1_epi8('\n'), zero = _mm512_setzero_si512();
+  const __m512i crV = _mm512_set1_epi8('\r'), lfV = _mm512_set1_epi8('\n');
   std::size_t i = 0;
   while (i + 64 <= n) {
-    std::uint64_t z = 0, c = 0, l = 0;
+    __m512i z = _mm512_set1_epi8(-1), c = z, l = z;
     const std::size_t stop = std::min(n - 63, i + 4096);
     for (; i < stop; i += 64) {
       const __m512i v = _mm512_loadu_si512(p + i);
-      z |= _mm512_cmpeq_epi8_mask(v, zero);
-      c |= _mm512_cmpeq_epi8_mask(v, crV);
-      l |= _mm512_cmpeq_epi8_mask(v, lfV);
+      z = _mm512_min_epu8(z, v);
+      c = _mm512_min_epu8(c, _mm512_xor_si512(v, crV));
+      l = _mm512_min_epu8(l, _mm512_xor_si512(v, lfV));
     }
-    *nul |= z != 0;
-    *cr |= c != 0;
-    *lf |= l != 0;
+    const __m512i zero = _mm512_setzero_si512();
+    *nul |= _mm512_cmpeq_epi8_mask(z, zero) != 0;
+    *cr |= _mm512_cmpeq_epi8_mask(c, zero) != 0;
+    *lf |= _mm512_cmpeq_epi8_mask(l, zero) != 0;
     if (*nul) break;
   }
   return i;
@@ -281,6 +283,10 @@ std::size_t ConvertBlocks(const char* d, std::size_t n, char* buf, std::size_t* 
 // Towards DOS, up to 32 bytes (already compressed, every CR and LF made LF) of `v`'s low half:
 // each byte marked in `ends` becomes CR LF. Stores 64 bytes at out, answers the bytes that count.
 ZELMAR_WIDE_TARGET inline std::size_t ExpandEnds(__m512i v, std::uint32_t count, std::uint32_t ends, char* out) {
+  if (ends == 0) {
+    _mm512_storeu_si512(out, v);
+    return count;
+  }
   // Two output slots per input byte: the even one holds the CR put before a line end, the odd one
   // the byte itself; the expand mask marks which of the slots in use hold input bytes.
   const std::uint64_t slots = _pdep_u64(ends, 0x5555555555555555ull) | _pdep_u64(LowBits(count), 0xAAAAAAAAAAAAAAAAull);
@@ -356,12 +362,22 @@ LineEndConverter::LineEndConverter(std::int32_t target, OutputSink& sink, std::s
       endChar_(target == kMac ? '\r' : '\n'),
       sink_(sink),
       cap_(std::max<std::size_t>(chunk, 16)),
-      buf_(new char[cap_ + kSlack]) {}
+      owned_(new char[BufferSize(chunk)]),
+      buf_(owned_.get()) {}
+
+LineEndConverter::LineEndConverter(std::int32_t target, OutputSink& sink, char* buffer, std::size_t chunk)
+    : toDos_(target == kDos),
+      endChar_(target == kMac ? '\r' : '\n'),
+      sink_(sink),
+      cap_(std::max<std::size_t>(chunk, 16)),
+      buf_(buffer) {}
+
+std::size_t LineEndConverter::BufferSize(std::size_t chunk) { return std::max<std::size_t>(chunk, 16) + kSlack; }
 
 LineEndConverter::~LineEndConverter() = default;
 
 bool LineEndConverter::Flush(std::size_t inputDone) {
-  if (!failed_ && !sink_.Put(buf_.get(), used_, inputDone)) failed_ = true;
+  if (!failed_ && !sink_.Put(buf_, used_, inputDone)) failed_ = true;
   used_ = 0;
   return !failed_;
 }
@@ -377,8 +393,8 @@ bool LineEndConverter::Feed(std::string_view piece) {
     if (used_ >= cap_ && !Flush(consumed_ + base)) return false;
     // Blocks of 64 input bytes until the buffer holds cap_ bytes or the piece is done; one block
     // gives at most 128 bytes of output, which the slack past cap_ holds.
-    base += wide ? ConvertBlocksWide(piece.data() + base, piece.size() - base, buf_.get(), &used_, cap_, st)
-                 : ConvertBlocks(piece.data() + base, piece.size() - base, buf_.get(), &used_, cap_, st);
+    base += wide ? ConvertBlocksWide(piece.data() + base, piece.size() - base, buf_, &used_, cap_, st)
+                 : ConvertBlocks(piece.data() + base, piece.size() - base, buf_, &used_, cap_, st);
   }
   prevCr_ = st.prevCr;
   seenCr_ = st.seenCr;

@@ -67,12 +67,15 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
 }
 
 int AtomicFile::LinkUnnamed() {
-  char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempNameFor(name_);
-    int r = ::linkat(AT_FDCWD, proc, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (r != 0 && errno == ENOENT) r = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);  // no /proc
+    int r = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);
+    if (r != 0 && (errno == ENOENT || errno == EPERM)) {
+      // Kernels before 6.10 allow that only to privileged processes: through /proc instead.
+      char proc[64];
+      std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+      r = ::linkat(AT_FDCWD, proc, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
     if (r == 0) {
       tempName_ = name;
       return 0;
