@@ -487,6 +487,7 @@ int main(int argc, char** argv) {
       std::vector<double> floorAndRead;
       for (std::size_t i = 0; i < p.floor[k].size(); ++i) floorAndRead.push_back(p.floor[k][i] + p.read[k][i]);
       std::vector<double> ratio = Ratios(p.lib[k], p.floor[k]);
+      if (ratio.empty()) continue;  // --rounds 0
       std::printf("%-6s %-6s %8.1f %8.0f/s %8.0f/s %8.0f/s %10.2fx %9.2fx %13.2fx %9.1fx\n", p.name,
                   k == 0 ? "Unix" : "DOS", m, Median(Ratios(p.megabytes[k], p.lib[k])),
                   Median(Ratios(p.megabytes[k], p.floor[k])), Median(Ratios(p.megabytes[k], p.tools[k])), Median(ratio),
