@@ -65,6 +65,7 @@ FrmChannels::FrmChannels() : HideOnCloseForm(u"frmChannels") {
 
   cmdCreate.Design().SetEnabled(false);
   PicChannel.Design().ZOrder(0);
+  PlaceControls();
   TextToSave.Design().SetVisible(false);
 
   CChannel.Design().Change = [this] { cmdCreate->SetEnabled(!CChannel->Text().empty()); };
@@ -82,6 +83,46 @@ FrmChannels::FrmChannels() : HideOnCloseForm(u"frmChannels") {
   list.Click = [this] { RefreshItemButtons(); };
   list.ItemClick = [this](zc::ListItem&) { RefreshItemButtons(); };
   list.MouseDown = [this](std::int16_t, std::int16_t, float, float) { RefreshItemButtons(); };
+}
+
+// Positions in twips. The three pages lie one upon another on the tab strip, the one in front
+// seen; the controls of a page or a frame are placed relative to it.
+void FrmChannels::PlaceControls() {
+  auto& layout = Layout();
+  layout.look = zforms::WindowLook{zforms::BorderStyle::FixedDialog, true, false, false, true};
+  layout.SetClientSize(6135, 4095);
+  layout.Place(TabStrip1.Design(), 120, 120, 5895, 3495);
+  for (zc::Frame* page : {&PicChannel.Design(), &picItems.Design(), &picScheduleLogin.Design()})
+    layout.Place(*page, 240, 480, 5655, 3015);
+
+  PlaceRow(layout, 240, lblChannel.Design(), CChannel.Design(), &cmdChannel.Design());
+  PlaceRow(layout, 640, lblLogo.Design(), CLogo.Design(), &cmdLogo.Design());
+  PlaceRow(layout, 1040, lblIcon.Design(), CIcon.Design(), &cmdIcon.Design());
+  PlaceRow(layout, 1440, lblTitle.Design(), CTitle.Design());
+  PlaceRow(layout, 1840, lblAbstract.Design(), CAbstract.Design(), nullptr, 975);
+
+  layout.Place(ItemsView.Design(), 120, 240, 5415, 2175);
+  layout.Place(cmdNewItem.Design(), 2160, 2520, 975, 315);
+  layout.Place(cmdEditItem.Design(), 3240, 2520, 975, 315);
+  layout.Place(cmdRemoveItem.Design(), 4320, 2520, 1215, 315);
+
+  // The login: domain and method on the first line, user and password on the second, each
+  // label just left of its field.
+  layout.Place(picLogin.Design(), 120, 240, 5415, 1095);
+  layout.Place(lblDomain.Design(), 120, 345, 900, 270);
+  layout.Place(CDomain.Design(), 1080, 300, 1935, 315);
+  layout.Place(lblMethod.Design(), 3120, 345, 1035, 270);
+  layout.Place(CMethod.Design(), 4200, 300, 1095, 315);
+  layout.Place(lblUser.Design(), 120, 735, 900, 270);
+  layout.Place(CUser.Design(), 1080, 690, 1455, 315);
+  layout.Place(lblPassword.Design(), 2640, 735, 1275, 270);
+  layout.Place(CPassword.Design(), 3960, 690, 1335, 315);
+  layout.Place(chkSchedule.Design(), 120, 1440, 5415, 315);
+  layout.Place(picSchedule.Design(), 120, 1800, 5415, 1095);
+  PlaceInterval(layout, {chkSchedDay.Design(), CDays.Design(), UpDown1.Design(), lblDays.Design()});
+
+  layout.Place(cmdCreate.Design(), 3960, 3720, 975, 315);
+  layout.Place(cmdCancel.Design(), 5040, 3720, 975, 315);
 }
 
 zc::ImageList& FrmChannels::ImageList1() {

@@ -79,6 +79,7 @@ class FrmChannels : public zforms::HideOnCloseForm {
   void Form_Activate() override;
 
  private:
+  void PlaceControls();
   void TabStrip1_Click();
   void cmdCreate_Click();
   // The item list (ItemList.cpp).

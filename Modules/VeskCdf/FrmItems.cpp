@@ -63,6 +63,7 @@ FrmItems::FrmItems() : HideOnCloseForm(u"frmItems") {
   BuildInterval(frame, {chkSchedDay.Design(), CDays.Design(), UpDown1.Design(), lblDays.Design()});
 
   cmdCreate.Design().SetEnabled(false);
+  PlaceControls();
 
   CItem.Design().Change = [this] { CItem_Change(); };
   chkSchedule.Design().Click = [this] { fmSchedule->SetEnabled(chkSchedule->Value() == zc::vbChecked); };
@@ -71,6 +72,30 @@ FrmItems::FrmItems() : HideOnCloseForm(u"frmItems") {
   cmdItem.Design().Click = [this] { PickSiteFile(kPickPages, *CItem, false); };
   cmdLogo.Design().Click = [this] { PickSiteFile(kPickPictures, *CLogo, false); };
   cmdIcon.Design().Click = [this] { PickSiteFile(kPickIcons, *CIcon, false); };
+}
+
+// Positions in twips. The two pages lie one upon another on the tab strip, the one in front
+// seen; the controls of a page or a frame are placed relative to it.
+void FrmItems::PlaceControls() {
+  auto& layout = Layout();
+  layout.look = zforms::WindowLook{zforms::BorderStyle::FixedDialog, true, false, false, true};
+  layout.SetClientSize(6135, 4695);
+  layout.Place(TabStrip1.Design(), 120, 120, 5895, 4095);
+  for (zc::Frame* page : {&PicChannel.Design(), &picSchedule.Design()}) layout.Place(*page, 240, 480, 5655, 3615);
+
+  PlaceRow(layout, 240, lblItem.Design(), CItem.Design(), &cmdItem.Design());
+  PlaceRow(layout, 640, lblLogo.Design(), CLogo.Design(), &cmdLogo.Design());
+  PlaceRow(layout, 1040, lblIcon.Design(), CIcon.Design(), &cmdIcon.Design());
+  PlaceRow(layout, 1440, lblTitle.Design(), CTitle.Design());
+  PlaceRow(layout, 1840, lblAbstract.Design(), CAbstract.Design(), nullptr, 1215);
+  PlaceRow(layout, 3160, lblUsage.Design(), CUsage.Design());
+
+  layout.Place(chkSchedule.Design(), 120, 240, 5415, 315);
+  layout.Place(fmSchedule.Design(), 120, 600, 5415, 1095);
+  PlaceInterval(layout, {chkSchedDay.Design(), CDays.Design(), UpDown1.Design(), lblDays.Design()});
+
+  layout.Place(cmdCreate.Design(), 3960, 4320, 975, 315);
+  layout.Place(cmdCancel.Design(), 5040, 4320, 975, 315);
 }
 
 void FrmItems::Form_Load() {

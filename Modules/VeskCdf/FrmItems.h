@@ -65,6 +65,7 @@ class FrmItems : public zforms::HideOnCloseForm {
   void Form_Activate() override;
 
  private:
+  void PlaceControls();
   void TabStrip1_Click();
   void CItem_Change();
   void cmdCreate_Click();

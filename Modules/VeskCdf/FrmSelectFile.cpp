@@ -45,6 +45,16 @@ FrmSelectFile::FrmSelectFile() : HideOnCloseForm(u"frmSelectFile") {
   cmdOk.Design().SetEnabled(false);
   cmdOk.Design().Click = [this] { cmdOk_Click(); };
   cmdCancel.Design().Click = [this] { Hide(); };
+
+  // The frame holds the folder tree above the file list, both of its width; below the frame the
+  // OK and Cancel buttons stand side by side, OK to the left.
+  using zforms::Show;
+  Layout().look = zforms::WindowLook{zforms::BorderStyle::Sizable, true, false, false, true};
+  Layout().SetClientSize(3600, 5040);
+  Layout().Arrange(zforms::TopToBottom({
+      zforms::On(Frame1.Design(), zforms::TopToBottom({Show(*tree_, 1, u"FolderList"), Show(FileList.Design(), 1)}), 1),
+      zforms::LeftToRight({zforms::Space(), Show(cmdOk.Design()), Show(cmdCancel.Design())}),
+  }));
 }
 
 FrmSelectFile::~FrmSelectFile() = default;

@@ -106,11 +106,12 @@ void DayCountKeyPress(zcontrols::TextBox& days, std::int16_t& keyAscii) {
 }  // namespace
 
 void BuildInterval(zcontrols::Frame& frame, const IntervalControls& c) {
+  // In keyboard order: option 0, the count, its spin control and label, then option 1.
   c.chkSchedDay.PlaceIn(frame);
   c.chkSchedDay.Add(0).SetValue(true);
-  c.chkSchedDay.Add(1);
   for (zcontrols::Control* x : std::initializer_list<zcontrols::Control*>{&c.CDays, &c.UpDown1, &c.lblDays})
     frame.Hold(*x);
+  c.chkSchedDay.Add(1);
   c.CDays.SetText(u"1");
   c.UpDown1.SetRange(1, 365);
   c.UpDown1.SetValue(1);
@@ -123,6 +124,26 @@ void BuildInterval(zcontrols::Frame& frame, const IntervalControls& c) {
     c.UpDown1.SetEnabled(everyN);
     c.lblDays.SetEnabled(everyN);
   };
+}
+
+// A label stands a little lower than the top of its field, so that their texts line up.
+constexpr int kLabelDrop = 45;
+
+void PlaceInterval(zforms::FormLayout& layout, const IntervalControls& c) {
+  layout.Place(c.chkSchedDay[0], 120, 300, 1215, 315);
+  layout.Place(c.CDays, 1440, 300, 495, 315);
+  layout.Place(c.UpDown1, 1920, 300, 240, 315);
+  layout.Place(c.lblDays, 2280, 300 + kLabelDrop, 1215, 270);
+  layout.Place(c.chkSchedDay[1], 120, 690, 2895, 315);
+}
+
+void PlaceRow(zforms::FormLayout& layout, int top, zcontrols::Label& label, zcontrols::Control& field,
+              zcontrols::CommandButton* button, int height) {
+  layout.Place(label, 120, top + kLabelDrop, 855, 270);
+  layout.Place(field, 960, top, 3855, height);
+  if (!button) return;
+  layout.Place(*button, 4920, top, 615, 315);
+  button->SetPicture(u"Open");
 }
 
 bool CheckDayCount(const std::u16string& days) {

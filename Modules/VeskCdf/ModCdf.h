@@ -64,6 +64,16 @@ struct IntervalControls {
 // than 365 gives "365"); a typed key is replaced by what CommonServices lets through, put in at
 // the caret; the count, its spin control and label are enabled exactly while option 0 is chosen.
 void BuildInterval(zcontrols::Frame& frame, const IntervalControls& c);
+// The places of those controls in their frame, in twips: option 0, the count, its spin control
+// and its label on the first line, option 1 on the second.
+void PlaceInterval(zforms::FormLayout& layout, const IntervalControls& c);
+
+// Places a row of the channel and item pages, in twips: the label at the left, 855 wide, its
+// field from 960, 3855 wide (`height` high), and the picture button, when there is one, at 4920,
+// 615 x 315, showing the open-folder picture.
+void PlaceRow(zforms::FormLayout& layout, int top, zcontrols::Label& label, zcontrols::Control& field,
+              zcontrols::CommandButton* button = nullptr, int height = 315);
+
 // True when the day count may be written; otherwise tells the user and returns false.
 bool CheckDayCount(const std::u16string& days);
 

@@ -21,7 +21,8 @@ inline constexpr std::int16_t kChannelFileKind = 10;
 
 class ZRUrlBdr : public zcontrols::Control {
  public:
-  using Control::Control;
+  // Invisible at run time: the control shows only its save dialog.
+  explicit ZRUrlBdr(std::u16string name = u"") : Control(std::move(name)) { SetVisible(false); }
   // 1 French, 2 English (any other value English): the language of the save dialog.
   std::int32_t Language() const { return strings_.Language(); }
   void SetLanguage(std::int32_t language) { strings_.SetLanguage(language); }

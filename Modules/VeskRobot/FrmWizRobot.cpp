@@ -78,6 +78,20 @@ FrmWizRobot::FrmWizRobot() : HideOnCloseForm(u"frmWizRobot") {
   };
   CmdCancel.Design().Click = [this] { Hide(); };
   TextToSave.Design().SetVisible(false);
+
+  // Positions in twips; the tree, the two lists and the Disallow and Delete buttons relative to
+  // the frame.
+  auto& layout = Layout();
+  layout.look = zforms::WindowLook{zforms::BorderStyle::FixedDialog, true, false, false, true};
+  layout.SetClientSize(7695, 6060);
+  layout.Place(Frame1.Design(), 120, 0, 7455, 5535);
+  layout.Place(FolderView.Design(), 120, 240, 3495, 2415);
+  layout.Place(FileView.Design(), 3720, 240, 3615, 2415);
+  layout.Place(CmdDisallow.Design(), 120, 2760, 7215, 300);
+  layout.Place(FolderList.Design(), 120, 3120, 7215, 1935);
+  layout.Place(CmdDelete.Design(), 120, 5160, 7215, 300);
+  layout.Place(CmdMake.Design(), 5280, 5640, 1095, 300);
+  layout.Place(CmdCancel.Design(), 6480, 5640, 1095, 300);
 }
 
 FrmWizRobot::~FrmWizRobot() {

@@ -175,21 +175,25 @@ void ListItems::Renumber() {
 
 ListView::ListView(std::u16string name) : Control(std::move(name)), columns_(this), items_(*this) {}
 
+// A window shows the new order (the sort itself waits until the order is read).
 void ListView::SetSorted(bool on) {
   sorted_ = on;
   Resort();
+  NotifyChanged(*this);
 }
 
 void ListView::SetSortKey(std::int16_t k) {
   if (k < 0) InvalidValue();
   sortKey_ = k;
   Resort();
+  NotifyChanged(*this);
 }
 
 void ListView::SetSortOrder(std::int16_t o) {
   if (o != lvwAscending && o != lvwDescending) InvalidValue();
   sortOrder_ = o;
   Resort();
+  NotifyChanged(*this);
 }
 
 void ListView::SortNow() const {

@@ -205,6 +205,8 @@ class ListView : public Control {
   int VisibleRows() const { return visibleRows_; }
   void SetVisibleRows(int n) { visibleRows_ = n < 1 ? 1 : n; }
   int TopIndex() const { return topIndex_; }
+  // A window tells the list the first row it shows after the person scrolled it.
+  void SetTopIndex(int i) { topIndex_ = i < 1 ? 1 : i; }
   void Refresh() {
     SortNow();
     ++refreshCount_;

@@ -220,6 +220,7 @@ std::unique_ptr<Binding> MakeCommonBinding(QtDriver& d, zc::Control& c, QWidget*
   if (auto* x = dynamic_cast<zc::TabStrip*>(&c)) return std::make_unique<TabStripBinding>(d, *x, parent);
   if (auto* x = dynamic_cast<zc::ProgressBar*>(&c)) return std::make_unique<ProgressBinding>(d, *x, parent);
   if (auto* x = dynamic_cast<zc::UpDown*>(&c)) return std::make_unique<UpDownBinding>(d, *x, parent);
+  if (auto* x = dynamic_cast<zc::TreeViewControl*>(&c)) return MakeTreeBinding(d, x->Tree(), parent, x);
   return nullptr;
 }
 

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <cmath>
+#include <unordered_map>
 
 #include "Controls/ImageList.h"
 #include "Controls/Intrinsic.h"
@@ -97,12 +99,41 @@ constexpr Picture kPictures[] = {
 };
 }  // namespace
 
-QIcon PictureIcon(std::u16string_view name) {
-  QStyle* style = QApplication::style();
-  for (const Picture& p : kPictures) {
-    if (zcontrols::KeysEqual(p.name, name)) return style->standardIcon(p.pixmap);
+namespace {
+// The style builds a standard icon from its image files on every call, and a view asks for each
+// row's picture on every paint: the icons are kept, per style, by an object of the application
+// (so that they go with it).
+class IconCache : public QObject {
+ public:
+  explicit IconCache(QObject* app) : QObject(app) {}
+  QIcon Get(QStyle* style, QStyle::StandardPixmap pixmap) {
+    if (style_ != style) {
+      icons_.clear();
+      style_ = style;
+    }
+    auto [it, added] = icons_.try_emplace(static_cast<int>(pixmap));
+    if (added) it->second = style->standardIcon(pixmap);
+    return it->second;
   }
-  return name.empty() ? QIcon() : style->standardIcon(QStyle::SP_FileIcon);
+
+ private:
+  QPointer<QStyle> style_;
+  std::unordered_map<int, QIcon> icons_;
+};
+}  // namespace
+
+QIcon PictureIcon(std::u16string_view name) {
+  if (name.empty()) return QIcon();
+  QStyle::StandardPixmap pixmap = QStyle::SP_FileIcon;
+  for (const Picture& p : kPictures) {
+    if (zcontrols::KeysEqual(p.name, name)) {
+      pixmap = p.pixmap;
+      break;
+    }
+  }
+  static QPointer<IconCache> cache;
+  if (!cache) cache = new IconCache(QCoreApplication::instance());
+  return cache->Get(QApplication::style(), pixmap);
 }
 
 std::u16string PictureName(const zcom::Variant& image, zcontrols::ImageList* list) {
@@ -127,6 +158,15 @@ void Binding::Refresh() {
     widget_->setEnabled(control_->Enabled());
     widget_->setHidden(!(control_->Visible() && placed_));
     widget_->setToolTip(Q(control_->ToolTipText()));
+    // ZOrder: brought in front of its siblings or sent behind them (the pages of a tab strip).
+    // Changes come one at a time, so raising or lowering each as it comes keeps their order.
+    if (control_->ZStamp() != zstamp_) {
+      zstamp_ = control_->ZStamp();
+      if (zstamp_ > 0)
+        widget_->raise();
+      else if (zstamp_ < 0)
+        widget_->lower();
+    }
   }
   Sync();
 }

@@ -71,6 +71,7 @@ class Binding : public QObject {
   QWidget* widget_ = nullptr;
   bool detached_ = false;
   bool placed_ = true;
+  long zstamp_ = 0;  // the control's place in front of or behind its siblings, as last shown
 };
 
 // The binding of a control, or nullptr for a kind without a widget of its own (a menu lives in
@@ -78,8 +79,9 @@ class Binding : public QObject {
 std::unique_ptr<Binding> MakeBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
 std::unique_ptr<Binding> MakeIntrinsicBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
 std::unique_ptr<Binding> MakeCommonBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
-// A tree view that is an object of the form.
-std::unique_ptr<Binding> MakeTreeBinding(QtDriver& driver, zcontrols::TreeView& tree, QWidget* parent);
+// A tree view that is an object of the form, or the tree of a tree-view control (`control`).
+std::unique_ptr<Binding> MakeTreeBinding(QtDriver& driver, zcontrols::TreeView& tree, QWidget* parent,
+                                         zcontrols::Control* control = nullptr);
 // Controls that never have a widget.
 bool IsWindowless(const zcontrols::Control& control);
 

@@ -107,6 +107,8 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
       continue;
     }
     driver_.Remember(c, b.get());
+    // A tree-view control's tree tells its changes itself.
+    if (auto* tree = dynamic_cast<zc::TreeViewControl*>(c)) driver_.Remember(&tree->Tree(), b.get());
     Binding* raw = b.get();
     bindings_.push_back(std::move(b));
     if (auto* inner = dynamic_cast<zc::ControlContainer*>(c); inner && !dynamic_cast<zc::Menu*>(c))

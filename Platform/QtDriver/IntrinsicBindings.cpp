@@ -202,6 +202,7 @@ class FrameBinding : public Binding {
   FrameBinding(QtDriver& d, zc::Frame& c, QWidget* parent) : Binding(d, &c), frame_(c) {
     auto* w = new QGroupBox(parent);
     w->setObjectName(Q(c.Name()));
+    w->setAutoFillBackground(true);  // a frame in front hides what lies behind it
     widget_ = w;
   }
   QWidget* Page() const override { return widget_; }

@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeView>
+#include <limits>
 
 #include "Binding.h"
 #include "Controls/Fonts.h"
@@ -63,36 +65,35 @@ class ListModel : public QAbstractTableModel {
   }
 
   // Brings the view up to the list: rows appended at the end are inserted, anything else
-  // resets the view's rows.
-  void Sync() {
+  // resets the view's rows. The rows the view knows are compared in place, so a refresh that
+  // finds the same rows (a selection, a changed text) allocates nothing. Returns how many rows
+  // the view kept (their texts may have changed; see RowsChanged).
+  int Sync() {
     const int columns = list_ ? std::max(1, list_->ColumnHeaders().Count()) : 0;
-    std::vector<const zc::ListItem*> now;
-    if (list_) {
-      const int n = list_->ListItems().Count();
-      now.reserve(static_cast<std::size_t>(n));
-      for (int i = 1; i <= n; ++i) now.push_back(&list_->ListItems()(i));
-    }
-    if (columns != columns_) {
+    const int n = list_ ? list_->ListItems().Count() : 0;
+    const int old = static_cast<int>(rows_.size());
+    bool kept = columns == columns_ && n >= old;
+    for (int i = 0; kept && i < old; ++i) kept = rows_[static_cast<std::size_t>(i)] == &list_->ListItems()(i + 1);
+    if (!kept) {
       beginResetModel();
       columns_ = columns;
-      rows_ = std::move(now);
+      rows_.clear();
+      Append(n);
       endResetModel();
-      return;
+      return 0;
     }
-    const std::size_t old = rows_.size();
-    if (now.size() >= old && std::equal(rows_.begin(), rows_.end(), now.begin())) {
-      if (now.size() > old) {
-        beginInsertRows({}, static_cast<int>(old), static_cast<int>(now.size()) - 1);
-        rows_ = std::move(now);
-        endInsertRows();
-      }
-      if (old > 0) Q_EMIT dataChanged(index(0, 0), index(static_cast<int>(old) - 1, columns_ - 1));
-      Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
-      return;
+    if (n > old) {
+      beginInsertRows({}, old, n - 1);
+      Append(n);
+      endInsertRows();
     }
-    beginResetModel();
-    rows_ = std::move(now);
-    endResetModel();
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    return old;
+  }
+
+  // Rows first..last (0-based) may show other texts, pictures or colours.
+  void RowsChanged(int first, int last) {
+    if (first <= last) Q_EMIT dataChanged(index(first, 0), index(last, columns_ - 1));
   }
 
   void Detach() {
@@ -109,6 +110,12 @@ class ListModel : public QAbstractTableModel {
       case zc::lvwColumnCenter: return int(Qt::AlignHCenter | Qt::AlignVCenter);
       default: return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
+  }
+
+  // The list's rows from rows_.size() up to `n`.
+  void Append(int n) {
+    rows_.reserve(static_cast<std::size_t>(n));
+    for (int i = static_cast<int>(rows_.size()) + 1; i <= n; ++i) rows_.push_back(&list_->ListItems()(i));
   }
 
   zc::ListView* list_;
@@ -135,6 +142,15 @@ class ListBinding : public Binding {
       if (section < list_.ColumnHeaders().Count())
         Act([&] { list_.UserClickColumn(list_.ColumnHeaders()(section + 1)); });
     });
+    // Scrolling by the person moves the list's first shown row, so that the list's EnsureVisible
+    // and its mouse positions start from what the screen shows.
+    QObject::connect(v->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, v] {
+      if (detached_ || syncing_) return;
+      QModelIndex top = v->indexAt(QPoint(0, 0));
+      if (!top.isValid()) return;
+      list_.SetTopIndex(top.row() + 1);
+      topApplied_ = top.row() + 1;
+    });
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
     widget_ = v;
@@ -142,8 +158,25 @@ class ListBinding : public Binding {
 
   void Sync() override {
     auto* v = static_cast<QTreeView*>(widget_);
+    syncing_ = true;
+    SyncView(v);
+    syncing_ = false;
+  }
+
+  void SyncView(QTreeView* v) {
     const int before = model_.rowCount({});
-    model_.Sync();
+    const int kept = model_.Sync();
+    // The view reads every row it paints afresh: the rows it shows now are repainted (a range
+    // over every row would cost the view a walk over all of them). The first row's height stands
+    // for all rows, so it is always among them. New rows make the view lay out and repaint all.
+    if (kept > 0 && model_.rowCount({}) == kept) {
+      model_.RowsChanged(0, 0);
+      const QModelIndex top = v->indexAt(QPoint(0, 0));
+      if (top.isValid() && top.row() < kept) {
+        const QModelIndex bottom = v->indexAt(QPoint(0, v->viewport()->height() - 1));
+        model_.RowsChanged(top.row(), bottom.isValid() ? std::min(bottom.row(), kept - 1) : kept - 1);
+      }
+    }
     const bool report = list_.View() == zc::lvwReport;
     v->setHeaderHidden(!report);
     QHeaderView* h = v->header();
@@ -161,12 +194,16 @@ class ListBinding : public Binding {
       for (int i = 1; i <= columns; ++i) h->resizeSection(i - 1, Px(list_.ColumnHeaders()(i).Width()));
       widthsFor_ = columns;
     }
-    // Selection: the rows the list holds selected.
+    // Selection: the rows the list holds selected, a range for each run of them.
     QItemSelection sel;
     const int n = list_.ListItems().Count();
+    const int lastColumn = model_.columnCount({}) - 1;
     for (int i = 1; i <= n; ++i) {
-      if (list_.ListItems()(i).Selected())
-        sel.select(model_.index(i - 1, 0), model_.index(i - 1, model_.columnCount({}) - 1));
+      if (!list_.ListItems()(i).Selected()) continue;
+      int last = i;
+      while (last < n && list_.ListItems()(last + 1).Selected()) ++last;
+      sel.select(model_.index(i - 1, 0), model_.index(last - 1, lastColumn));
+      i = last;
     }
     v->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -198,12 +235,24 @@ class ListBinding : public Binding {
       return true;
     }
     if (o == v && e->type() == QEvent::KeyPress) {
+      // The keys that move the selection go to the list's row click; the view's own moves would
+      // select a row the list does not know about.
       auto* k = static_cast<QKeyEvent*>(e);
-      if (k->key() != Qt::Key_Up && k->key() != Qt::Key_Down) return false;
+      const int page = std::max(1, list_.VisibleRows() - 1);
+      int step = 0;
+      switch (k->key()) {
+        case Qt::Key_Up: step = -1; break;
+        case Qt::Key_Down: step = 1; break;
+        case Qt::Key_PageUp: step = -page; break;
+        case Qt::Key_PageDown: step = page; break;
+        case Qt::Key_Home: step = std::numeric_limits<int>::min() / 2; break;
+        case Qt::Key_End: step = std::numeric_limits<int>::max() / 2; break;
+        default: return false;
+      }
       const int n = list_.ListItems().Count();
       if (n == 0) return true;
       int row = list_.SelectedItem() ? list_.SelectedItem()->Index() : 0;
-      row = std::clamp(row + (k->key() == Qt::Key_Down ? 1 : -1), 1, n);
+      row = std::clamp(row + step, 1, n);
       zc::ListItem& item = list_.ListItems()(row);
       Act([&] {
         list_.UserClickItem(item);
@@ -222,6 +271,7 @@ class ListBinding : public Binding {
   ListModel model_;
   int widthsFor_ = -1;
   int topApplied_ = 0;
+  bool syncing_ = false;
 };
 
 // ---------------------------------------------------------------- tree view
@@ -341,9 +391,10 @@ class TreeModel : public QAbstractItemModel {
 
 class TreeBinding : public Binding {
  public:
-  TreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent) : Binding(d, nullptr), tree_(&tree), model_(&tree) {
+  TreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control)
+      : Binding(d, control), tree_(&tree), model_(&tree) {
     auto* v = new QTreeView(parent);
-    v->setObjectName(QStringLiteral("TreeView"));
+    v->setObjectName(control ? Q(control->Name()) : QStringLiteral("TreeView"));
     v->setHeaderHidden(true);
     v->setUniformRowHeights(true);
     v->setExpandsOnDoubleClick(false);
@@ -450,8 +501,8 @@ class TreeBinding : public Binding {
 
 }  // namespace
 
-std::unique_ptr<Binding> MakeTreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent) {
-  return std::make_unique<TreeBinding>(d, tree, parent);
+std::unique_ptr<Binding> MakeTreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control) {
+  return std::make_unique<TreeBinding>(d, tree, parent, control);
 }
 
 std::unique_ptr<Binding> MakeListBinding(QtDriver& d, zc::ListView& list, QWidget* parent) {

@@ -1,6 +1,7 @@
 #include "RealUser.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
@@ -71,6 +72,17 @@ void RealUser::Type(QWidget* w, const QString& text) {
   if (!w) return;
   w->setFocus(Qt::OtherFocusReason);
   QTest::keyClicks(w, text);
+}
+
+bool RealUser::ClickEntry(QWidget& window, const QString& viewName, const QString& text) {
+  auto* view = qobject_cast<QAbstractItemView*>(Find(window, viewName));
+  if (!view || !view->model()) return false;
+  const QModelIndexList hits =
+      view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly | Qt::MatchRecursive);
+  if (hits.isEmpty()) return false;
+  view->scrollTo(hits.front());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(hits.front()).center());
+  return true;
 }
 
 void RealUser::Answer(QWidget& box, const QString& buttonText) {

@@ -29,6 +29,9 @@ class RealUser : public QObject {
   static QWidget* Find(QWidget& window, const QString& name);
   static void Click(QWidget* w);
   static void Type(QWidget* w, const QString& text);
+  // Clicks the entry (tree node or list row) showing `text` in the view of that object name
+  // inside `window`, scrolled into sight first; false when there is no such entry.
+  static bool ClickEntry(QWidget& window, const QString& viewName, const QString& text);
   // Presses the message box button with that text ("&Yes", "OK", ...), or its default one.
   static void Answer(QWidget& box, const QString& buttonText = {});
 

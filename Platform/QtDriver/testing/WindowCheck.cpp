@@ -45,6 +45,19 @@ void Settle(QWidget* w) {
   QApplication::processEvents();
 }
 
+// Whether the widget, or a widget holding it, lies wholly behind a sibling in front of it (a page
+// of a tab strip that is not the one in front): it cannot be seen until it comes forward.
+bool Behind(QWidget* w, const QWidget* window) {
+  for (QWidget* p = w; p && p != window && p->parentWidget(); p = p->parentWidget()) {
+    const QObjectList& siblings = p->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(p) + 1; i < siblings.size(); ++i) {
+      auto* s = qobject_cast<QWidget*>(siblings[i]);
+      if (s && !s->isWindow() && s->isVisible() && s->geometry().contains(p->geometry())) return true;
+    }
+  }
+  return false;
+}
+
 // Room a caption needs beside its text in a widget of that kind (indicator, frame, padding).
 int Padding(const QWidget* w) {
   if (qobject_cast<const QLabel*>(w)) return 0;
@@ -82,6 +95,7 @@ std::vector<std::string> CheckWindow(QtDriver& driver, zforms::Form& form) {
       problem(Name(*c) + " is not shown with a size");
       continue;
     }
+    if (Behind(w, window)) continue;
     QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
     if (!inside.contains(r)) problem(Name(*c) + " lies outside the window");
     shown.emplace_back(c, w);

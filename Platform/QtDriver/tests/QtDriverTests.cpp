@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -295,6 +296,67 @@ TEST_F(QtDriverTest, ListTreeToolbarTabAndMenuInput) {
   driver.Flush();
   QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
   EXPECT_TRUE(form->tree->Nodes().Item(u"Root").Expanded());
+}
+
+TEST_F(QtDriverTest, ALongListFollowsSortingScrollingAndPagingKeys) {
+  constexpr int kRows = 20000;
+  zc::ListView& l = *form->List1;
+  for (int i = kRows; i >= 1; --i) {
+    std::string n = std::to_string(100000 + i);
+    l.ListItems().Add(-1, u"", u"file" + std::u16string(n.begin(), n.end()));
+  }
+  l.ListItems()(1).SetSelected(true);  // "file120000"
+  driver.Flush();
+  auto* list = Widget<QTreeView>(&l);
+  ASSERT_EQ(list->model()->rowCount(), kRows);
+  auto selectedRow = [&] {
+    auto rows = list->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.front().row() : -1;
+  };
+  auto shown = [&](int row) {
+    return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
+  };
+  // Code sorts the list: the new order and the selection's new row show at once.
+  l.SetSortKey(0);
+  l.SetSorted(true);
+  driver.Flush();
+  EXPECT_EQ(list->model()->index(0, 0).data().toString(), "file100001");
+  EXPECT_EQ(selectedRow(), kRows - 1);
+  // The person scrolls half way down; the list then brings its third row into view.
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  EXPECT_FALSE(shown(2));
+  l.ListItems()(3).EnsureVisible();
+  driver.Flush();
+  EXPECT_TRUE(shown(2));
+  // A click on the top row after scrolling reports a position inside the rows shown.
+  list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  float y = -1;
+  l.MouseDown = [&](std::int16_t, std::int16_t, float, float at) { y = at; };
+  const int top = list->indexAt(QPoint(0, 0)).row();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(top, 0)).center());
+  EXPECT_EQ(l.SelectedItem()->Index(), top + 1);
+  EXPECT_GE(y, 0.0f);
+  EXPECT_LT(y, 240.0f);
+  // Paging keys move the list's selection through its row click.
+  form->events.clear();
+  QTest::keyClick(list, Qt::Key_PageDown);
+  const int paged = top + 1 + std::max(1, l.VisibleRows() - 1);
+  EXPECT_EQ(l.SelectedItem()->Index(), paged);
+  EXPECT_EQ(selectedRow(), paged - 1);
+  QTest::keyClick(list, Qt::Key_End);
+  EXPECT_EQ(l.SelectedItem()->Index(), kRows);
+  EXPECT_EQ(selectedRow(), kRows - 1);
+  EXPECT_TRUE(shown(kRows - 1));
+  QTest::keyClick(list, Qt::Key_Home);
+  EXPECT_EQ(l.SelectedItem()->Index(), 1);
+  EXPECT_TRUE(shown(0));
+  std::vector<std::u16string> expected{u"ItemClick " + l.ListItems()(paged).Text(),
+                                       u"Click",
+                                       u"ItemClick file120000",
+                                       u"Click",
+                                       u"ItemClick file100001",
+                                       u"Click"};
+  EXPECT_EQ(form->events, expected);
 }
 
 TEST_F(QtDriverTest, TheCloseBoxAsksTheFormWhichMayRefuse) {

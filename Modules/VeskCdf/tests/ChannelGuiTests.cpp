@@ -1,0 +1,186 @@
+// The channel library's windows on the real-window driver: the layout of each dialog, each page
+// of its tab strip in front in turn, in both languages; and a channel file written through real
+// clicks and keys.
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <set>
+
+#include "ChannelTestSupport.h"
+#include "FrmChannels.h"
+#include "FrmItems.h"
+#include "FrmSelectFile.h"
+#include "ModCdf.h"
+#include "QtDriver.h"
+#include "RealUser.h"
+#include "RegistryEnvironment.h"
+#include "WindowCheck.h"
+
+using namespace zelmar::channel;
+using namespace zelmar::channel::testing;
+using zcom::Variant;
+using zqt::testing::RealUser;
+
+namespace {
+
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment("zcdfgui", {ZELMAR_SERVICES_LIB}));
+
+// A press on tab `index` (from 1) of the tab strip's real tab bar.
+void ClickTab(zqt::QtDriver& driver, zcontrols::TabStrip& strip, int index) {
+  QWidget* w = driver.WidgetOf(&strip);
+  ASSERT_NE(w, nullptr);
+  auto* bar = w->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index - 1).center());
+  ASSERT_EQ(strip.SelectedItem(), &strip.Tabs(index));
+}
+
+// The names of the widgets the Tab key visits in `window`, in order, among `names`.
+std::vector<std::string> TabOrder(QWidget& window, const std::set<std::string>& names) {
+  std::vector<std::string> out;
+  for (QWidget* w = window.nextInFocusChain(); w && w != &window; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && names.count(w->objectName().toStdString()))
+      out.push_back(w->objectName().toStdString());
+  return out;
+}
+
+class ChannelGui : public ChannelTest {
+ protected:
+  void SetUp() override {
+    ChannelTest::SetUp();
+    ASSERT_EQ(channel_->put_FontName(zcom::BStr(u"MS Sans Serif").Get()), zcom::S_OK);
+    Library().gHttpRoot = u"http://R";
+    Library().gBaseFolder = U(site_.string());
+  }
+  void TearDown() override {
+    for (zforms::Form* f : zforms::LoadedForms()) {
+      if (auto* h = dynamic_cast<zforms::HideOnCloseForm*>(f)) h->CanUnload = true;
+      f->Unload();
+    }
+    ChannelTest::TearDown();
+  }
+  void Check(zforms::Form& form, const std::string& shot) {
+    for (const auto& p : zqt::testing::CheckWindow(driver_, form)) ADD_FAILURE() << p;
+    zqt::testing::SaveScreenshot(driver_, form, shot);
+  }
+
+  zqt::QtDriver driver_;
+};
+
+TEST_F(ChannelGui, EveryDialogIsLaidOutInBothLanguages) {
+  Put("index.htm");
+  Put("news/today.htm");
+  Put("images/logo.gif");
+  for (std::int32_t language : {cdfFrench, cdfEnglish}) {
+    SCOPED_TRACE(language);
+    const std::string lang = language == cdfFrench ? "fr" : "en";
+    ASSERT_EQ(channel_->put_Language(language), zcom::S_OK);
+
+    FrmChannels& channel = *frmChannels();
+    channel.Load();
+    channel.CTitle->SetText(u"News");
+    channel.CAbstract->SetText(u"Every morning,\r\nthe news of the day.");
+    Check(channel, "channel-frmChannels-" + lang);
+    ClickTab(driver_, *channel.TabStrip1, 2);
+    channel.ItemsView->ListItems().Add(-1, u"", u"http://R/news/today.htm", Variant(), Variant(u"Item"));
+    Check(channel, "channel-frmChannels-items-" + lang);
+    ClickTab(driver_, *channel.TabStrip1, 3);
+    channel.chkSchedule->SetValue(zcontrols::vbChecked);
+    Check(channel, "channel-frmChannels-login-" + lang);
+    channel.CanUnload = true;
+    channel.Unload();
+
+    FrmItems& item = *frmItems();
+    item.Load();
+    item.CItem->SetText(u"http://R/news/today.htm");
+    Check(item, "channel-frmItems-" + lang);
+    ClickTab(driver_, *item.TabStrip1, 2);
+    item.chkSchedule->SetValue(zcontrols::vbChecked);
+    Check(item, "channel-frmItems-schedule-" + lang);
+    item.CanUnload = true;
+    item.Unload();
+
+    FrmSelectFile& picker = *frmSelectFile();
+    picker.pmGetLocalDir(Library().gBaseFolder, true, kPickPages);
+    ASSERT_EQ(picker.FileList->ListItems().Count(), 1);
+    Check(picker, "channel-frmSelectFile-" + lang);
+    picker.CanUnload = true;
+    picker.Unload();
+  }
+}
+
+TEST_F(ChannelGui, TheKeyboardFollowsTheRowsAndALabelsAccessKeyMovesToItsField) {
+  ASSERT_EQ(channel_->put_Language(cdfEnglish), zcom::S_OK);
+  FrmChannels& channel = *frmChannels();
+  channel.Load();
+  QWidget* window = driver_.ShowWindowOnly(channel);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(
+      TabOrder(*window, {"CChannel", "cmdChannel", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract"}),
+      (std::vector<std::string>{"CChannel", "cmdChannel", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle",
+                                "CAbstract"}));
+  for (const char* label : {"lblChannel", "lblLogo", "lblIcon", "lblTitle", "lblAbstract"}) {
+    auto* l = qobject_cast<QLabel*>(RealUser::Find(*window, label));
+    ASSERT_NE(l, nullptr) << label;
+    ASSERT_NE(l->buddy(), nullptr) << label;
+    EXPECT_EQ(l->buddy()->objectName().toStdString(), "C" + std::string(label + 3)) << label;
+  }
+  channel.CanUnload = true;
+  channel.Unload();
+
+  FrmItems& item = *frmItems();
+  item.Load();
+  window = driver_.ShowWindowOnly(item);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TabOrder(*window, {"CUsage", "chkSchedule", "chkSchedDay", "CDays", "cmdCreate", "cmdCancel"}),
+            (std::vector<std::string>{"CUsage", "chkSchedule", "chkSchedDay", "CDays", "chkSchedDay", "cmdCreate",
+                                      "cmdCancel"}));
+}
+
+TEST_F(ChannelGui, AChannelFileIsWrittenThroughRealClicksAndKeys) {
+  Put("index.htm");
+  Put("news/today.htm");
+  ASSERT_EQ(channel_->put_Language(cdfEnglish), zcom::S_OK);
+  std::u16string picked;
+  RealUser person;
+  person
+      .On("frmChannels",
+          [](QWidget& w) {
+            RealUser::Type(RealUser::Find(w, "CTitle"), QStringLiteral("News & Views"));
+            RealUser::Type(RealUser::Find(w, "CAbstract"), QStringLiteral("Every morning"));
+            RealUser::Click(RealUser::Find(w, "cmdChannel"));
+          })
+      .On("frmSelectFile",
+          [](QWidget& w) {
+            EXPECT_TRUE(RealUser::ClickEntry(w, "FolderList", "news"));
+            QTest::qWait(20);
+            EXPECT_TRUE(RealUser::ClickEntry(w, "FileList", "today.htm"));  // a plain click picks the file
+          })
+      .On("frmChannels",
+          [&](QWidget& w) {
+            picked = frmChannels()->CChannel->Text();
+            RealUser::Click(RealUser::Find(w, "cmdCreate"));
+          })
+      .On("SaveDialog",
+          [](QWidget& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->clear();
+            RealUser::Type(name, QStringLiteral("news.cdf"));
+            QTest::keyClick(name, Qt::Key_Return);
+          })
+      .On("MsgBox", [](QWidget& box) { RealUser::Answer(box); });
+  EXPECT_TRUE(Make("R"));
+  for (const auto& f : person.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(person.Pending(), 0);
+  EXPECT_EQ(picked, u"http://R/news/today.htm");
+  const std::string file = Read(site_ / "news.cdf");
+  EXPECT_NE(file.find("<CHANNEL HREF=\"http://R/news/today.htm\""), std::string::npos) << file;
+  EXPECT_NE(file.find("<TITLE>News &amp; Views</TITLE>"), std::string::npos) << file;
+  EXPECT_NE(file.find("<ABSTRACT>Every morning</ABSTRACT>"), std::string::npos) << file;
+  EXPECT_TRUE(zforms::LoadedForms().empty());
+  EXPECT_EQ(driver_.ModalLoops(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The robots wizard on the real-window driver: its layout in both languages, and robots.txt
+// written through real clicks.
+#include <QTest>
+
+#include "FrmWizRobot.h"
+#include "ModVeskRobot.h"
+#include "QtDriver.h"
+#include "RealUser.h"
+#include "RegistryEnvironment.h"
+#include "RobotTestSupport.h"
+#include "WindowCheck.h"
+
+using namespace zelmar::robot;
+using namespace robot_test;
+using zqt::testing::RealUser;
+
+namespace {
+
+const auto* const kEnv =
+    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment("zrobotgui", {ZELMAR_SERVICES_LIB}));
+
+class RobotGui : public SiteFolder {
+ protected:
+  void SetUp() override {
+    SiteFolder::SetUp();
+    spider_ = NewSpider();
+    ASSERT_EQ(SetBasePath(*spider_, Site()), zcom::S_OK);
+    ASSERT_EQ(spider_->put_FontName(zcom::BStr(u"MS Sans Serif").Get()), zcom::S_OK);
+  }
+  void TearDown() override {
+    for (zforms::Form* f : zforms::LoadedForms()) {
+      if (auto* h = dynamic_cast<zforms::HideOnCloseForm*>(f)) h->CanUnload = true;
+      f->Unload();
+    }
+    spider_.Reset();
+    SiteFolder::TearDown();
+  }
+
+  zqt::QtDriver driver_;
+  zcom::ComPtr<ISpider> spider_;
+};
+
+TEST_F(RobotGui, TheWizardIsLaidOutInBothLanguages) {
+  Write("index.htm");
+  Write("notes.txt");
+  Write("logo.gif");
+  Folder("private");
+  Folder("docs/old");
+  for (std::int32_t language : {1, 2}) {
+    SCOPED_TRACE(language);
+    const std::string lang = language == 1 ? "fr" : "en";
+    ASSERT_EQ(spider_->put_Language(language), zcom::S_OK);
+    FrmWizRobot& wizard = *frmWizRobot();
+    wizard.yrGetLocalDir(U(Site()), true);
+    ASSERT_EQ(wizard.FileView->ListItems().Count(), 3);
+    wizard.FolderList->ListItems().Add(-1, u"", u"/private/", zcom::Variant(), zcom::Variant(u"Closed"));
+    for (const auto& p : zqt::testing::CheckWindow(driver_, wizard)) ADD_FAILURE() << p;
+    zqt::testing::SaveScreenshot(driver_, wizard, "robots-frmWizRobot-" + lang);
+    wizard.CanUnload = true;
+    wizard.Unload();
+  }
+}
+
+TEST_F(RobotGui, RobotsTxtIsWrittenThroughRealClicks) {
+  Folder("private");
+  Write("docs/old.htm");
+  Write("index.htm");
+  ASSERT_EQ(spider_->put_Language(2), zcom::S_OK);
+  RealUser person;
+  person
+      .On("frmWizRobot",
+          [](QWidget& w) {
+            EXPECT_TRUE(RealUser::ClickEntry(w, "FolderView", "private"));
+            QTest::qWait(20);
+            RealUser::Click(RealUser::Find(w, "CmdDisallow"));
+            EXPECT_TRUE(RealUser::ClickEntry(w, "FolderView", "docs"));
+            QTest::qWait(20);
+            EXPECT_TRUE(RealUser::ClickEntry(w, "FileView", "old.htm"));
+            QTest::qWait(20);
+            RealUser::Click(RealUser::Find(w, "CmdDisallow"));
+          })
+      .On(
+          "frmWizRobot", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "CmdMake")); },
+          [] { return frmWizRobot()->CmdMake->Enabled(); })
+      .On("MsgBox", [](QWidget& box) { RealUser::Answer(box); });
+  bool written = false;
+  EXPECT_EQ(spider_->MakeRobotFile(&written), zcom::S_OK);
+  for (const auto& f : person.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(person.Pending(), 0);
+  EXPECT_TRUE(written);
+  const std::string robots = Robots();
+  EXPECT_NE(robots.find("Disallow : /private/"), std::string::npos) << robots;
+  EXPECT_NE(robots.find("Disallow : /docs/old.htm"), std::string::npos) << robots;
+  EXPECT_EQ(ParserComplaints({"/private/a.htm", "/docs/old.htm"}, {"/index.htm", "/docs/new.htm"}), "");
+  EXPECT_TRUE(zforms::LoadedForms().empty());
+  EXPECT_EQ(driver_.ModalLoops(), 0);
+}
+
+}  // namespace
