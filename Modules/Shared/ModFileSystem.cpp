@@ -46,18 +46,10 @@ std::u16string FreeKey(const zc::TreeView& tree, std::u16string key) {
 
 void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zcom::Variant& image,
           const zcom::Variant& selectedImage, bool collapse) {
-  // Read the whole level first: one folder search open at a time, however deep the tree.
+  // Read the whole level first: one folder search open at a time, however deep the tree. The
+  // listing gives the folders without a look-up per entry.
   std::vector<std::u16string> names;
-  names.reserve(200);
-  std::vector<zc::fs::FindData> entries;
-  if (zc::fs::ListFolder(folder, &entries)) {
-    for (const auto& e : entries) {
-      std::u16string name = StripNull(e.name);
-      if (name == u"." || name == u"..") continue;
-      if (e.attributes == zc::fs::kAttrInvalid || !(e.attributes & zc::fs::kAttrDirectory)) continue;
-      names.push_back(std::move(name));
-    }
-  }
+  zc::fs::ListSubFolders(folder, &names);
 
   const zcom::Variant relative = parent.Key().empty() ? zcom::Variant(static_cast<std::int32_t>(parent.Index()))
                                                       : zcom::Variant(std::u16string_view(parent.Key()));

@@ -148,7 +148,11 @@ std::string ReasonText(Reason reason, int error) {
 }
 
 FileConverter::FileConverter(bool durable)
-    : durable_(durable), data_(new char[kPiece]), euid_(::geteuid()), egid_(::getegid()) {}
+    : durable_(durable),
+      data_(new char[kPiece]),
+      out_(new char[LineEndConverter::BufferSize(kOutput)]),
+      euid_(::geteuid()),
+      egid_(::getegid()) {}
 
 FileConverter::~FileConverter() {
   if (folderFd_ >= 0) ::close(folderFd_);
@@ -246,10 +250,13 @@ int FileConverter::OpenFile(const std::string& path, struct stat* st, int* dirFd
   return fd;
 }
 
-bool FileConverter::ReadPiece(int fd, std::size_t* size, int* error) {
+bool FileConverter::ReadPiece(int fd, std::uint64_t left, std::size_t* size, int* error) {
+  // Stopping once the size is read saves the read that only finds the end; a file that grows
+  // meanwhile is no longer the one read, which the check before the rename sees.
+  const std::size_t want = left > 0 && left < kPiece ? static_cast<std::size_t>(left) : kPiece;
   std::size_t used = 0;
-  while (used < kPiece) {
-    ssize_t n = ::read(fd, data_.get() + used, kPiece - used);
+  while (used < want) {
+    ssize_t n = ::read(fd, data_.get() + used, want - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       *error = errno;
@@ -273,19 +280,21 @@ FileProbe FileConverter::Probe(const std::string& path) {
   r.size = static_cast<std::uint64_t>(st.st_size);
   r.identity = IdentityOf(st);
   LineEndScanner scan;
-  for (;;) {
+  for (std::uint64_t done = 0;;) {
     std::size_t n = 0;
-    if (!ReadPiece(fd.fd, &n, &r.error)) return r;
+    if (!ReadPiece(fd.fd, r.size > done ? r.size - done : 0, &n, &r.error)) return r;
     scan.Feed(std::string_view(data_.get(), n));
+    done += n;
     // The whole file is read even once CR and LF are both seen: a NUL byte anywhere means it is
     // not text and must not be listed.
-    if (n < kPiece || scan.Settled()) break;
+    if (n < kPiece || done == r.size || scan.Settled()) break;
   }
   r.info = scan.Info();
   return r;
 }
 
-FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress) {
+FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress,
+                                   const KnownFile* known) {
   FileOutcome r;
   if (!IsPlatform(target)) {
     r.outcome = Outcome::Unchanged;
@@ -301,15 +310,29 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   const FileIdentity read = IdentityOf(st);
   LineEndScanner scan;
   std::size_t n = 0;
+  std::uint64_t done = 0;  // bytes read so far
   auto fail = [&](Reason reason, int error) {
     r.reason = reason;
     r.error = error;
     r.outcome = Outcome::Failed;
     return r;
   };
-  if (!ReadPiece(in.fd, &n, &r.error)) return fail(Reason::System, r.error);
-  scan.Feed(std::string_view(data_.get(), n));
-  bool whole = n < kPiece;  // the whole file is in the buffer
+  bool whole = false;  // the whole file is read
+  auto readPiece = [&] {
+    if (!ReadPiece(in.fd, read.size > done ? read.size - done : 0, &n, &r.error)) return false;
+    done += n;
+    whole = n < kPiece || done == read.size;
+    return true;
+  };
+  if (!readPiece()) return fail(Reason::System, r.error);
+  // Still the file the scan read: it is text and needs the change, so the conversion starts at
+  // once and its own pass over the bytes is the detection. Only the byte-order mark, which that
+  // pass does not look at, is tested here.
+  const bool fresh = !known || known->identity != read || !known->info.NeedsChange(target);
+  if (fresh)
+    scan.Feed(std::string_view(data_.get(), n));
+  else if (StartsWithWideBom(std::string_view(data_.get(), std::min<std::size_t>(n, 4))))
+    scan.Feed(std::string_view(data_.get(), std::min<std::size_t>(n, 4)));
   auto settle = [&](Outcome ifChange) {
     r.formatBefore = scan.Info().Format();
     r.outcome = !scan.Info().isText               ? Outcome::NotText
@@ -317,16 +340,16 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
                                                   : Outcome::Unchanged;
     return r;
   };
-  if (whole && (!scan.Info().isText || !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);
+  if (!scan.Info().isText || (fresh && whole && !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);
 
   // Files that must stay as they are, even for a user allowed to replace them: one marked
   // read-only, and one with other hard links (a rewrite would split it from them).
   Reason refuse = (st.st_mode & 0222) == 0 ? Reason::System : st.st_nlink > 1 ? Reason::HardLinks : Reason::None;
   if (refuse != Reason::None) {
+    if (!fresh) scan.Feed(std::string_view(data_.get(), n));
     while (!whole && !scan.Settled()) {
-      if (!ReadPiece(in.fd, &n, &r.error)) return fail(Reason::System, r.error);
+      if (!readPiece()) return fail(Reason::System, r.error);
       scan.Feed(std::string_view(data_.get(), n));
-      whole = n < kPiece;
     }
     settle(Outcome::Failed);
     if (r.outcome == Outcome::Failed) {
@@ -345,14 +368,12 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) return fail(Reason::System, errno);  // chown clears set-id bits
   }
   FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
-  LineEndConverter convert(target, sink);
-  // The first piece was classified above; the others are classified by the conversion itself,
-  // in the same pass over each byte.
+  LineEndConverter convert(target, sink, out_.get(), kOutput);
+  // Every piece is classified by the conversion itself, in the same pass over each byte.
   for (;;) {
     if (!convert.Feed(std::string_view(data_.get(), n))) return fail(Reason::System, sink.Error());
     if (whole || convert.SawNul()) break;
-    if (!ReadPiece(in.fd, &n, &r.error)) return fail(Reason::System, r.error);
-    whole = n < kPiece;
+    if (!readPiece()) return fail(Reason::System, r.error);
   }
   LineEndInfo seen = scan.Info();
   seen.hasCr |= convert.SawCr();
@@ -378,10 +399,9 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     if (hook) hook(path);
   }
   // The path must still hold the very file that was read, unchanged since: otherwise another
-  // program's newer contents would be lost.
-  struct stat now {
-  }, there{};
-  if (::fstat(in.fd, &now) != 0 || IdentityOf(now) != read) return fail(Reason::Changed, 0);
+  // program's newer contents would be lost. One look-up by name answers both: another file in its
+  // place has another device or inode, and the same file written to has another size or time.
+  struct stat there {};
   if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read)
     return fail(Reason::Changed, 0);
   if (int e = out.Commit(durable_)) return fail(Reason::System, e);

@@ -37,6 +37,13 @@ struct FileProbe {
   FileIdentity identity;
 };
 
+// What a scan learnt of a file, kept until its conversion: who the file was when read and what it
+// held. Small, so that a list of tens of thousands of files stays cheap.
+struct KnownFile {
+  FileIdentity identity;
+  LineEndInfo info;
+};
+
 enum class Outcome {
   Converted,  // rewritten with the target's line ends
   Unchanged,  // already at the target, no line end to change, or empty: not written
@@ -90,12 +97,19 @@ class FileConverter {
   // original. Left alone and reported as failed: a read-only file (no write permission bit), a
   // file with other hard links, a file whose owner and group cannot be kept, and a file that is
   // no longer the one read when the rename comes.
-  FileOutcome Convert(const std::string& path, std::int32_t target, const Progress& progress = {});
+  // `known`, what a scan learnt of the file, spares the detection of the first piece before the
+  // conversion starts, but only while the file is still the one the scan read (device, inode,
+  // size, modification time); otherwise the file is judged afresh. Either way the format comes
+  // from the bytes converted: a file that no longer needs a change is never replaced.
+  FileOutcome Convert(const std::string& path, std::int32_t target, const Progress& progress = {},
+                      const KnownFile* known = nullptr);
 
  private:
   static constexpr std::size_t kPiece = 1 << 18;
-  // Fills the buffer from the file; *size < kPiece only at the end of the file.
-  bool ReadPiece(int fd, std::size_t* size, int* error);
+  static constexpr std::size_t kOutput = 1 << 19;  // output written in pieces of about this size
+  // Fills the buffer from the file, at most `left` bytes (what its size says remains) when that is
+  // not 0; *size < kPiece only at the end of the file.
+  bool ReadPiece(int fd, std::uint64_t left, std::size_t* size, int* error);
   // A descriptor of the folder holding `path` and the name in it (-1 and *error / *reason on
   // failure). The last folder opened is kept for the next call.
   int OpenFolderOf(const std::string& path, std::string* name, int* error, Reason* reason);
@@ -103,6 +117,7 @@ class FileConverter {
 
   bool durable_;
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
+  std::unique_ptr<char[]> out_;   // the conversion's output buffer, sized once
   uid_t euid_;                    // this process's owner and group, asked once
   gid_t egid_;
   int rootFd_ = -1;

@@ -153,7 +153,10 @@ void FrmConvert::Form_Load() {
 
 void FrmConvert::Form_Activate() { zc::Screen::SetMousePointer(zc::kDefault); }
 
-void FrmConvert::Form_Unload(std::int16_t&) { zelmar::shared::DeleteFontHandle(headerFont_); }
+void FrmConvert::Form_Unload(std::int16_t&) {
+  zelmar::shared::DeleteFontHandle(headerFont_);
+  known_.clear();
+}
 
 void FrmConvert::pmGetLocalDir(const std::u16string& lpLocalFolder) {
   SetMousePointer(zforms::vbHourglass);
@@ -196,6 +199,7 @@ void ListFilesToConvert(const std::u16string& folder) {
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
     row.SetSubItems(1, TypeName(zcom::Utf8ToUtf16(f.contentType)));
     row.SetSubItems(2, FormatName(f.format));
+    w.Known().push_back({f.probe.identity, f.probe.info});
   }
 }
 
@@ -228,20 +232,24 @@ ConvertCounts FrmConvert::ConvertFiles() {
     if (zc::fs::PathText(native) != row.Text()) {
       r.reason = Reason::NotRepresentable;  // not a name this system can have given
     } else {
-      r = files_.Convert(native, target, [&](std::uint64_t done, std::uint64_t total) {
-        if (total == 0) return;
-        done = std::min(done, total);
-        int percent =
-            static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
-        if (percent == shown) return;
-        shown = percent;
-        if (pgText->Max() != static_cast<double>(total)) {
-          pgText->SetValue(0);
-          pgText->SetMax(static_cast<double>(total));
-        }
-        pgText->SetValue(static_cast<double>(done));
-        pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
-      });
+      const KnownFile* known = static_cast<std::size_t>(n) <= known_.size() ? &known_[n - 1] : nullptr;
+      r = files_.Convert(
+          native, target,
+          [&](std::uint64_t done, std::uint64_t total) {
+            if (total == 0) return;
+            done = std::min(done, total);
+            int percent =
+                static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
+            if (percent == shown) return;
+            shown = percent;
+            if (pgText->Max() != static_cast<double>(total)) {
+              pgText->SetValue(0);
+              pgText->SetMax(static_cast<double>(total));
+            }
+            pgText->SetValue(static_cast<double>(done));
+            pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
+          },
+          known);
     }
     RunResult& run = Global().lastRun;
     switch (r.outcome) {

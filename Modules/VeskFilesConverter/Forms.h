@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Com/Unknown.h"
 #include "Controls/ImageList.h"
@@ -78,6 +79,8 @@ class FrmConvert : public zforms::Form {
   // What the scan left out, summed over the folders listed so far.
   ScanCounts& Scanned() { return scanned_; }
   FileConverter& Files() { return files_; }
+  // What the scan learnt of each listed file, in the order of the list's rows.
+  std::vector<KnownFile>& Known() { return known_; }
 
  protected:
   void Form_Load() override;
@@ -92,6 +95,7 @@ class FrmConvert : public zforms::Form {
   ConvertCounts counts_;
   ScanCounts scanned_;
   FileConverter files_;
+  std::vector<KnownFile> known_;
 };
 
 // Appends to the conversion window's list a row for each text file of that one folder whose

@@ -66,6 +66,9 @@ class OutputSink {
 class LineEndConverter {
  public:
   LineEndConverter(std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 19);
+  // The same with the caller's buffer of BufferSize(chunk) bytes, kept from one file to the next.
+  LineEndConverter(std::int32_t target, OutputSink& sink, char* buffer, std::size_t chunk);
+  static std::size_t BufferSize(std::size_t chunk);
   ~LineEndConverter();
   LineEndConverter(const LineEndConverter&) = delete;
   LineEndConverter& operator=(const LineEndConverter&) = delete;
@@ -86,8 +89,9 @@ class LineEndConverter {
   bool toDos_;
   char endChar_;  // the single line-end byte of Unix or Mac
   OutputSink& sink_;
-  std::size_t cap_;              // output handed on once this much is buffered
-  std::unique_ptr<char[]> buf_;  // cap_ plus room for the widest output of one 64-byte block
+  std::size_t cap_;                // output handed on once this much is buffered
+  std::unique_ptr<char[]> owned_;  // the buffer, unless the caller gave one
+  char* buf_;                      // cap_ plus room for the widest output of one 64-byte block
   std::size_t used_ = 0;
   std::size_t consumed_ = 0;  // input bytes fed so far
   std::uint64_t prevCr_ = 0;  // 1 when the last byte fed was a CR: an LF right after it is its pair
@@ -105,5 +109,11 @@ std::string ConvertLineEnds(std::string_view text, std::int32_t target);
 // Name of a format as the conversion window shows it: "Dos", "Unix", "Macintosh"
 // ("Unix" for any value other than 1 and 3).
 const char16_t* FormatName(std::int32_t format);
+
+namespace hooks {
+// Turns the 64-byte vector path off (false) or back on; answers whether it is now in use (never
+// on a processor without it).
+bool UseWideVectors(bool on);
+}  // namespace hooks
 
 }  // namespace zelmar::converter

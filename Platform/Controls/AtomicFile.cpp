@@ -34,7 +34,9 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
     name_ = path.substr(slash + 1);
   }
   if (name_.empty() || name_ == "." || name_ == "..") return EISDIR;
-  dirFd_ = ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A name alone lives in the folder given: a copy of its descriptor spares a look-up.
+  dirFd_ = folder == "." && dirFd != AT_FDCWD ? ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0)
+                                              : ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return errno;
   fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 07777);
   if (fd_ < 0) {
@@ -65,12 +67,15 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
 }
 
 int AtomicFile::LinkUnnamed() {
-  char proc[64];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempNameFor(name_);
-    int r = ::linkat(AT_FDCWD, proc, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (r != 0 && errno == ENOENT) r = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);  // no /proc
+    int r = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);
+    if (r != 0 && (errno == ENOENT || errno == EPERM)) {
+      // Kernels before 6.10 allow that only to privileged processes: through /proc instead.
+      char proc[64];
+      std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+      r = ::linkat(AT_FDCWD, proc, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
     if (r == 0) {
       tempName_ = name;
       return 0;

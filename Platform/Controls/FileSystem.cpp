@@ -70,18 +70,36 @@ std::uint32_t GetFileAttributes(const std::u16string& path) {
   return AttributesFromMode(st.st_mode, BaseName(p));
 }
 
+namespace {
+// The names in an open folder but "." and "..", sorted by bytes; with `foldersOnly`, only the
+// sub-folders (no symbolic links), typed by the listing where it can.
+std::vector<std::string> SortedNames(DIR* d, bool foldersOnly) {
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (foldersOnly) {
+      bool isFolder = e->d_type == DT_DIR;
+      if (e->d_type == DT_UNKNOWN) {
+        struct stat st;
+        isFolder = ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      if (!isFolder) continue;
+    }
+    names.emplace_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
 bool ListFolder(const std::u16string& folder, std::vector<FindData>* out) {
   out->clear();
   std::string dir = NativePath(folder);
   if (dir.empty()) return false;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
-  }
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = SortedNames(d, false);
   if (dir != "/") names.insert(names.begin(), {".", ".."});
   out->reserve(names.size());
   const int fd = ::dirfd(d);
@@ -103,6 +121,19 @@ bool ListFolder(const std::u16string& folder, std::vector<FindData>* out) {
     out->push_back(std::move(f));
   }
   ::closedir(d);
+  return true;
+}
+
+bool ListSubFolders(const std::u16string& folder, std::vector<std::u16string>* out) {
+  out->clear();
+  std::string dir = NativePath(folder);
+  if (dir.empty()) return false;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  std::vector<std::string> names = SortedNames(d, true);
+  ::closedir(d);
+  out->reserve(names.size());
+  for (const auto& n : names) out->push_back(PathText(n));
   return true;
 }
 

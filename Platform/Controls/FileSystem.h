@@ -48,6 +48,12 @@ std::uint32_t GetFileAttributes(const std::u16string& path);
 // path may end with "/".
 bool ListFolder(const std::u16string& folder, std::vector<FindData>* out);
 
+// The names of a folder's sub-folders, sorted by name (bytes), symbolic links left out, as a walk
+// of a folder tree needs them: the types come from the listing itself, with a look-up only for an
+// entry whose type the file system does not give. False (and nothing) when the folder cannot be
+// opened.
+bool ListSubFolders(const std::u16string& folder, std::vector<std::u16string>* out);
+
 // Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed, given the
 // permission bits of the file it replaces (or the usual ones for a new file), then renamed over
 // it. On any failure the temporary file is removed, the old file is left as it was, and

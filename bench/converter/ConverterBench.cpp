@@ -6,14 +6,18 @@
 //   rewrites those that need it through a temporary file, fchmod and a rename, bytes unchanged
 //   (no correct in-place converter can be faster on one thread);
 // - dos2unix / mac2unix / unix2dos on a third copy.
-// Prints the library's time over the floor's for each target and place, the tools' time beside it,
-// peak memory, and checks that the library's and the tools' copies end byte-identical.
+// Prints each round as it ends, then for each target and place the median over the rounds of the
+// library's time over the floor's (and the best round), the same over the floor plus a pass that
+// only reads every text file (the read the list needs, which the floor leaves out), the tools'
+// time beside it, peak memory, and checks that the library's and the tools' copies end
+// byte-identical.
 // Opt-in: --big converts one file over 2 GB; --scan20k scans a folder of 20,000 entries.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +143,8 @@ struct LibraryResult {
 };
 
 // VerifyFormat with a scripted user who presses Convert, then OK.
-LibraryResult RunLibrary(const fs::path& root, std::int32_t target) {
+// `convert` false: the scan and the list only (the user closes the window).
+LibraryResult RunLibrary(const fs::path& root, std::int32_t target, bool convert = true) {
   LibraryResult r;
   zcom::IUnknown* unk = nullptr;
   zelmar::converter::CreateConverter(&unk);
@@ -148,7 +153,7 @@ LibraryResult RunLibrary(const fs::path& root, std::int32_t target) {
   zforms::ScriptedUser user{[](const std::string& m) { std::fprintf(stderr, "scripted user: %s\n", m.c_str()); }};
   user.OnForm<zelmar::converter::FrmConvert>(u"frmConvert",
                                              [&](zelmar::converter::FrmConvert& f) {
-                                               user.Click(f.cmdConvert);
+                                               user.Click(convert ? f.cmdConvert : f.cmdClose);
                                                r.converted = f.LastCounts().converted;
                                                r.failed = f.LastCounts().failed;
                                              })
@@ -252,17 +257,38 @@ long PeakKb(int who) {
   return u.ru_maxrss;
 }
 
+// A pass that only reads every text file once, in the same pieces: what the scan that makes the
+// list must pay on top of the floor (it has to see every byte, a NUL anywhere keeps a file off the
+// list), since the conversion reads the file again when the user presses Convert.
+double RunReadPass(const fs::path& root) {
+  static std::unique_ptr<char[]> buf(new char[1 << 18]);
+  double t0 = Now();
+  FloorWalk(root.string(), {}, buf.get());
+  return Now() - t0;
+}
+
 // One place (tmpfs or disk): three copies of the tree, converted in turn.
 struct Place {
   const char* name;
   fs::path dir;
-  std::vector<TextFile> files;                                   // formats as the library's copy has them now
-  double lib[2] = {0, 0}, floor[2] = {0, 0}, tools[2] = {0, 0};  // [0] to Unix, [1] to DOS
-  std::uint64_t bytes[2] = {0, 0};
+  std::vector<TextFile> files;  // formats as the library's copy has them now
+  // One entry per round, [0] to Unix, [1] to DOS.
+  std::vector<double> lib[2], floor[2], read[2], tools[2], megabytes[2];
   int mismatches = 0, failed = 0;
 };
 
-bool RunRound(Place& p, std::int32_t target) {
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+bool RunRound(Place& p, std::int32_t target, int round) {
   const fs::path lib = p.dir / "library", floor = p.dir / "floor", tools = p.dir / "tools";
   std::unordered_set<std::string> needs;
   std::vector<std::string> fromDos, fromMac, fromUnix;
@@ -274,10 +300,27 @@ bool RunRound(Place& p, std::int32_t target) {
     (f.format == kDos ? fromDos : f.format == kMac ? fromMac : fromUnix).push_back((tools / f.rel).string());
   }
   const int k = target == kUnix ? 0 : 1;
-  ::sync();
-  LibraryResult r = RunLibrary(lib, target);
-  ::sync();
-  double floorTime = RunFloor(floor, needs);
+  // The library and the floor take turns at going first, so that neither always finds the caches
+  // as the other left them.
+  LibraryResult r;
+  double floorTime = 0, readTime = 0;
+  auto runLibrary = [&] {
+    ::sync();
+    r = RunLibrary(lib, target);
+  };
+  auto runFloor = [&] {
+    ::sync();
+    readTime = RunReadPass(floor);
+    ::sync();
+    floorTime = RunFloor(floor, needs);
+  };
+  if (round % 2 == 0) {
+    runLibrary();
+    runFloor();
+  } else {
+    runFloor();
+    runLibrary();
+  }
   ::sync();
   double t0 = Now();
   bool ok =
@@ -292,10 +335,17 @@ bool RunRound(Place& p, std::int32_t target) {
     f.format = target;
     if (!SameBytes(lib / f.rel, tools / f.rel)) ++p.mismatches;
   }
-  p.lib[k] += r.seconds;
-  p.floor[k] += floorTime;
-  p.tools[k] += toolTime;
-  p.bytes[k] += bytes;
+  p.lib[k].push_back(r.seconds);
+  p.floor[k].push_back(floorTime);
+  p.read[k].push_back(readTime);
+  p.tools[k].push_back(toolTime);
+  p.megabytes[k].push_back(bytes / 1048576.0);
+  std::printf(
+      "round %d %-6s %-5s %7.1f MB  library %6.3f s  floor %6.3f s  read %6.3f s  tools %6.3f s  "
+      "lib/floor %5.2fx\n",
+      round + 1, p.name, k == 0 ? "Unix" : "DOS", bytes / 1048576.0, r.seconds, floorTime, readTime, toolTime,
+      r.seconds / floorTime);
+  std::fflush(stdout);
   return true;
 }
 
@@ -349,6 +399,9 @@ int main(int argc, char** argv) {
   int rounds = 3;
   fs::path tmpfs = "/dev/shm", disk = "/var/tmp";
   bool keep = false, big = false, scan20k = false;
+  fs::path profile;  // --profile DIR: one library run over an existing tree, for strace and perf
+  std::int32_t profileTarget = kUnix;
+  bool profileScanOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--mb" && i + 1 < argc)
@@ -365,12 +418,30 @@ int main(int argc, char** argv) {
       big = true;
     else if (a == "--scan20k")
       scan20k = true;
-    else {
+    else if (a == "--profile" && i + 2 < argc) {
+      profile = argv[++i];
+      std::string t = argv[++i];
+      profileTarget = t == "dos" || t == "dos-scan" ? kDos : kUnix;
+      profileScanOnly = t.size() > 5 && t.compare(t.size() - 5, 5, "-scan") == 0;
+    } else {
       std::fprintf(
           stderr,
-          "usage: converter_bench [--mb N] [--rounds N] [--tmpfs DIR] [--disk DIR] [--keep] [--big] [--scan20k]\n");
+          "usage: converter_bench [--mb N] [--rounds N] [--tmpfs DIR] [--disk DIR] [--keep] [--big] [--scan20k]\n"
+          "       converter_bench --profile DIR unix|dos|unix-scan|dos-scan   (one library run, for strace and "
+          "perf)\n");
       return 2;
     }
+  }
+  if (!profile.empty()) {
+    setenv("ZELMAR_REGISTRY", (fs::absolute(profile).parent_path() / "profile-registry.tsv").c_str(), 1);
+    if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
+      std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
+      return 1;
+    }
+    LibraryResult r = RunLibrary(profile, profileTarget, !profileScanOnly);
+    std::printf("library: %.3f s, converted %d, failed %d\n", r.seconds, r.converted, r.failed);
+    fs::remove(std::getenv("ZELMAR_REGISTRY"));
+    return 0;
   }
   const std::string tag = "converter-bench-" + std::to_string(::getpid());
   Place places[] = {{"tmpfs", tmpfs / tag}, {"disk", disk / tag}};
@@ -404,20 +475,29 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round)
     for (std::int32_t target : {kUnix, kDos})
       for (auto& p : places)
-        if (!RunRound(p, target)) return 1;
+        if (!RunRound(p, target, round)) return 1;
 
-  std::printf("%-6s %-8s %9s %10s %10s %10s %12s %12s\n", "place", "target", "MB", "library", "floor", "dos2unix",
-              "lib/floor", "tools/lib");
+  // Medians over the rounds (the machine may be shared), the best round beside them.
+  std::printf("\n%-6s %-6s %8s %10s %10s %10s %11s %10s %14s %10s\n", "place", "target", "MB", "library", "floor",
+              "dos2unix", "lib/floor", "(best)", "lib/(floor+rd)", "tools/lib");
   int mismatches = 0;
   for (auto& p : places) {
     for (int k = 0; k < 2; ++k) {
-      double m = p.bytes[k] / 1048576.0;
-      std::printf("%-6s %-8s %9.1f %8.0f/s %8.0f/s %8.0f/s %11.2fx %11.1fx\n", p.name, k == 0 ? "Unix" : "DOS", m,
-                  m / p.lib[k], m / p.floor[k], m / p.tools[k], p.lib[k] / p.floor[k], p.tools[k] / p.lib[k]);
+      const double m = Median(p.megabytes[k]);
+      std::vector<double> floorAndRead;
+      for (std::size_t i = 0; i < p.floor[k].size(); ++i) floorAndRead.push_back(p.floor[k][i] + p.read[k][i]);
+      std::vector<double> ratio = Ratios(p.lib[k], p.floor[k]);
+      if (ratio.empty()) continue;  // --rounds 0
+      std::printf("%-6s %-6s %8.1f %8.0f/s %8.0f/s %8.0f/s %10.2fx %9.2fx %13.2fx %9.1fx\n", p.name,
+                  k == 0 ? "Unix" : "DOS", m, Median(Ratios(p.megabytes[k], p.lib[k])),
+                  Median(Ratios(p.megabytes[k], p.floor[k])), Median(Ratios(p.megabytes[k], p.tools[k])), Median(ratio),
+                  *std::min_element(ratio.begin(), ratio.end()), Median(Ratios(p.lib[k], floorAndRead)),
+                  Median(Ratios(p.tools[k], p.lib[k])));
     }
     mismatches += p.mismatches;
     if (p.failed) std::fprintf(stderr, "library: %d files failed on %s\n", p.failed, p.name);
   }
+  std::printf("(floor+rd: the floor plus one pass that only reads every text file, the read the list needs)\n");
   std::printf("peak memory: this process %.1f MB (largest file %.1f MB), tools %.1f MB\n", PeakKb(RUSAGE_SELF) / 1024.0,
               largest / 1048576.0, PeakKb(RUSAGE_CHILDREN) / 1024.0);
   std::printf("outputs identical (library and tools): %s\n", mismatches ? "NO" : "yes");

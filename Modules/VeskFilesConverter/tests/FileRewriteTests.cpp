@@ -328,3 +328,92 @@ TEST_F(ConverterFile, TemporariesAreUnnamedUntilTheRename) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the scan would keep of a file: its probe, as the list holds it until the conversion.
+KnownFile Known(FileConverter& files, const std::string& path) {
+  FileProbe p = files.Probe(path);
+  return {p.identity, p.info};
+}
+
+// Rewrites a file in place with bytes of the same length and gives it back its modification
+// time: to every look-up it is still the file the scan read, only the bytes differ (as after a
+// write within the file system's clock tick).
+void RewriteUnseen(const std::string& path, const std::string& bytes) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_EQ(static_cast<std::size_t>(before.st_size), bytes.size());
+  int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+}
+
+TEST_F(ConverterFile, WhatTheScanLearntServesOnlyWhileTheFileIsTheOneItRead) {
+  const std::string big(300000, 'x');  // over one piece
+  struct Case {
+    const char* name;
+    std::string listed;  // the bytes the scan read
+    std::function<void(const std::string&)> meanwhile;
+    std::int32_t target;
+    Outcome outcome;
+    std::string after;  // empty: as the file was just before the conversion
+  } cases[] = {
+      {"unchanged since the scan", "a\r\nb\r\n", {}, kUnix, Outcome::Converted, "a\nb\n"},
+      {"now at the target (another size)", "a\r\nb\r\n",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << "a\nb\n"; }, kUnix, Outcome::Unchanged, ""},
+      {"now at the target, looking the same", "a\r\nb\r\n",
+       [](const std::string& p) { RewriteUnseen(p, "a\n\nb\n\n"); }, kUnix, Outcome::Unchanged, ""},
+      {"now Mac (another size)", "a\r\nb\r\n",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << "a\rb\rc\r"; }, kUnix, Outcome::Converted,
+       "a\nb\nc\n"},
+      {"now holding a NUL (another size)", "a\r\nb\r\n",
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string("a\r\n\0\r\n", 5); }, kUnix,
+       Outcome::NotText, ""},
+      {"a NUL after the first piece, looking the same", big + "\r\n" + big + "\r\n",
+       [&](const std::string& p) { RewriteUnseen(p, big + "\r\n" + big.substr(1) + std::string(1, '\0') + "\r\n"); },
+       kUnix, Outcome::NotText, ""},
+      {"a wide byte-order mark, looking the same", "ab\r\n",
+       [](const std::string& p) { RewriteUnseen(p, "\xFF\xFE\r\n"); }, kUnix, Outcome::NotText, ""},
+  };
+  for (const auto& c : cases) {
+    std::string p = Write("f.txt", c.listed);
+    Age(p);
+    KnownFile known = Known(files, p);
+    ASSERT_TRUE(known.info.NeedsChange(c.target)) << c.name;
+    if (c.meanwhile) c.meanwhile(p);
+    const std::string before = Read(p);
+    const ino_t inode = Stat(p).st_ino;
+    FileOutcome r = files.Convert(p, c.target, {}, &known);
+    EXPECT_EQ(r.outcome, c.outcome) << c.name;
+    EXPECT_EQ(Read(p), c.after.empty() ? before : c.after) << c.name;
+    if (c.outcome != Outcome::Converted) {
+      EXPECT_EQ(Stat(p).st_ino, inode) << c.name << ": never rewritten";
+    }
+    EXPECT_EQ(EntryCount(), 1) << c.name;
+  }
+}
+
+TEST_F(ConverterFile, ACrLfSplitBetweenTwoPiecesStaysOneLineEnd) {
+  // The CR ends the first 256 KB piece and its LF starts the second; lone ends sit beside them
+  // (a mix, which counts as DOS: converted towards Unix and Mac).
+  std::string text(1u << 18, 'x');
+  text[(1u << 18) - 1] = '\r';
+  text += "\nmid\rend\n";
+  for (std::int32_t target : {kUnix, kMac}) {
+    for (bool withKnowledge : {false, true}) {
+      std::string p = Write("split.txt", text);
+      KnownFile known = Known(files, p);
+      FileOutcome r = files.Convert(p, target, {}, withKnowledge ? &known : nullptr);
+      EXPECT_EQ(r.outcome, Outcome::Converted) << target;
+      const std::string out = Read(p), end = target == kMac ? "\r" : "\n";
+      EXPECT_EQ(out.size(), (1u << 18) - 1 + 3 * end.size() + 6) << target << " " << withKnowledge;
+      EXPECT_EQ(out.substr((1u << 18) - 1), end + "mid" + end + "end" + end) << target << " " << withKnowledge;
+    }
+  }
+}
+
+}  // namespace

@@ -332,3 +332,45 @@ TEST(ConverterConvert, LongTextsMatchTheReferenceWhateverThePieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 64-byte vector path and the portable one give the same output and find the same bytes, for
+// dense and sparse line ends, NUL bytes, and CR LF split at block and piece boundaries.
+TEST(ConverterConvert, TheVectorAndPortablePathsAgree) {
+  struct Run {
+    std::string out;
+    bool cr, lf, nul;
+  };
+  auto run = [](const std::string& in, std::int32_t target, std::size_t piece, std::size_t chunk) {
+    Collect sink;
+    LineEndConverter c(target, sink, chunk);
+    for (std::size_t at = 0; at < in.size(); at += piece) c.Feed(std::string_view(in).substr(at, piece));
+    c.Finish();
+    return Run{sink.out, c.SawCr(), c.SawLf(), c.SawNul()};
+  };
+  std::mt19937 rng(31);
+  for (int round = 0; round < 400; ++round) {
+    std::string in;
+    const std::size_t len = rng() % 700;
+    const unsigned dense = rng() % 5;
+    while (in.size() < len) {
+      unsigned r = rng() % 32;
+      in += r < dense * 3 ? "\r\n\r\r\n\n"[rng() % 6] : r == 31 && round % 7 == 0 ? '\0' : static_cast<char>('a' + r);
+    }
+    const std::size_t piece = 1 + rng() % 200, chunk = 1 + rng() % 300;
+    for (std::int32_t target : {kDos, kUnix, kMac}) {
+      hooks::UseWideVectors(false);
+      Run portable = run(in, target, piece, chunk);
+      bool wide = hooks::UseWideVectors(true);
+      Run vector = run(in, target, piece, chunk);
+      ASSERT_EQ(portable.out, ReferenceConvert(in, target)) << round;
+      ASSERT_EQ(vector.out, portable.out) << round << (wide ? " (vector path)" : "");
+      ASSERT_EQ(vector.cr, portable.cr);
+      ASSERT_EQ(vector.lf, portable.lf);
+      ASSERT_EQ(vector.nul, portable.nul) << round;
+    }
+  }
+}
+
+}  // namespace
