@@ -162,6 +162,7 @@ void ListItems::Remove(const std::u16string& key) { Remove(Item(key).Index()); }
 void ListItems::Clear() {
   owner_.sortPending_ = false;
   owner_.selectedItem_ = nullptr;
+  owner_.anchor_ = nullptr;
   owner_.topIndex_ = 1;
   items_.clear();
   NotifyChanged(owner_);
@@ -217,6 +218,7 @@ void ListView::SortNow() const {
 
 void ListView::Forget(ListItem* item) {
   if (selectedItem_ == item) selectedItem_ = nullptr;
+  if (anchor_ == item) anchor_ = nullptr;
 }
 
 void ListView::SetSelectedItem(ListItem* item) {
@@ -251,17 +253,43 @@ ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int
 bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t shift) {
   if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
   SortNow();
-  if (multiSelect_ && (shift & 2)) {
+  const bool ctrl = (shift & 2) != 0;
+  const bool range = (shift & 1) != 0 && anchor_ && anchor_ != &item;
+  if (multiSelect_ && range) {
+    const int from = std::min(anchor_->index_, item.index_);
+    const int to = std::max(anchor_->index_, item.index_);
+    for (auto& row : items_.items_)
+      if (row->index_ >= from && row->index_ <= to)
+        row->selected_ = true;
+      else if (!ctrl)
+        row->selected_ = false;
+    selectedItem_ = &item;
+  } else if (multiSelect_ && ctrl) {
     item.SetSelected(!item.selected_);
     if (item.selected_) selectedItem_ = &item;
+    anchor_ = &item;
   } else {
     for (auto& other : items_.items_) other->selected_ = false;
     item.SetSelected(true);
+    anchor_ = &item;
   }
   NotifyChanged(*this);
   float y = static_cast<float>((item.index_ - topIndex_) * 240 + 120);
   MouseDown(button, shift, 120.0f, y);
   ItemClick(item);
+  Click();
+  return true;
+}
+
+bool ListView::UserSelectAll() {
+  if (!InputEnabled() || !Visible() || !multiSelect_ || items_.items_.empty()) return false;
+  SortNow();
+  for (auto& row : items_.items_) row->selected_ = true;
+  ListItem& focused = selectedItem_ ? *selectedItem_ : *items_.items_.front();
+  selectedItem_ = &focused;
+  if (!anchor_) anchor_ = &focused;
+  NotifyChanged(*this);
+  ItemClick(focused);
   Click();
   return true;
 }

@@ -236,7 +236,14 @@ class ListView : public Control {
 
   // User gestures: a row click (the row is selected, then MouseDown, ItemClick, Click); a
   // column-header click (ColumnClick); a click on the empty area (MouseDown, Click).
+  // In a MultiSelect list, Ctrl (shift & 2) toggles the clicked row and keeps the others; Shift
+  // (shift & 1) selects the rows from the anchor (the row last clicked without Shift) to the
+  // clicked one in displayed order, the others kept only with Ctrl too. The clicked row becomes
+  // the focused one (SelectedItem); ItemClick names only the clicked row.
   bool UserClickItem(ListItem& item, std::int16_t button = 1, std::int16_t shift = 0);
+  // Select-all from the keyboard (MultiSelect lists only; false otherwise): every row is selected,
+  // the focused row stays focused (the first row when none was), then ItemClick for it, Click.
+  bool UserSelectAll();
   bool UserClickColumn(ColumnHeader& column);
   bool UserClickEmpty(std::int16_t button = 1, std::int16_t shift = 0);
 
@@ -260,6 +267,7 @@ class ListView : public Control {
   std::int16_t sortKey_ = 0;
   std::int16_t sortOrder_ = lvwAscending;
   ListItem* selectedItem_ = nullptr;
+  ListItem* anchor_ = nullptr;  // where a Shift+click range starts
   int visibleRows_ = 10;
   int topIndex_ = 1;
   int refreshCount_ = 0;

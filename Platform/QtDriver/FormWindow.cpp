@@ -33,7 +33,8 @@ Qt::WindowFlags FlagsOf(const zforms::WindowLook& look) {
   return f;
 }
 
-// A menu's binding: any change of a menu or its items rebuilds the window's menu bar.
+// A top-level menu's binding, which its items (and theirs) share: any change of the menu or of
+// an item rebuilds the window's menu bar once.
 class MenuBinding : public Binding {
  public:
   MenuBinding(QtDriver& d, zc::Menu& m, FormWindow& w) : Binding(d, &m), window_(w) {}
@@ -96,12 +97,12 @@ FormWindow::~FormWindow() {
 
 void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
   for (zc::Control* c : box.Children()) {
+    if (auto* menu = dynamic_cast<zc::Menu*>(c)) {
+      BindMenu(*menu, nullptr);
+      continue;
+    }
     if (driver_.bound_.count(c)) continue;
-    std::unique_ptr<Binding> b;
-    if (auto* menu = dynamic_cast<zc::Menu*>(c))
-      b = std::make_unique<MenuBinding>(driver_, *menu, *this);
-    else
-      b = MakeBinding(driver_, *c, parent);
+    std::unique_ptr<Binding> b = MakeBinding(driver_, *c, parent);
     if (!b) {
       driver_.Remember(c, nullptr);
       continue;
@@ -111,8 +112,7 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
     if (auto* tree = dynamic_cast<zc::TreeViewControl*>(c)) driver_.Remember(&tree->Tree(), b.get());
     Binding* raw = b.get();
     bindings_.push_back(std::move(b));
-    if (auto* inner = dynamic_cast<zc::ControlContainer*>(c); inner && !dynamic_cast<zc::Menu*>(c))
-      Bind(*inner, raw->Page() ? raw->Page() : parent);
+    if (auto* inner = dynamic_cast<zc::ControlContainer*>(c)) Bind(*inner, raw->Page() ? raw->Page() : parent);
     if (built_) {
       // A control added at run time: placed where the form's positions put it, else hidden.
       if (raw->Widget()) {
@@ -124,6 +124,24 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
       driver_.MarkDirty(raw);
     }
   }
+}
+
+void FormWindow::BindMenu(zc::Menu& menu, Binding* shared) {
+  Binding* b = shared;
+  auto it = driver_.bound_.find(&menu);
+  if (it == driver_.bound_.end()) {
+    if (!b) {
+      bindings_.push_back(std::make_unique<MenuBinding>(driver_, menu, *this));
+      b = bindings_.back().get();
+    }
+    driver_.Remember(&menu, b);
+    // An item loaded at run time shows once the bar is rebuilt.
+    if (built_) driver_.MarkDirty(b);
+  } else if (!b) {
+    b = it->second;
+  }
+  for (zc::Control* c : menu.Children())
+    if (auto* item = dynamic_cast<zc::Menu*>(c)) BindMenu(*item, b);
 }
 
 void FormWindow::AddMissing() {

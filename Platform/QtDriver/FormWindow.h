@@ -42,6 +42,8 @@ class FormWindow : public QWidget {
 
  private:
   void Bind(zcontrols::ControlContainer& box, QWidget* parent);
+  // Binds a menu and its items to `shared` (a new binding of its own when nullptr).
+  void BindMenu(zcontrols::Menu& menu, Binding* shared);
   void Place();
   QLayout* Build(const zforms::Arrangement& a, QWidget* parent);
   void AddItem(QBoxLayout* into, const zforms::Arrangement& a, QWidget* parent);

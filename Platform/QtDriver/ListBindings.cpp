@@ -238,6 +238,10 @@ class ListBinding : public Binding {
       // The keys that move the selection go to the list's row click; the view's own moves would
       // select a row the list does not know about.
       auto* k = static_cast<QKeyEvent*>(e);
+      if (k->matches(QKeySequence::SelectAll)) {
+        Act([&] { list_.UserSelectAll(); });
+        return true;
+      }
       const int page = std::max(1, list_.VisibleRows() - 1);
       const int n = list_.ListItems().Count();
       const int current = list_.SelectedItem() ? list_.SelectedItem()->Index() : 0;

@@ -324,14 +324,23 @@ QMessageBox::Icon IconOf(std::int32_t style) {
   }
   return QMessageBox::NoIcon;
 }
-// "Text files (*.txt)|*.txt|All files|*.*" -> Qt's filter list.
+// "Text files (*.txt)|*.txt|All files|*.*" -> Qt's filter list: each description as given, its
+// patterns added in parentheses unless it already ends with them (Qt reads a filter's patterns
+// from its last parentheses, separated by blanks, so ";" between them shows as a blank).
 QStringList FiltersOf(const std::u16string& filter) {
   QStringList parts = Q(filter).split(QChar(u'|'));
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
+    QString description = parts[i].trimmed();
+    QString patterns = parts[i + 1].trimmed();
+    const QString shown = QStringLiteral("(") + patterns + QStringLiteral(")");
     patterns.replace(QChar(u';'), QChar(u' '));
-    out << parts[i] + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    if (description.endsWith(shown, Qt::CaseInsensitive)) {
+      const qsizetype at = description.size() - shown.size();
+      out << description.left(at) + description.mid(at).replace(QChar(u';'), QChar(u' '));
+    } else {
+      out << description + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    }
   }
   return out;
 }

@@ -92,6 +92,45 @@ TEST_F(ListViewTest, RowClickSelectsThenRaisesMouseDownItemClickClick) {
   EXPECT_FALSE(lv.UserClickItem(lv.ListItems()(1)));
 }
 
+TEST_F(ListViewTest, ShiftClickRangesFromTheAnchorInShownOrderAndSelectAll) {
+  // Rows as added: index.html B.gif a.txt c.css; sorted: a.txt B.gif c.css index.html.
+  lv.SetMultiSelect(true);
+  lv.SetSorted(true);
+  std::vector<std::u16string> clicked;
+  lv.ItemClick = [&](ListItem& item) { clicked.push_back(item.Text()); };
+  auto selected = [&] {
+    std::u16string s;
+    for (int i = 1; i <= lv.ListItems().Count(); ++i)
+      if (lv.ListItems()(i).Selected()) s += lv.ListItems()(i).Text().substr(0, 1);
+    return s;
+  };
+  struct Step {
+    int row;  // shown position; 0 = select all
+    std::int16_t shift;
+    std::u16string selected;
+  };
+  for (const Step& s : {Step{2, 0, u"B"}, Step{4, 1, u"Bci"}, Step{1, 1, u"aB"}, Step{4, 2, u"aBi"},
+                        Step{3, 3, u"aBci"}, Step{0, 0, u"aBci"}}) {
+    if (s.row == 0)
+      EXPECT_TRUE(lv.UserSelectAll());
+    else
+      EXPECT_TRUE(lv.UserClickItem(lv.ListItems()(s.row), 1, s.shift));
+    EXPECT_EQ(selected(), s.selected) << s.row << " shift " << s.shift;
+  }
+  EXPECT_EQ(clicked,
+            (std::vector<std::u16string>{u"B.gif", u"index.html", u"a.txt", u"index.html", u"c.css", u"c.css"}))
+      << "ItemClick names the clicked row only; select-all names the focused one";
+
+  // A removed anchor: Shift+click is a plain click.
+  lv.UserClickItem(lv.ListItems()(2));
+  lv.ListItems().Remove(2);
+  lv.UserClickItem(lv.ListItems()(3), 1, 1);
+  EXPECT_EQ(selected(), u"i");
+
+  lv.SetMultiSelect(false);
+  EXPECT_FALSE(lv.UserSelectAll());
+}
+
 TEST_F(ListViewTest, RemoveClearFindAndKeys) {
   lv.ListItems()(2).SetSelected(true);
   lv.ListItems().Remove(2);
