@@ -21,6 +21,7 @@
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
+#include "Gui.h"
 #include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Options.h"
@@ -291,7 +292,8 @@ int RunChannel(const std::vector<std::string>& args) {
       return Usage();
     }
   }
-  if (base.empty() || root.empty() || out.empty()) return Usage();
+  // In real windows the person names the channel file in the save dialog; --out is then optional.
+  if (base.empty() || root.empty() || (out.empty() && !GuiRequested())) return Usage();
 
   HRESULT hr = S_OK;
   auto channel = registry::CreateDispatch("ZelmarCdf.ActiveChannel", &hr);
@@ -309,12 +311,13 @@ int RunChannel(const std::vector<std::string>& args) {
     return 2;
   }
   ChannelUser user(std::move(steps), PathArgument(out, true));
-  zforms::Driver* previous = zforms::SetDriver(&user);
   std::u16string baseU = PathArgument(base, true), rootU = Utf8ToUtf16(root);
   std::vector<Variant> callArgs{Variant(std::u16string_view(baseU)), Variant(std::u16string_view(rootU))};
   Variant result;
-  hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);
-  zforms::SetDriver(previous);
+  {
+    DriverScope driver(user);
+    hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);
+  }
   channel.Reset();
   if (Failed(hr)) {
     std::fprintf(stderr, "zhost channel: MakeChannel failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
@@ -331,10 +334,10 @@ int RunChannel(const std::vector<std::string>& args) {
 
 }  // namespace
 
-ZHOST_COMMAND("channel",
-              "channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick BUTTON=RELPATH]... "
-              "[--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]... [--set SaveFormat=N] "
-              "[--set Language=N]",
-              "Builds a channel definition file with ZelmarCdf.ActiveChannel", RunChannel)
+ZHOST_GUI_COMMAND("channel",
+                  "channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick BUTTON=RELPATH]... "
+                  "[--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]... [--set SaveFormat=N] "
+                  "[--set Language=N]",
+                  "Builds a channel definition file with ZelmarCdf.ActiveChannel", RunChannel)
 
 }  // namespace zhost

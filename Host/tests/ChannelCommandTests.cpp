@@ -119,6 +119,17 @@ TEST_F(ZhostChannel, RelativePathsAreTakenFromTheCurrentFolder) {
   }
 }
 
+TEST_F(ZhostChannel, PickedNamesThatWouldBreakTheAddressAreEncoded) {
+  WriteFile(site / "a#b?.htm", "x");
+  WriteFile(site / "n\xE9 1.htm", "x");  // not UTF-8
+  Outcome r =
+      Channel("R", site / "c.cdf", {"--pick", "cmdChannel=a#b?.htm", "--item", "--item-pick", "cmdItem=n\xE9 1.htm"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  const std::string text = ReadFile(site / "c.cdf");
+  EXPECT_THAT(text, ::testing::HasSubstr("<CHANNEL HREF=\"http://R/a%23b%3F.htm\""));
+  EXPECT_THAT(text, ::testing::HasSubstr("<ITEM HREF=\"http://R/n%E9 1.htm\">"));
+}
+
 TEST_F(ZhostChannel, AMissingFolderIsSaidOnLinesOfTheirOwn) {
   const fs::path out = site / "none" / "c.cdf";
   Outcome r = Channel("R", out, {});

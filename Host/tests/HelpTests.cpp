@@ -29,5 +29,29 @@ TEST_F(ZhostTest, UnknownCommandIsRefused) {
   EXPECT_EQ(r.err, "zhost: unknown command 'frobnicate' (try 'zhost help')\n");
 }
 
+TEST_F(ZhostTest, GuiWithoutADisplayIsOneLineAndExitTwo) {
+  Register();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) Program().UnsetEnv(name);
+  const std::string dir = Dir().string();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"call", "ZelmarFiles.Converter", "ConvertFiles", dir, "1"},
+                                             {"convert", dir, "--to", "unix"},
+                                             {"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", dir},
+                                             {"site", "--host", "127.0.0.1:1", "--user", "u", "--base", dir},
+                                             {"channel", "--base", dir, "--root", "R"},
+                                             {"robots", "--base", dir}}) {
+    std::vector<std::string> withGui = args;
+    withGui.push_back("--gui");
+    Outcome r = Run(withGui);
+    EXPECT_EQ(r.exitCode, 2) << args[0] << r;
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err, "zhost: --gui needs a display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is not set)\n")
+        << args[0];
+  }
+  Outcome tree = Run({"tree", "--gui"});
+  EXPECT_EQ(tree.exitCode, 2) << tree;
+  EXPECT_EQ(tree.err, "zhost: 'tree' shows no windows; --gui does not apply\n");
+}
+
 }  // namespace
 }  // namespace zhost::test

@@ -102,6 +102,30 @@ std::u16string BuildChannelText(const ChannelDescription& c, const std::u16strin
   return l.Take();
 }
 
+std::u16string UrlPathText(std::u16string_view path) {
+  static const char16_t* const kHex = u"0123456789ABCDEF";
+  std::u16string out;
+  out.reserve(path.size());
+  auto encodeByte = [&](unsigned byte) {
+    out += u'%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  };
+  for (char16_t c : path) {
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      encodeByte(c - 0xDC00);  // a byte of a name that is not UTF-8, kept as it is on disk
+    } else if (c < 0x20 || c == 0x7F || c == u'#' || c == u'?' || c == u'%' || c == u'\\') {
+      encodeByte(c);
+    } else if (c >= 0x80 && c <= 0x9F) {
+      encodeByte(0xC0 | (c >> 6));  // a C1 control, as its UTF-8 bytes
+      encodeByte(0x80 | (c & 0x3F));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::optional<std::u16string> LocalPathToUrl(std::u16string_view path, std::u16string_view baseFolder,
                                              std::u16string_view httpRoot) {
   bool pathAbsolute = !path.empty() && path.front() == u'/';
@@ -122,7 +146,7 @@ std::optional<std::u16string> LocalPathToUrl(std::u16string_view path, std::u16s
   while (url.size() > keep && url.back() == u'/') url.pop_back();
   for (std::size_t i = base.size(); i < file.size(); ++i) {
     url += u'/';
-    url += file[i];
+    url += UrlPathText(file[i]);
   }
   return url;
 }

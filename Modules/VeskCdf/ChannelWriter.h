@@ -60,8 +60,14 @@ std::u16string BuildChannelText(const ChannelDescription& channel, const std::u1
 // The text as XML character data: "&", "<" and ">" as entity references, the rest unchanged.
 std::u16string EscapeElementText(std::u16string_view text);
 
+// A path below the site folder as it goes into an address: "/" stays the separator; "#", "?",
+// "%" and "\" (which would end the path or change it), control characters and the bytes of a
+// name that is not UTF-8 are percent-encoded (%XX, upper case). Blanks and other letters stay.
+std::u16string UrlPathText(std::u16string_view path);
+
 // The URL of a file below the site folder: the web root (with "http://" put in front when it
-// holds none), one "/", then the file's path below the folder with "/" between its parts. The
+// holds none), one "/", then the file's path below the folder with "/" between its parts, each
+// part as UrlPathText gives it. The
 // paths compare part by part ("/" separates; empty and "." parts are skipped, ".." goes up), so
 // a trailing "/" on the folder changes nothing. Nothing (nullopt) when the path is not inside
 // the folder.

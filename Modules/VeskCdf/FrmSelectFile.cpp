@@ -1,5 +1,6 @@
 #include "FrmSelectFile.h"
 
+#include "ChannelWriter.h"
 #include "Controls/FileSystem.h"
 #include "Forms/Driver.h"
 #include "ModCdf.h"
@@ -184,7 +185,7 @@ void FrmSelectFile::cmdOk_Click() {
   std::u16string path = folder->FullPath();
   std::size_t baseLength = Library().gBaseFolder.size();
   std::u16string folderPart = path.size() > baseLength ? path.substr(baseLength) : u"";
-  Fichier = Library().gHttpRoot + folderPart + u"/" + row->Text();
+  Fichier = Library().gHttpRoot + UrlPathText(folderPart) + u"/" + UrlPathText(row->Text());
   Hide();
 }
 

@@ -301,7 +301,9 @@ void FormWindow::ShowWindow(bool modal) {
 void FormWindow::SyncForm() {
   if (detached_) return;
   setWindowTitle(Q(form_->Caption()));
-  QFont f(Q(form_->FontName()));
+  // A form without a font name of its own (a host that set none) shows the platform's default face.
+  const std::u16string name = form_->FontName();
+  QFont f(name.empty() ? QStringLiteral("MS Sans Serif") : Q(name));
   f.setPointSize(8);
   if (font().family() != f.family()) setFont(f);
   setEnabled(form_->Enabled());

@@ -107,7 +107,10 @@ TEST(LocalPathToUrl, InsideOutsideAndSeparators) {
       {u"/site/news/today.cdf", u"/site/", u"http://R", u"http://R/news/today.cdf"},
       {u"/site//news/./today.cdf", u"/site", u"http://R/", u"http://R/news/today.cdf"},
       {u"/site/a b/é.cdf", u"/site", u"http://R/x", u"http://R/x/a b/é.cdf"},
-      {u"/site/a\\b.cdf", u"/site", u"http://R", u"http://R/a\\b.cdf"},  // "\" is part of the name
+      {u"/site/a\\b.cdf", u"/site", u"http://R", u"http://R/a%5Cb.cdf"},  // "\" is part of the name
+      {u"/site/#1?%/x.cdf", u"/site", u"http://R", u"http://R/%231%3F%25/x.cdf"},
+      {u"/site/n\xDCE9.cdf", u"/site", u"http://R", u"http://R/n%E9.cdf"},  // the byte E9, not UTF-8
+      {u"/site/t\tc\x85.cdf", u"/site", u"http://R", u"http://R/t%09c%C2%85.cdf"},
       {u"/site/x.cdf", u"/site", u"R", u"http://R/x.cdf"},
       {u"/site/x.cdf", u"/site", u"http://http://R", u"http://http://R/x.cdf"},
       {u"/other/news.cdf", u"/site", u"http://R", std::nullopt},     // outside

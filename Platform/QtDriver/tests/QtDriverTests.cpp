@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QFontInfo>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -222,6 +223,16 @@ TEST_F(QtDriverTest, WhatCodeSetsShowsOnTheWidgets) {
   driver.Flush();
   EXPECT_EQ(list->model()->rowCount(), 0);
   EXPECT_EQ(tree->model()->rowCount(), 0);
+}
+
+TEST_F(QtDriverTest, AFormWithoutAFontNameShowsTheDefaultFace) {
+  // Whatever faces the machine has, an empty name is the same face as the platform's default one.
+  form->SetFontName(u"MS Sans Serif");
+  driver.Flush();
+  const QString standard = QFontInfo(window->font()).family();
+  form->SetFontName(u"");
+  driver.Flush();
+  EXPECT_EQ(QFontInfo(window->font()).family(), standard);
 }
 
 TEST_F(QtDriverTest, TypingGoesThroughKeyPressAndChange) {
