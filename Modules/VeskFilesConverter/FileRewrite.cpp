@@ -399,10 +399,14 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     if (hook) hook(path);
   }
   // The path must still hold the very file that was read, unchanged since: otherwise another
-  // program's newer contents would be lost. One look-up by name answers both: another file in its
-  // place has another device or inode, and the same file written to has another size or time.
+  // program's newer contents, or a change of its permissions or links, would be lost. One look-up
+  // by name answers: another file in its place has another device or inode; the same file written
+  // to, even with its modification time put back, chmod'ed, chown'ed or linked has another change
+  // time, which no user can set.
   struct stat there {};
-  if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read)
+  if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read ||
+      there.st_ctim.tv_sec != st.st_ctim.tv_sec || there.st_ctim.tv_nsec != st.st_ctim.tv_nsec ||
+      there.st_nlink != st.st_nlink)
     return fail(Reason::Changed, 0);
   if (int e = out.Commit(durable_)) return fail(Reason::System, e);
   r.outcome = Outcome::Converted;

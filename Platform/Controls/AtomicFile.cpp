@@ -27,6 +27,7 @@ std::string TempNameFor(const std::string& name) {
 
 int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
   Discard();
+  mode_ = mode & 07777;
   std::string folder = ".";
   name_ = path;
   if (auto slash = path.rfind('/'); slash != std::string::npos) {
@@ -88,7 +89,9 @@ int AtomicFile::LinkUnnamed() {
 int AtomicFile::Commit(bool durable) {
   if (fd_ < 0) return EBADF;
   int e = 0;
-  if (durable && ::fsync(fd_) != 0) e = errno;
+  // A write by a process without the right to keep them has cleared the set-ID bits.
+  if ((mode_ & 06000) != 0 && ::fchmod(fd_, mode_) != 0) e = errno;
+  if (e == 0 && durable && ::fsync(fd_) != 0) e = errno;
   // The name is given only now, right before the rename.
   if (e == 0 && tempName_.empty()) e = LinkUnnamed();
   if (::close(fd_) != 0 && e == 0) e = errno;

@@ -33,7 +33,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary for `name` (relative to `dirFd`) with the permission bits `mode`
-  // (applied as given, whatever the umask). 0 or the errno of the failure.
+  // (applied as given, whatever the umask; set-user-ID and set-group-ID bits, which the kernel
+  // drops when an unprivileged process writes, are set again by Commit). 0 or the errno.
   int Open(int dirFd, const std::string& name, mode_t mode);
   // The temporary's descriptor (open for reading and writing), -1 when none is open.
   int Fd() const { return fd_; }
@@ -49,6 +50,7 @@ class AtomicFile {
   int LinkUnnamed();
 
   int fd_ = -1;
+  mode_t mode_ = 0;       // the permission bits asked for
   int dirFd_ = -1;        // our own copy of the folder's descriptor
   std::string name_;      // the target's last component
   std::string tempName_;  // the temporary's name, once it has one

@@ -181,6 +181,7 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
     const char* name;
     std::function<void(const std::string&)> meanwhile;
     std::string expected;
+    int entries = 1;
   } cases[] = {
       {"replaced by mv",
        [&](const std::string& p) {
@@ -197,6 +198,17 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
          ::utimensat(AT_FDCWD, p.c_str(), later, 0);
        },
        "A\r\nb\r\n"},
+      {"rewritten in place, same size, its time put back",
+       [&](const std::string& p) {
+         const struct stat before = Stat(p);
+         std::ofstream(p, std::ios::in | std::ios::out) << "A";
+         timespec back[2] = {before.st_atim, before.st_mtim};
+         ::utimensat(AT_FDCWD, p.c_str(), back, 0);
+       },
+       "A\r\nb\r\n"},
+      {"made private", [&](const std::string& p) { ::chmod(p.c_str(), 0600); }, "a\r\nb\r\n"},
+      {"linked to a second name", [&](const std::string& p) { ::link(p.c_str(), Path("second.txt").c_str()); },
+       "a\r\nb\r\n", 2},
   };
   for (const auto& c : cases) {
     std::string p = Write("big.txt", "a\r\nb\r\n");
@@ -209,7 +221,8 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
     EXPECT_EQ(r.reason, Reason::Changed) << c.name;
     EXPECT_EQ(ReasonText(r.reason, r.error), "changed during conversion");
     EXPECT_EQ(Read(p), c.expected) << c.name;
-    EXPECT_EQ(EntryCount(), 1) << c.name;
+    EXPECT_EQ(EntryCount(), c.entries) << c.name;
+    ::unlink(Path("second.txt").c_str());
   }
 }
 
@@ -240,6 +253,26 @@ TEST_F(ConverterFile, AFileWhoseOwnerCannotBeKeptIsLeftAlone) {
   EXPECT_EQ(Read(p), "a\r\nb\r\n");
   EXPECT_EQ(Stat(p).st_uid, 0u);
   EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(ConverterFile, SetIdBitsSurviveARewriteByTheirUnprivilegedOwner) {
+  // The kernel drops set-user-ID and set-group-ID bits when a process without the privilege to keep
+  // them writes; the owner converting his own file must still get them back.
+  std::string p = Write("tool.sh", "a\r\nb\r\n");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(root_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(p.c_str(), 06755), 0);
+  int status = InChild([&] {
+    if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+    FileConverter mine(false);
+    return mine.Convert(p, kUnix).outcome == Outcome::Converted ? 0 : 11;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(p), "a\nb\n");
+  EXPECT_EQ(Stat(p).st_mode & 07777, 06755u);
 }
 
 TEST_F(ConverterFile, AFileSizeLimitFailsTheFileWithoutATemporary) {
