@@ -264,8 +264,10 @@ int RunChannel(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zhost channel: %s wants NAME=VALUE\n", a.c_str());
         return 2;
       }
-      Action action{a == "--pick" || a == "--item-pick" ? Action::Pick : Action::Control, Utf8ToUtf16(name),
-                    a == "--pick" || a == "--item-pick" ? PathArgument(value) : Utf8ToUtf16(value)};
+      // A picked file is a path below the site folder; a control's value is text.
+      const bool pick = a == "--pick" || a == "--item-pick";
+      Action action{pick ? Action::Pick : Action::Control, Utf8ToUtf16(name),
+                    pick ? PathArgument(value) : Utf8ToUtf16(value)};
       if (a.rfind("--item-", 0) == 0) {
         if (steps.empty() || !steps.back().isItem) {
           std::fprintf(stderr, "zhost channel: %s comes after --item\n", a.c_str());

@@ -156,7 +156,7 @@ int RunConvert(const std::vector<std::string>& args) {
   }
   ConvertUser user;
   DriverScope driver(user);
-  std::vector<Variant> callArgs{Variant(std::u16string_view(Utf8ToUtf16Lossless(folder))), Variant(*platform)};
+  std::vector<Variant> callArgs{Variant(std::u16string_view(PathArgument(folder))), Variant(*platform)};
   Variant result;
   hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
   // The outcome comes from the conversion's own result, never from the wording of a message.

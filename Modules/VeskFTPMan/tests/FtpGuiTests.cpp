@@ -79,10 +79,7 @@ class FtpGui : public zftp::test::FtpServerTest {
     return zelmar::ftp::testing::SingleClientFor(server, password);
   }
   std::u16string Open(zcom::IDispatch* d) { return zelmar::ftp::testing::OpenFromFtp(d); }
-  void Check(zforms::Form& form, const std::string& shot) {
-    for (const auto& p : zqt::testing::CheckWindow(driver, form)) ADD_FAILURE() << p;
-    zqt::testing::SaveScreenshot(driver, form, shot);
-  }
+  void Check(zforms::Form& form, const std::string& shot) { zqt::testing::ExpectLaidOut(driver, form, shot); }
 
   zqt::QtDriver driver;
 };

@@ -94,8 +94,7 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
     ASSERT_GT(w.LocalSystemFiles->ListItems().Count(), 0);
     ASSERT_GT(w.RemoteSystemFiles->ListItems().Count(), 0);
     w.LocalSystemFiles->ListItems()(1).SetSelected(true);
-    for (const auto& p : zqt::testing::CheckWindow(driver, w)) ADD_FAILURE() << p;
-    zqt::testing::SaveScreenshot(driver, w, "site-frmDadIzodAdezira-" + lang);
+    zqt::testing::ExpectLaidOut(driver, w, "site-frmDadIzodAdezira-" + lang);
     // The upload button shows its picture; the status bar the fixed text, the date and the time.
     auto* toRemote = qobject_cast<QPushButton*>(driver.WidgetOf(&*w.ToRemote));
     ASSERT_NE(toRemote, nullptr);

@@ -25,10 +25,7 @@ class ConverterGui : public TempTree {
     for (zforms::Form* f : zforms::LoadedForms()) f->Unload();
     TempTree::TearDown();
   }
-  void Check(zforms::Form& form, const std::string& shot) {
-    for (const auto& p : zqt::testing::CheckWindow(driver_, form)) ADD_FAILURE() << p;
-    zqt::testing::SaveScreenshot(driver_, form, shot);
-  }
+  void Check(zforms::Form& form, const std::string& shot) { zqt::testing::ExpectLaidOut(driver_, form, shot); }
   zqt::QtDriver driver_;
 };
 

@@ -54,8 +54,7 @@ TEST_F(RobotGui, TheWizardIsLaidOutInBothLanguages) {
     wizard.yrGetLocalDir(U(Site()), true);
     ASSERT_EQ(wizard.FileView->ListItems().Count(), 3);
     wizard.FolderList->ListItems().Add(-1, u"", u"/private/", zcom::Variant(), zcom::Variant(u"Closed"));
-    for (const auto& p : zqt::testing::CheckWindow(driver_, wizard)) ADD_FAILURE() << p;
-    zqt::testing::SaveScreenshot(driver_, wizard, "robots-frmWizRobot-" + lang);
+    zqt::testing::ExpectLaidOut(driver_, wizard, "robots-frmWizRobot-" + lang);
     wizard.CanUnload = true;
     wizard.Unload();
   }

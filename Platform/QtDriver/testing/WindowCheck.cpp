@@ -12,6 +12,8 @@
 #include <QTreeView>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "Binding.h"
 #include "Com/BStr.h"
 #include "Controls/Intrinsic.h"
@@ -170,6 +172,11 @@ void SaveScreenshot(QtDriver& driver, zforms::Form& form, const std::string& nam
   QDir().mkpath(QString::fromLocal8Bit(dir));
   window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/") + QString::fromStdString(name) +
                       QStringLiteral(".png"));
+}
+
+void ExpectLaidOut(QtDriver& driver, zforms::Form& form, const std::string& name) {
+  for (const auto& problem : CheckWindow(driver, form)) ADD_FAILURE() << problem;
+  SaveScreenshot(driver, form, name);
 }
 
 }  // namespace zqt::testing

@@ -18,4 +18,8 @@ std::vector<std::string> CheckWindow(QtDriver& driver, zforms::Form& form);
 // Saves the window's picture as DIR/NAME.png when ZELMAR_SCREENSHOT_DIR names a folder.
 void SaveScreenshot(QtDriver& driver, zforms::Form& form, const std::string& name);
 
+// The layout test of one window: each problem CheckWindow finds is a test failure, then the
+// window's picture is saved as `name` (see SaveScreenshot).
+void ExpectLaidOut(QtDriver& driver, zforms::Form& form, const std::string& name);
+
 }  // namespace zqt::testing
