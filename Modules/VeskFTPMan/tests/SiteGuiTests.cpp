@@ -38,6 +38,14 @@ std::string Binary(std::size_t size) {
   return b + "\r\n\n\r";
 }
 
+// The window's log and the server's, for a failed connection.
+std::string LogOf(FrmSiteManager& w, const zftp::test::FtpServer& server) {
+  std::string out = "window log:\n";
+  for (int i = 1; i <= w.FtpLog->ListItems().Count(); ++i)
+    out += "  " + zcom::Utf16ToUtf8(w.FtpLog->ListItems()(i).Text()) + "\n";
+  return out + "server log:\n" + server.Log();
+}
+
 QTreeView* View(QWidget& window, const QString& name) { return qobject_cast<QTreeView*>(RealUser::Find(window, name)); }
 
 // A press on the first entry of that text in the tree or list widget `name`.
@@ -90,7 +98,7 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
     w.Load();
     // Both panes as a session shows them: connected, the site folder and the server's root listed.
     w.ConnectSession(U(site.string()), U(server.HostPort()), U(server.Settings().user), U(server.Settings().password));
-    ASSERT_TRUE(Connected());
+    ASSERT_TRUE(Connected()) << LogOf(w, server);
     ASSERT_GT(w.LocalSystemFiles->ListItems().Count(), 0);
     ASSERT_GT(w.RemoteSystemFiles->ListItems().Count(), 0);
     w.LocalSystemFiles->ListItems()(1).SetSelected(true);

@@ -27,19 +27,11 @@ namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
+// The port number the server wrote once it listened; 0 while there is none.
+int PortWritten(const std::filesystem::path& file) {
+  std::ifstream in(file);
   int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  ::close(fd);
+  if (!(in >> port) || port <= 0 || port > 65535) return 0;
   return port;
 }
 
@@ -99,22 +91,20 @@ bool FtpServer::Start(const Options& options, std::string* error) {
     if (error) *error = "cannot create a temporary folder";
     return false;
   }
+  // The server picks its own port and names it in a file: a port chosen here and handed over
+  // could be taken meanwhile by another test's server or data connection.
+  const std::filesystem::path portFile = base_ / "port";
+  std::vector<std::string> args = {kPython,   ZFTP_SCRIPTED_SERVER, "--port-file", portFile.string(), "--root",
+                                   root_.string(), "--user", options.user, "--password", options.password,
+                                   "--mode", options.scriptedMode.empty() ? "stock" : options.scriptedMode};
+  if (!options.listingFile.empty()) args.insert(args.end(), {"--listing", options.listingFile});
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    port_ = FreePort();
-    if (port_ == 0) continue;
-    std::vector<std::string> args;
-    args.push_back(kPython);
-    if (options.scriptedMode.empty()) {
-      args.insert(args.end(), {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-w", "-d",
-                               root_.string(), "-u", options.user, "-P", options.password});
-    } else {
-      args.insert(args.end(), {ZFTP_SCRIPTED_SERVER, "--port", std::to_string(port_), "--root", root_.string(),
-                               "--user", options.user, "--password", options.password, "--mode", options.scriptedMode});
-      if (!options.listingFile.empty()) args.insert(args.end(), {"--listing", options.listingFile});
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove(portFile, ignored);
+    port_ = 0;
     const int logFd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
@@ -142,7 +132,8 @@ bool FtpServer::Start(const Options& options, std::string* error) {
         exited = true;
         break;
       }
-      if (Accepts(port_)) return true;
+      if (port_ == 0) port_ = PortWritten(portFile);
+      if (port_ != 0 && Accepts(port_)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (exited)
@@ -150,6 +141,7 @@ bool FtpServer::Start(const Options& options, std::string* error) {
     else
       Kill();
   }
+  port_ = 0;
   if (error) *error = "the FTP server did not start; its log:\n" + Log();
   return false;
 }

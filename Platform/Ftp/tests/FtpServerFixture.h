@@ -1,8 +1,9 @@
 // Test support: a real FTP server process on 127.0.0.1 for client tests.
 //
-// FtpServer starts `/usr/bin/python3 -m pyftpdlib` (or the scripted server of this folder) on a
-// free port with a fresh temporary root folder, waits until the port accepts connections, and
-// stops the process when destroyed. FtpServerTest is a GoogleTest fixture that starts a plain
+// FtpServer starts the server of this folder (`scripted_ftpd.py`: the stock pyftpdlib handler, or
+// one told to misbehave) with a fresh temporary root folder. The server binds a port the system
+// picks and names it in a file; Start waits for that and for the port to accept connections. The
+// process is stopped when the FtpServer is destroyed. FtpServerTest is a GoogleTest fixture that starts a plain
 // server in SetUp, or skips the test when /usr/bin/python3 cannot import pyftpdlib.
 #pragma once
 

@@ -1,9 +1,13 @@
 """A scripted FTP server for client tests: a normal pyftpdlib server whose handler can be told to
 misbehave.
 
-  python3 scripted_ftpd.py --port P --root DIR --user U --password PW --mode MODE [--listing FILE]
+  python3 scripted_ftpd.py --port-file F --root DIR --user U --password PW --mode MODE [--listing FILE]
+
+The server listens on 127.0.0.1 on a port the system picks, and writes that port's number to F once
+it listens (or on --port P when that is given instead).
 
 Modes:
+  stock     the stock pyftpdlib handler, unchanged
   listing   every LIST answers with the bytes of FILE, read afresh for each request
   stall     RETR sends the first 4000 bytes of the file, then nothing more (the data connection
             stays open)
@@ -20,6 +24,7 @@ Modes:
 
 import argparse
 import logging
+import os
 import sys
 import time
 
@@ -116,7 +121,8 @@ class ScriptedHandler(FTPHandler):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
@@ -124,7 +130,7 @@ def main():
     parser.add_argument("--listing")
     args = parser.parse_args()
 
-    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+    logging.basicConfig(level=logging.INFO if args.mode == "stock" else logging.WARNING, stream=sys.stderr)
     authorizer = DummyAuthorizer()
     perm = "elrw" if args.mode == "storeonly" else "elradfmwMT"
     authorizer.add_user(args.user, args.password, args.root, perm=perm)
@@ -138,7 +144,16 @@ def main():
         ScriptedHandler.dtp_handler = StallingDTP
     if args.mode == "trickle":
         ScriptedHandler.dtp_handler = TrickleDTP
-    server = FTPServer(("127.0.0.1", args.port), ScriptedHandler)
+    if args.mode == "stock":
+        FTPHandler.authorizer = authorizer
+        server = FTPServer(("127.0.0.1", args.port), FTPHandler)
+    else:
+        server = FTPServer(("127.0.0.1", args.port), ScriptedHandler)
+    if args.port_file:
+        # Written whole, then renamed: a reader sees no file or the whole number.
+        with open(args.port_file + ".part", "w") as out:
+            out.write(str(server.address[1]))
+        os.rename(args.port_file + ".part", args.port_file)
     server.serve_forever()
 
 
