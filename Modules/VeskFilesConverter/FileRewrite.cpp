@@ -133,6 +133,7 @@ std::string ReasonText(Reason reason, int error) {
     case Reason::OwnerNotKept: return "owner cannot be kept";
     case Reason::OutsideFolder: return "outside the folder or through a symbolic link";
     case Reason::NotRepresentable: return "name not representable";
+    case Reason::NotRegularFile: return "not a regular file";
     case Reason::System: break;
   }
   switch (error) {
@@ -243,6 +244,7 @@ int FileConverter::OpenFile(const std::string& path, struct stat* st, int* dirFd
   }
   if (!S_ISREG(st->st_mode)) {
     *error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    if (!S_ISDIR(st->st_mode)) *reason = Reason::NotRegularFile;
     ::close(fd);
     return -1;
   }

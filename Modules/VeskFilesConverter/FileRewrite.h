@@ -60,6 +60,7 @@ enum class Reason {
   OwnerNotKept,      // the rewritten file could not be given the original's owner and group
   OutsideFolder,     // the path leaves the chosen folder or passes through a symbolic link
   NotRepresentable,  // the name cannot be turned back into the bytes of a file name
+  NotRegularFile,    // a pipe, socket or device now stands where the file was
 };
 
 struct FileOutcome {

@@ -145,6 +145,13 @@ TEST_F(ConverterFile, MissingFileAndFolderFail) {
   FileOutcome r = files.Convert(Path("dir.txt"), kUnix);
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.error, EISDIR);
+  // A pipe put where a file was listed is named for what it is, and nobody blocks on it.
+  ASSERT_EQ(::mkfifo((root_ / "pipe.txt").c_str(), 0600), 0);
+  r = files.Convert(Path("pipe.txt"), kUnix);
+  EXPECT_EQ(r.outcome, Outcome::Failed);
+  EXPECT_EQ(r.reason, Reason::NotRegularFile);
+  EXPECT_EQ(ReasonText(r.reason, r.error), "not a regular file");
+  EXPECT_TRUE(S_ISFIFO(Stat(root_ / "pipe.txt").st_mode));
 }
 
 TEST_F(ConverterFile, ProbeReadsInPieces) {
