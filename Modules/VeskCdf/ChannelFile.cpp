@@ -5,6 +5,7 @@
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "DayCount.h"
+#include "Forms/WaitCursor.h"
 #include "FrmChannels.h"
 #include "ModCdf.h"
 #include "ModConvert.h"
@@ -60,11 +61,8 @@ bool FolderReallyInside(const std::u16string& path, const std::u16string& baseFo
 }  // namespace
 
 bool WriteChannelFile(FrmChannels& dialog, const std::u16string& path) {
-  struct PointerBack {
-    ~PointerBack() { DefaultPointer(); }
-  } pointerBack;
+  zforms::BusyPointer busy;
   try {
-    Hourglass();
     const LibraryState& state = Library();
     auto base = LocalPathToUrl(path, state.gBaseFolder, state.gHttpRoot);
     if (!base || !FolderReallyInside(path, state.gBaseFolder))

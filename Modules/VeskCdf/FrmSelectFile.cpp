@@ -3,6 +3,7 @@
 #include "ChannelWriter.h"
 #include "Controls/FileSystem.h"
 #include "Forms/Driver.h"
+#include "Forms/WaitCursor.h"
 #include "ModCdf.h"
 #include "Shared/ModCommonCtrls.h"
 #include "Shared/ModFileSystem.h"
@@ -85,7 +86,7 @@ void FrmSelectFile::Form_Activate() { DefaultPointer(); }
 
 void FrmSelectFile::pmGetLocalDir(const std::u16string& lpLocalFolder, bool RootFlag, std::int16_t ExtFlag) {
   EnsureLoaded();
-  Hourglass();
+  zforms::BusyPointer busy;
   FileKind = ExtFlag;
   if (RootFlag) {
     zc::Node& root = tree_->Nodes().Add(Variant::Missing(), Variant::Missing(), Variant(u"Root"),
@@ -97,12 +98,11 @@ void FrmSelectFile::pmGetLocalDir(const std::u16string& lpLocalFolder, bool Root
   }
   pmGetLocalFiles(lpLocalFolder);
   ShowFirstRow();
-  DefaultPointer();
 }
 
 void FrmSelectFile::pmGetLocalFiles(const std::u16string& lpLocalFolder) {
   int mine = ++listing_;
-  Hourglass();
+  zforms::BusyPointer busy;
   zforms::DoEvents();
   if (mine != listing_) return;  // a click during the pause listed another folder
   std::u16string folder = AddBackslash(lpLocalFolder);
@@ -115,7 +115,6 @@ void FrmSelectFile::pmGetLocalFiles(const std::u16string& lpLocalFolder) {
     }
   }
   ShowFirstRow();
-  DefaultPointer();
 }
 
 bool FrmSelectFile::PassesKind(const std::u16string& name) {

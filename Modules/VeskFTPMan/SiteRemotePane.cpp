@@ -2,6 +2,7 @@
 // node is first opened, and the current directory's files as a list, both filled from the
 // directory entries of the FTP control.
 #include "Controls/Screen.h"
+#include "Forms/WaitCursor.h"
 #include "FrmSiteManager.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
@@ -17,7 +18,6 @@ namespace {
 // Only the first root built after the library is loaded is marked sorted.
 bool g_remoteRootSorted = false;
 
-void Hourglass() { zc::Screen::SetMousePointer(zc::kHourglass); }
 void DefaultPointer() { zc::Screen::SetMousePointer(zc::kDefault); }
 
 }  // namespace
@@ -46,7 +46,7 @@ zc::Node& FrmSiteManager::AddRemoteFolderNode(zc::Node& parent, const std::u16st
 }
 
 void FrmSiteManager::dmRefreshRemote() {
-  Hourglass();
+  zforms::BusyPointer busy;
   try {
     auto& ftp = FTP();
     zc::TreeView& tree = RemoteSystemDir();
@@ -72,11 +72,10 @@ void FrmSiteManager::dmRefreshRemote() {
   } catch (const zcom::ComError& e) {
     if (LogError(e)) return;
   }
-  DefaultPointer();
 }
 
 void FrmSiteManager::dmGetRemoteDir(const std::u16string& lpRemoteFolder) {
-  Hourglass();
+  zforms::BusyPointer busy;
   try {
     auto& ftp = FTP();
     zc::Node* asking = RemoteSystemDir().SelectedItem();
@@ -91,7 +90,6 @@ void FrmSiteManager::dmGetRemoteDir(const std::u16string& lpRemoteFolder) {
   } catch (const zcom::ComError& e) {
     if (LogError(e)) return;
   }
-  DefaultPointer();
 }
 
 void FrmSiteManager::dmOpenRemoteNode() {
@@ -126,7 +124,7 @@ void FrmSiteManager::dmOpenRemoteNode() {
 
 void FrmSiteManager::FTP_NextDirectoryEntry(const std::u16string& FileName, std::int32_t Attributes,
                                             std::int64_t Length) {
-  Hourglass();
+  zforms::BusyPointer busy;
   try {
     switch (ClassifyEntry(Attributes, skipDirectories_)) {
       case EntryKind::Folder: {
@@ -155,7 +153,6 @@ void FrmSiteManager::FTP_NextDirectoryEntry(const std::u16string& FileName, std:
   } catch (const zcom::ComError& e) {
     if (LogError(e)) return;
   }
-  DefaultPointer();
 }
 
 void FrmSiteManager::RemoteSystemDir_Click() {

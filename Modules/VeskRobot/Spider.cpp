@@ -2,6 +2,7 @@
 // and the robots.txt writer.
 #include "Com/ComError.h"
 #include "Controls/Screen.h"
+#include "Forms/WaitCursor.h"
 #include "FrmWizRobot.h"
 #include "ModConvert.h"
 #include "ModVeskRobot.h"
@@ -39,8 +40,8 @@ class WizardSession {
 // Writes robots.txt into the site folder from the wizard's Disallow list; shows the outcome. A
 // failed write leaves the previous file whole.
 bool WriteRobotFile(FrmWizRobot& wizard, const std::u16string& httpRoot) {
+  zforms::BusyPointer busy;
   try {
-    zc::Screen::SetMousePointer(zc::kHourglass);
     const LibraryState& lib = Library();
     const std::u16string path = AddBackslash(lib.gBasePath) + u"robots.txt";
     RobotFileContent content{
@@ -52,14 +53,11 @@ bool WriteRobotFile(FrmWizRobot& wizard, const std::u16string& httpRoot) {
     wizard.TextToSave->SetText(std::move(text));
     wizard.TextToSave->SaveFile(path, zc::rtfText);
     ShowMessage(RobotText::MG_ROBOT_FILE_WRITTEN);
-    zc::Screen::SetMousePointer(zc::kDefault);
     return true;
   } catch (const zc::ScriptAbort&) {
-    zc::Screen::SetMousePointer(zc::kDefault);
     throw;
   } catch (...) {
     ShowMessage(RobotText::MG_ROBOT_WRITE_ERROR);
-    zc::Screen::SetMousePointer(zc::kDefault);
     return false;
   }
 }

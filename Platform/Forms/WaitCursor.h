@@ -5,6 +5,9 @@
 //     zforms::WaitCursor wait;          // the screen pointer
 //     ... long work ...
 //   }                                    // the previous pointer again
+//
+// BusyPointer is the same for windows whose every step ends with the default pointer, whatever
+// showed before the step (a listing, a file write): the hourglass for the scope, then the default.
 #pragma once
 #include <cstdint>
 
@@ -32,6 +35,14 @@ class WaitCursor {
  private:
   Form* form_ = nullptr;
   std::int16_t previous_;
+};
+
+class BusyPointer {
+ public:
+  BusyPointer() { zcontrols::Screen::SetMousePointer(zcontrols::kHourglass); }
+  ~BusyPointer() { zcontrols::Screen::SetMousePointer(zcontrols::kDefault); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
 }  // namespace zforms
