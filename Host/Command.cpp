@@ -9,13 +9,15 @@ std::map<std::string, CommandInfo>& Commands() {
   return commands;
 }
 
+bool HiddenOnOutput(char16_t c) {
+  // They would move the terminal or disguise a name.
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xD800 && c <= 0xDFFF);
+}
+
 std::string Escape(const std::u16string& text) {
-  // Control characters (C0, DEL, C1), bidirectional controls and lone surrogates would move the
-  // terminal or disguise a name: each is printed as an escape.
-  auto hidden = [](char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xD800 && c <= 0xDFFF);
-  };
+  // Control characters, bidirectional controls and lone surrogates are each printed as an escape.
+  auto hidden = HiddenOnOutput;
   std::u16string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];

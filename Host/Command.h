@@ -32,6 +32,10 @@ struct Registrar {
 // Prints a result text on one line as UTF-8 with CR, LF, TAB and backslash written as \r, \n, \t, \\.
 std::string Escape(const std::u16string& text);
 
+// True for the characters that output must show as escapes, never as themselves: control
+// characters (C0, DEL, C1), bidirectional marks, embeddings, overrides and isolates, and surrogates.
+bool HiddenOnOutput(char16_t c);
+
 // A message as UTF-8 with real line breaks: each CR LF, lone CR or lone LF becomes one "\n".
 std::string WithLineBreaks(const std::u16string& text);
 

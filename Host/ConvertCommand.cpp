@@ -38,9 +38,12 @@ const NumericOption kTarget{"--to", {{1, "dos", "CR LF"}, {2, "unix", "LF"}, {3,
 std::string PathOut(std::u16string_view path) {
   std::string out;
   char hex[8];
-  for (char16_t c : path) {
-    if ((c >= 0xDC80 && c <= 0xDCFF) || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x202E ||
-        c == 0x202D) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+      out += Utf16ToUtf8Lossless(path.substr(i, 2));  // a character beyond the first 65,536
+      ++i;
+    } else if (HiddenOnOutput(c)) {
       std::snprintf(hex, sizeof hex, c > 0xFF && !(c >= 0xDC80 && c <= 0xDCFF) ? "\\u%04X" : "\\x%02X",
                     static_cast<unsigned>(c >= 0xDC80 && c <= 0xDCFF ? c - 0xDC00 : c));
       out += hex;
@@ -48,6 +51,25 @@ std::string PathOut(std::u16string_view path) {
       out += "\\\\";
     } else {
       out += Utf16ToUtf8Lossless(std::u16string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
+// A field of the converter's LastResult back to its text: the converter writes "\\", TAB, LF and
+// CR of a path as "\\\\", "\\t", "\\n" and "\\r", so that a name cannot break a line into others.
+std::u16string ResultField(std::u16string_view field) {
+  std::u16string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != u'\\' || i + 1 == field.size()) {
+      out += field[i];
+      continue;
+    }
+    switch (field[++i]) {
+      case u't': out += u'\t'; break;
+      case u'n': out += u'\n'; break;
+      case u'r': out += u'\r'; break;
+      default: out += field[i]; break;
     }
   }
   return out;
@@ -164,6 +186,7 @@ int RunConvert(const std::vector<std::string>& args) {
   HRESULT lastHr = GetProperty(conv.Get(), u"LastResult", &last);
   conv.Reset();
   int notConverted = 0;
+  bool counted = false;  // the count comes from the first "failed N" line only
   bool scanError = false;
   if (Succeeded(lastHr)) {
     std::u16string text = last.ToText();
@@ -179,12 +202,14 @@ int RunConvert(const std::vector<std::string>& args) {
         if (tab == std::u16string_view::npos) break;
         f = tab + 1;
       }
-      if (fields.size() == 2 && fields[0] == u"failed") {
+      if (fields.size() == 2 && fields[0] == u"failed" && !counted) {
         notConverted = std::atoi(Utf16ToUtf8(fields[1]).c_str());
+        counted = true;
       } else if (fields.size() == 3 && fields[0] == u"failed") {
-        std::printf("not converted: %s: %s\n", PathOut(fields[1]).c_str(), Utf16ToUtf8(fields[2]).c_str());
+        std::printf("not converted: %s: %s\n", PathOut(ResultField(fields[1])).c_str(),
+                    U8(ResultField(fields[2])).c_str());
       } else if (fields.size() == 3 && fields[0] == u"skipped" && verbose) {
-        std::printf("skipped: %s: %s\n", PathOut(fields[1]).c_str(), Utf16ToUtf8(fields[2]).c_str());
+        std::printf("skipped: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
       } else if (fields.size() == 2 && fields[0] == u"error") {
         scanError = true;
       }

@@ -85,9 +85,27 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     if (!out) return zcom::E_POINTER;
     const RunResult& run = Global().lastRun;
     std::u16string text;
+    // A field holds no tab or line break of its own: a path may (a name can hold any byte but
+    // "/"), so "\", TAB, LF and CR are written as "\\", "\t", "\n" and "\r", and every line
+    // still reads as its own fields.
+    auto field = [&](std::u16string_view value) {
+      for (char16_t c : value) {
+        switch (c) {
+          case u'\\': text += u"\\\\"; break;
+          case u'\t': text += u"\\t"; break;
+          case u'\n': text += u"\\n"; break;
+          case u'\r': text += u"\\r"; break;
+          default: text += c;
+        }
+      }
+    };
     auto line = [&](std::u16string_view a, std::u16string_view b, std::string_view c = {}) {
-      text.append(a).append(u"\t").append(b);
-      if (!c.empty()) text.append(u"\t").append(zcom::Utf8ToUtf16(c));
+      text.append(a).append(u"\t");
+      field(b);
+      if (!c.empty()) {
+        text.append(u"\t");
+        field(zcom::Utf8ToUtf16(c));
+      }
       text += u'\n';
     };
     auto number = [](int n) { return zcom::Utf8ToUtf16(std::to_string(n)); };

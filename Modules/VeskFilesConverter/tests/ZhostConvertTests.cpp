@@ -106,4 +106,20 @@ TEST_F(ZhostConvert, UnderAFileSizeLimitTheFileFailsAloneWithItsReason) {
   EXPECT_EQ(EntryCount("site"), 2) << "no temporary left behind";
 }
 
+TEST_F(ZhostConvert, ANameHoldingLineBreaksTabsOrBidiMarksNeitherHidesAFailureNorShowsRaw) {
+  // A name may hold any byte but "/": here one that reads like further result lines, a backslash
+  // and a right-to-left isolate (U+2067), on a read-only file that cannot be converted.
+  const std::string name = "evil\nfailed\t0\nx\\y\xE2\x81\xA7.txt";
+  std::string locked = Write("site/" + name, "a\r\n");
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  std::string ok = Write("site/ok.txt", "b\r\n");
+  HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const std::string shown = Path("site") + "/evil\\x0Afailed\\x090\\x0Ax\\\\y\\u2067.txt";
+  EXPECT_NE(r.out.find("not converted: " + shown + ": permission denied\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xE2\x81\xA7"), std::string::npos) << "the isolate is printed as an escape";
+  EXPECT_EQ(Read(locked), "a\r\n");
+  EXPECT_EQ(Read(ok), "b\n");
+}
+
 }  // namespace
