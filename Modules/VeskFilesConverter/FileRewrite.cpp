@@ -4,6 +4,7 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,6 +79,63 @@ int OpenBeneath(int root, const std::string& rel) {
   return cur;
 }
 
+// The extended-attribute names of a file, each ending with a NUL (empty where the file system
+// keeps none): 0 or the errno.
+int AttributeNames(int fd, std::string* names) {
+  for (;;) {
+    ssize_t n = ::flistxattr(fd, nullptr, 0);
+    if (n < 0) return errno == ENOTSUP ? (names->clear(), 0) : errno;
+    names->resize(static_cast<std::size_t>(n));
+    if (n == 0) return 0;
+    n = ::flistxattr(fd, names->data(), names->size());
+    if (n >= 0) {
+      names->resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;  // ERANGE: the list grew meanwhile
+  }
+}
+
+int AttributeValue(int fd, const char* name, std::string* value) {
+  for (;;) {
+    ssize_t n = ::fgetxattr(fd, name, nullptr, 0);
+    if (n < 0) return errno;
+    value->resize(static_cast<std::size_t>(n));
+    if (n == 0) return 0;
+    n = ::fgetxattr(fd, name, value->data(), value->size());
+    if (n >= 0) {
+      value->resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// Gives the new file the original's extended attributes: its access list (a rewrite without it
+// would hand the list's mask to the owning group and take their rights from the users it names),
+// labels and the user's own notes. An access list the new file got from its folder's default
+// list, which the original does not have, is removed. 0 or the errno.
+int CopyAttributes(int from, int to) {
+  std::string have, given, value, current;
+  if (int e = AttributeNames(from, &have)) return e;
+  if (int e = AttributeNames(to, &given)) return e;
+  for (const char* name = have.c_str(); name < have.c_str() + have.size(); name += std::strlen(name) + 1) {
+    if (int e = AttributeValue(from, name, &value)) {
+      if (e == ENODATA) continue;  // removed meanwhile
+      return e;
+    }
+    // One the system gave the new file already (a security label) needs no privilege to keep.
+    if (AttributeValue(to, name, &current) == 0 && current == value) continue;
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0) return errno;
+  }
+  for (const char* name = given.c_str(); name < given.c_str() + given.size(); name += std::strlen(name) + 1) {
+    if (std::string_view(name) != "system.posix_acl_access") continue;
+    if (AttributeValue(from, name, &value) == ENODATA && ::fremovexattr(to, name) != 0 && errno != ENODATA)
+      return errno;
+  }
+  return 0;
+}
+
 // Writes the converted output into the temporary file.
 class FileSink : public OutputSink {
  public:
@@ -134,6 +192,7 @@ std::string ReasonText(Reason reason, int error) {
     case Reason::OutsideFolder: return "outside the folder or through a symbolic link";
     case Reason::NotRepresentable: return "name not representable";
     case Reason::NotRegularFile: return "not a regular file";
+    case Reason::AttributesNotKept: return "extended attributes cannot be kept";
     case Reason::System: break;
   }
   switch (error) {
@@ -392,6 +451,8 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     return r;
   }
   if (!convert.Finish()) return fail(Reason::System, sink.Error());
+  // After the data: a write by this process would drop file capabilities again.
+  if (int e = CopyAttributes(in.fd, out.Fd())) return fail(Reason::AttributesNotKept, e);
   {
     std::function<void(const std::string&)> hook;
     {

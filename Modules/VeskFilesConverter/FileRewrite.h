@@ -1,7 +1,8 @@
 // Reading, checking and rewriting one file. A rewrite goes to an unnamed temporary file in the same
 // folder (zcontrols::fs::AtomicFile), which is renamed over the original with the original's
-// permission bits, owner and group, and only when the path still holds the very file that was read:
-// a failure at any step leaves the original as it was and no temporary behind.
+// permission bits, owner, group and extended attributes, and only when the path still holds the
+// very file that was read: a failure at any step leaves the original as it was and no temporary
+// behind.
 //
 // Confinement: once SetRoot has named the chosen folder, every path must lie below it and is
 // reached from it without following any symbolic link (not in the folders on the way, not in the
@@ -54,13 +55,15 @@ enum class Outcome {
 // Why a file was not converted.
 enum class Reason {
   None,
-  System,            // `error` holds the errno (permission denied, disk full, file too large...)
-  Changed,           // the file was replaced or written to while it was being converted
-  HardLinks,         // the file has other hard links, which a rewrite would split from it
-  OwnerNotKept,      // the rewritten file could not be given the original's owner and group
-  OutsideFolder,     // the path leaves the chosen folder or passes through a symbolic link
-  NotRepresentable,  // the name cannot be turned back into the bytes of a file name
-  NotRegularFile,    // a pipe, socket or device now stands where the file was
+  System,             // `error` holds the errno (permission denied, disk full, file too large...)
+  Changed,            // the file was replaced or written to while it was being converted
+  HardLinks,          // the file has other hard links, which a rewrite would split from it
+  OwnerNotKept,       // the rewritten file could not be given the original's owner and group
+  OutsideFolder,      // the path leaves the chosen folder or passes through a symbolic link
+  NotRepresentable,   // the name cannot be turned back into the bytes of a file name
+  NotRegularFile,     // a pipe, socket or device now stands where the file was
+  AttributesNotKept,  // the rewritten file could not be given the original's extended attributes
+                      // (access list, security label, file capabilities)
 };
 
 struct FileOutcome {
@@ -96,8 +99,8 @@ class FileConverter {
   // Reads the file once, in pieces, converting as it goes into the temporary file, and detects
   // its format again on the way: only a text that needs a change for `target` replaces the
   // original. Left alone and reported as failed: a read-only file (no write permission bit), a
-  // file with other hard links, a file whose owner and group cannot be kept, and a file that is
-  // no longer the one read when the rename comes.
+  // file with other hard links, a file whose owner and group or extended attributes cannot be
+  // kept, and a file that is no longer the one read when the rename comes.
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
   // conversion starts, but only while the file is still the one the scan read (device, inode,
   // size, modification time); otherwise the file is judged afresh. Either way the format comes

@@ -3,9 +3,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "FileRewrite.h"
@@ -280,6 +282,76 @@ TEST_F(ConverterFile, SetIdBitsSurviveARewriteByTheirUnprivilegedOwner) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Read(p), "a\nb\n");
   EXPECT_EQ(Stat(p).st_mode & 07777, 06755u);
+}
+
+// A POSIX access list in its extended-attribute form: the owner rw, `user` rw, the owning group r,
+// mask rw, others r (as "setfacl -m u:USER:rw" on a file of mode 0644 makes it).
+std::string AccessList(std::uint32_t user) {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const Entry entries[] = {{1, 6, ~0u}, {2, 6, user}, {4, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+  std::string v(4, '\0');
+  v[0] = 2;  // version 2, little-endian like every field
+  for (const Entry& e : entries) {
+    char b[8];
+    for (int i = 0; i < 2; ++i)
+      b[i] = static_cast<char>(e.tag >> (8 * i)), b[2 + i] = static_cast<char>(e.perm >> (8 * i));
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<char>(e.id >> (8 * i));
+    v.append(b, 8);
+  }
+  return v;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  char buf[256];
+  ssize_t n = ::lgetxattr(path.c_str(), name, buf, sizeof buf);
+  return n < 0 ? "(none)" : std::string(buf, static_cast<std::size_t>(n));
+}
+
+TEST_F(ConverterFile, ExtendedAttributesAndTheAccessListAreKept) {
+  std::string p = Write("shared.txt", "a\r\nb\r\n");
+  const std::string acl = AccessList(65534);
+  if (::setxattr(p.c_str(), "user.note", "keep me", 7, 0) != 0 ||
+      ::setxattr(p.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes or access lists here: " << std::strerror(errno);
+  ASSERT_EQ(Stat(p).st_mode & 0777, 0664u);  // the group bits show the list's mask
+  // A file without a list in a folder whose default list a new file would inherit.
+  std::string plain = Write("inherit/plain.txt", "c\r\n");
+  ASSERT_EQ(::setxattr(Path("inherit").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+
+  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(Read(p), "a\nb\n");
+  EXPECT_EQ(Attribute(p, "user.note"), "keep me");
+  EXPECT_EQ(Attribute(p, "system.posix_acl_access"), acl) << "the owning group must not gain the mask's rights";
+  EXPECT_EQ(Stat(p).st_mode & 0777, 0664u);
+
+  EXPECT_EQ(files.Convert(plain, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(Read(plain), "c\n");
+  EXPECT_EQ(Attribute(plain, "system.posix_acl_access"), "(none)") << "no list the original did not have";
+  EXPECT_EQ(Stat(plain).st_mode & 0777, 0644u);
+}
+
+TEST_F(ConverterFile, AFileWhoseCapabilitiesCannotBeKeptIsLeftAlone) {
+  // File capabilities need a privilege to set: their owner without it cannot keep them on a new file.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a second user: run as root to check it";
+  std::string p = Write("tool", "a\r\nb\r\n");
+  ASSERT_EQ(::chown(root_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  const char caps[20] = {0, 0, 0, 2, 0, 4};  // revision 2, permitted: bind to low ports
+  if (::setxattr(p.c_str(), "security.capability", caps, sizeof caps, 0) != 0)
+    GTEST_SKIP() << "no file capabilities here: " << std::strerror(errno);
+  int status = InChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
+    FileConverter mine(false);
+    FileOutcome r = mine.Convert(p, kUnix);
+    return r.outcome == Outcome::Failed && r.reason == Reason::AttributesNotKept ? 0 : 20 + static_cast<int>(r.reason);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Read(p), "a\r\nb\r\n");
+  EXPECT_EQ(Attribute(p, "security.capability"), std::string(caps, sizeof caps));
+  EXPECT_EQ(EntryCount(), 1);
 }
 
 TEST_F(ConverterFile, AFileSizeLimitFailsTheFileWithoutATemporary) {
