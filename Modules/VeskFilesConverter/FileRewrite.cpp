@@ -401,6 +401,22 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
                                                   : Outcome::Unchanged;
     return r;
   };
+  if (fresh && !whole && scan.Info().isText && !scan.Info().NeedsChange(target)) {
+    // Nothing in the first piece needs a change: look further before writing anything, so that a
+    // file needing none (a long text without any line end) is never copied, nor reported failed
+    // for want of room for a copy. Once a change shows, the conversion starts from the beginning.
+    while (!whole && scan.Info().isText && !scan.Info().NeedsChange(target)) {
+      if (!readPiece()) return fail(Reason::System, r.error);
+      scan.Feed(std::string_view(data_.get(), n));
+    }
+    if (scan.Info().NeedsChange(target)) {
+      if (::lseek(in.fd, 0, SEEK_SET) != 0) return fail(Reason::System, errno);
+      done = 0;
+      if (!readPiece()) return fail(Reason::System, r.error);
+      scan = LineEndScanner();
+      scan.Feed(std::string_view(data_.get(), n));
+    }
+  }
   if (!scan.Info().isText || (fresh && whole && !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);
 
   // Files that must stay as they are, even for a user allowed to replace them: one marked

@@ -528,4 +528,37 @@ TEST_F(ConverterFile, ACrLfSplitBetweenTwoPiecesStaysOneLineEnd) {
   }
 }
 
+TEST_F(ConverterFile, ALongFileNeedingNoChangeIsNeverCopied) {
+  // Listed as DOS for want of any line end, or with its first line end pieces away: nothing is
+  // written until a change shows, so a full disk fails only a file that needs one.
+  const std::size_t piece = 1u << 18;
+  std::string noEnd(3 * piece + 10, 'x');
+  std::string lateEnd = noEnd;
+  lateEnd.replace(2 * piece + 5, 2, "\r\n");
+  lateEnd.back() = '\r';
+  int writes = 0;
+  hooks::SetWriteFault([&](const std::string&, std::uint64_t) { return ++writes, ENOSPC; });
+  for (std::int32_t target : {kUnix, kMac}) {
+    for (bool withKnowledge : {false, true}) {
+      std::string p = Write("one-line.html", noEnd);
+      KnownFile known = Known(files, p);
+      writes = 0;
+      FileOutcome r = files.Convert(p, target, {}, withKnowledge ? &known : nullptr);
+      EXPECT_EQ(r.outcome, Outcome::Unchanged)
+          << target << " " << withKnowledge << " " << ReasonText(r.reason, r.error);
+      EXPECT_EQ(writes, 0);
+      EXPECT_EQ(Read(p), noEnd);
+    }
+  }
+  hooks::SetWriteFault({});
+  std::string lateLf = noEnd;
+  lateLf[2 * piece + 5] = '\n';
+  for (auto [target, text] : {std::pair{kUnix, lateEnd}, std::pair{kMac, lateEnd}, std::pair{kDos, lateLf}}) {
+    std::string p = Write("late.txt", text);
+    EXPECT_EQ(files.Convert(p, target).outcome, Outcome::Converted) << target;
+    EXPECT_EQ(Read(p), ConvertLineEnds(text, target)) << target;
+    EXPECT_EQ(EntryCount(), 2);
+  }
+}
+
 }  // namespace
