@@ -9,8 +9,10 @@
 // presses its Create. Last the user presses Create and saves the channel file as FILE. Every
 // message shown is printed. Exit status 0 only when the file was written, 1 otherwise, 2 for bad
 // arguments.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,18 @@ class ChannelUser : public zforms::Driver {
   int saveAsked_ = 0;
 };
 
+// Whether `path` names something below `folder`, both taken from the current folder, with "." and
+// ".." resolved and the symbolic links that exist followed.
+bool InsideFolder(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  const fs::path dir = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) return true;  // nothing sure to say
+  auto [d, f] = std::mismatch(dir.begin(), dir.end(), file.begin(), file.end());
+  return d == dir.end() && f != file.end();
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: zhost channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick "
@@ -328,6 +342,10 @@ int RunChannel(const std::vector<std::string>& args) {
   }
   bool written = false;
   if (Failed(result.ToBool(&written)) || !written) {
+    // The library's message gives no reason; a file named outside the site folder is the usual one.
+    if (!out.empty() && !InsideFolder(out, base))
+      std::fprintf(stderr, "zhost channel: %s is not inside the site folder %s\n",
+                   Escape(PathArgument(out, true)).c_str(), Escape(PathArgument(base, true)).c_str());
     std::fprintf(stderr, "zhost channel: no channel file was written\n");
     return 1;
   }

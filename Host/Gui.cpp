@@ -1,6 +1,10 @@
 #include "Gui.h"
 
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "QtDriver.h"
 
@@ -9,6 +13,35 @@ namespace zhost {
 namespace {
 bool g_gui = false;
 std::unique_ptr<zqt::Application> g_app;
+
+// What Qt says while the application starts is held back: when the window system cannot be
+// reached (a DISPLAY whose server is gone, a platform name that does not exist) Qt ends the process
+// after several lines of its own; zhost says it in one line and exits 2 instead.
+struct HeldMessage {
+  QtMsgType type;
+  std::string category;
+  QString text;
+};
+std::vector<HeldMessage> g_held;
+
+void HoldDuringStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  const std::string category = context.category ? context.category : "";
+  if (type != QtFatalMsg) {
+    g_held.push_back({type, category, text});
+    return;
+  }
+  // The platform plugin's first complaint names the cause ("could not connect to display :9").
+  QString why = text;
+  for (const HeldMessage& m : g_held)
+    if (m.category.rfind("qt.qpa", 0) == 0) {
+      why = m.text;
+      break;
+    }
+  why = why.section(QLatin1Char('\n'), 0, 0).trimmed();
+  std::fprintf(stderr, "zhost: --gui cannot open the display (%s)\n", why.toLocal8Bit().constData());
+  std::fflush(stderr);
+  std::_Exit(2);
+}
 }  // namespace
 
 bool GuiRequested() { return g_gui; }
@@ -18,7 +51,18 @@ bool StartGui() {
     std::fprintf(stderr, "zhost: --gui needs a display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is not set)\n");
     return false;
   }
+  QtMessageHandler previous = qInstallMessageHandler(HoldDuringStart);
   g_app = std::make_unique<zqt::Application>();
+  qInstallMessageHandler(previous);
+  // Started: what Qt said on the way goes out as it would have.
+  for (const HeldMessage& m : g_held) {
+    const QMessageLogContext context(nullptr, 0, nullptr, m.category.empty() ? nullptr : m.category.c_str());
+    if (previous)
+      previous(m.type, context, m.text);
+    else
+      std::fprintf(stderr, "%s\n", m.text.toLocal8Bit().constData());
+  }
+  g_held.clear();
   g_gui = true;
   return true;
 }

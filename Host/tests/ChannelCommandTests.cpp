@@ -103,6 +103,14 @@ TEST_F(ZhostChannel, AFileOutsideTheSiteIsAWriteError) {
   EXPECT_EQ(r.exitCode, 1) << r;
   EXPECT_EQ(r.out, "[message] Zelmar Vesk.Channel-IE Wizard: The channel file could not be written.\n");
   EXPECT_FALSE(fs::exists(outside));
+  // The library's message gives no reason; zhost names it.
+  EXPECT_EQ(r.err, "zhost channel: " + outside.string() + " is not inside the site folder " + site.string() +
+                       "\nzhost channel: no channel file was written\n");
+  // A file inside that cannot be written gets no such reason.
+  fs::create_directories(site / "taken.cdf");
+  Outcome inside = Channel("R", site / "taken.cdf", {});
+  EXPECT_EQ(inside.exitCode, 1) << inside;
+  EXPECT_EQ(inside.err, "zhost channel: no channel file was written\n");
 }
 
 TEST_F(ZhostChannel, RelativePathsAreTakenFromTheCurrentFolder) {

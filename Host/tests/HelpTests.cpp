@@ -1,6 +1,8 @@
 // zhost help, and what it says about commands it does not know.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "ZhostRunner.h"
 
 namespace zhost::test {
@@ -51,6 +53,25 @@ TEST_F(ZhostTest, GuiWithoutADisplayIsOneLineAndExitTwo) {
   Outcome tree = Run({"tree", "--gui"});
   EXPECT_EQ(tree.exitCode, 2) << tree;
   EXPECT_EQ(tree.err, "zhost: 'tree' shows no windows; --gui does not apply\n");
+}
+
+TEST_F(ZhostTest, GuiWithADisplayThatCannotBeReachedIsOneLineAndExitTwo) {
+  // A DISPLAY whose server is gone (a stale one from an old session) and a platform name that
+  // does not exist: Qt cannot start; zhost says so in one line and converts nothing.
+  Register();
+  const std::filesystem::path site = Dir() / "site";
+  WriteFile(site / "page.html", "a\r\nb\r\n");
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"DISPLAY", "/nonexistent/zhost-test-display:0"}, {"QT_QPA_PLATFORM", "zhost-test-none"}}) {
+    for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) Program().UnsetEnv(unset);
+    Program().SetEnv(name, value);
+    Outcome r = Run({"convert", site.string(), "--to", "unix", "--gui"});
+    EXPECT_EQ(r.exitCode, 2) << name << r;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_THAT(r.err, ::testing::StartsWith("zhost: --gui cannot open the display (")) << name;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << name << r;
+    EXPECT_EQ(ReadFile(site / "page.html"), "a\r\nb\r\n") << name;
+  }
 }
 
 }  // namespace

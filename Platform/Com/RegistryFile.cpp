@@ -137,11 +137,15 @@ HRESULT WriteAll(const std::vector<Entry>& entries, std::string* why) {
   const fs::path folder = FolderOf(path);
   HRESULT hr = CheckFolder(folder, true, why);
   if (Failed(hr)) return hr;
+  // A new file is readable by all; a rewritten one keeps the permission bits its owner gave it
+  // (a private 0600 registry stays private), never with write rights for others.
+  mode_t mode = 0644;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return *why = "the registry " + path + " is a folder, not a file", E_ACCESSDENIED;
     if (!S_ISREG(st.st_mode))
       return *why = "the registry " + path + " is not a regular file; refusing to replace it", E_ACCESSDENIED;
+    mode = st.st_mode & 0755;
   }
   std::string text;
   for (const auto& e : entries) text += e.progId + '\t' + e.clsid.ToString() + '\t' + e.libraryPath + '\n';
@@ -156,7 +160,7 @@ HRESULT WriteAll(const std::vector<Entry>& entries, std::string* why) {
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
-  bool ok = WriteWhole(fd, text) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+  bool ok = WriteWhole(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   int error = errno;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {

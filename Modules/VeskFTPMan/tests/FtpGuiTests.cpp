@@ -9,6 +9,7 @@
 
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
+#include "FtpRules.h"
 #include "Ftp/tests/FtpServerFixture.h"
 #include "SingleClientSupport.h"
 #include "ModFtpManager.h"
@@ -108,10 +109,19 @@ TEST_F(FtpGui, EveryWindowIsLaidOutInBothLanguages) {
       nodes.Add(Variant(u"Root"), Variant(std::int32_t{zc::tvwChild}), Variant::Missing(), Variant(folder),
                 Variant(u"Closed"));
     root.SetExpanded(true);
-    for (const char16_t* file : {u"index.html", u"notes.txt", u"logo.gif"}) {
-      zc::ListItem& row = w.RemoteSystemFiles->ListItems().Add(-1, u"", file, Variant(), Variant(u"HtmlFile"));
-      row.SetSubItems(1, u"text/html");
-      row.SetSubItems(2, u"1024");
+    // Each file as the window lists it: its type, the picture of that type and its size.
+    struct Shown {
+      const char16_t* name;
+      const char16_t* type;
+      const char16_t* size;
+    };
+    for (const Shown& file : {Shown{u"index.html", u"text/html", u"1024"}, Shown{u"notes.txt", u"text/plain", u"10"},
+                              Shown{u"logo.gif", u"image/gif", u"2315"}}) {
+      const std::u16string_view name = file.name;
+      zc::ListItem& row = w.RemoteSystemFiles->ListItems().Add(
+          -1, u"", file.name, Variant(), Variant(FileIconKey(file.type, name.substr(name.rfind(u'.')))));
+      row.SetSubItems(1, file.type);
+      row.SetSubItems(2, file.size);
     }
     w.cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + U(server.HostPort()));
     Check(w, "ftp-frmFTPClient-" + lang);

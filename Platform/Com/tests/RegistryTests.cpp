@@ -225,6 +225,22 @@ TEST_F(RegistryTest, FoldersAndUnwritablePlaces) {
 
 // Registering replaces every entry of the same ProgID (any case) or class id, wherever it stands;
 // damaged lines are reported and skipped.
+TEST_F(RegistryTest, ARewriteKeepsTheFilesPermissions) {
+  // A new registry is readable by all; one its owner made private (or read-only) stays so after
+  // every register and unregister.
+  ASSERT_EQ(registry::Write(kEntry), S_OK);
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  for (fs::perms chosen : {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_read}) {
+    fs::permissions(path_, chosen);
+    ASSERT_EQ(registry::RegisterLibrary(ZCOM_SAMPLE_LIB), S_OK);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, chosen);
+    ASSERT_EQ(registry::UnregisterLibrary(ZCOM_SAMPLE_LIB), S_OK);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, chosen);
+  }
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(RegistryTest, WriteReplacesStaleEntriesAndReportsDamagedLines) {
   {
     std::ofstream out(path_);
