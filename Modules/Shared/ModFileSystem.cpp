@@ -1,5 +1,6 @@
 #include "ModFileSystem.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,20 @@ std::u16string FileDateText(const zc::fs::FileTime& time) {
 
 std::u16string FileSizeText(std::uint64_t bytes) {
   return zc::FormatGroupedNumber(static_cast<double>(bytes) / 1000.0 + 0.5) + u" Ko";
+}
+
+bool LiesReallyInside(const std::u16string& path, const std::u16string& folder) {
+  char* realPath = ::realpath(zcom::Utf16ToUtf8Lossless(path).c_str(), nullptr);
+  char* realFolder = ::realpath(zcom::Utf16ToUtf8Lossless(folder).c_str(), nullptr);
+  bool inside = false;
+  if (realPath && realFolder) {
+    std::string p(realPath), f(realFolder);
+    if (f.size() > 1) f += '/';
+    inside = (p + '/').compare(0, f.size(), f) == 0;
+  }
+  std::free(realPath);
+  std::free(realFolder);
+  return inside;
 }
 
 }  // namespace zelmar::shared

@@ -34,4 +34,9 @@ std::u16string FileDateText(const zcontrols::fs::FileTime& time);
 // bytes / 1000 + 0.5, formatted "#,###,###", then " Ko" (0 bytes give "1 Ko").
 std::u16string FileSizeText(std::uint64_t bytes);
 
+// True when `path`, with every symbolic link on the way resolved, is `folder` or lies below it,
+// with every link of `folder` resolved too. The names may agree while a link leads elsewhere; a
+// path that does not exist is not inside.
+bool LiesReallyInside(const std::u16string& path, const std::u16string& folder);
+
 }  // namespace zelmar::shared

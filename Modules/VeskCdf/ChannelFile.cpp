@@ -9,6 +9,7 @@
 #include "FrmChannels.h"
 #include "ModCdf.h"
 #include "ModConvert.h"
+#include "Shared/ModFileSystem.h"
 
 namespace zelmar::channel {
 
@@ -39,23 +40,11 @@ ChannelDescription ReadChannelDialog(FrmChannels& d) {
 
 namespace {
 
-// The names may agree while a symbolic link on the way leads elsewhere: the folder that will hold
-// the file, with every link resolved, must lie in the site folder with every link resolved.
+// The folder that will hold the file, with every link resolved, must lie in the site folder.
 bool FolderReallyInside(const std::u16string& path, const std::u16string& baseFolder) {
-  std::string file = zcom::Utf16ToUtf8Lossless(path);
-  std::size_t slash = file.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  char* realFolder = ::realpath(folder.c_str(), nullptr);
-  char* realBase = ::realpath(zcom::Utf16ToUtf8Lossless(baseFolder).c_str(), nullptr);
-  bool inside = false;
-  if (realFolder && realBase) {
-    std::string f(realFolder), b(realBase);
-    if (b.size() > 1) b += '/';
-    inside = (f + '/').compare(0, b.size(), b) == 0;
-  }
-  std::free(realFolder);
-  std::free(realBase);
-  return inside;
+  const std::size_t slash = path.rfind(u'/');
+  const std::u16string folder = slash == std::u16string::npos ? u"." : slash == 0 ? u"/" : path.substr(0, slash);
+  return zelmar::shared::LiesReallyInside(folder, baseFolder);
 }
 
 }  // namespace

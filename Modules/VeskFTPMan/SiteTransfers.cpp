@@ -5,6 +5,7 @@
 #include "FrmSiteManager.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
+#include "Shared/ModFileSystem.h"
 #include "SiteRules.h"
 
 namespace zelmar::ftp {
@@ -56,6 +57,10 @@ void FrmSiteManager::dmUploadFiles() {
   try {
     for (const auto& name : names) {
       const std::u16string local = folder + name;
+      // What the site folder lists is what may leave it: not a file a symbolic link leads to elsewhere.
+      if (!shared::LiesReallyInside(local, iFTPBase))
+        throw zcom::ComError(zftp::kErrLocalFile, "The local file \"" + zcom::Utf16ToUtf8(local) +
+                                                      "\" is not sent: it lies outside the site folder.");
       if (autoMode_) ftp.SetBinaryTransfer(!IsASCIIFile(name));  // text mode sends text content only
       ftp.SetLocalFile(local);
       ftp.SetRemoteFile(name);

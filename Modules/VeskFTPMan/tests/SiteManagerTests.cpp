@@ -314,6 +314,29 @@ TEST_F(SiteManagerSession, TextTypedFilesThatAreNotTextGoInBinary) {
   EXPECT_EQ(zftp::test::ReadFile(server.Root() / "lone.txt"), "a\rb\n");
 }
 
+// A symbolic link in the site folder may name another file of the site, not one outside it: that
+// file is not sent, the log says why, and the files after it wait for another upload.
+TEST_F(SiteManagerSession, AFileLinkedFromOutsideTheSiteFolderIsNotSent) {
+  zftp::test::WriteFile(server.LocalDir() / "private" / "secret.txt", "secret\n");
+  zftp::test::WriteFile(site / "t" / "a.txt", "a\n");
+  fs::create_symlink("a.txt", site / "t" / "b-inside.txt");
+  fs::create_symlink(server.LocalDir() / "private" / "secret.txt", site / "t" / "c-secret.txt");
+  zftp::test::WriteFile(site / "t" / "d.txt", "d\n");
+  auto d = Manager(server.Settings().password);
+  Session(d.Get(), [&](FrmSiteManager& w) {
+    OpenLocal(w, u"t");
+    SelectLocal(w, {u"b-inside.txt", u"c-secret.txt", u"d.txt"});
+    EXPECT_TRUE(user.Click(*w.ToRemote));
+    const auto lines = Log(w);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(u"c-secret.txt\" is not sent: it lies outside the site folder."), std::u16string::npos)
+        << zcom::Utf16ToUtf8(lines.back());
+    EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+  });
+  EXPECT_EQ(zftp::test::ReadFile(server.Root() / "b-inside.txt"), "a\n");
+  EXPECT_EQ(zftp::test::Entries(server.Root()), (std::vector<std::string>{"b-inside.txt", "pub", "top.html"}));
+}
+
 TEST_F(SiteManagerSession, UploadWithNothingSelectedOnlyRelists) {
   auto d = Manager(server.Settings().password);
   Session(d.Get(), [&](FrmSiteManager& w) {
