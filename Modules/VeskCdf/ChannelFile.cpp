@@ -1,7 +1,5 @@
 #include "ChannelFile.h"
 
-#include <cstdlib>
-
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "DayCount.h"

@@ -14,6 +14,7 @@
 #include "Controls/ListView.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
+#include "ShownForm.h"
 
 namespace {
 namespace zc = zcontrols;
@@ -70,21 +71,8 @@ class MenusAndList : public zforms::Form {
   }
 };
 
-class MenuAndSelectionTest : public ::testing::Test {
+class MenuAndSelectionTest : public zqt::testing::ShownFormTest<MenusAndList> {
  protected:
-  void SetUp() override {
-    form = std::make_shared<MenusAndList>();
-    form->RaiseInitialize();
-    form->Show();
-    driver.Flush();
-    window = driver.WindowOf(*form);
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-  }
-  void TearDown() override {
-    if (form->IsLoaded()) form->Unload();
-  }
-
   // The menu-bar entry showing `text`, searched through every menu and submenu.
   QAction* MenuAction(const QString& text) {
     std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
@@ -112,9 +100,6 @@ class MenuAndSelectionTest : public ::testing::Test {
     return s;
   }
 
-  zqt::QtDriver driver;
-  std::shared_ptr<MenusAndList> form;
-  QWidget* window = nullptr;
 };
 
 TEST_F(MenuAndSelectionTest, MenuItemsShowWhatTheCodeSetsAtOnce) {

@@ -34,6 +34,7 @@
 #include "Controls/UpDown.h"
 #include "Forms/Form.h"
 #include "RealUser.h"
+#include "ShownForm.h"
 #include "WindowCheck.h"
 
 namespace {
@@ -150,31 +151,16 @@ class AllKinds : public zforms::Form {
   }
 };
 
-class QtDriverTest : public ::testing::Test {
+class QtDriverTest : public zqt::testing::ShownFormTest<AllKinds> {
  protected:
-  void SetUp() override {
-    form = std::make_shared<AllKinds>();
-    form->RaiseInitialize();
-    form->Show();
-    driver.Flush();
-    window = driver.WindowOf(*form);
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-  }
   void TearDown() override {
-    if (form->IsLoaded()) {
-      form->refuseClose = false;
-      form->Unload();
-    }
+    form->refuseClose = false;
+    ShownFormTest::TearDown();
   }
   template <class W>
   W* Widget(const void* c) {
     return qobject_cast<W*>(driver.WidgetOf(c));
   }
-
-  zqt::QtDriver driver;
-  std::shared_ptr<AllKinds> form;
-  QWidget* window = nullptr;
 };
 
 TEST_F(QtDriverTest, EveryControlHasItsWidgetLaidOutInsideTheWindow) {

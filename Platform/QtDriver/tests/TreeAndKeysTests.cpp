@@ -17,6 +17,7 @@
 #include "Controls/TreeView.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
+#include "ShownForm.h"
 
 namespace {
 namespace zc = zcontrols;
@@ -47,20 +48,15 @@ class TreeAndList : public zforms::Form {
   std::vector<std::u16string> events;
 };
 
-class TreeAndKeysTest : public ::testing::Test {
+class TreeAndKeysTest : public zqt::testing::ShownFormTest<TreeAndList> {
  protected:
   void SetUp() override {
-    form = std::make_shared<TreeAndList>();
-    form->Show();
-    driver.Flush();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(driver.WindowOf(*form)));
+    ShownFormTest::SetUp();
+    if (HasFatalFailure()) return;
     view = qobject_cast<QTreeView*>(driver.WidgetOf(form->tree.Get()));
     list = qobject_cast<QTreeView*>(driver.WidgetOf(&*form->List));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(list, nullptr);
-  }
-  void TearDown() override {
-    if (form->IsLoaded()) form->Unload();
   }
   zc::Node& Add(const Variant& parent, const std::u16string& text) {
     return form->tree->Nodes().Add(
@@ -84,17 +80,19 @@ class TreeAndKeysTest : public ::testing::Test {
               ASSERT_EQ(view->isExpanded(at), nodes[i]->Expanded()) << at.data().toString().toStdString();
               walk(nodes[i]->DisplayedChildren(), at);
             }
-            if (nodes[i] == form->tree->SelectedItem()) EXPECT_EQ(view->selectionModel()->currentIndex(), at);
+            if (nodes[i] == form->tree->SelectedItem()) {
+              EXPECT_EQ(view->selectionModel()->currentIndex(), at);
+            }
           }
         };
     walk(form->tree->DisplayedTopLevel(), {});
     EXPECT_EQ(rows, form->tree->Nodes().Count());
-    if (!form->tree->SelectedItem()) EXPECT_FALSE(view->selectionModel()->currentIndex().isValid());
+    if (!form->tree->SelectedItem()) {
+      EXPECT_FALSE(view->selectionModel()->currentIndex().isValid());
+    }
   }
   QString Current(QTreeView* v) { return v->selectionModel()->currentIndex().data().toString(); }
 
-  zqt::QtDriver driver;
-  std::shared_ptr<TreeAndList> form;
   QTreeView* view = nullptr;
   QTreeView* list = nullptr;
 };
@@ -158,7 +156,9 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
       EXPECT_TRUE(std::equal(last.begin(), last.end(), form->events.end() - 3));
     }
     ASSERT_NE(form->tree->SelectedItem(), nullptr);
-    if (!c.selected.empty()) EXPECT_EQ(form->tree->SelectedItem()->Text(), c.selected);
+    if (!c.selected.empty()) {
+      EXPECT_EQ(form->tree->SelectedItem()->Text(), c.selected);
+    }
     EXPECT_EQ(Current(view), QString::fromStdU16String(form->tree->SelectedItem()->Text()));
   }
   // PageDown goes a page of rows down, brings the row into view, and PageUp comes back.
