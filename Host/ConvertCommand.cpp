@@ -1,9 +1,10 @@
 // zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--set FontName=NAME] [--verbose]
 // Calls ZelmarFiles.Converter's VerifyFormat with a built-in user that prints what each window
 // shows, presses Convert when there is something to convert, then closes; then prints each file
-// that could not be converted with the reason, from the conversion's LastResult (and, with
-// --verbose, each file the scan left out). Exit status 1 when a file could not be converted or
-// read, the folder is missing, or the call failed; 2 for bad arguments.
+// that could not be converted and each folder that could not be read with the reason, from the
+// conversion's LastResult (and, with --verbose, each file the scan left out). Exit status 1 when a
+// file could not be converted or read, a folder could not be read, the folder is missing, or the
+// call failed; 2 for bad arguments.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -185,8 +186,8 @@ int RunConvert(const std::vector<std::string>& args) {
   Variant last;
   HRESULT lastHr = GetProperty(conv.Get(), u"LastResult", &last);
   conv.Reset();
-  int notConverted = 0;
-  bool counted = false;  // the count comes from the first "failed N" line only
+  int notConverted = 0, unreadFolders = 0;
+  bool counted = false, foldersCounted = false;  // the counts come from the first "failed N" and "unread N" only
   bool scanError = false;
   if (Succeeded(lastHr)) {
     std::u16string text = last.ToText();
@@ -208,6 +209,11 @@ int RunConvert(const std::vector<std::string>& args) {
       } else if (fields.size() == 3 && fields[0] == u"failed") {
         std::printf("not converted: %s: %s\n", PathOut(ResultField(fields[1])).c_str(),
                     U8(ResultField(fields[2])).c_str());
+      } else if (fields.size() == 2 && fields[0] == u"unread" && !foldersCounted) {
+        unreadFolders = std::atoi(Utf16ToUtf8(fields[1]).c_str());
+        foldersCounted = true;
+      } else if (fields.size() == 3 && fields[0] == u"unread") {
+        std::printf("not read: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
       } else if (fields.size() == 3 && fields[0] == u"skipped" && verbose) {
         std::printf("skipped: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
       } else if (fields.size() == 2 && fields[0] == u"error") {
@@ -225,7 +231,7 @@ int RunConvert(const std::vector<std::string>& args) {
                  StatusText(lastHr));
     return 1;
   }
-  return notConverted > 0 || scanError ? 1 : 0;
+  return notConverted > 0 || unreadFolders > 0 || scanError ? 1 : 0;
 }
 
 }  // namespace

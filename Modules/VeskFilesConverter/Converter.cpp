@@ -72,7 +72,9 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
             frmConvert()->Show(zforms::vbModal);
             return zcom::S_OK;
           }
-          frmMessage2()->Label1->SetCaption(NothingToConvertMessage(Global().lastRun.NotConverted()));
+          const RunResult& run = Global().lastRun;
+          frmMessage2()->Label1->SetCaption(
+              NothingToConvertMessage(run.NotConverted(), static_cast<int>(run.unreadFolders.size())));
           frmMessage2()->Show(zforms::vbModal);
           frmConvert()->Unload();
           zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
@@ -112,7 +114,9 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     line(u"converted", number(run.converted));
     line(u"unchanged", number(run.unchanged));
     line(u"failed", number(run.NotConverted()));
+    line(u"unread", number(static_cast<int>(run.unreadFolders.size())));
     for (const auto& f : run.failures) line(u"failed", f.path, f.reason);
+    for (const auto& f : run.unreadFolders) line(u"unread", f.path, f.reason);
     for (const auto& f : run.skipped) line(u"skipped", f.path, f.reason);
     if (run.scanFailed) line(u"error", zcom::Utf8ToUtf16(run.scanError));
     return zcom::AllocInto(text, out);

@@ -15,8 +15,10 @@ struct IConverter : zcom::IDispatch {
   virtual zcom::HRESULT VerifyFormat(zcom::BSTR Folder, std::int32_t PlatForm) = 0;
   // What the thread's last VerifyFormat did, one line per item, fields separated by tabs:
   //   "converted\tN", "unchanged\tN", "failed\tN" (files not converted, unreadable ones included),
-  //   then "failed\tPATH\tREASON" for each such file and "skipped\tPATH\tREASON" for each file the
-  //   scan left out (unreadable, symbolic link, not text); "error\tTEXT" when the scan stopped.
+  //   "unread\tN" (folders that could not be read, whose contents were never seen), then
+  //   "failed\tPATH\tREASON" for each such file, "unread\tPATH/\tREASON" for each such folder and
+  //   "skipped\tPATH\tREASON" for each file (or unreadable folder) the scan left out (unreadable,
+  //   symbolic link, not text); "error\tTEXT" when the scan stopped.
   virtual zcom::HRESULT get_LastResult(zcom::BSTR* out) = 0;
 };
 

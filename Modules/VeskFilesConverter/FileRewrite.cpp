@@ -1,7 +1,9 @@
 #include "FileRewrite.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/openat2.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -136,6 +138,37 @@ int CopyAttributes(int from, int to) {
   return 0;
 }
 
+// The inode flags a rewrite carries over: those a file's owner may set (no dump, no access time,
+// synchronous, no copy-on-write, compression, ...) and data journalling, which needs a privilege.
+// The others belong to the file system (extents, inline data) or come from the folder (encryption).
+constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL |
+                           FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_DAX_FL;
+// Flags that keep a file from being replaced at all.
+constexpr int kFixedFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;
+
+// A file's inode flags; 0 where the file system keeps none. 0 or the errno.
+int InodeFlags(int fd, int* flags) {
+  *flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, flags) == 0) return 0;
+  *flags = 0;
+  return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS ? 0 : errno;
+}
+
+// Gives the new file the original's kept inode flags (and takes away those it got from its folder
+// that the original has not). Called while the new file is empty: no copy-on-write can only be
+// set then. 0, or the errno of flags that cannot be kept.
+int CopyFlags(int from, int to) {
+  int want = 0, have = 0;
+  if (int e = InodeFlags(from, &want)) return e;
+  if (int e = InodeFlags(to, &have)) return e;
+  want = (have & ~kKeptFlags) | (want & kKeptFlags);
+  if (want == have) return 0;
+  if (::ioctl(to, FS_IOC_SETFLAGS, &want) != 0) return errno;
+  // Some file systems ignore a flag they do not let this process set.
+  if (int e = InodeFlags(to, &have)) return e;
+  return (have & kKeptFlags) == (want & kKeptFlags) ? 0 : EPERM;
+}
+
 // Writes the converted output into the temporary file.
 class FileSink : public OutputSink {
  public:
@@ -189,6 +222,8 @@ std::string ReasonText(Reason reason, int error) {
     case Reason::Changed: return "changed during conversion";
     case Reason::HardLinks: return "has other hard links";
     case Reason::OwnerNotKept: return "owner cannot be kept";
+    case Reason::FlagsNotKept: return "inode flags cannot be kept";
+    case Reason::ChangedWhileReplaced: return "changed during conversion (it was replaced: the change may be lost)";
     case Reason::OutsideFolder: return "outside the folder or through a symbolic link";
     case Reason::NotRepresentable: return "name not representable";
     case Reason::NotRegularFile: return "not a regular file";
@@ -203,16 +238,15 @@ std::string ReasonText(Reason reason, int error) {
     case EFBIG: return "file too large";
     case ENOENT: return "no longer there";
     case EROFS: return "read-only file system";
+    case ENAMETOOLONG: return "path too long";
+    case EMFILE:
+    case ENFILE: return "too many open files";
     default: return ErrorText(error);
   }
 }
 
 FileConverter::FileConverter(bool durable)
-    : durable_(durable),
-      data_(new char[kPiece]),
-      out_(new char[LineEndConverter::BufferSize(kOutput)]),
-      euid_(::geteuid()),
-      egid_(::getegid()) {}
+    : durable_(durable), data_(new char[kPiece]), out_(new char[LineEndConverter::BufferSize(kOutput)]) {}
 
 FileConverter::~FileConverter() {
   if (folderFd_ >= 0) ::close(folderFd_);
@@ -420,8 +454,13 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   if (!scan.Info().isText || (fresh && whole && !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);
 
   // Files that must stay as they are, even for a user allowed to replace them: one marked
-  // read-only, and one with other hard links (a rewrite would split it from them).
-  Reason refuse = (st.st_mode & 0222) == 0 ? Reason::System : st.st_nlink > 1 ? Reason::HardLinks : Reason::None;
+  // read-only, one marked immutable or append-only (which no rename may replace), and one with
+  // other hard links (a rewrite would split it from them).
+  int flags = 0;
+  if (int e = InodeFlags(in.fd, &flags)) return fail(Reason::System, e);
+  Reason refuse = (st.st_mode & 0222) == 0 || (flags & kFixedFlags) != 0 ? Reason::System
+                  : st.st_nlink > 1                                      ? Reason::HardLinks
+                                                                         : Reason::None;
   if (refuse != Reason::None) {
     if (!fresh) scan.Feed(std::string_view(data_.get(), n));
     while (!whole && !scan.Settled()) {
@@ -431,19 +470,24 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     settle(Outcome::Failed);
     if (r.outcome == Outcome::Failed) {
       r.reason = refuse;
-      r.error = refuse == Reason::System ? EACCES : 0;
+      r.error = refuse != Reason::System ? 0 : (flags & kFixedFlags) != 0 ? EPERM : EACCES;
     }
     return r;
   }
 
   zcontrols::fs::AtomicFile out;
   if (int e = out.Open(dirFd, name, st.st_mode & 07777)) return fail(Reason::System, e);
-  if (st.st_uid != euid_ || st.st_gid != egid_) {
-    // The owner and group must be kept (changing the owner would hand the file to this user):
-    // when they cannot be, the file is left alone.
+  // The owner and group must be kept (a new file belongs to this user, and to this user's group or,
+  // in a set-group-ID folder, the folder's): when they cannot be, the file is left alone.
+  struct stat made {};
+  if (::fstat(out.Fd(), &made) != 0) return fail(Reason::System, errno);
+  if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
     if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
     if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) return fail(Reason::System, errno);  // chown clears set-id bits
+    if (::fstat(out.Fd(), &made) != 0) return fail(Reason::System, errno);
+    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
   }
+  if (int e = CopyFlags(in.fd, out.Fd())) return fail(Reason::FlagsNotKept, e);
   FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
   LineEndConverter convert(target, sink, out_.get(), kOutput);
   // Every piece is classified by the conversion itself, in the same pass over each byte.
@@ -488,6 +532,15 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
       there.st_nlink != st.st_nlink)
     return fail(Reason::Changed, 0);
   if (int e = out.Commit(durable_)) return fail(Reason::System, e);
+  // Between that look-up and the rename a write may still have landed in the original, which the
+  // rename has taken off its name: the original's descriptor tells. Its change time is no help here
+  // (the rename sets it), but a write changes its size or modification time, and the rename took
+  // its only link.
+  struct stat gone {};
+  if (::fstat(in.fd, &gone) != 0 || gone.st_size != there.st_size || gone.st_mtim.tv_sec != there.st_mtim.tv_sec ||
+      gone.st_mtim.tv_nsec != there.st_mtim.tv_nsec || gone.st_mode != there.st_mode || gone.st_uid != there.st_uid ||
+      gone.st_gid != there.st_gid || gone.st_nlink + 1 != there.st_nlink)
+    return fail(Reason::ChangedWhileReplaced, 0);
   r.outcome = Outcome::Converted;
   return r;
 }

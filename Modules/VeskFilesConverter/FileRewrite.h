@@ -1,8 +1,9 @@
 // Reading, checking and rewriting one file. A rewrite goes to an unnamed temporary file in the same
 // folder (zcontrols::fs::AtomicFile), which is renamed over the original with the original's
-// permission bits, owner, group and extended attributes, and only when the path still holds the
-// very file that was read: a failure at any step leaves the original as it was and no temporary
-// behind.
+// permission bits, owner, group, inode flags and extended attributes, and only when the path still
+// holds the very file that was read: a failure at any step leaves the original as it was and no
+// temporary behind. After the rename the original, still open, is looked at once more: a change
+// that came between the last check and the rename is reported, never taken for a conversion.
 //
 // Confinement: once SetRoot has named the chosen folder, every path must lie below it and is
 // reached from it without following any symbolic link (not in the folders on the way, not in the
@@ -49,21 +50,26 @@ enum class Outcome {
   Converted,  // rewritten with the target's line ends
   Unchanged,  // already at the target, no line end to change, or empty: not written
   NotText,    // holds a NUL byte or a wide byte-order mark: not written
-  Failed,     // could not be read or written (reason and error say why); the original is intact
+  Failed,     // could not be read or written (reason and error say why); the original is intact,
+              // except after Reason::ChangedWhileReplaced
 };
 
 // Why a file was not converted.
 enum class Reason {
   None,
-  System,             // `error` holds the errno (permission denied, disk full, file too large...)
-  Changed,            // the file was replaced or written to while it was being converted
-  HardLinks,          // the file has other hard links, which a rewrite would split from it
-  OwnerNotKept,       // the rewritten file could not be given the original's owner and group
-  OutsideFolder,      // the path leaves the chosen folder or passes through a symbolic link
-  NotRepresentable,   // the name cannot be turned back into the bytes of a file name
-  NotRegularFile,     // a pipe, socket or device now stands where the file was
-  AttributesNotKept,  // the rewritten file could not be given the original's extended attributes
-                      // (access list, security label, file capabilities)
+  System,                // `error` holds the errno (permission denied, disk full, file too large...)
+  Changed,               // the file was replaced or written to while it was being converted
+  HardLinks,             // the file has other hard links, which a rewrite would split from it
+  OwnerNotKept,          // the rewritten file could not be given the original's owner and group
+  FlagsNotKept,          // the rewritten file could not be given the original's inode flags (no dump,
+                         // no access time, synchronous, no copy-on-write, ...)
+  OutsideFolder,         // the path leaves the chosen folder or passes through a symbolic link
+  NotRepresentable,      // the name cannot be turned back into the bytes of a file name
+  NotRegularFile,        // a pipe, socket or device now stands where the file was
+  AttributesNotKept,     // the rewritten file could not be given the original's extended attributes
+                         // (access list, security label, file capabilities)
+  ChangedWhileReplaced,  // written to, truncated, chmod'ed or linked between the last check and the
+                         // rename: the converted copy took its place, without that change
 };
 
 struct FileOutcome {
@@ -74,7 +80,7 @@ struct FileOutcome {
 };
 
 // A short English text for a failure's reason ("permission denied", "disk full", "changed during
-// conversion", ...).
+// conversion", "path too long", ...).
 std::string ReasonText(Reason reason, int error);
 
 class FileConverter {
@@ -98,9 +104,11 @@ class FileConverter {
 
   // Reads the file once, in pieces, converting as it goes into the temporary file, and detects
   // its format again on the way: only a text that needs a change for `target` replaces the
-  // original. Left alone and reported as failed: a read-only file (no write permission bit), a
-  // file with other hard links, a file whose owner and group or extended attributes cannot be
-  // kept, and a file that is no longer the one read when the rename comes.
+  // original. Left alone and reported as failed: a read-only file (no write permission bit), an
+  // immutable or append-only one, a file with other hard links, a file whose owner and group,
+  // inode flags or extended attributes cannot be kept, and a file that is no longer the one read
+  // when the rename comes. A change seen only after the rename is reported as failed too
+  // (Reason::ChangedWhileReplaced).
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
   // conversion starts, but only while the file is still the one the scan read (device, inode,
   // size, modification time); otherwise the file is judged afresh. Either way the format comes
@@ -122,8 +130,6 @@ class FileConverter {
   bool durable_;
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
   std::unique_ptr<char[]> out_;   // the conversion's output buffer, sized once
-  uid_t euid_;                    // this process's owner and group, asked once
-  gid_t egid_;
   int rootFd_ = -1;
   std::string rootPrefix_;  // the root with one "/" at its end
   int folderFd_ = -1;       // the folder of the last file
@@ -140,7 +146,8 @@ void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offs
 // Called before a file is opened (by Probe or Convert) with its path; a non-zero answer is taken
 // as the open's errno.
 void SetOpenFault(std::function<int(const std::string& path)> hook);
-// Called after the input is read and before the same-file check and the rename.
+// Called after the input is read and before the same-file check and the rename (the hook of
+// zcontrols::fs::AtomicFile comes later, between the check and the rename).
 void SetBeforeRename(std::function<void(const std::string& path)> hook);
 }  // namespace hooks
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "Com/BStr.h"
+#include "Controls/AtomicFile.h"
 #include "Rfc/ZRRfc.h"
 
 namespace zelmar::converter {
@@ -40,8 +41,9 @@ struct Entry {
 };
 
 // The entries of a folder, by name; the type comes from the listing (one look-up only where the
-// file system does not give it).
-std::vector<Entry> Entries(const std::string& folder, int* error) {
+// file system does not give it). With `removeLeftovers`, the temporaries that a killed rewrite left
+// behind are removed on the way; theirs and those of rewrites under way are never listed.
+std::vector<Entry> Entries(const std::string& folder, int* error, bool removeLeftovers = false) {
   std::vector<Entry> out;
   if (error) *error = 0;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -52,6 +54,10 @@ std::vector<Entry> Entries(const std::string& folder, int* error) {
   while (const dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
+    if (removeLeftovers && zcontrols::fs::AtomicFile::IsTemporaryName(name)) {
+      int e = zcontrols::fs::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name));
+      if (e == 0 || e == EBUSY || e == ENOENT) continue;
+    }
     out.push_back({std::string(name), KindOf(dir, e)});
   }
   ::closedir(dir);
@@ -104,10 +110,10 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32
   std::vector<ListedFile> out;
   std::string base = WithSlash(folder);
   int error = 0;
-  std::vector<Entry> entries = Entries(folder, &error);
+  std::vector<Entry> entries = Entries(folder, &error, true);
   if (error != 0 && counts) {
-    ++counts->unreadable;
-    counts->skipped.push_back({base, ReasonText(Reason::System, error)});
+    ++counts->unreadableFolders;
+    counts->skipped.push_back({base, ReasonText(Reason::System, error), true});
   }
   for (auto& e : entries) {
     if (e.kind != Kind::File && e.kind != Kind::Link) continue;

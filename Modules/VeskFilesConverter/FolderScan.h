@@ -36,21 +36,25 @@ struct ListedFile {
   FileProbe probe;  // what the scan learnt of the file
 };
 
-// A file the scan left out, and why ("not text", "symbolic link", "permission denied", ...).
+// A file the scan left out, and why ("not text", "symbolic link", "permission denied", ...), or a
+// folder it could not read (its path ends with "/"; nothing below it was looked at).
 struct SkippedFile {
   std::string path;
   std::string reason;
+  bool folder = false;
 };
 
 struct ScanCounts {
-  int unreadable = 0;                // folders, and files of a convertible type, that could not be read
+  int unreadable = 0;                // files of a convertible type that could not be read
+  int unreadableFolders = 0;         // folders that could not be read
   int notText = 0;                   // files of a convertible type holding a NUL byte or a wide byte-order mark
   std::vector<SkippedFile> skipped;  // every file (and unreadable folder) left out, in scan order
 };
 
 // The files directly in `folder` whose type is convertible, that are text, and whose detected
 // format differs from `target`. Symbolic links are never opened (a link of a convertible type is
-// noted as skipped); a folder that cannot be read counts as unreadable.
+// noted as skipped); a folder that cannot be read counts as an unreadable folder. The temporaries
+// a killed rewrite left in the folder (zcontrols::fs::AtomicFile) are removed on the way.
 std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target,
                                            const ContentTypeFn& contentType, FileConverter& files,
                                            ScanCounts* counts = nullptr);

@@ -191,7 +191,10 @@ void ListFilesToConvert(const std::u16string& folder) {
   run.unreadable += scanned.unreadable - unreadableBefore;
   for (std::size_t i = skippedBefore; i < scanned.skipped.size(); ++i) {
     FileNote note{zc::fs::PathText(scanned.skipped[i].path), scanned.skipped[i].reason};
-    if (note.reason != "symbolic link" && note.reason != "not text") run.failures.push_back(note);
+    if (scanned.skipped[i].folder)
+      run.unreadFolders.push_back(note);
+    else if (note.reason != "symbolic link" && note.reason != "not text")
+      run.failures.push_back(note);
     run.skipped.push_back(std::move(note));
   }
   for (const auto& f : listed) {
@@ -274,29 +277,36 @@ ConvertCounts FrmConvert::ConvertFiles() {
 }
 
 namespace {
-std::u16string WithFailures(std::u16string text, int failed) {
-  bool fr = French();
-  if (failed <= 0) return text;
-  std::u16string n = zcom::Utf8ToUtf16(std::to_string(failed));
-  if (fr)
-    return text + u" " + n + (failed == 1 ? u" Fichier n'a pu être Converti." : u" Fichiers n'ont pu être Convertis.");
-  return text + u" " + n + (failed == 1 ? u" File Could Not Be Converted." : u" Files Could Not Be Converted.");
+std::u16string WithFailures(std::u16string text, int failed, int unreadFolders) {
+  const bool fr = French();
+  auto count = [&](int n, std::u16string_view one, std::u16string_view many) {
+    if (n > 0) text.append(u" ").append(zcom::Utf8ToUtf16(std::to_string(n))).append(n == 1 ? one : many);
+  };
+  if (fr) {
+    count(failed, u" Fichier n'a pu être Converti.", u" Fichiers n'ont pu être Convertis.");
+    count(unreadFolders, u" Dossier n'a pu être Lu.", u" Dossiers n'ont pu être Lus.");
+  } else {
+    count(failed, u" File Could Not Be Converted.", u" Files Could Not Be Converted.");
+    count(unreadFolders, u" Folder Could Not Be Read.", u" Folders Could Not Be Read.");
+  }
+  return text;
 }
 }  // namespace
 
-std::u16string EndMessage(int failed) {
-  return WithFailures(French() ? u"Convertion des Fichiers Terminée." : u"End of Convertion.", failed);
+std::u16string EndMessage(int failed, int unreadFolders) {
+  return WithFailures(French() ? u"Convertion des Fichiers Terminée." : u"End of Convertion.", failed, unreadFolders);
 }
 
-std::u16string NothingToConvertMessage(int failed) {
-  return WithFailures(French() ? u"Aucun Fichiers à Convertir." : u"No Files To Convert.", failed);
+std::u16string NothingToConvertMessage(int failed, int unreadFolders) {
+  return WithFailures(French() ? u"Aucun Fichiers à Convertir." : u"No Files To Convert.", failed, unreadFolders);
 }
 
 void FrmConvert::ConvertClick() {
   cmdConvert->SetEnabled(false);
   ConvertFiles();
   Hide();
-  frmMessage2()->Label1->SetCaption(EndMessage(Global().lastRun.NotConverted()));
+  const RunResult& run = Global().lastRun;
+  frmMessage2()->Label1->SetCaption(EndMessage(run.NotConverted(), static_cast<int>(run.unreadFolders.size())));
   frmMessage2()->Show(zforms::vbModal);
   Unload();
 }

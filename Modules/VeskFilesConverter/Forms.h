@@ -102,10 +102,12 @@ class FrmConvert : public zforms::Form {
 // line ends differ from the target.
 void ListFilesToConvert(const std::u16string& folder);
 
-// The end-of-conversion message, with the number of files that could not be converted.
-std::u16string EndMessage(int failed);
-// The message when nothing needs converting, with the number of files that could not be read.
-std::u16string NothingToConvertMessage(int failed);
+// The end-of-conversion message, with the number of files that could not be converted and of
+// folders that could not be read.
+std::u16string EndMessage(int failed, int unreadFolders = 0);
+// The message when nothing needs converting, with the number of files that could not be read and
+// of folders that could not be read.
+std::u16string NothingToConvertMessage(int failed, int unreadFolders = 0);
 // A type name for the second column, from the file's content type.
 std::u16string TypeName(const std::u16string& contentType);
 

@@ -33,11 +33,12 @@ struct FileNote {
 struct RunResult {
   int converted = 0;
   int unchanged = 0;
-  int failed = 0;                  // could not be converted
-  int unreadable = 0;              // files and folders the scan could not read
-  std::vector<FileNote> failures;  // the failed and unreadable ones
-  std::vector<FileNote> skipped;   // left out by the scan: unreadable, symbolic links, not text
-  bool scanFailed = false;         // the scan itself stopped on an error
+  int failed = 0;                       // could not be converted
+  int unreadable = 0;                   // files the scan could not read
+  std::vector<FileNote> failures;       // the failed and unreadable files
+  std::vector<FileNote> unreadFolders;  // folders the scan could not read: nothing below them was seen
+  std::vector<FileNote> skipped;        // left out by the scan: unreadable, symbolic links, not text
+  bool scanFailed = false;              // the scan itself stopped on an error
   std::string scanError;
   // Files counted as not converted in the end message.
   int NotConverted() const { return failed + unreadable; }

@@ -96,9 +96,14 @@ TEST_F(ConverterScan, UnreadableFilesAndFoldersAreCountedWithTheirReason) {
   ASSERT_EQ(counts.skipped.size(), 1u);
   EXPECT_EQ(counts.skipped[0].path, locked);
   EXPECT_EQ(counts.skipped[0].reason, "permission denied");
+  EXPECT_FALSE(counts.skipped[0].folder);
+  // A folder that cannot be read is counted as a folder, not as a file.
   ListFilesToConvert(Path("gone"), kUnix, ContentTypeOfPath, files, &counts);
-  EXPECT_EQ(counts.unreadable, 2);
+  EXPECT_EQ(counts.unreadable, 1);
+  EXPECT_EQ(counts.unreadableFolders, 1);
   EXPECT_EQ(counts.skipped.back().path, Path("gone") + "/");
+  EXPECT_EQ(counts.skipped.back().reason, "no longer there");
+  EXPECT_TRUE(counts.skipped.back().folder);
 }
 
 TEST_F(ConverterScan, TheContentTypesAreZRRfcs) {
