@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "Com/ComError.h"
 #include "Com/Registry.h"
@@ -192,9 +193,15 @@ TEST_F(ConverterUi, EndMessages) {
   Global().gLanguage = fcEnglish;
   EXPECT_EQ(EndMessage(0), u"End of Convertion.");
   EXPECT_EQ(EndMessage(1), u"End of Convertion. 1 File Could Not Be Converted.");
+  EXPECT_EQ(EndMessage(0, 1), u"End of Convertion. 1 Folder Could Not Be Read.");
+  EXPECT_EQ(EndMessage(2, 3), u"End of Convertion. 2 Files Could Not Be Converted. 3 Folders Could Not Be Read.");
+  EXPECT_EQ(NothingToConvertMessage(0, 1), u"No Files To Convert. 1 Folder Could Not Be Read.");
   Global().gLanguage = fcFrench;
   EXPECT_EQ(EndMessage(1), u"Convertion des Fichiers Terminée. 1 Fichier n'a pu être Converti.");
   EXPECT_EQ(EndMessage(3), u"Convertion des Fichiers Terminée. 3 Fichiers n'ont pu être Convertis.");
+  EXPECT_EQ(EndMessage(0, 1), u"Convertion des Fichiers Terminée. 1 Dossier n'a pu être Lu.");
+  EXPECT_EQ(NothingToConvertMessage(1, 2),
+            u"Aucun Fichiers à Convertir. 1 Fichier n'a pu être Converti. 2 Dossiers n'ont pu être Lus.");
 }
 
 TEST_F(ConverterUi, BadTargetOrMissingFolderChangesNothing) {
@@ -427,6 +434,27 @@ TEST_F(ConverterUi, UnreadableFilesCountAsNotConvertedAndTheResultNamesEveryFail
     EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
     EXPECT_NE(LastResult(*conv_).find(u"failed\t1\n"), std::u16string::npos);
   }
+}
+
+TEST_F(ConverterUi, AFolderBeyondThePathLimitIsReportedAsAFolderNotAFile) {
+  // Twenty folders of 250-byte names: the path of the deepest ones is longer than any path may be.
+  std::string top = Write("top.txt", "a\r\n");
+  std::vector<std::string> names = MakeDeepTree("deep", 20, "bottom.txt", "b\r\n");
+  EXPECT_EQ(ConvertAll(user_, *conv_, root_.string(), fcUnix), u"End of Convertion. 1 Folder Could Not Be Read.");
+  EXPECT_EQ(Read(top), "a\n");
+  EXPECT_EQ(ReadDeep("deep", names, "bottom.txt"), "b\r\n");
+  const std::string r = zcom::Utf16ToUtf8(LastResult(*conv_));
+  EXPECT_NE(r.find("failed\t0\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("unread\t1\n"), std::string::npos) << r;
+  // The first folder out of reach is named, as a folder, with the reason: everything below it too
+  // stays unseen.
+  std::string first = Path("deep") + "/";
+  for (const auto& name : names) {
+    first += name + "/";
+    if (first.size() >= PATH_MAX - 1) break;
+  }
+  EXPECT_NE(r.find("unread\t" + first + "\tpath too long\n"), std::string::npos) << r;
+  EXPECT_EQ(r.find("failed\t" + Path("deep")), std::string::npos) << "not counted as a file";
 }
 
 }  // namespace

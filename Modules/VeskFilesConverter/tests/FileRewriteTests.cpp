@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,9 +11,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <thread>
 
+#include "Controls/AtomicFile.h"
 #include "FileRewrite.h"
+#include "FolderScan.h"
 #include "TempTree.h"
 
 using namespace zelmar::converter;
@@ -22,6 +28,7 @@ class ConverterFile : public TempTree {
   void TearDown() override {
     hooks::SetWriteFault({});
     hooks::SetBeforeRename({});
+    zcontrols::fs::hooks::SetBeforeReplace({});
     TempTree::TearDown();
   }
   // Sets the modification time far in the past, so that a rewrite would show.
@@ -437,6 +444,204 @@ TEST_F(ConverterFile, TemporariesAreUnnamedUntilTheRename) {
   hooks::SetBeforeRename([&](const std::string&) { seen = EntryCount(); });
   EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
   EXPECT_EQ(seen, 1) << "the temporary has no name while the file is written";
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` in a child process as the unprivileged user nobody, in no other group.
+int AsNobody(const std::function<int()>& body) {
+  return InChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
+    return body();
+  });
+}
+
+TEST_F(ConverterFile, InASetGroupIdFolderTheFileKeepsItsOwnGroup) {
+  // A new file in such a folder takes the folder's group, whoever makes it: converting a private
+  // file must not hand it to that group, even when the file's group is the user's own.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the files to a second user";
+  constexpr gid_t kUsers = 100, kStaff = 50;
+  struct {
+    const char* name;
+    gid_t fileGroup, folderGroup;
+    Outcome outcome;
+    Reason reason;
+  } cases[] = {
+      {"the owner's own group", kNobody, kUsers, Outcome::Converted, Reason::None},
+      {"a group the owner is not in", kUsers, kStaff, Outcome::Failed, Reason::OwnerNotKept},
+  };
+  for (const auto& c : cases) {
+    const std::string folder = Path("shared");
+    std::string p = Write("shared/page.htm", "a\r\nb\r\n");
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, c.folderGroup), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 02777), 0);
+    ASSERT_EQ(::chown(p.c_str(), kNobody, c.fileGroup), 0);
+    ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+    int status = AsNobody([&] {
+      FileConverter mine(false);
+      FileOutcome r = mine.Convert(p, kUnix);
+      return r.outcome == c.outcome && r.reason == c.reason ? 0 : 20 + static_cast<int>(r.reason);
+    });
+    EXPECT_EQ(status, 0) << c.name;
+    const struct stat after = Stat(p);
+    EXPECT_EQ(after.st_uid, kNobody) << c.name;
+    EXPECT_EQ(after.st_gid, c.fileGroup) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, 0640u) << c.name;
+    EXPECT_EQ(Read(p), c.outcome == Outcome::Converted ? "a\nb\n" : "a\r\nb\r\n") << c.name;
+    EXPECT_EQ(EntryCount("shared"), 1) << c.name;
+    std::filesystem::remove_all(folder);
+  }
+}
+
+// A file's inode flags, -1 where the file system keeps none.
+int FlagsOf(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = -1;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) ::close(fd);
+  return flags;
+}
+bool SetFlags(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+TEST_F(ConverterFile, InodeFlagsAreKeptOrTheFileIsLeftAlone) {
+  const std::string probe = Write("probe", "");
+  if (FlagsOf(probe) < 0 || !SetFlags(probe, FlagsOf(probe) | FS_NODUMP_FL))
+    GTEST_SKIP() << "no inode flags on this file system";
+  constexpr int kNone = 0;
+  struct {
+    const char* name;
+    int fileFlags, folderFlags;
+    bool asNobody;
+    Outcome outcome;
+    Reason reason;
+    int error;
+  } cases[] = {
+      {"no dump, no access time", FS_NODUMP_FL | FS_NOATIME_FL, kNone, false, Outcome::Converted, Reason::None, 0},
+      {"the same, converted by their unprivileged owner", FS_NODUMP_FL | FS_NOATIME_FL, kNone, true, Outcome::Converted,
+       Reason::None, 0},
+      {"none, in a folder that gives new files no access time", kNone, FS_NOATIME_FL, false, Outcome::Converted,
+       Reason::None, 0},
+      {"immutable", FS_IMMUTABLE_FL, kNone, false, Outcome::Failed, Reason::System, EPERM},
+      {"append-only", FS_APPEND_FL, kNone, false, Outcome::Failed, Reason::System, EPERM},
+      {"data journalling, which needs a privilege", FS_JOURNAL_DATA_FL, kNone, true, Outcome::Failed,
+       Reason::FlagsNotKept, EPERM},
+  };
+  const int kept = FS_NODUMP_FL | FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_IMMUTABLE_FL | FS_APPEND_FL;
+  for (const auto& c : cases) {
+    const std::string folder = Path("flags");
+    std::string p = Write("flags/page.htm", "a\r\nb\r\n");
+    if (c.asNobody && ::geteuid() == 0) {
+      ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+    }
+    if (!SetFlags(folder, FlagsOf(folder) | c.folderFlags) || !SetFlags(p, FlagsOf(p) | c.fileFlags)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": this process cannot set those flags\n";
+      SetFlags(p, FlagsOf(p) & ~kept);
+      std::filesystem::remove_all(folder);
+      continue;
+    }
+    auto convert = [&] {
+      FileConverter mine(false);
+      FileOutcome r = mine.Convert(p, kUnix);
+      return r.outcome == c.outcome && r.reason == c.reason && r.error == c.error ? 0 : 20 + static_cast<int>(r.reason);
+    };
+    EXPECT_EQ(c.asNobody && ::geteuid() == 0 ? AsNobody(convert) : convert(), 0) << c.name;
+    EXPECT_EQ(FlagsOf(p) & kept, c.fileFlags) << c.name;
+    EXPECT_EQ(Read(p), c.outcome == Outcome::Converted ? "a\nb\n" : "a\r\nb\r\n") << c.name;
+    SetFlags(p, FlagsOf(p) & ~kept);
+    EXPECT_EQ(EntryCount("flags"), 1) << c.name;
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST_F(ConverterFile, ARunKilledBetweenNamingAndRenameLeavesATemporaryThatTheNextScanRemoves) {
+  using zcontrols::fs::AtomicFile;
+  std::string p = Write("page.htm", "a\r\nb\r\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) {
+      char c = 1;
+      (void)!::write(ready[1], &c, 1);
+      ::pause();  // the temporary has its name, the rename has not come
+    });
+    FileConverter mine(false);
+    mine.Convert(p, kUnix);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  std::string temp;
+  for (auto& e : std::filesystem::directory_iterator(root_))
+    if (e.path().filename() != "page.htm") temp = e.path().filename();
+  EXPECT_TRUE(AtomicFile::IsTemporaryName(temp)) << temp;
+
+  // While its maker lives, nobody takes it for a leftover, not even a whole scan.
+  FileConverter files(false);
+  const int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), EBUSY);
+  EXPECT_EQ(ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files).size(), 1u);
+  EXPECT_EQ(EntryCount(), 2);
+
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Read(p), "a\r\nb\r\n") << "the original is untouched";
+  EXPECT_EQ(Read(Path(temp)), "a\nb\n") << "a complete copy is left behind";
+
+  // The next run's scan removes it, and lists the file as before.
+  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].path, p);
+  EXPECT_EQ(EntryCount(), 1);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), ENOENT);
+  ::close(dir);
+  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(Read(p), "a\nb\n");
+  EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(ConverterFile, AChangeBetweenTheLastCheckAndTheRenameIsReportedNotTakenForAConversion) {
+  // Another program writes to the original in the instant between the same-file check and the
+  // rename: the rename cannot undo that, but the run must not call the file converted.
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> meanwhile;
+    int entries = 1;
+  } cases[] = {
+      {"appended to", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }},
+      {"rewritten in place, same size",
+       [](const std::string& p) { std::ofstream(p, std::ios::in | std::ios::out) << "A"; }},
+      {"emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }},
+      {"made private", [](const std::string& p) { ::chmod(p.c_str(), 0600); }},
+      {"linked to a second name", [&](const std::string& p) { ::link(p.c_str(), Path("second.htm").c_str()); }, 2},
+  };
+  for (const auto& c : cases) {
+    std::string p = Write("page.htm", "a\r\nb\r\n");
+    Age(p);  // any write now gives it another modification time, however coarse the clock
+    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { c.meanwhile(p); });
+    FileOutcome r = files.Convert(p, kUnix);
+    zcontrols::fs::hooks::SetBeforeReplace({});
+    EXPECT_EQ(r.outcome, Outcome::Failed) << c.name;
+    EXPECT_EQ(r.reason, Reason::ChangedWhileReplaced) << c.name;
+    EXPECT_EQ(ReasonText(r.reason, r.error).rfind("changed during conversion", 0), 0u) << c.name;
+    EXPECT_EQ(Read(p), "a\nb\n") << c.name << ": the converted copy took its place";
+    EXPECT_EQ(EntryCount(), c.entries) << c.name;
+    ::unlink(Path("second.htm").c_str());
+  }
+  // Nothing meanwhile: converted.
+  std::string p = Write("page.htm", "a\r\nb\r\n");
+  zcontrols::fs::hooks::SetBeforeReplace([](int, const std::string&) {});
+  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
 }
 
 }  // namespace

@@ -122,4 +122,15 @@ TEST_F(ZhostConvert, ANameHoldingLineBreaksTabsOrBidiMarksNeitherHidesAFailureNo
   EXPECT_EQ(Read(ok), "b\n");
 }
 
+TEST_F(ZhostConvert, AFolderThatCannotBeReadIsNamedAndFailsTheRun) {
+  std::string a = Write("site/a.txt", "one\r\n");
+  MakeDeepTree("site/deep", 20, "b.txt", "two\r\n");
+  HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("End of Convertion. 1 Folder Could Not Be Read.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not read: " + Path("site/deep") + "/"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": path too long\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Read(a), "one\n");
+}
+
 }  // namespace

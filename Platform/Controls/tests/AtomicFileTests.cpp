@@ -1,0 +1,125 @@
+// The temporaries of AtomicFile: their names, their lock, and the removal of those a killed
+// process left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "Controls/AtomicFile.h"
+
+using zcontrols::fs::AtomicFile;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+class AtomicFileTemporaries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string t = (stdfs::temp_directory_path() / "zatomic-XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
+    dir_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_, 0);
+  }
+  void TearDown() override {
+    zcontrols::fs::hooks::SetBeforeReplace({});
+    ::close(dir_);
+    std::error_code ec;
+    stdfs::remove_all(path_, ec);
+  }
+  // Makes a plain file `name` holding "x"; gives a descriptor of it, or closes it (-1).
+  int Make(const std::string& name, bool keepOpen = false) {
+    int fd = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    EXPECT_EQ(::write(fd, "x", 1), 1);
+    if (keepOpen) return fd;
+    ::close(fd);
+    return -1;
+  }
+  bool Exists(const std::string& name) const {
+    struct stat st {};
+    return ::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  int Entries() const {
+    int n = 0;
+    for ([[maybe_unused]] auto& e : stdfs::directory_iterator(path_)) ++n;
+    return n;
+  }
+
+  std::string path_;
+  int dir_ = -1;
+};
+
+TEST_F(AtomicFileTemporaries, OnlyTheirOwnPatternIsATemporaryName) {
+  struct {
+    const char* name;
+    bool temporary;
+  } cases[] = {
+      {".page.htm.a1B2c3.zelmar-tmp", true},
+      {".x.000000.zelmar-tmp", true},
+      {"..zzzzzz.zelmar-tmp", false},  // no name before the random part
+      {"page.htm.a1B2c3.zelmar-tmp", false},
+      {".page.htm.a1B2c.zelmar-tmp", false},
+      {".page.htm.a1-2c3.zelmar-tmp", false},
+      {".page.htm.a1B2c3.zelmar-tmp~", false},
+      {".page.htm.mogz2X", false},  // the pattern of other tools' temporaries
+      {".page.htm.swp", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AtomicFile::IsTemporaryName(c.name), c.temporary) << c.name;
+}
+
+TEST_F(AtomicFileTemporaries, RemoveLeftoverTakesOnlyUnlockedTemporaries) {
+  const std::string left = ".page.htm.abcdef.zelmar-tmp";
+  const std::string held = ".page.htm.ghijkl.zelmar-tmp";
+  Make(left);
+  int holder = Make(held, true);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  Make("page.htm");
+  ASSERT_EQ(::mkdirat(dir_, ".dir.mnopqr.zelmar-tmp", 0755), 0);
+  ASSERT_EQ(::symlinkat("page.htm", dir_, ".link.stuvwx.zelmar-tmp"), 0);
+  ASSERT_EQ(::mkfifoat(dir_, ".pipe.yzABCD.zelmar-tmp", 0644), 0);
+
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), 0);
+  EXPECT_FALSE(Exists(left));
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, held), EBUSY);
+  EXPECT_TRUE(Exists(held));
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, "page.htm"), EINVAL);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".dir.mnopqr.zelmar-tmp"), EINVAL);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".link.stuvwx.zelmar-tmp"), EINVAL);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".pipe.yzABCD.zelmar-tmp"), EINVAL);  // and nobody blocks on it
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".gone.EFGHIJ.zelmar-tmp"), ENOENT);
+  EXPECT_EQ(Entries(), 5);
+
+  ::close(holder);  // its maker gone, it is a leftover like any other
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, held), 0);
+  EXPECT_FALSE(Exists(held));
+}
+
+TEST_F(AtomicFileTemporaries, ATemporaryIsHeldFromItsNamingToTheRename) {
+  Make("page.htm");
+  std::string seen;
+  int removal = 0;
+  zcontrols::fs::hooks::SetBeforeReplace([&](int dirFd, const std::string& temp) {
+    seen = temp;
+    removal = AtomicFile::RemoveLeftover(dirFd, temp);
+  });
+  AtomicFile out;
+  ASSERT_EQ(out.Open(dir_, "page.htm", 0640), 0);
+  EXPECT_TRUE(out.Unnamed());
+  ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+  EXPECT_EQ(out.Commit(), 0);
+  EXPECT_TRUE(AtomicFile::IsTemporaryName(seen)) << seen;
+  EXPECT_EQ(removal, EBUSY);
+  EXPECT_FALSE(Exists(seen));
+  EXPECT_EQ(Entries(), 1);
+  struct stat st {};
+  ASSERT_EQ(::fstatat(dir_, "page.htm", &st, 0), 0);
+  EXPECT_EQ(st.st_size, 3);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
