@@ -4,8 +4,10 @@
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <sys/ioctl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -167,6 +169,15 @@ int CopyFlags(int from, int to) {
   // Some file systems ignore a flag they do not let this process set.
   if (int e = InodeFlags(to, &have)) return e;
   return (have & kKeptFlags) == (want & kKeptFlags) ? 0 : EPERM;
+}
+
+// The links a replaced file keeps while this process holds it open: none, except where the file
+// system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
+nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
+  struct statfs fs {};
+  if (after == before && ::fstatfs(fd, &fs) == 0 && (fs.f_type == NFS_SUPER_MAGIC || fs.f_type == FUSE_SUPER_MAGIC))
+    return before;
+  return before - 1;
 }
 
 // Writes the converted output into the temporary file.
@@ -539,7 +550,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   struct stat gone {};
   if (::fstat(in.fd, &gone) != 0 || gone.st_size != there.st_size || gone.st_mtim.tv_sec != there.st_mtim.tv_sec ||
       gone.st_mtim.tv_nsec != there.st_mtim.tv_nsec || gone.st_mode != there.st_mode || gone.st_uid != there.st_uid ||
-      gone.st_gid != there.st_gid || gone.st_nlink + 1 != there.st_nlink)
+      gone.st_gid != there.st_gid || gone.st_nlink != LinksLeftAfterReplace(in.fd, there.st_nlink, gone.st_nlink))
     return fail(Reason::ChangedWhileReplaced, 0);
   r.outcome = Outcome::Converted;
   return r;
