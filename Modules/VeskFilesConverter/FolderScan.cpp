@@ -55,8 +55,8 @@ std::vector<Entry> Entries(const std::string& folder, int* error, bool removeLef
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
     if (removeLeftovers && zcontrols::fs::AtomicFile::IsTemporaryName(name)) {
-      int e = zcontrols::fs::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name));
-      if (e == 0 || e == EBUSY || e == ENOENT) continue;
+      int gone = zcontrols::fs::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name));
+      if (gone == 0 || gone == EBUSY || gone == ENOENT) continue;
     }
     out.push_back({std::string(name), KindOf(dir, e)});
   }
