@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <climits>
 #include <map>
 
 #include "FolderScan.h"
@@ -104,6 +108,45 @@ TEST_F(ConverterScan, UnreadableFilesAndFoldersAreCountedWithTheirReason) {
   EXPECT_EQ(counts.skipped.back().path, Path("gone") + "/");
   EXPECT_EQ(counts.skipped.back().reason, "no longer there");
   EXPECT_TRUE(counts.skipped.back().folder);
+}
+
+TEST_F(ConverterScan, AFolderOutOfReachIsCountedAsAFolderWithWhyItCouldNotBeRead) {
+  Write("top/a.txt", "a\r\n");
+  std::vector<std::string> names = MakeDeepTree("top", 20, "b.txt", "b\r\n");
+  std::string tooDeep = Path("top");
+  for (const auto& name : names)
+    if ((tooDeep += "/" + name).size() >= PATH_MAX) break;
+  struct Case {
+    const char* name;
+    std::string folder;
+    bool withoutDescriptors;
+    std::string reason;
+  } cases[] = {
+      {"beyond the path limit", tooDeep, false, "path too long"},
+      {"no descriptor left", Path("top"), true, "too many open files"},
+  };
+  for (const auto& c : cases) {
+    // In a child process, whose descriptors may run out without harm.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      FileConverter files(false);
+      if (c.withoutDescriptors) {
+        rlimit few{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        while (::dup(0) >= 0) {
+        }
+      }
+      ScanCounts counts;
+      auto listed = ListFilesToConvert(c.folder, kUnix, ContentTypeOfPath, files, &counts);
+      const bool ok = listed.empty() && counts.unreadable == 0 && counts.unreadableFolders == 1 &&
+                      counts.skipped.size() == 1 && counts.skipped[0].folder &&
+                      counts.skipped[0].path == c.folder + "/" && counts.skipped[0].reason == c.reason;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+  }
 }
 
 TEST_F(ConverterScan, TheContentTypesAreZRRfcs) {
