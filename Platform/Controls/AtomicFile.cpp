@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 #include <random>
 
@@ -25,6 +26,7 @@ std::function<void(int, const std::string&)>& BeforeReplaceHook() {
   static std::function<void(int, const std::string&)> hook;
   return hook;
 }
+std::atomic<bool> gUnnamedRefused{false};
 
 // A hidden name beside the target, ".<name>.XXXXXX.zelmar-tmp"; one that does not exist yet is
 // chosen by the caller's retries.
@@ -96,8 +98,9 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
   dirFd_ = folder == "." && dirFd != AT_FDCWD ? ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0)
                                               : ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return errno;
-  fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 07777);
-  int e = fd_ >= 0 ? Lock(fd_) : errno;
+  const bool refused = gUnnamedRefused;
+  fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 07777);
+  int e = fd_ >= 0 ? Lock(fd_) : refused ? EOPNOTSUPP : errno;
   // Refused by the file system (or an old kernel): a named temporary instead.
   if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL)) e = OpenNamed();
   if (e == 0 && ::fchmod(fd_, mode & 07777) != 0) e = errno;
@@ -198,6 +201,7 @@ void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)
   std::lock_guard lock(HookMutex());
   BeforeReplaceHook() = std::move(hook);
 }
+void SetUnnamedRefused(bool refused) { gUnnamedRefused = refused; }
 }  // namespace hooks
 
 }  // namespace zcontrols::fs

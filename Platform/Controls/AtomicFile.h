@@ -80,6 +80,9 @@ namespace hooks {
 // Called inside Commit once the temporary has its name, just before the rename, with the folder's
 // descriptor and the temporary's name. An empty function removes the hook.
 void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)> hook);
+// True: Open behaves as on a file system that refuses unnamed files (the temporary is named from
+// the start).
+void SetUnnamedRefused(bool refused);
 }  // namespace hooks
 
 }  // namespace zcontrols::fs

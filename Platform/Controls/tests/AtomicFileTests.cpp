@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +29,7 @@ class AtomicFileTemporaries : public ::testing::Test {
   }
   void TearDown() override {
     zcontrols::fs::hooks::SetBeforeReplace({});
+    zcontrols::fs::hooks::SetUnnamedRefused(false);
     ::close(dir_);
     std::error_code ec;
     stdfs::remove_all(path_, ec);
@@ -120,6 +123,50 @@ TEST_F(AtomicFileTemporaries, ATemporaryIsHeldFromItsNamingToTheRename) {
   ASSERT_EQ(::fstatat(dir_, "page.htm", &st, 0), 0);
   EXPECT_EQ(st.st_size, 3);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(AtomicFileTemporaries, WhereUnnamedFilesAreRefusedTheNamedTemporaryIsHeldTooAndItsLeftoverRemoved) {
+  zcontrols::fs::hooks::SetUnnamedRefused(true);
+  Make("page.htm");
+  {
+    AtomicFile out;
+    ASSERT_EQ(out.Open(dir_, "page.htm", 0644), 0);
+    EXPECT_FALSE(out.Unnamed());
+    EXPECT_EQ(Entries(), 2);
+    std::string temp;
+    for (auto& e : stdfs::directory_iterator(path_))
+      if (e.path().filename() != "page.htm") temp = e.path().filename();
+    EXPECT_TRUE(AtomicFile::IsTemporaryName(temp)) << temp;
+    EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, temp), EBUSY) << "held while it is written";
+    ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+    EXPECT_EQ(out.Commit(), 0);
+    EXPECT_EQ(Entries(), 1);
+  }
+  // A process killed while writing it leaves it; a later removal takes it.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    AtomicFile out;
+    char c = out.Open(dir_, "page.htm", 0644) == 0 ? 1 : 0;
+    (void)!::write(ready[1], &c, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ASSERT_EQ(Entries(), 2);
+  for (auto& e : stdfs::directory_iterator(path_)) {
+    if (e.path().filename() != "page.htm") {
+      EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, e.path().filename()), 0);
+    }
+  }
+  EXPECT_EQ(Entries(), 1);
 }
 
 }  // namespace
