@@ -232,7 +232,7 @@ std::string ReasonText(Reason reason, int error) {
     case Reason::None: return "";
     case Reason::Changed: return "changed during conversion";
     case Reason::HardLinks: return "has other hard links";
-    case Reason::OwnerNotKept: return "owner cannot be kept";
+    case Reason::OwnerNotKept: return "owner or group cannot be kept";
     case Reason::FlagsNotKept: return "inode flags cannot be kept";
     case Reason::ChangedWhileReplaced: return "changed during conversion (it was replaced: the change may be lost)";
     case Reason::OutsideFolder: return "outside the folder or through a symbolic link";

@@ -489,6 +489,9 @@ TEST_F(ConverterFile, InASetGroupIdFolderTheFileKeepsItsOwnGroup) {
     EXPECT_EQ(after.st_mode & 07777, 0640u) << c.name;
     EXPECT_EQ(Read(p), c.outcome == Outcome::Converted ? "a\nb\n" : "a\r\nb\r\n") << c.name;
     EXPECT_EQ(EntryCount("shared"), 1) << c.name;
+    if (c.reason == Reason::OwnerNotKept) {
+      EXPECT_EQ(ReasonText(c.reason, EPERM), "owner or group cannot be kept");
+    }
     std::filesystem::remove_all(folder);
   }
 }
