@@ -129,14 +129,20 @@ void BaselineReadBigFolder(benchmark::State& state) {
 }
 BENCHMARK(BaselineReadBigFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void WholeSession(benchmark::State& state) {
-  zforms::ScriptedUser user;
-  user.AcknowledgeMessages(true);
+// A Spider with the site as its BasePath.
+zcom::ComPtr<ISpider> SpiderOnSite() {
   zcom::IUnknown* unk = nullptr;
   CreateSpider(&unk);
   auto spider = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<ISpider>(IID_Spider);
   zcom::BStr base(zcom::Utf8ToUtf16(gSite.string()));
   spider->put_BasePath(base.Get());
+  return spider;
+}
+
+void WholeSession(benchmark::State& state) {
+  zforms::ScriptedUser user;
+  user.AcknowledgeMessages(true);
+  auto spider = SpiderOnSite();
   for (auto _ : state) {
     user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
       user.ClickNode(w.Tree(), *Child(w.Tree().Nodes().Item(1), u"big"));
@@ -156,11 +162,7 @@ BENCHMARK(WholeSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 void DisallowAll(benchmark::State& state) {
   zforms::ScriptedUser user;
   user.AcknowledgeMessages(true);
-  zcom::IUnknown* unk = nullptr;
-  CreateSpider(&unk);
-  auto spider = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<ISpider>(IID_Spider);
-  zcom::BStr base(zcom::Utf8ToUtf16(gSite.string()));
-  spider->put_BasePath(base.Get());
+  auto spider = SpiderOnSite();
   int listed = 0;
   for (auto _ : state) {
     user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
