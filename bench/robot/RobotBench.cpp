@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,10 +165,12 @@ void DisallowAll(benchmark::State& state) {
   user.AcknowledgeMessages(true);
   auto spider = SpiderOnSite();
   int listed = 0;
+  double clicking = 0;  // seconds spent in the clicks on rows, nodes and Disallow alone
   for (auto _ : state) {
     user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
       zc::Node& root = w.Tree().Nodes().Item(1);
       user.ClickNode(w.Tree(), *Child(root, u"big"));
+      const auto start = std::chrono::steady_clock::now();
       for (int i = 1; i <= w.FileView->ListItems().Count(); ++i) {
         user.ClickRow(*w.FileView, w.FileView->ListItems()(i));
         user.Click(*w.CmdDisallow);
@@ -177,6 +180,7 @@ void DisallowAll(benchmark::State& state) {
         user.ClickNode(w.Tree(), *sub);
         user.Click(*w.CmdDisallow);
       }
+      clicking = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       listed = w.FolderList->ListItems().Count();
       user.Click(*w.CmdMake);
     });
@@ -185,6 +189,7 @@ void DisallowAll(benchmark::State& state) {
     if (!written) state.SkipWithError("robots.txt not written");
   }
   state.counters["paths"] = listed;
+  state.counters["disallow_s"] = clicking;
 }
 BENCHMARK(DisallowAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
