@@ -9,10 +9,8 @@
 // presses its Create. Last the user presses Create and saves the channel file as FILE. Every
 // message shown is printed. Exit status 0 only when the file was written, 1 otherwise, 2 for bad
 // arguments.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +72,7 @@ class ChannelUser : public zforms::Driver {
  public:
   ChannelUser(std::vector<ChannelStep> steps, std::u16string out) : steps_(std::move(steps)), out_(std::move(out)) {}
   bool failed = false;
+  std::u16string lastMessage;  // the last message shown: after a failed save, its reason
 
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
@@ -91,6 +90,7 @@ class ChannelUser : public zforms::Driver {
     if (form.IsLoaded() && form.Visible()) form.Hide();
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
+    lastMessage = prompt;
     std::printf("[message] %s: %s\n", Escape(title).c_str(), EscapedLines(prompt, "  ").c_str());
     std::fflush(stdout);
     // An existing channel file is replaced, as the user asked for that name.
@@ -234,18 +234,6 @@ class ChannelUser : public zforms::Driver {
   int saveAsked_ = 0;
 };
 
-// Whether `path` names something below `folder`, both taken from the current folder, with "." and
-// ".." resolved and the symbolic links that exist followed.
-bool InsideFolder(const std::string& path, const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path file = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  const fs::path dir = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  if (ec) return true;  // nothing sure to say
-  auto [d, f] = std::mismatch(dir.begin(), dir.end(), file.begin(), file.end());
-  return d == dir.end() && f != file.end();
-}
-
 int Usage() {
   std::fprintf(stderr,
                "usage: zhost channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick "
@@ -310,6 +298,10 @@ int RunChannel(const std::vector<std::string>& args) {
   }
   // In real windows the person names the channel file in the save dialog; --out is then optional.
   if (base.empty() || root.empty() || (out.empty() && !GuiRequested())) return Usage();
+  if (!out.empty() && out.back() == '/') {
+    std::fprintf(stderr, "zhost channel: --out %s names a folder: the file name is missing\n", out.c_str());
+    return 2;
+  }
 
   HRESULT hr = S_OK;
   auto channel = registry::CreateDispatch("ZelmarCdf.ActiveChannel", &hr);
@@ -342,10 +334,8 @@ int RunChannel(const std::vector<std::string>& args) {
   }
   bool written = false;
   if (Failed(result.ToBool(&written)) || !written) {
-    // The library's message gives no reason; a file named outside the site folder is the usual one.
-    if (!out.empty() && !InsideFolder(out, base))
-      std::fprintf(stderr, "zhost channel: %s is not inside the site folder %s\n",
-                   Escape(PathArgument(out, true)).c_str(), Escape(PathArgument(base, true)).c_str());
+    // The library's last message says why (a file outside the site folder, the system's error).
+    if (!user.lastMessage.empty()) std::fprintf(stderr, "zhost channel: %s\n", Escape(user.lastMessage).c_str());
     std::fprintf(stderr, "zhost channel: no channel file was written\n");
     return 1;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BuiltInUser.h"
@@ -71,22 +72,37 @@ class RobotsUser : public BuiltInUser {
       failed = true;
       return;
     }
+    // The folder open now and its files by name: a run of paths in one folder opens it once (each
+    // opening reads the folder from the disk).
+    std::vector<std::u16string> open;
+    zc::Node* openNode = nullptr;
+    std::unordered_map<std::u16string, zc::ListItem*> rows;
+    zc::TreeView& tree = view->Tree();
     for (const auto& path : paths_) {
       const bool folder = path.back() == u'/';
       auto names = PathSegments(path);
-      if (!OpenFolder(view->Tree(), names, folder ? names.size() : names.size() - 1)) {
-        Fail("no such folder in the site", path);
-        break;
+      std::vector<std::u16string> folderNames(names.begin(), folder ? names.end() : names.end() - 1);
+      zc::ListItem* selected = files->SelectedItem();
+      const bool fileSelected = selected && selected->Selected();
+      // A folder is disallowed with no file selected: opening it again clears the selection.
+      if (!openNode || folderNames != open || tree.SelectedItem() != openNode || (folder && fileSelected)) {
+        if (!OpenFolder(tree, folderNames, folderNames.size())) {
+          Fail("no such folder in the site", path);
+          break;
+        }
+        open = folderNames;
+        openNode = tree.SelectedItem();
+        rows.clear();
+        for (int i = files->ListItems().Count(); i >= 1; --i)
+          rows[files->ListItems()(i).Text()] = &files->ListItems()(i);
       }
       if (!folder) {
-        zc::ListItem* row = nullptr;
-        for (int i = 1; i <= files->ListItems().Count() && !row; ++i)
-          if (files->ListItems()(i).Text() == names.back()) row = &files->ListItems()(i);
-        if (!row) {
+        auto row = rows.find(names.back());
+        if (row == rows.end()) {
           Fail("no such file in the site", path);
           break;
         }
-        files->UserClickItem(*row);
+        files->UserClickItem(*row->second);
       }
       if (!disallow->UserClick()) {
         Fail("cannot be disallowed (the site folder itself, a page that is not HTML, or already listed)", path);

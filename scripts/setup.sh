@@ -2,7 +2,7 @@
 # Installs what the build, the tests and the benchmarks need (Debian packages).
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libicu-dev libcurl4-openssl-dev
-          python3 python3-pyftpdlib libbenchmark-dev dos2unix curl clang
+          python3 python3-pyftpdlib python3-protego libbenchmark-dev dos2unix curl clang
           qt6-base-dev fonts-liberation2)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // zhost channel on a small site folder: the channel file written through the dialogs by the
 // built-in user, the messages it prints, and what it refuses.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include "ZhostRunner.h"
 
@@ -97,20 +98,60 @@ TEST_F(ZhostChannel, PicksLoginItemsFrenchAndUnixLineEnds) {
             "  <ITEM HREF=\"http://x/\">\n  </ITEM>\n</CHANNEL>");
 }
 
-TEST_F(ZhostChannel, AFileOutsideTheSiteIsAWriteError) {
+TEST_F(ZhostChannel, AFailedSaveNamesItsReason) {
   fs::path outside = Dir() / "outside.cdf";
   Outcome r = Channel("R", outside, {});
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.out, "[message] Zelmar Vesk.Channel-IE Wizard: The channel file could not be written.\n");
+  const std::string outsideReason =
+      "The channel file could not be written. The channel file must lie inside the site folder.";
+  EXPECT_EQ(r.out, "[message] Zelmar Vesk.Channel-IE Wizard: " + outsideReason + "\n");
   EXPECT_FALSE(fs::exists(outside));
-  // The library's message gives no reason; zhost names it.
-  EXPECT_EQ(r.err, "zhost channel: " + outside.string() + " is not inside the site folder " + site.string() +
-                       "\nzhost channel: no channel file was written\n");
-  // A file inside that cannot be written gets no such reason.
+  EXPECT_EQ(r.err, "zhost channel: " + outsideReason + "\nzhost channel: no channel file was written\n");
+  // A folder in the file's place, a folder that cannot be written: the library's reason, the
+  // system's error text included.
   fs::create_directories(site / "taken.cdf");
-  Outcome inside = Channel("R", site / "taken.cdf", {});
-  EXPECT_EQ(inside.exitCode, 1) << inside;
-  EXPECT_EQ(inside.err, "zhost channel: no channel file was written\n");
+  Outcome taken = Channel("R", site / "taken.cdf", {});
+  EXPECT_EQ(taken.exitCode, 1) << taken;
+  EXPECT_EQ(taken.err,
+            "zhost channel: The channel file could not be written. The chosen path names no file: the file name is "
+            "missing.\nzhost channel: no channel file was written\n");
+  fs::create_directories(site / "ro");
+  fs::permissions(site / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  Outcome ro = Channel("R", site / "ro" / "c.cdf", {});
+  fs::permissions(site / "ro", fs::perms::owner_all);
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_EQ(ro.exitCode, 1) << ro;
+    EXPECT_THAT(ro.err, ::testing::HasSubstr("c.cdf: Permission denied\n"));
+  }
+  // --out FOLDER/ is refused before anything is shown.
+  Outcome folder = Run({"channel", "--base", site.string(), "--root", "R", "--out", (site / "news").string() + "/"});
+  EXPECT_EQ(folder.exitCode, 2) << folder;
+  EXPECT_EQ(folder.out, "");
+  EXPECT_THAT(folder.err, ::testing::HasSubstr("names a folder: the file name is missing"));
+}
+
+TEST_F(ZhostChannel, HostileTextsAreRefusedOrWrittenSoThatXmlReadsThemBack) {
+  // A control character a person may paste: refused, naming the field.
+  Outcome bad = Channel("R", site / "c.cdf",
+                        {"--control",
+                         "CTitle=a\x01"
+                         "b"});
+  EXPECT_EQ(bad.exitCode, 1) << bad;
+  EXPECT_THAT(bad.err, ::testing::HasSubstr("The field \"Title\" holds a character that an XML file cannot carry "
+                                            "(U+0001)."));
+  EXPECT_FALSE(fs::exists(site / "c.cdf"));
+  // Markup, quotes, TAB, CR LF typed in the abstract: one line end; the root given with its scheme.
+  Outcome r = Channel("https://www.example.org/", site / "c.cdf",
+                      {"--pick", "cmdChannel=index.htm", "--control", "CTitle=<b>&amp;\"'\t]]>", "--control",
+                       "CAbstract=one\r\ntwo", "--control", "CUser=u\tv", "--control", "CDomain=d", "--control",
+                       "CMethod=NTLM", "--control", "CPassword=\"&<>"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  const std::string text = ReadFile(site / "c.cdf");
+  EXPECT_THAT(text, ::testing::HasSubstr("<CHANNEL HREF=\"https://www.example.org/index.htm\" "
+                                         "BASE=\"https://www.example.org/c.cdf\">"));
+  EXPECT_THAT(text, ::testing::HasSubstr("<TITLE>&lt;b&gt;&amp;amp;\"'\t]]&gt;</TITLE>"));
+  EXPECT_THAT(text, ::testing::HasSubstr("<ABSTRACT>one\r\ntwo</ABSTRACT>"));
+  EXPECT_THAT(text, ::testing::HasSubstr("USER=\"u&#9;v\""));
 }
 
 TEST_F(ZhostChannel, RelativePathsAreTakenFromTheCurrentFolder) {

@@ -1,6 +1,7 @@
 #include "ActiveChannel.h"
 
 #include "ChannelFile.h"
+#include "ChannelWriter.h"
 #include "Com/ComError.h"
 #include "FrmChannels.h"
 #include "ModCdf.h"
@@ -66,7 +67,7 @@ class ActiveChannel final : public zcom::Dispatchable<ActiveChannel, IActiveChan
       Hourglass();
       LibraryState& state = Library();
       state.gBaseFolder = base;
-      state.gHttpRoot = u"http://" + root;
+      state.gHttpRoot = WebRootUrl(root);
       zforms::UnloadAtExit<FrmChannels> unload(frmChannels());
       FrmChannels& dialog = *frmChannels();
       dialog.Show(zforms::vbModal);

@@ -1,5 +1,9 @@
 #include "ChannelFile.h"
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "DayCount.h"
@@ -45,21 +49,83 @@ bool FolderReallyInside(const std::u16string& path, const std::u16string& baseFo
   return zelmar::shared::LiesReallyInside(folder, baseFolder);
 }
 
+// Why the file cannot be written, in the user's language; thrown to the failure path.
+struct Refusal {
+  std::u16string reason;
+};
+
+std::u16string Replace(std::u16string text, std::u16string_view mark, const std::u16string& with) {
+  if (auto at = text.find(mark); at != std::u16string::npos) text.replace(at, mark.size(), with);
+  return text;
+}
+
+// A field's name: the caption of its label, without the access-key marker and the colon.
+std::u16string LabelName(ChannelText label) {
+  std::u16string name;
+  for (char16_t c : Text(label))
+    if (c != u'&') name += c;
+  while (!name.empty() && (name.back() == u' ' || name.back() == u':')) name.pop_back();
+  return name;
+}
+
+std::u16string FieldName(ChannelField field, int item) {
+  using F = ChannelField;
+  using T = ChannelText;
+  static const std::pair<F, T> kLabels[] = {{F::Channel, T::ID_CDF_LBL_CHANNEL},
+                                            {F::Title, T::ID_CDF_LBL_TITLE},
+                                            {F::Logo, T::ID_CDF_LBL_LOGO},
+                                            {F::Icon, T::ID_CDF_LBL_ICON},
+                                            {F::Abstract, T::ID_CDF_LBL_ABSTRACT},
+                                            {F::Days, T::ID_CDF_LBL_DAYS},
+                                            {F::Domain, T::ID_CDF_LBL_DOMAIN},
+                                            {F::Method, T::ID_CDF_LBL_METHOD},
+                                            {F::User, T::ID_CDF_LBL_USER},
+                                            {F::Password, T::ID_CDF_LBL_PASSWORD},
+                                            {F::ItemHref, T::ID_CDF_LBL_ITEM},
+                                            {F::ItemTitle, T::ID_CDF_LBL_TITLE},
+                                            {F::ItemLogo, T::ID_CDF_LBL_LOGO},
+                                            {F::ItemIcon, T::ID_CDF_LBL_ICON},
+                                            {F::ItemAbstract, T::ID_CDF_LBL_ABSTRACT},
+                                            {F::ItemUsage, T::ID_CDF_LBL_USAGE},
+                                            {F::ItemDays, T::ID_CDF_LBL_DAYS}};
+  std::u16string name = Text(T::ID_CDF_FIELD_WEB_ROOT);
+  for (auto [f, label] : kLabels)
+    if (f == field) name = LabelName(label);
+  if (item == 0) return name;
+  return Replace(Replace(Text(T::ID_CDF_FIELD_OF_ITEM), u"%1", name), u"%2", zcom::Utf8ToUtf16(std::to_string(item)));
+}
+
+std::u16string CodeText(char32_t code) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(code));
+  return zcom::Utf8ToUtf16(buf);
+}
+
+// The checks of what the dialog describes before anything is built: day counts, and fields that
+// XML can carry.
+void CheckWritable(const ChannelDescription& channel, const std::u16string& baseUrl) {
+  if (channel.scheduled && channel.everyNDays && !IsValidDayCount(channel.days))
+    throw Refusal{Text(ChannelText::MG_CDF_INVALID_DAYS)};
+  for (const auto& item : channel.items)
+    if (!item.days.empty() && !IsValidDayCount(item.days)) throw Refusal{Text(ChannelText::MG_CDF_INVALID_DAYS)};
+  if (auto bad = FindUncarriedCharacter(channel, baseUrl))
+    throw Refusal{Replace(Replace(Text(ChannelText::MG_CDF_BAD_CHARACTER), u"%1", FieldName(bad->field, bad->item)),
+                          u"%2", CodeText(bad->code))};
+}
+
 }  // namespace
 
 bool WriteChannelFile(FrmChannels& dialog, const std::u16string& path) {
   zforms::BusyPointer busy;
+  std::u16string reason;
   try {
     const LibraryState& state = Library();
+    if (path.empty() || path.back() == u'/' || FolderExists(path))
+      throw Refusal{Text(ChannelText::MG_CDF_NO_FILE_NAME)};
     auto base = LocalPathToUrl(path, state.gBaseFolder, state.gHttpRoot);
-    if (!base || !FolderReallyInside(path, state.gBaseFolder))
-      throw zcom::ComError(75, "the channel file is not inside the site folder");
+    if (!base || !FolderReallyInside(path, state.gBaseFolder)) throw Refusal{Text(ChannelText::MG_CDF_OUTSIDE_SITE)};
     ChannelDescription channel = ReadChannelDialog(dialog);
-    if (channel.scheduled && channel.everyNDays && !IsValidDayCount(channel.days))
-      throw zcom::ComError(380, "the day count is not a whole number from 1 to 365");
-    for (const auto& item : channel.items)
-      if (!item.days.empty() && !IsValidDayCount(item.days))
-        throw zcom::ComError(380, "an item's day count is not a whole number from 1 to 365");
+    CheckWritable(channel, *base);
     std::u16string text = BuildChannelText(channel, *base, [](const std::u16string& v) { return QuoteValue(v); });
     if (state.gSaveFormat != sfDos) text = ConvertLineEnds(text, state.gSaveFormat);
     dialog.TextToSave->SetText(std::move(text));
@@ -68,10 +134,16 @@ bool WriteChannelFile(FrmChannels& dialog, const std::u16string& path) {
     return true;
   } catch (const zc::ScriptAbort&) {
     throw;
+  } catch (const Refusal& r) {
+    reason = r.reason;
+  } catch (const std::exception& e) {
+    reason = zcom::Utf8ToUtf16Lossless(e.what());  // the system's own words (strerror)
   } catch (...) {
-    ShowMessage(Text(ChannelText::MG_CDF_WRITE_ERROR));
-    return false;
   }
+  std::u16string message = Text(ChannelText::MG_CDF_WRITE_ERROR);
+  if (!reason.empty()) message += u" " + reason;
+  ShowMessage(message);
+  return false;
 }
 
 }  // namespace zelmar::channel

@@ -1,5 +1,8 @@
 #include "ChannelWriter.h"
 
+#include <tuple>
+#include <utility>
+
 namespace zelmar::channel {
 
 namespace {
@@ -9,7 +12,21 @@ constexpr std::u16string_view kLineEnd = u"\r\n";
 class Lines {
  public:
   explicit Lines(const QuoteFn& quote) : quote_(quote) {}
-  std::u16string Q(const std::u16string& value) const { return quote_(value); }
+  // The quoted value, with TAB, CR and LF as character references (a reader turns them into
+  // blanks when they stand as they are).
+  std::u16string Q(const std::u16string& value) const {
+    std::u16string quoted = quote_(value), out;
+    out.reserve(quoted.size());
+    for (char16_t c : quoted) {
+      switch (c) {
+        case u'\t': out += u"&#9;"; break;
+        case u'\n': out += u"&#10;"; break;
+        case u'\r': out += u"&#13;"; break;
+        default: out += c;
+      }
+    }
+    return out;
+  }
   void Add(int indent, const std::u16string& text) {
     if (!first_) out_ += kLineEnd;
     first_ = false;
@@ -35,6 +52,11 @@ class Lines {
   std::u16string out_;
   bool first_ = true;
 };
+
+// A login is written only with its four fields filled.
+bool HasLogin(const ChannelDescription& c) {
+  return !c.domain.empty() && !c.password.empty() && !c.method.empty() && !c.user.empty();
+}
 
 // Parts of a path, "." and empty ones skipped, ".." taking back the part before it.
 std::vector<std::u16string_view> Parts(std::u16string_view path) {
@@ -62,15 +84,83 @@ std::vector<std::u16string_view> Parts(std::u16string_view path) {
 std::u16string EscapeElementText(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (char16_t c : text) {
-    switch (c) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    switch (const char16_t c = text[i]) {
       case u'&': out += u"&amp;"; break;
       case u'<': out += u"&lt;"; break;
       case u'>': out += u"&gt;"; break;
+      case u'\r':
+        out += u"\r\n";
+        if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        break;
+      case u'\n': out += u"\r\n"; break;
       default: out += c;
     }
   }
   return out;
+}
+
+namespace {
+
+// The first character of the text that XML 1.0 cannot carry, if any.
+std::optional<char32_t> Uncarried(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF) return c;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;  // a pair: one character beyond the BMP
+        continue;
+      }
+      return c;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF) return c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UncarriedCharacter> FindUncarriedCharacter(const ChannelDescription& c, std::u16string_view baseUrl) {
+  using F = ChannelField;
+  std::vector<std::tuple<F, int, std::u16string_view>> fields{{F::WebRoot, 0, baseUrl}, {F::Channel, 0, c.href},
+                                                              {F::Title, 0, c.title},   {F::Logo, 0, c.logo},
+                                                              {F::Icon, 0, c.icon},     {F::Abstract, 0, c.abstract}};
+  if (c.scheduled && c.everyNDays) fields.emplace_back(F::Days, 0, c.days);
+  if (HasLogin(c)) {
+    for (auto [field, text] :
+         {std::pair{F::Domain, &c.domain}, {F::Method, &c.method}, {F::User, &c.user}, {F::Password, &c.password}})
+      fields.emplace_back(field, 0, *text);
+  }
+  int n = 0;
+  for (const ChannelItem& item : c.items) {
+    ++n;
+    for (auto [field, text] : {std::pair{F::ItemHref, &item.href},
+                               {F::ItemTitle, &item.title},
+                               {F::ItemLogo, &item.logo},
+                               {F::ItemIcon, &item.icon},
+                               {F::ItemAbstract, &item.abstract},
+                               {F::ItemUsage, &item.usage},
+                               {F::ItemDays, &item.days}})
+      fields.emplace_back(field, n, *text);
+  }
+  for (auto [field, item, text] : fields)
+    if (auto code = Uncarried(text)) return UncarriedCharacter{field, item, *code};
+  return std::nullopt;
+}
+
+std::u16string WebRootUrl(std::u16string_view root) {
+  auto startsWith = [&](std::u16string_view scheme) {
+    if (root.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      char16_t c = root[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  if (startsWith(u"http://") || startsWith(u"https://")) return std::u16string(root);
+  return u"http://" + std::u16string(root);
 }
 
 std::u16string BuildChannelText(const ChannelDescription& c, const std::u16string& baseUrl, const QuoteFn& quote) {
@@ -83,7 +173,7 @@ std::u16string BuildChannelText(const ChannelDescription& c, const std::u16strin
   if (!c.icon.empty()) l.Logo(2, c.icon, u"ICON");
   if (!c.abstract.empty()) l.Element(2, u"ABSTRACT", c.abstract);
   if (c.scheduled) l.Schedule(2, c.everyNDays ? c.days : u"1");
-  if (!c.domain.empty() && !c.password.empty() && !c.method.empty() && !c.user.empty()) {
+  if (HasLogin(c)) {
     l.Add(2, u"<LOGIN DOMAIN=" + l.Q(c.domain) + u" METHOD=" + l.Q(c.method) + u" USER=" + l.Q(c.user) + u" PASS=" +
                  l.Q(c.password) + u"/>");
   }
@@ -139,8 +229,7 @@ std::optional<std::u16string> LocalPathToUrl(std::u16string_view path, std::u16s
   for (std::size_t i = base.size(); i < file.size(); ++i)
     if (file[i] == u"..") return std::nullopt;
 
-  std::u16string url(httpRoot);
-  if (url.find(u"http://") == std::u16string::npos) url = u"http://" + url;
+  std::u16string url = WebRootUrl(httpRoot);
   std::size_t scheme = url.find(u"://");
   std::size_t keep = scheme == std::u16string::npos ? 0 : scheme + 3;
   while (url.size() > keep && url.back() == u'/') url.pop_back();

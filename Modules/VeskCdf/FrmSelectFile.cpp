@@ -181,10 +181,16 @@ void FrmSelectFile::cmdOk_Click() {
   zc::Node* folder = tree_->SelectedItem();
   if (!row || !row->Selected() || !folder) return;
   HitOk = true;
+  // The same address as the channel's base gets for a file there: one "/" after the root.
+  const LibraryState& state = Library();
   std::u16string path = folder->FullPath();
-  std::size_t baseLength = Library().gBaseFolder.size();
-  std::u16string folderPart = path.size() > baseLength ? path.substr(baseLength) : u"";
-  Fichier = Library().gHttpRoot + UrlPathText(folderPart) + u"/" + UrlPathText(row->Text());
+  if (auto url = LocalPathToUrl(path + u"/" + row->Text(), state.gBaseFolder, state.gHttpRoot)) {
+    Fichier = *url;
+  } else {
+    std::size_t baseLength = state.gBaseFolder.size();
+    std::u16string folderPart = path.size() > baseLength ? path.substr(baseLength) : u"";
+    Fichier = state.gHttpRoot + UrlPathText(folderPart) + u"/" + UrlPathText(row->Text());
+  }
   Hide();
 }
 

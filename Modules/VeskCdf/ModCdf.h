@@ -23,7 +23,7 @@ inline constexpr std::int32_t cdfEnglish = 2;
 struct LibraryState {
   std::int32_t gLanguage = 0;
   std::u16string gFontName;
-  std::u16string gHttpRoot;    // "http://" followed by MakeChannel's HttpRoot
+  std::u16string gHttpRoot;    // MakeChannel's HttpRoot as an address (WebRootUrl)
   std::u16string gBaseFolder;  // MakeChannel's BaseFolder, unchanged
   std::int32_t gSaveFormat = 0;
 };

@@ -114,6 +114,7 @@ void FrmWizRobot::Form_Load() {
   CanUnload = false;
   HitOk = false;
   fileMode_ = false;
+  listed_.clear();
   SetCaption(std::u16string(kWizardTitle));
   CmdDisallow->SetCaption(Text(RobotText::ID_ROBOT_BTN_DISALLOW));
   CmdDelete->SetCaption(Text(RobotText::ID_ROBOT_BTN_DELETE));
@@ -223,12 +224,7 @@ void FrmWizRobot::FolderViewNodeClick(zc::Node& node) {
 
 // ---- the Disallow list
 
-bool FrmWizRobot::Listed(const std::u16string& path) {
-  const zc::ListItems& rows = FolderList->ListItems();
-  for (int i = 1; i <= rows.Count(); ++i)
-    if (rows(i).Tag() == path) return true;
-  return false;
-}
+bool FrmWizRobot::Listed(const std::u16string& path) const { return listed_.count(path) != 0; }
 
 void FrmWizRobot::SetDisallowState() {
   zc::Node* folder = Tree().SelectedItem();
@@ -269,13 +265,17 @@ void FrmWizRobot::DisallowClick() {
   }
   zc::ListItem& added = FolderList->ListItems().Add(-1, u"", u"/" + RelativeUrlPath(base, path), zcom::Variant(), icon);
   added.SetTag(path);
+  ++listed_[path];
   CmdMake->SetEnabled(FolderList->ListItems().Count() > 0);
   SetDisallowState();
 }
 
 void FrmWizRobot::DeleteClick() {
   zc::ListItem* row = FolderList->SelectedItem();
-  if (row) FolderList->ListItems().Remove(row->Index());
+  if (row) {
+    if (auto it = listed_.find(row->Tag()); it != listed_.end() && --it->second == 0) listed_.erase(it);
+    FolderList->ListItems().Remove(row->Index());
+  }
   CmdMake->SetEnabled(FolderList->ListItems().Count() > 0);
   SetDeleteState();
   SetDisallowState();

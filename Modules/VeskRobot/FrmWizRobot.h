@@ -8,6 +8,7 @@
 // the list; Make (enabled while the list holds a row) accepts; Cancel leaves.
 #pragma once
 #include <string>
+#include <unordered_map>
 
 #include "Controls/ImageList.h"
 #include "Controls/Intrinsic.h"
@@ -64,8 +65,9 @@ class FrmWizRobot : public zforms::HideOnCloseForm {
   void FolderViewNodeClick(zcontrols::Node& node);
   // Lists the root folder again after the selected folder vanished.
   void ShowRoot();
-  // Whether a row of the Disallow list has exactly this path as its tag.
-  bool Listed(const std::u16string& path);
+  // Whether a row of the Disallow list has exactly this path as its tag (constant time: the
+  // tags are counted in listed_ as rows come and go).
+  bool Listed(const std::u16string& path) const;
   // The rules that enable Disallow (and set FileMode) and Delete.
   void SetDisallowState();
   void SetDeleteState();
@@ -73,6 +75,8 @@ class FrmWizRobot : public zforms::HideOnCloseForm {
   void DeleteClick();
 
   zcom::ComPtr<zcontrols::ImageList> images_;
+  // The tags of the Disallow list's rows, each with its number of rows.
+  std::unordered_map<std::u16string, int> listed_;
   bool fileMode_ = false;
   // Set when a mouse press opened a folder that had gone from the disk: the node-click that
   // follows the press must not open what now stands in its row.

@@ -26,8 +26,9 @@ struct RobotFileContent {
   std::vector<std::u16string> paths;
 };
 
-// The whole text, with CR LF line ends. Control characters of HTTPRoot are percent-encoded, so
-// the root stays on its comment line.
+// The whole text, with CR LF line ends. HTTPRoot is written as given ("http://…", "https://…" or a
+// bare host name) but for the characters that end a line for some reader (C0 controls, DEL, U+0085,
+// U+2028, U+2029), which are percent-encoded as UTF-8, so the root stays on its comment line.
 std::u16string RobotFileText(const RobotFileContent& content);
 
 }  // namespace zelmar::robot

@@ -1,5 +1,7 @@
 #include "RobotPaths.h"
 
+#include <cstring>
+
 #include "Com/BStr.h"
 
 namespace zelmar::robot {
@@ -35,14 +37,25 @@ std::u16string RelativeUrlPath(std::u16string_view base, std::u16string_view tar
   return up + std::u16string(tail);
 }
 
+namespace {
+
+// What a URL path carries as it is and no robots reader takes for anything else: the unreserved
+// characters, "/" and the characters a path segment may hold besides them, but for "*" and "$",
+// which are patterns to robots readers.
+bool CarriedAsIs(unsigned char b) {
+  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return true;
+  return b != 0 && std::strchr("-._~/!&'()+,;=:@", b) != nullptr;
+}
+
+}  // namespace
+
 std::u16string EncodeDisallowPath(std::u16string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string bytes = zcom::Utf16ToUtf8Lossless(path);  // a name that is not UTF-8 keeps its bytes
   std::u16string out;
   out.reserve(bytes.size());
   for (unsigned char b : bytes) {
-    bool plain = b > 0x20 && b < 0x7F && b != '#' && b != '%' && b != '\\';
-    if (plain) {
+    if (CarriedAsIs(b)) {
       out += static_cast<char16_t>(b);
     } else {
       out += u'%';

@@ -3,7 +3,7 @@
 // ordinary character of a name.
 //
 //   RelativeUrlPath(u"/srv/site/", u"/srv/site/docs/index.htm")  ->  u"docs/index.htm"
-//   EncodeDisallowPath(u"/my docs/a#1.htm")                       ->  "/my%20docs/a%231.htm"
+//   EncodeDisallowPath(u"/my docs/a#1*.htm")                      ->  "/my%20docs/a%231%2A.htm"
 #pragma once
 #include <cstdint>
 #include <string>
@@ -25,9 +25,10 @@ std::int32_t CommonFolderEnd(std::u16string_view a, std::u16string_view b, std::
 // that share no folder give the target unchanged.
 std::u16string RelativeUrlPath(std::u16string_view base, std::u16string_view target);
 
-// The path as a Disallow line writes it: UTF-8 (a name that is not UTF-8 keeps its own bytes), with control characters,
-// blanks, "#", "%", "\" and every byte outside printable ASCII percent-encoded (upper-case hex), so that the line names
-// exactly that one path and nothing can end it early.
+// The path as a Disallow line writes it: UTF-8 (a name that is not UTF-8 keeps its own bytes), every byte
+// percent-encoded (upper-case hex) but for letters, digits, "/" and "-._~!&'()+,;=:@", which a URL path carries as
+// they are. So blanks, controls, "#" (a comment), "*" and "$" (patterns), "%", "?" and every byte outside printable
+// ASCII are encoded, and the line refuses exactly that one path and nothing else.
 std::u16string EncodeDisallowPath(std::u16string_view path);
 
 }  // namespace zelmar::robot

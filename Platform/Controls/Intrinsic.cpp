@@ -39,12 +39,11 @@ void TextBox::SetSelLength(std::int32_t n) {
 }
 
 void TextBox::Replace(std::int32_t start, std::int32_t length, const std::u16string& with) {
-  std::u16string next = text_;
-  next.replace(start, length, with);
+  // Edited in place: a key typed at the end of a long text costs what it adds, not the text.
+  const bool changed = text_.compare(static_cast<std::size_t>(start), static_cast<std::size_t>(length), with) != 0;
+  if (changed) text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), with);
   selStart_ = start + static_cast<std::int32_t>(with.size());
   selLength_ = 0;
-  const bool changed = next != text_;
-  if (changed) text_ = std::move(next);
   NotifyChanged(*this);
   if (!changed) return;
   Change();
@@ -72,7 +71,11 @@ bool TextBox::UserKey(std::int16_t keyAscii) {
 
 bool TextBox::UserType(const std::u16string& text) {
   if (!InputEnabled() || !Visible() || locked_) return false;
-  for (char16_t c : text) UserKey(static_cast<std::int16_t>(c));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // CR LF is one press of Enter (one line end), not Enter and then a line feed.
+    if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r') continue;
+    UserKey(static_cast<std::int16_t>(text[i]));
+  }
   return true;
 }
 

@@ -62,7 +62,7 @@ class TextBox : public Control {
   // then the edit (8 = backspace, 13 = new line in a multi-line box) and Change. False when
   // the box is disabled or locked.
   bool UserKey(std::int16_t keyAscii);
-  // Each character of the text as a key.
+  // Each character of the text as a key; a CR LF pair is one key 13 (Enter).
   bool UserType(const std::u16string& text);
   // Select all and delete, as the user would.
   bool UserClear();

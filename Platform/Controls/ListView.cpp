@@ -83,9 +83,7 @@ void ListItem::SetSubItems(int index, std::u16string text) {
 
 void ListItem::SetSelected(bool on) {
   if (on) {
-    if (!owner_->multiSelect_) {
-      for (auto& other : owner_->items_.items_) other->selected_ = false;
-    }
+    if (!owner_->multiSelect_) owner_->UnselectAll();
     selected_ = true;
     owner_->selectedItem_ = this;
   } else {
@@ -221,6 +219,15 @@ void ListView::Forget(ListItem* item) {
   if (anchor_ == item) anchor_ = nullptr;
 }
 
+void ListView::UnselectAll() {
+  if (severalSelected_) {
+    for (auto& row : items_.items_) row->selected_ = false;
+    severalSelected_ = multiSelect_;
+  } else if (selectedItem_) {
+    selectedItem_->selected_ = false;
+  }
+}
+
 void ListView::SetSelectedItem(ListItem* item) {
   if (item) {
     item->SetSelected(true);
@@ -269,7 +276,7 @@ bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t s
     if (item.selected_) selectedItem_ = &item;
     anchor_ = &item;
   } else {
-    for (auto& other : items_.items_) other->selected_ = false;
+    UnselectAll();
     item.SetSelected(true);
     anchor_ = &item;
   }

@@ -179,6 +179,7 @@ class ListView : public Control {
   bool MultiSelect() const { return multiSelect_; }
   void SetMultiSelect(bool on) {
     multiSelect_ = on;
+    if (on) severalSelected_ = true;
     NotifyChanged(*this);
   }
 
@@ -258,10 +259,16 @@ class ListView : public Control {
   void Resort() { sortPending_ = sorted_; }
   void SortNow() const;  // the pending sort, if any
   void Forget(ListItem* item);
+  // Unselects every row; in time independent of the number of rows while only one row at a
+  // time can have been selected (the selected item).
+  void UnselectAll();
   zcontrols::ColumnHeaders columns_;
   zcontrols::ListItems items_;
   std::int16_t view_ = lvwIcon;
   bool multiSelect_ = false;
+  // False while no row but selectedItem_ can be selected (the list has been single-select since
+  // its selection was last cleared row by row).
+  bool severalSelected_ = false;
   bool sorted_ = false;
   mutable bool sortPending_ = false;
   std::int16_t sortKey_ = 0;

@@ -1,5 +1,6 @@
-// The channel library at scale: the file text of a channel with many items, and the site file
-// picker listing a folder of many files (the tree built, the folder read, every name typed).
+// The channel library at scale: the file text of a channel with many items, the site file
+// picker listing a folder of many files (the tree built, the folder read, every name typed), and
+// a long text typed key by key into a field (typing is linear: 4 times the text, 4 times the time).
 //   cdf_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "ChannelWriter.h"
 #include "Com/Registry.h"
+#include "Controls/Intrinsic.h"
 #include "FrmSelectFile.h"
 #include "ModCdf.h"
 
@@ -74,6 +76,21 @@ void BM_PickerListsAFolder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PickerListsAFolder)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// characters = keys typed into an empty multi-line field, one by one, lines of 70 with CR LF.
+void BM_TypeIntoField(benchmark::State& state) {
+  std::u16string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0)))
+    text += text.size() % 72 == 70 ? u"\r\n" : std::u16string(1, static_cast<char16_t>(u'a' + text.size() % 26));
+  for (auto _ : state) {
+    zcontrols::TextBox field(u"CAbstract");
+    field.SetMultiLine(true);
+    field.UserType(text);
+    benchmark::DoNotOptimize(field.Text().size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_TypeIntoField)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,11 +4,14 @@
 //   OpenBigFolder   a click on the folder of 20,000 files (its list rebuilt from the disk)
 //   PickAndDisallow a click on one of those files, then Disallow (the enabling rules run each time)
 //   WholeSession    MakeRobotFile end to end: tree, open, pick, Disallow, Make, robots.txt written
+//   DisallowAll     one wizard run that disallows every page of the big folder (N paths), then
+//                   every folder of the first top folder, and writes robots.txt
 //   Baseline*       the file system alone: the site walked, the big folder read, each entry examined
 //   build-*/bin/robot_bench [--entries N]   (N files in the big folder and about N folders; default 20000)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,14 +130,20 @@ void BaselineReadBigFolder(benchmark::State& state) {
 }
 BENCHMARK(BaselineReadBigFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void WholeSession(benchmark::State& state) {
-  zforms::ScriptedUser user;
-  user.AcknowledgeMessages(true);
+// A Spider with the site as its BasePath.
+zcom::ComPtr<ISpider> SpiderOnSite() {
   zcom::IUnknown* unk = nullptr;
   CreateSpider(&unk);
   auto spider = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<ISpider>(IID_Spider);
   zcom::BStr base(zcom::Utf8ToUtf16(gSite.string()));
   spider->put_BasePath(base.Get());
+  return spider;
+}
+
+void WholeSession(benchmark::State& state) {
+  zforms::ScriptedUser user;
+  user.AcknowledgeMessages(true);
+  auto spider = SpiderOnSite();
   for (auto _ : state) {
     user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
       user.ClickNode(w.Tree(), *Child(w.Tree().Nodes().Item(1), u"big"));
@@ -148,6 +157,41 @@ void WholeSession(benchmark::State& state) {
   }
 }
 BENCHMARK(WholeSession)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// paths = Disallow rows added in the one run (goal: 20,000 under 2 s, each click in about constant
+// time however long the list already is).
+void DisallowAll(benchmark::State& state) {
+  zforms::ScriptedUser user;
+  user.AcknowledgeMessages(true);
+  auto spider = SpiderOnSite();
+  int listed = 0;
+  double clicking = 0;  // seconds spent in the clicks on rows, nodes and Disallow alone
+  for (auto _ : state) {
+    user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
+      zc::Node& root = w.Tree().Nodes().Item(1);
+      user.ClickNode(w.Tree(), *Child(root, u"big"));
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 1; i <= w.FileView->ListItems().Count(); ++i) {
+        user.ClickRow(*w.FileView, w.FileView->ListItems()(i));
+        user.Click(*w.CmdDisallow);
+      }
+      zc::Node* top = Child(root, u"f0");
+      for (zc::Node* sub : top->ChildNodes()) {
+        user.ClickNode(w.Tree(), *sub);
+        user.Click(*w.CmdDisallow);
+      }
+      clicking = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      listed = w.FolderList->ListItems().Count();
+      user.Click(*w.CmdMake);
+    });
+    bool written = false;
+    spider->MakeRobotFile(&written);
+    if (!written) state.SkipWithError("robots.txt not written");
+  }
+  state.counters["paths"] = listed;
+  state.counters["disallow_s"] = clicking;
+}
+BENCHMARK(DisallowAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

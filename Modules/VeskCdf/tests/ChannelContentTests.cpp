@@ -1,7 +1,5 @@
 // A channel with every field, a login and three items, in each line-end format, read back by a
 // strict XML parser; the site file picker; the schedule fields; the item list.
-#include <cstdio>
-
 #include "ChannelTestSupport.h"
 #include "Controls/Screen.h"
 #include "FrmChannels.h"
@@ -15,19 +13,6 @@ using namespace zelmar::channel::testing;
 namespace zc = zcontrols;
 
 namespace {
-
-// Runs the strict check on the file; its facts, one a line, or "" with a failure recorded.
-std::string StrictFacts(const std::filesystem::path& file) {
-  std::string cmd = std::string("python3 ") + CDF_CHECK_SCRIPT + " '" + file.string() + "' 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[512];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = ::pclose(p);
-  EXPECT_EQ(status, 0) << out;
-  return out;
-}
 
 std::string Utf8(const std::u16string& s) { return zcom::Utf16ToUtf8(s); }
 
@@ -134,21 +119,21 @@ TEST_P(ChannelContent, EveryFieldLoginAndThreeItemsInEachFormat) {
   const std::string expected =
       "<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>\r\n"
       "\r\n"
-      "<CHANNEL HREF=\"http://www.example.org//index.htm\" BASE=\"http://www.example.org/out/full.cdf\">\r\n"
+      "<CHANNEL HREF=\"http://www.example.org/index.htm\" BASE=\"http://www.example.org/out/full.cdf\">\r\n"
       "  <TITLE>" +
       Utf8(u"Tom &amp; Jerry &lt;\"live\"&gt; l'été — 東京") +
       "</TITLE>\r\n"
-      "  <LOGO HREF=\"http://www.example.org//images/logo.gif\" STYLE=\"IMAGE\"/>\r\n"
-      "  <LOGO HREF=\"http://www.example.org//site.ico\" STYLE=\"ICON\"/>\r\n"
+      "  <LOGO HREF=\"http://www.example.org/images/logo.gif\" STYLE=\"IMAGE\"/>\r\n"
+      "  <LOGO HREF=\"http://www.example.org/site.ico\" STYLE=\"ICON\"/>\r\n"
       "  <ABSTRACT>First line\r\nSecond &amp; &lt;third&gt; line</ABSTRACT>\r\n"
       "  <SCHEDULE>\r\n"
       "    <INTERVALTIME DAY=\"30\"/>\r\n"
       "  </SCHEDULE>\r\n"
       "  <LOGIN DOMAIN=\"corp\" METHOD=\"NTLM\" USER=\"ann\" PASS=\"s&#38;cret&#34;\"/>\r\n"
       "\r\n"
-      "  <ITEM HREF=\"http://www.example.org//news/today.htm\">\r\n"
+      "  <ITEM HREF=\"http://www.example.org/news/today.htm\">\r\n"
       "    <TITLE>Today &amp; more</TITLE>\r\n"
-      "    <LOGO HREF=\"http://www.example.org//images/small/photo.jpg\" STYLE=\"IMAGE\"/>\r\n"
+      "    <LOGO HREF=\"http://www.example.org/images/small/photo.jpg\" STYLE=\"IMAGE\"/>\r\n"
       "    <LOGO HREF=\"http://R/site.ico\" STYLE=\"ICON\"/>\r\n"
       "    <ABSTRACT>Two\r\nlines</ABSTRACT>\r\n"
       "    <USAGE VALUE=\"Channel\"></USAGE>\r\n"

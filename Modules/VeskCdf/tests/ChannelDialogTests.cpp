@@ -22,6 +22,7 @@ const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new RegistryEnviron
 
 const std::u16string kWritten = u"The channel file has been written.";
 const std::u16string kWriteError = u"The channel file could not be written.";
+const std::u16string kOutside = kWriteError + u" The channel file must lie inside the site folder.";
 
 bool NothingLoaded() { return !frmChannels().IsLoaded() && !frmItems().IsLoaded() && !frmSelectFile().IsLoaded(); }
 
@@ -212,7 +213,7 @@ TEST_F(ChannelDialog, ALinkInTheSiteFolderLeadingOutsideIsAWriteError) {
   EXPECT_FALSE(Make());
   EXPECT_FALSE(std::filesystem::exists(root_ / "escaped.cdf"));
   ASSERT_EQ(user_.Messages().size(), 1u);
-  EXPECT_EQ(user_.Messages()[0].prompt, kWriteError);
+  EXPECT_EQ(user_.Messages()[0].prompt, kOutside);
 }
 
 TEST_F(ChannelDialog, AFileOutsideTheSiteFolderIsAWriteError) {
@@ -222,7 +223,7 @@ TEST_F(ChannelDialog, AFileOutsideTheSiteFolderIsAWriteError) {
   EXPECT_FALSE(Make());
   EXPECT_FALSE(std::filesystem::exists(root_ / "outside.cdf"));
   ASSERT_EQ(user_.Messages().size(), 1u);
-  EXPECT_EQ(user_.Messages()[0].prompt, kWriteError);
+  EXPECT_EQ(user_.Messages()[0].prompt, kOutside);
   EXPECT_EQ(user_.Messages()[0].style, 48);
   EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
 }
@@ -242,8 +243,28 @@ TEST_F(ChannelDialog, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(Read(site_ / "ro" / "old.cdf"), "old contents");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(site_ / "ro"), {}), 1);
   ASSERT_EQ(user_.Messages().size(), 2u);
-  EXPECT_EQ(user_.Messages()[1].prompt, kWriteError);
+  // The message gives the system's reason after its own words.
+  const std::u16string reason = U(std::string("Path/File access error: ") + (site_ / "ro" / "old.cdf").string() + ": " +
+                                  (root ? "Input/output error" : "Permission denied"));
+  EXPECT_EQ(user_.Messages()[1].prompt, kWriteError + u" " + reason);
   EXPECT_TRUE(NothingLoaded());
+}
+
+TEST_F(ChannelDialog, APathThatNamesNoFileSaysTheNameIsMissing) {
+  std::filesystem::create_directories(site_ / "sub");
+  for (const std::string& path : {(site_ / "sub").string() + "/", (site_ / "sub").string()}) {
+    const std::size_t seen = user_.Messages().size();
+    user_.OnForm<FrmChannels>(u"frmChannels", [&](FrmChannels& f) { user_.Click(f.cmdCreate); })
+        .SaveAs(U(path))
+        .AnswerMessage(zforms::vbYes)  // the save dialog asks whether to replace what is there
+        .AnswerMessage();
+    EXPECT_FALSE(Make()) << path;
+    ASSERT_EQ(user_.Messages().size(), seen + 2);
+    EXPECT_EQ(user_.Messages()[seen + 1].prompt,
+              kWriteError + u" The chosen path names no file: the file name is missing.");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(site_ / "sub"));
+  EXPECT_TRUE(std::filesystem::is_empty(site_ / "sub"));
 }
 
 }  // namespace

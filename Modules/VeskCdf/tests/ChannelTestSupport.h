@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,22 @@
 namespace zelmar::channel::testing {
 
 inline std::u16string U(const std::string& s) { return zcom::Utf8ToUtf16(s); }
+
+#ifdef CDF_CHECK_SCRIPT
+// Runs the strict check (an XML parser written elsewhere) on the file; its facts, one a line, or
+// its complaint with a failure recorded.
+inline std::string StrictFacts(const std::filesystem::path& file) {
+  std::string cmd = std::string(ZELMAR_PYTHON3) + " " + CDF_CHECK_SCRIPT + " '" + file.string() + "' 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = ::pclose(p);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+#endif
 
 class ChannelTest : public ::testing::Test {
  protected:

@@ -92,6 +92,16 @@ TEST(ChannelText, DailyScheduleAndPartialLogins) {
 
 TEST(ChannelText, ElementTextsAreCharacterData) {
   EXPECT_EQ(EscapeElementText(u"a & b < c > d \" ' é\r\n"), u"a &amp; b &lt; c &gt; d \" ' é\r\n");
+  // Every line break is CR LF, so that each line-end format keeps it.
+  EXPECT_EQ(EscapeElementText(u"a\nb\rc\r\nd\n\r"), u"a\r\nb\r\nc\r\nd\r\n\r\n");
+  ChannelDescription t;
+  t.user = u"a\tb";
+  t.domain = u"c\r\nd";
+  t.method = u"BASIC";
+  t.password = u"\n";
+  EXPECT_NE(
+      BuildChannelText(t, u"b", Quote).find(u"DOMAIN=\"c&#13;&#10;d\" METHOD=\"BASIC\" USER=\"a&#9;b\" PASS=\"&#10;\""),
+      std::u16string::npos);
   ChannelDescription c;
   c.title = u"R&D <news>";
   EXPECT_NE(BuildChannelText(c, u"b", Quote).find(u"<TITLE>R&amp;D &lt;news&gt;</TITLE>"), std::u16string::npos);
@@ -113,13 +123,16 @@ TEST(LocalPathToUrl, InsideOutsideAndSeparators) {
       {u"/site/t\tc\x85.cdf", u"/site", u"http://R", u"http://R/t%09c%C2%85.cdf"},
       {u"/site/x.cdf", u"/site", u"R", u"http://R/x.cdf"},
       {u"/site/x.cdf", u"/site", u"http://http://R", u"http://http://R/x.cdf"},
-      {u"/other/news.cdf", u"/site", u"http://R", std::nullopt},     // outside
-      {u"/sitemap/news.cdf", u"/site", u"http://R", std::nullopt},   // a longer name is another folder
-      {u"/s.cdf", u"/site", u"http://R", std::nullopt},              // shorter than the folder
-      {u"/site", u"/site", u"http://R", std::nullopt},               // the folder itself
-      {u"/site/../etc/x.cdf", u"/site", u"http://R", std::nullopt},  // leaves the folder
-      {u"/Site/x.cdf", u"/site", u"http://R", std::nullopt},         // case counts
-      {u"site/x.cdf", u"/site", u"http://R", std::nullopt},          // relative against absolute
+      {u"/site/x.cdf", u"/site", u"https://R/", u"https://R/x.cdf"},  // a scheme of its own is kept
+      {u"/site/x.cdf", u"/site", u"HTTPS://R", u"HTTPS://R/x.cdf"},
+      {u"/site/x.cdf", u"/site", u"ftp://R", u"http://ftp://R/x.cdf"},  // not a web address: taken as a host
+      {u"/other/news.cdf", u"/site", u"http://R", std::nullopt},        // outside
+      {u"/sitemap/news.cdf", u"/site", u"http://R", std::nullopt},      // a longer name is another folder
+      {u"/s.cdf", u"/site", u"http://R", std::nullopt},                 // shorter than the folder
+      {u"/site", u"/site", u"http://R", std::nullopt},                  // the folder itself
+      {u"/site/../etc/x.cdf", u"/site", u"http://R", std::nullopt},     // leaves the folder
+      {u"/Site/x.cdf", u"/site", u"http://R", std::nullopt},            // case counts
+      {u"site/x.cdf", u"/site", u"http://R", std::nullopt},             // relative against absolute
       {u"site/x.cdf", u"site", u"http://R", u"http://R/x.cdf"},
       {u"/site/x.cdf", u"", u"http://R", std::nullopt},
   };

@@ -52,6 +52,33 @@ TEST_F(HostRobots, WritesTheChosenPathsAndReportsTheOutcome) {
   EXPECT_EQ(Zhost(base + " --set SaveFormat", &out), 2);
 }
 
+TEST_F(HostRobots, RunsOfPathsInOneFolderAndHostileNames) {
+  for (const char* page : {"docs/a*b.htm", "docs/c$d.htm", "docs/e?f.htm", "docs/g#h.htm", "x y/'q'.htm", "x y/%41.htm",
+                           "x y/inner/p.htm"})
+    Write(page);
+  std::string out;
+  ASSERT_EQ(Zhost("register", &out), 0);
+  // Pages of one folder one after the other, then that folder itself (the selected page must not
+  // be taken for it), then another folder's pages and a sub-folder.
+  ASSERT_EQ(Zhost("robots --base '" + Site() +
+                      "' --root https://www.site.test/ --set SaveFormat=3"
+                      " --disallow 'docs/a*b.htm' --disallow 'docs/c$d.htm' --disallow 'docs/e?f.htm'"
+                      " --disallow 'docs/g#h.htm' --disallow docs/ --disallow \"x y/'q'.htm\""
+                      " --disallow 'x y/%41.htm' --disallow 'x y/inner/'",
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(Robots(),
+            "User-agent: *\r# File created by Zelmar Vesk.Robot Engine Wizard\r# Site: https://www.site.test/\r#\r"
+            "Disallow : /docs/a%2Ab.htm\rDisallow : /docs/c%24d.htm\rDisallow : /docs/e%3Ff.htm\r"
+            "Disallow : /docs/g%23h.htm\rDisallow : /docs/\rDisallow : /x%20y/'q'.htm\rDisallow : /x%20y/%2541.htm\r"
+            "Disallow : /x%20y/inner/");
+  EXPECT_EQ(ParserComplaints({"/docs/a*b.htm", "/docs/a%2Ab.htm", "/docs/c$d.htm", "/docs/e%3Ff.htm", "/docs/g%23h.htm",
+                              "/x%20y/'q'.htm", "/x%20y/%2541.htm", "/x%20y/inner/p.htm"},
+                             {"/docs", "/x%20y/q.htm", "/x%20y/A.htm", "/x%20y/%41.htm", "/x%20y/inner"}),
+            "");
+}
+
 TEST_F(HostRobots, NamesThatAreNotUtf8AndARelativeSiteFolder) {
   Write("\xE9t\xE9.htm");
   Folder(

@@ -73,7 +73,12 @@ TEST(RobotPaths, WrittenPathsEncodeWhatCouldEndOrBendTheLine) {
       {u"/del\x7F", "/del%7F"},
       {u"/a\\b.htm", "/a%5Cb.htm"},
       {u"/日本.htm", "/%E6%97%A5%E6%9C%AC.htm"},
-      {u"/keep-these_~.!$&'()*+,;=:@?/", "/keep-these_~.!$&'()*+,;=:@?/"},
+      {u"/keep-these_~.!&'()+,;=:@/", "/keep-these_~.!&'()+,;=:@/"},
+      // Patterns to robots readers, and what a URL path cannot carry as it is.
+      {u"/a*b$c?d.htm", "/a%2Ab%24c%3Fd.htm"},
+      {u"/x$", "/x%24"},
+      {u"/\"<>[]^`{|}", "/%22%3C%3E%5B%5D%5E%60%7B%7C%7D"},
+      {u"/\u0085\u2028\u00A0", "/%C2%85%E2%80%A8%C2%A0"},
       {u"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(U8(EncodeDisallowPath(c.path)), c.expected) << U8(c.path);

@@ -66,14 +66,22 @@ class SiteFolder : public ::testing::Test {
   std::string Robots() const { return Read((site_ / "robots.txt").string()); }
   bool HasRobots() const { return std::filesystem::exists(site_ / "robots.txt"); }
 
-  // Runs Python's robots parser over the site's robots.txt: each path of `refused` must be
-  // refused and each of `allowed` allowed. Returns the parser's complaints ("" when none).
+  // Runs two robots readers (Python's and Protego) over the site's robots.txt: each URL path of
+  // `refused` must be refused and each of `allowed` allowed. Returns their complaints ("" when
+  // none). The paths go through a case file, so that any character may be in them.
   std::string ParserComplaints(const std::vector<std::string>& refused, const std::vector<std::string>& allowed) {
-    std::string cmd = std::string("python3 ") + ROBOTS_CHECK_PY + " '" + (site_ / "robots.txt").string() + "'";
-    for (const auto& p : refused) cmd += " --refuse '" + p + "'";
-    for (const auto& p : allowed) cmd += " --allow '" + p + "'";
+    const std::filesystem::path cases = site_.string() + ".cases";
+    {
+      std::ofstream f(cases, std::ios::binary);
+      for (const auto& p : refused) f << "refuse\t" << p << "\n";
+      for (const auto& p : allowed) f << "allow\t" << p << "\n";
+    }
+    std::string cmd = std::string(ZELMAR_PYTHON3) + " " + ROBOTS_CHECK_PY + " '" + (site_ / "robots.txt").string() +
+                      "' --cases '" + cases.string() + "'";
     std::string out;
-    if (RunCommand(cmd + " 2>&1", &out) != 0) return out.empty() ? "python3 failed" : out;
+    const int status = RunCommand(cmd + " 2>&1", &out);
+    std::filesystem::remove(cases);
+    if (status != 0) return out.empty() ? "python3 failed" : out;
     return out;
   }
 

@@ -54,6 +54,40 @@ TEST(IntrinsicTest, TypingRaisesKeyPressThenChangeAndAZeroKeyIsDiscarded) {
   EXPECT_EQ(box.Text(), u"1");
 }
 
+TEST(IntrinsicTest, TypedLineEndsAndEditsInTheMiddle) {
+  struct Case {
+    bool multiLine;
+    std::u16string start;
+    std::int32_t selStart, selLength;
+    std::u16string typed;
+    std::u16string text;
+    int changes;
+  };
+  const Case cases[] = {
+      // A typed CR LF is one Enter: one line end in a multi-line box, nothing in a single-line one.
+      {true, u"", 0, 0, u"a\r\nb", u"a\r\nb", 3},
+      {true, u"", 0, 0, u"a\r\n\r\nb", u"a\r\n\r\nb", 4},
+      {true, u"", 0, 0, u"a\rb", u"a\r\nb", 3},
+      {false, u"", 0, 0, u"a\r\nb", u"ab", 2},
+      // Typing over a selection with the same character changes nothing; in the middle it inserts.
+      {false, u"abc", 1, 1, u"b", u"abc", 0},
+      {false, u"abc", 1, 0, u"xy", u"axybc", 2},
+      {false, u"abc", 0, 3, u"z", u"z", 1},
+  };
+  for (const Case& c : cases) {
+    TextBox box(u"CAbstract");
+    box.SetMultiLine(c.multiLine);
+    box.SetText(c.start);
+    box.SetSelStart(c.selStart);
+    box.SetSelLength(c.selLength);
+    int changes = 0;
+    box.Change = [&] { ++changes; };
+    EXPECT_TRUE(box.UserType(c.typed));
+    EXPECT_EQ(box.Text(), c.text) << c.multiLine;
+    EXPECT_EQ(changes, c.changes);
+  }
+}
+
 TEST(IntrinsicTest, TextBoxSelectionAndLocking) {
   TextBox box(u"t");
   int changes = 0;

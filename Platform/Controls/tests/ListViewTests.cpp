@@ -129,6 +129,22 @@ TEST_F(ListViewTest, ShiftClickRangesFromTheAnchorInShownOrderAndSelectAll) {
 
   lv.SetMultiSelect(false);
   EXPECT_FALSE(lv.UserSelectAll());
+
+  // Back to one row at a time: rows left selected by the multiple selection go at the next click
+  // or selection, and from then on one row is selected at a time.
+  lv.SetMultiSelect(true);
+  EXPECT_TRUE(lv.UserSelectAll());
+  lv.SetMultiSelect(false);
+  lv.ListItems()(2).SetSelected(true);
+  EXPECT_EQ(selected(), u"c");
+  lv.UserClickItem(lv.ListItems()(1));
+  EXPECT_EQ(selected(), u"a");
+  lv.ListItems()(3).SetSelected(true);
+  lv.UserClickItem(lv.ListItems()(3));
+  EXPECT_EQ(selected(), u"i");
+  lv.ListItems()(3).SetSelected(false);
+  lv.UserClickItem(lv.ListItems()(2));
+  EXPECT_EQ(selected(), u"c");
 }
 
 TEST_F(ListViewTest, RemoveClearFindAndKeys) {
