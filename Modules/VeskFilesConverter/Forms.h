@@ -106,8 +106,9 @@ void ListFilesToConvert(const std::u16string& folder);
 std::u16string EndMessage(int failed);
 // The message when nothing needs converting, with the number of files that could not be read.
 std::u16string NothingToConvertMessage(int failed);
-// A type name for the second column, from the file's content type.
-std::u16string TypeName(const std::u16string& contentType);
+// The system's type name of a file for the second column, in the window's language: the shared
+// MIME database's name of its content type.
+std::u16string TypeName(const std::u16string& path, const std::u16string& contentType);
 
 zforms::DefaultInstance<FrmMessage>& frmMessage();
 zforms::DefaultInstance<FrmMessage2>& frmMessage2();

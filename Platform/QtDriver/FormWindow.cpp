@@ -15,6 +15,7 @@
 #include "Controls/Intrinsic.h"
 #include "Controls/Screen.h"
 #include "QtDriver.h"
+#include "Translations.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -355,6 +356,7 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 void FormWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::ActivationChange || !isActiveWindow() || detached_) return;
+  FollowLanguage(form_->TextLanguage());
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
   QTimer::singleShot(0, &driver_, [this, weak, guard = QPointer<FormWindow>(this)] {
     auto f = weak.lock();

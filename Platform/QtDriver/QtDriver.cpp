@@ -16,6 +16,7 @@
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
 #include "FormWindow.h"
+#include "Translations.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -345,7 +346,10 @@ QStringList FiltersOf(const std::u16string& filter) {
   return out;
 }
 QWidget* ActiveWindow() {
-  return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  QWidget* w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  // A dialog speaks the language of the window it opens over.
+  FollowLanguage(LanguageOfWindow(w));
+  return w;
 }
 }  // namespace
 
