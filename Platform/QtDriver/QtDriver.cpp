@@ -16,6 +16,7 @@
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
 #include "FormWindow.h"
+#include "SaveDialog.h"
 #include "Translations.h"
 
 namespace zqt {
@@ -396,6 +397,7 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
     dlg.setNameFilters(filters);
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dlg.selectNameFilter(filters[r.filterIndex - 1]);
   }
+  AddExtensionOfChosenType(dlg);
   if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return U(dlg.selectedFiles().front());
