@@ -33,9 +33,9 @@ zforms::DefaultInstance<FrmConvert>& frmConvert() {
 // ---- frmMessage ----
 
 namespace {
-// The two message windows: no title bar, a fixed dialog, centred; the label across the top.
+// The two message windows: a fixed dialog without a title bar, centred; the label across the top.
 void MessageWindowLook(zforms::FormLayout& layout, int height) {
-  layout.look = zforms::WindowLook{zforms::BorderStyle::None, false, false, false, true};
+  layout.look = zforms::WindowLook{zforms::BorderStyle::FixedDialog, false, false, false, true, false};
   layout.SetClientSize(4680, height);
 }
 }  // namespace

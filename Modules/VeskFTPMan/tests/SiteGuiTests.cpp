@@ -112,9 +112,11 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
     QStringList panels;
     for (QLabel* l : status->findChildren<QLabel*>()) panels << l->text();
     EXPECT_TRUE(panels.contains(QStringLiteral("Zelmar Vesk.FTP Manager 1.2"))) << panels.join('|').toStdString();
-    const QDateTime now = QDateTime::currentDateTime();  // the panel may have been filled before midnight
-    EXPECT_TRUE(panels.contains(QLocale().toString(now.date(), QLocale::ShortFormat)) ||
-                panels.contains(QLocale().toString(now.addSecs(-60).date(), QLocale::ShortFormat)))
+    // The date in the window's language (the panel may have been filled before midnight).
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString format = language == 1 ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("M/d/yy");
+    EXPECT_TRUE(panels.contains(now.date().toString(format)) ||
+                panels.contains(now.addSecs(-60).date().toString(format)))
         << panels.join('|').toStdString();
     EXPECT_EQ(panels.filter(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d{2}"))).size(), 1)
         << panels.join('|').toStdString();
