@@ -15,6 +15,7 @@
 #include "Controls/Fonts.h"
 #include "Controls/ImageList.h"
 #include "Controls/ListView.h"
+#include "FileIcons.h"
 #include "Forms/Gestures.h"
 #include "QtDriver.h"
 
@@ -44,9 +45,12 @@ class ListModel : public QAbstractTableModel {
       case Qt::DisplayRole:
         if (col == 0) return Q(item.Text());
         return col < list_->ColumnHeaders().Count() ? Q(item.SubItems(col)) : QVariant();
-      case Qt::DecorationRole:
+      case Qt::DecorationRole: {
         if (col != 0) return {};
-        return PictureIcon(PictureName(list_->View() == zc::lvwIcon ? item.Icon() : item.SmallIcon(), nullptr));
+        const std::u16string picture =
+            PictureName(list_->View() == zc::lvwIcon ? item.Icon() : item.SmallIcon(), nullptr);
+        return IsFilePicture(picture) ? FileIcon(Q(item.Text())) : PictureIcon(picture);
+      }
       case Qt::ForegroundRole:
         if (item.Ghosted()) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};

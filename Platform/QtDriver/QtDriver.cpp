@@ -15,6 +15,7 @@
 #include "Binding.h"
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
+#include "FileIcons.h"
 #include "FormWindow.h"
 #include "SaveDialog.h"
 #include "Translations.h"
@@ -47,6 +48,7 @@ QtDriver::QtDriver() {
   // The platform's default face has a metric-compatible one here.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  UseDesktopIcons();
   previousDriver_ = zforms::SetDriver(this);
   previousObserver_ = zc::SetControlObserver(this);
   auto* pointerWatch = new QTimer(this);

@@ -1,6 +1,9 @@
 // The site manager on the real-window driver: its window laid out in both languages with both panes
 // filled from a real FTP server, and an upload through real clicks and keys.
+#include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QStyle>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -107,6 +110,16 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
     auto* toRemote = qobject_cast<QPushButton*>(driver.WidgetOf(&*w.ToRemote));
     ASSERT_NE(toRemote, nullptr);
     EXPECT_FALSE(toRemote->icon().isNull());
+    // The upload button of the toolbar and ToRemote show the same arrow, pointing from the local
+    // pane to the server's.
+    auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    QWidget* toolbar = driver.WidgetOf(&*w.FtpToolbar);
+    ASSERT_NE(toolbar, nullptr);
+    auto* upload = toolbar->findChild<QAction*>(QStringLiteral("Upload"));
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(picture(upload->icon()), picture(toRemote->icon()));
+    EXPECT_EQ(picture(upload->icon()), picture(QApplication::style()->standardIcon(QStyle::SP_ArrowRight)));
+    EXPECT_NE(picture(upload->icon()), picture(QApplication::style()->standardIcon(QStyle::SP_ArrowDown)));
     QWidget* status = driver.WidgetOf(&*w.StatusBar);
     ASSERT_NE(status, nullptr);
     QStringList panels;
