@@ -69,6 +69,7 @@ QtDriver::~QtDriver() {
   windows_.clear();
   for (auto& w : retiring_) delete w.data();
   if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
+  FollowLanguage(zforms::Language::kEnglish);  // the next driver starts as a new program does
   zc::SetControlObserver(previousObserver_);
   zforms::SetDriver(previousDriver_);
 }
