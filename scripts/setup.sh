@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libicu-dev libcurl4-openssl-dev
           python3 python3-pyftpdlib python3-protego libbenchmark-dev dos2unix curl clang
-          qt6-base-dev fonts-liberation2)
+          qt6-base-dev fonts-liberation2 libxml2-dev shared-mime-info
+          qt6-translations-l10n adwaita-icon-theme)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,6 +8,7 @@ namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 const char* const kProgIds[] = {"ZelmarHtmlCtls.EditActions", "ZelmarLocalizer.Varnel3x",
@@ -64,14 +65,38 @@ TEST_F(ZhostTest, MembersInInterfaceOrder) {
   EXPECT_EQ(r.out,
             "FontName\tget\t()\tString\n"
             "FontName\tput\t(New_FontName As String)\tVoid\n"
-            "Language\tget\t()\tLong\n"
-            "Language\tput\t(New_Language As Long)\tVoid\n"
-            "VerifyFormat\tmethod\t(Folder As String, PlatForm As Long)\tVoid\n"
+            "Language\tget\t()\tLanguageConstants\n"
+            "Language\tput\t(New_Language As LanguageConstants)\tVoid\n"
+            "VerifyFormat\tmethod\t(Folder As String, PlatForm As PlatformConstants)\tVoid\n"
             "LastResult\tget\t()\tString\n");
   Outcome unknown = Run({"members", "Nope.Class"});
   EXPECT_EQ(unknown.exitCode, 1) << unknown;
   EXPECT_EQ(unknown.err, "Nope.Class: status 0x80040154: Class not registered\n");
   EXPECT_EQ(Run({"members"}).exitCode, 2);
+}
+
+// The members whose values are numbers of an enumeration are shown with its name.
+TEST_F(ZhostTest, MembersTypedByTheirEnumerations) {
+  Register();
+  const std::pair<const char*, std::vector<std::string>> classes[] = {
+      {"ZelmarCdf.ActiveChannel",
+       {"Language\tget\t()\tLanguageConstants\n", "Language\tput\t(New_Language As LanguageConstants)\tVoid\n",
+        "SaveFormat\tget\t()\tSaveFormatConstants\n",
+        "SaveFormat\tput\t(New_SaveFormat As SaveFormatConstants)\tVoid\n"}},
+      {"ZelmarVeskRobot.Spider",
+       {"Language\tget\t()\tLanguageConstants\n", "Language\tput\t(New_Language As LanguageConstants)\tVoid\n",
+        "SaveFormat\tget\t()\tSaveFormatConstants\n",
+        "SaveFormat\tput\t(New_SaveFormat As SaveFormatConstants)\tVoid\n"}},
+      {"ZelmarVeskFTP.SiteManager",
+       {"Language\tget\t()\tLanguageConstants\n", "Language\tput\t(New_Language As LanguageConstants)\tVoid\n"}},
+  };
+  for (const auto& [progId, lines] : classes) {
+    Outcome r = Run({"members", progId});
+    ASSERT_EQ(r.exitCode, 0) << r;
+    for (const std::string& line : lines) EXPECT_THAT(r.out, HasSubstr(line)) << progId;
+    EXPECT_THAT(r.out, Not(HasSubstr("Language As Long"))) << progId;
+    EXPECT_THAT(r.out, Not(HasSubstr("SaveFormat As Long"))) << progId;
+  }
 }
 
 struct CallCase {

@@ -17,8 +17,10 @@ class ActiveChannel final : public zcom::Dispatchable<ActiveChannel, IActiveChan
     using I = IActiveChannel;
     static const auto t = zcom::DispatchTable<I>("_ActiveChannel", IID_ActiveChannel, "")
                               .Property("Language", &I::get_Language, &I::put_Language, 0x68030003)
+                              .As("LanguageConstants")
                               .Property("FontName", &I::get_FontName, &I::put_FontName, 0x68030002)
                               .Property("SaveFormat", &I::get_SaveFormat, &I::put_SaveFormat, 0x68030001)
+                              .As("SaveFormatConstants")
                               .Method("MakeChannel", &I::MakeChannel, {"BaseFolder", "HttpRoot"}, 0x60030004);
     return t;
   }

@@ -73,6 +73,7 @@ void ShowMessage(const std::u16string& prompt) {
 }
 
 void ApplyLibraryFont(zforms::Form& form) {
+  form.SetTextLanguage(Library().gLanguage == cdfFrench ? zforms::Language::kFrench : zforms::Language::kEnglish);
   zcom::IUnknown* target = form.FontTarget();
   zcom::BStr name(Library().gFontName);
   Check(Services().ApplyFont(&target, name.Get()), "ApplyFont");

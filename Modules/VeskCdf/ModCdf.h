@@ -45,7 +45,7 @@ std::u16string AddBackslash(const std::u16string& path);
 std::u16string FilterDigitKey(std::int16_t keyCode);
 // A message box with the wizard's title and the exclamation style.
 void ShowMessage(const std::u16string& prompt);
-// Gives the form the library's font.
+// Gives the form the library's font and language.
 void ApplyLibraryFont(zforms::Form& form);
 
 void Hourglass();

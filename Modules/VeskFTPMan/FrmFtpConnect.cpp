@@ -4,6 +4,7 @@
 #include "Controls/Screen.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
+#include "VeskFtp.h"
 
 namespace zelmar::ftp {
 
@@ -64,6 +65,7 @@ zforms::DefaultInstance<FrmFtpConnect>& frmFtpConnect() {
 }
 
 void ApplyLibraryFont(zforms::Form& form) {
+  form.SetTextLanguage(Strings().Language() == zrFrench ? zforms::Language::kFrench : zforms::Language::kEnglish);
   zcom::IUnknown* target = form.FontTarget();
   zcom::BStr name(FontName());
   zcom::HRESULT hr = Services().ApplyFont(&target, name.Get());

@@ -42,7 +42,7 @@ zforms::DefaultInstance<FrmFtpConnect>& frmFtpConnect();
 // locked). The dialog is unloaded whatever he chose.
 bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& password, bool lockHost);
 
-// Gives a form of the library the library's font (CommonServices.ApplyFont).
+// Gives a form of the library the library's font (CommonServices.ApplyFont) and language.
 void ApplyLibraryFont(zforms::Form& form);
 
 }  // namespace zelmar::ftp

@@ -39,7 +39,7 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
        {u"Closed", u"Open", u"NetHood", u"HtmlFile", u"Download", u"MyComp", u"TextFile", u"OtherFile", u"Pictures"})
     filesImages_->Add(key, key);
   toolbarImages_ = zc::ImageList::Create();
-  for (const char16_t* pic : {u"new", u"open", u"save", u"cut", u"connect", u"disconnect", u"transfer"})
+  for (const char16_t* pic : {u"new", u"open", u"save", u"cut", u"connect", u"disconnect", u"upload"})
     toolbarImages_->Add(u"", pic);
 
   localTree_ = zc::TreeView::Create();
@@ -70,7 +70,7 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   tb.Buttons().Add(-1, u"", u"", zc::tbrSeparator);
   tb.Buttons().Add(-1, u"Connect", u"", zc::tbrDefault, Variant(std::int32_t{5}));
   tb.Buttons().Add(-1, u"Disconnect", u"", zc::tbrDefault, Variant(std::int32_t{6}));
-  tb.Buttons().Add(-1, u"Transfer", u"", zc::tbrDefault, Variant(std::int32_t{7}));
+  tb.Buttons().Add(-1, u"Upload", u"", zc::tbrDefault, Variant(std::int32_t{7}));
   tb.Buttons().Add(-1, u"", u"", zc::tbrSeparator);
   tb.ButtonClick = [this](zc::ToolbarButton& b) { Command(b.Index()); };
 

@@ -16,7 +16,9 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     static const auto t = zcom::DispatchTable<IConverter>("_Converter", IID_Converter, "")
                               .Property("FontName", &IConverter::get_FontName, &IConverter::put_FontName, 0x68030002)
                               .Property("Language", &IConverter::get_Language, &IConverter::put_Language, 0x68030000)
+                              .As("LanguageConstants")
                               .Sub("VerifyFormat", &IConverter::VerifyFormat, {"Folder", "PlatForm"}, 0x60030003)
+                              .ParamAs(1, "PlatformConstants")
                               .PropertyGet("LastResult", &IConverter::get_LastResult, 0x68030004);
     return t;
   }

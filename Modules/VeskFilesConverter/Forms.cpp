@@ -5,6 +5,7 @@
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "Controls/FileSystem.h"
+#include "Controls/MimeDatabase.h"
 #include "Controls/Screen.h"
 #include "FolderScan.h"
 #include "Forms/Driver.h"
@@ -32,9 +33,9 @@ zforms::DefaultInstance<FrmConvert>& frmConvert() {
 // ---- frmMessage ----
 
 namespace {
-// The two message windows: no title bar, a fixed dialog, centred; the label across the top.
+// The two message windows: a fixed dialog without a title bar, centred; the label across the top.
 void MessageWindowLook(zforms::FormLayout& layout, int height) {
-  layout.look = zforms::WindowLook{zforms::BorderStyle::None, false, false, false, true};
+  layout.look = zforms::WindowLook{zforms::BorderStyle::FixedDialog, false, false, false, true, false};
   layout.SetClientSize(4680, height);
 }
 }  // namespace
@@ -45,7 +46,7 @@ FrmMessage::FrmMessage() : Form(u"frmMessage") {
 }
 
 void FrmMessage::Form_Load() {
-  ApplyFont(FontTarget());
+  ApplyFont(*this);
   firstActivation_ = true;
 }
 
@@ -85,7 +86,7 @@ FrmMessage2::FrmMessage2() : Form(u"frmMessage2") {
   Layout().Place(cmdOk.Design(), 3600, 720, 975, 300);
 }
 
-void FrmMessage2::Form_Load() { ApplyFont(FontTarget()); }
+void FrmMessage2::Form_Load() { ApplyFont(*this); }
 void FrmMessage2::Form_Activate() { zc::Screen::SetMousePointer(zc::kDefault); }
 
 // ---- frmConvert ----
@@ -139,7 +140,7 @@ void ToggleHeaderButtons(zc::ListView& list) {
 
 void FrmConvert::Form_Load() {
   SetCaption(u"Zelmar Vesk.Files Converter");
-  ApplyFont(FontTarget());
+  ApplyFont(*this);
   zelmar::shared::SetListViewExStyle(&*lvFiles, zelmar::shared::LVS_EX_ONECLICKACTIVATE);
   zelmar::shared::SetListViewExStyle(&*lvFiles, zelmar::shared::LVS_EX_TRACKSELECT);
   ToggleHeaderButtons(*lvFiles);
@@ -200,21 +201,15 @@ void ListFilesToConvert(const std::u16string& folder) {
   for (const auto& f : listed) {
     std::u16string path = zc::fs::PathText(f.path);
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
-    row.SetSubItems(1, TypeName(zcom::Utf8ToUtf16(f.contentType)));
+    row.SetSubItems(1, TypeName(path, zcom::Utf8ToUtf16(f.contentType)));
     row.SetSubItems(2, FormatName(f.format));
     w.Known().push_back({f.probe.identity, f.probe.info});
   }
 }
 
-std::u16string TypeName(const std::u16string& type) {
-  if (type == u"text/html") return u"HTML Document";
-  if (type == u"text/plain") return u"Text Document";
-  if (type == u"text/javascript") return u"JScript Script File";
-  if (type == u"text/vbscript") return u"VBScript Script File";
-  if (type == u"application/x-perl") return u"Perl Script";
-  if (type == u"text/tcl") return u"Tcl Script";
-  if (type == u"application/x-cdf") return u"Channel Definition File";
-  return u"File";
+std::u16string TypeName(const std::u16string& path, const std::u16string& contentType) {
+  return zc::mime::FileTypeName(path, French() ? zc::mime::Language::kFrench : zc::mime::Language::kEnglish,
+                                zcom::Utf16ToUtf8(contentType));
 }
 
 ConvertCounts FrmConvert::ConvertFiles() {

@@ -108,8 +108,9 @@ std::u16string EndMessage(int failed, int unreadFolders = 0);
 // The message when nothing needs converting, with the number of files that could not be read and
 // of folders that could not be read.
 std::u16string NothingToConvertMessage(int failed, int unreadFolders = 0);
-// A type name for the second column, from the file's content type.
-std::u16string TypeName(const std::u16string& contentType);
+// The system's type name of a file for the second column, in the window's language: the shared
+// MIME database's name of its content type.
+std::u16string TypeName(const std::u16string& path, const std::u16string& contentType);
 
 zforms::DefaultInstance<FrmMessage>& frmMessage();
 zforms::DefaultInstance<FrmMessage2>& frmMessage2();

@@ -15,7 +15,9 @@ ModuleState& Global() {
 
 zcom::services::ICommonServices& Services() { return gServices.Require(); }
 
-void ApplyFont(zcom::IUnknown* fontTarget) {
+void ApplyFont(zforms::Form& form) {
+  form.SetTextLanguage(French() ? zforms::Language::kFrench : zforms::Language::kEnglish);
+  zcom::IUnknown* fontTarget = form.FontTarget();
   zcom::BStr name(Global().gFontName);
   zcom::HRESULT hr = Services().ApplyFont(&fontTarget, name.Get());
   if (zcom::Failed(hr)) throw zcom::ComError(hr, "ApplyFont failed");

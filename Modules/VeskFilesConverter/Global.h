@@ -7,6 +7,7 @@
 
 #include "Com/Guid.h"
 #include "CommonServices/CommonServices.h"
+#include "Forms/Form.h"
 
 namespace zelmar::converter {
 
@@ -62,7 +63,7 @@ inline bool French() { return Global().gLanguage == fcFrench; }
 // cannot be created.
 zcom::services::ICommonServices& Services();
 
-// Gives a form the library's font.
-void ApplyFont(zcom::IUnknown* fontTarget);
+// Gives a form the library's font and language.
+void ApplyFont(zforms::Form& form);
 
 }  // namespace zelmar::converter

@@ -8,6 +8,7 @@
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "ModVeskRobot.h"
+#include "VeskRobot.h"
 #include "RobotFile.h"
 #include "RobotPaths.h"
 #include "Shared/ModCommonCtrls.h"
@@ -103,6 +104,7 @@ FrmWizRobot::~FrmWizRobot() {
 }
 
 void FrmWizRobot::Form_Load() {
+  SetTextLanguage(Strings().Language() == zrFrench ? zforms::Language::kFrench : zforms::Language::kEnglish);
   zcom::IUnknown* target = FontTarget();
   zcom::BStr font(Library().gFontName);
   zcom::HRESULT hr = Services().ApplyFont(&target, font.Get());

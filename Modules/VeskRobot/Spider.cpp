@@ -79,10 +79,12 @@ class Spider final : public zcom::Dispatchable<Spider, ISpider> {
     using I = ISpider;
     static const auto t = zcom::DispatchTable<I>("_Spider", IID_Spider, "")
                               .Property("Language", &I::get_Language, &I::put_Language, 0x68030005)
+                              .As("LanguageConstants")
                               .Property("FontName", &I::get_FontName, &I::put_FontName, 0x68030003)
                               .Property("BasePath", &I::get_BasePath, &I::put_BasePath, 0x68030002)
                               .Property("HTTPRoot", &I::get_HTTPRoot, &I::put_HTTPRoot, 0x68030001)
                               .Property("SaveFormat", &I::get_SaveFormat, &I::put_SaveFormat, 0x68030000)
+                              .As("SaveFormatConstants")
                               .Method("MakeRobotFile", &I::MakeRobotFile, {}, 0x60030006);
     return t;
   }

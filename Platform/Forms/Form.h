@@ -35,6 +35,10 @@ inline constexpr std::int16_t vbDefault = 0;
 inline constexpr std::int16_t vbHourglass = 11;
 inline constexpr std::int16_t vbNoDrop = 12;
 
+// The language of a form's texts. The platform speaks it in the form's window too: the buttons
+// and texts of its own dialogs shown over it, its dates.
+enum class Language : std::uint8_t { kEnglish, kFrench };
+
 class Form : public zcontrols::ControlContainer, public std::enable_shared_from_this<Form> {
  public:
   explicit Form(std::u16string name);
@@ -71,6 +75,9 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   void SetMousePointer(std::int16_t p);
   std::u16string FontName();
   void SetFontName(std::u16string name);
+  // Set by the form's code when it loads (English until then); does not load the form.
+  Language TextLanguage() const { return language_; }
+  void SetTextLanguage(Language language) { language_ = language; }
   // The form as an object that answers IFontTarget (for CommonServices.ApplyFont). Owned by the
   // form: valid while the form lives.
   zcom::IUnknown* FontTarget();
@@ -135,6 +142,7 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   std::u16string caption_;
   std::int16_t mousePointer_ = vbDefault;
   std::u16string fontName_ = u"MS Sans Serif";
+  Language language_ = Language::kEnglish;
   std::unique_ptr<FontTargetObject> fontTarget_;
   std::vector<std::pair<std::u16string, zcom::IUnknown*>> namedObjects_;
   FormLayout layout_;

@@ -38,6 +38,8 @@ struct WindowLook {
   bool minButton = true;
   bool maxButton = true;
   bool centred = true;  // centred on the screen when first shown
+  // A fixed dialog without a title bar (no caption, no close box) keeps its frame.
+  bool titleBar = true;
 };
 
 // One node of a word arrangement.

@@ -22,6 +22,7 @@
 #include "Controls/Toolbar.h"
 #include "Controls/UpDown.h"
 #include "QtDriver.h"
+#include "Translations.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -96,11 +97,12 @@ class StatusBarBinding : public Binding {
       panels_.push_back(l);
     }
     bool clock = false;
+    const QLocale locale = LocaleOf(LanguageOfWindow(w));  // dates in the window's language
     for (int i = 1; i <= bar_.PanelCount(); ++i) {
       const zc::Panel& p = bar_.Panels(i);
       QString text = Q(p.Text());
-      if (p.Style() == zc::sbrDate) text = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-      if (p.Style() == zc::sbrTime) text = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+      if (p.Style() == zc::sbrDate) text = locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+      if (p.Style() == zc::sbrTime) text = locale.toString(QTime::currentTime(), QLocale::ShortFormat);
       clock = clock || p.Style() != zc::sbrText;
       panels_[static_cast<std::size_t>(i - 1)]->setText(text);
     }

@@ -87,6 +87,8 @@ constexpr Picture kPictures[] = {
     {u"disconnect", QStyle::SP_BrowserStop},
     {u"open", QStyle::SP_DialogOpenButton},
     {u"transfer", QStyle::SP_ArrowDown},
+    // An upload goes from the local pane on the left to the server's on the right.
+    {u"Upload", QStyle::SP_ArrowRight},
     {u"exit", QStyle::SP_DialogCloseButton},
     {u"Transfer", QStyle::SP_ArrowDown},
     {u"Exit", QStyle::SP_DialogCloseButton},

@@ -15,6 +15,8 @@
 #include "Controls/Intrinsic.h"
 #include "Controls/Screen.h"
 #include "QtDriver.h"
+#include "Translations.h"
+#include "WindowFrame.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -23,7 +25,7 @@ using zforms::Arrangement;
 namespace {
 
 Qt::WindowFlags FlagsOf(const zforms::WindowLook& look) {
-  if (look.border == zforms::BorderStyle::None) return Qt::Window | Qt::FramelessWindowHint;
+  if (look.border == zforms::BorderStyle::None || !look.titleBar) return Qt::Window | Qt::FramelessWindowHint;
   Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (look.controlBox) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (look.border == zforms::BorderStyle::Sizable) {
@@ -81,7 +83,10 @@ FormWindow::FormWindow(QtDriver& driver, zforms::Form& form)
   box->setContentsMargins(0, 0, 0, 0);
   box->setSpacing(0);
   menuBar_ = new QMenuBar(this);
+  menuBar_->setVisible(false);  // until the form has a menu to show
   box->setMenuBar(menuBar_);
+  const zforms::WindowLook& look = form.Layout().look;
+  if (look.border == zforms::BorderStyle::FixedDialog && !look.titleBar) DrawDialogFrame(*this, *box);
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("client"));
   box->addWidget(client_, 1);
@@ -264,6 +269,8 @@ void FormWindow::Place() {
       }
     }
     client_->setFixedSize(Px(layout.ClientWidth()), Px(layout.ClientHeight()));
+    // A fixed window is its client area, its menu bar and its frame: no room added.
+    if (layout.look.border != zforms::BorderStyle::Sizable) this->layout()->setSizeConstraint(QLayout::SetFixedSize);
   }
   for (auto& b : bindings_) {
     if (!b->Control() || !b->Widget()) continue;
@@ -355,6 +362,7 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 void FormWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::ActivationChange || !isActiveWindow() || detached_) return;
+  FollowLanguage(form_->TextLanguage());
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
   QTimer::singleShot(0, &driver_, [this, weak, guard = QPointer<FormWindow>(this)] {
     auto f = weak.lock();

@@ -15,6 +15,7 @@
 #include "Controls/Fonts.h"
 #include "Controls/ImageList.h"
 #include "Controls/ListView.h"
+#include "FileIcons.h"
 #include "Forms/Gestures.h"
 #include "QtDriver.h"
 
@@ -44,9 +45,12 @@ class ListModel : public QAbstractTableModel {
       case Qt::DisplayRole:
         if (col == 0) return Q(item.Text());
         return col < list_->ColumnHeaders().Count() ? Q(item.SubItems(col)) : QVariant();
-      case Qt::DecorationRole:
+      case Qt::DecorationRole: {
         if (col != 0) return {};
-        return PictureIcon(PictureName(list_->View() == zc::lvwIcon ? item.Icon() : item.SmallIcon(), nullptr));
+        const std::u16string picture =
+            PictureName(list_->View() == zc::lvwIcon ? item.Icon() : item.SmallIcon(), nullptr);
+        return IsFilePicture(picture) ? FileIcon(Q(item.Text())) : PictureIcon(picture);
+      }
       case Qt::ForegroundRole:
         if (item.Ghosted()) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
@@ -123,6 +127,18 @@ class ListModel : public QAbstractTableModel {
   int columns_ = 0;
 };
 
+// The list's view: a report shows every column under its header; the icon, small-icon and list
+// views show each row's picture and text only, the text whole (the view scrolls sideways for a
+// long one), and no header.
+void ShowListView(QTreeView& v, const zc::ListView& list, int columns) {
+  const bool report = list.View() == zc::lvwReport;
+  v.setHeaderHidden(!report);
+  for (int c = 1; c < columns; ++c) v.setColumnHidden(c, !report);
+  QHeaderView* h = v.header();
+  if (columns > 0) h->setSectionResizeMode(0, report ? QHeaderView::Interactive : QHeaderView::ResizeToContents);
+  h->setStretchLastSection(report);
+}
+
 class ListBinding : public Binding {
  public:
   ListBinding(QtDriver& d, zc::ListView& c, QWidget* parent) : Binding(d, &c), list_(c), model_(&c) {
@@ -177,8 +193,7 @@ class ListBinding : public Binding {
         model_.RowsChanged(top.row(), bottom.isValid() ? std::min(bottom.row(), kept - 1) : kept - 1);
       }
     }
-    const bool report = list_.View() == zc::lvwReport;
-    v->setHeaderHidden(!report);
+    ShowListView(*v, list_, model_.columnCount({}));
     QHeaderView* h = v->header();
     h->setSectionsClickable((list_.HeaderStyle() & zc::ListView::HDS_BUTTONS) != 0);
     zc::LogFont lf;

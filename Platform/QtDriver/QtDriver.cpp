@@ -15,7 +15,10 @@
 #include "Binding.h"
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
+#include "FileIcons.h"
 #include "FormWindow.h"
+#include "SaveDialog.h"
+#include "Translations.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -45,6 +48,7 @@ QtDriver::QtDriver() {
   // The platform's default face has a metric-compatible one here.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  UseDesktopIcons();
   previousDriver_ = zforms::SetDriver(this);
   previousObserver_ = zc::SetControlObserver(this);
   auto* pointerWatch = new QTimer(this);
@@ -65,6 +69,7 @@ QtDriver::~QtDriver() {
   windows_.clear();
   for (auto& w : retiring_) delete w.data();
   if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
+  FollowLanguage(zforms::Language::kEnglish);  // the next driver starts as a new program does
   zc::SetControlObserver(previousObserver_);
   zforms::SetDriver(previousDriver_);
 }
@@ -345,7 +350,10 @@ QStringList FiltersOf(const std::u16string& filter) {
   return out;
 }
 QWidget* ActiveWindow() {
-  return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  QWidget* w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+  // A dialog speaks the language of the window it opens over.
+  FollowLanguage(LanguageOfWindow(w));
+  return w;
 }
 }  // namespace
 
@@ -392,6 +400,7 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
     dlg.setNameFilters(filters);
     if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dlg.selectNameFilter(filters[r.filterIndex - 1]);
   }
+  AddExtensionOfChosenType(dlg);
   if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return U(dlg.selectedFiles().front());

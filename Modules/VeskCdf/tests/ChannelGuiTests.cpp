@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTreeView>
 #include <QTest>
 #include <set>
 
@@ -105,6 +106,42 @@ TEST_F(ChannelGui, EveryDialogIsLaidOutInBothLanguages) {
     picker.CanUnload = true;
     picker.Unload();
   }
+}
+
+// The item list shows its rows as small icons labelled with the whole address, so that items
+// whose addresses share a long beginning can be told apart; the other fields and the headers stay
+// out of this view.
+TEST_F(ChannelGui, TheItemListShowsEachItemsWholeAddress) {
+  FrmChannels& channel = *frmChannels();
+  channel.Load();
+  QWidget* window = driver_.ShowWindowOnly(channel);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ClickTab(driver_, *channel.TabStrip1, 2);
+  const std::u16string addresses[] = {u"http://www.example.org/news/2026/december/today.htm",
+                                      u"http://www.example.org/news/2026/december/yesterday.htm"};
+  for (const auto& a : addresses) {
+    zcontrols::ListItem& row = channel.ItemsView->ListItems().Add(-1, u"", a, Variant(), Variant(u"Item"));
+    row.SetSubItems(1, u"A title");
+  }
+  driver_.Flush();
+  auto* view = qobject_cast<QTreeView*>(driver_.WidgetOf(&*channel.ItemsView));
+  ASSERT_NE(view, nullptr);
+  QTest::qWait(50);
+  EXPECT_TRUE(view->isHeaderHidden());
+  for (int c = 1; c < view->model()->columnCount(); ++c) EXPECT_TRUE(view->isColumnHidden(c)) << c;
+  const QFontMetrics metrics(view->font());
+  for (int r = 0; r < 2; ++r) {
+    const QModelIndex at = view->model()->index(r, 0);
+    EXPECT_EQ(at.data().toString().toStdU16String(), addresses[r]);
+    // The column holds the picture and the whole text: nothing is cut.
+    EXPECT_GE(view->columnWidth(0), metrics.horizontalAdvance(at.data().toString()) + view->iconSize().width()) << r;
+  }
+  // In a report the same list shows every column under its header.
+  channel.ItemsView->SetView(zcontrols::lvwReport);
+  driver_.Flush();
+  EXPECT_FALSE(view->isHeaderHidden());
+  EXPECT_FALSE(view->isColumnHidden(1));
 }
 
 TEST_F(ChannelGui, TheKeyboardFollowsTheRowsAndALabelsAccessKeyMovesToItsField) {

@@ -1,6 +1,9 @@
 // The site manager on the real-window driver: its window laid out in both languages with both panes
 // filled from a real FTP server, and an upload through real clicks and keys.
+#include <QAction>
+#include <QApplication>
 #include <QDateTime>
+#include <QStyle>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -107,14 +110,26 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
     auto* toRemote = qobject_cast<QPushButton*>(driver.WidgetOf(&*w.ToRemote));
     ASSERT_NE(toRemote, nullptr);
     EXPECT_FALSE(toRemote->icon().isNull());
+    // The upload button of the toolbar and ToRemote show the same arrow, pointing from the local
+    // pane to the server's.
+    auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    QWidget* toolbar = driver.WidgetOf(&*w.FtpToolbar);
+    ASSERT_NE(toolbar, nullptr);
+    auto* upload = toolbar->findChild<QAction*>(QStringLiteral("Upload"));
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(picture(upload->icon()), picture(toRemote->icon()));
+    EXPECT_EQ(picture(upload->icon()), picture(QApplication::style()->standardIcon(QStyle::SP_ArrowRight)));
+    EXPECT_NE(picture(upload->icon()), picture(QApplication::style()->standardIcon(QStyle::SP_ArrowDown)));
     QWidget* status = driver.WidgetOf(&*w.StatusBar);
     ASSERT_NE(status, nullptr);
     QStringList panels;
     for (QLabel* l : status->findChildren<QLabel*>()) panels << l->text();
     EXPECT_TRUE(panels.contains(QStringLiteral("Zelmar Vesk.FTP Manager 1.2"))) << panels.join('|').toStdString();
-    const QDateTime now = QDateTime::currentDateTime();  // the panel may have been filled before midnight
-    EXPECT_TRUE(panels.contains(QLocale().toString(now.date(), QLocale::ShortFormat)) ||
-                panels.contains(QLocale().toString(now.addSecs(-60).date(), QLocale::ShortFormat)))
+    // The date in the window's language (the panel may have been filled before midnight).
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString format = language == 1 ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("M/d/yy");
+    EXPECT_TRUE(panels.contains(now.date().toString(format)) ||
+                panels.contains(now.addSecs(-60).date().toString(format)))
         << panels.join('|').toStdString();
     EXPECT_EQ(panels.filter(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d{2}"))).size(), 1)
         << panels.join('|').toStdString();

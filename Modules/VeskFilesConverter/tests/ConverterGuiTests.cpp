@@ -2,6 +2,7 @@
 // and a folder converted through real clicks.
 #include <QTest>
 
+#include "Binding.h"
 #include "Converter.h"
 #include "Forms.h"
 #include "Global.h"
@@ -57,6 +58,40 @@ TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
     message.Label1->SetCaption(EndMessage(2));
     Check(message, "converter-frmMessage2-" + lang);
     message.Unload();
+  }
+}
+
+// The please-wait and message windows: a dialog frame without a title bar around a client area
+// of their size in twips, nothing else (no empty menu bar).
+TEST_F(ConverterGui, MessageWindowsHaveTheirSizeAndADialogFrame) {
+  Global().gLanguage = fcEnglish;
+  Global().gFontName = u"MS Sans Serif";
+  struct Case {
+    zforms::Form* form;
+    int width, height;  // twips
+  };
+  FrmMessage& wait = *frmMessage();
+  FrmMessage2& message = *frmMessage2();
+  for (const Case& c : {Case{&wait, 4680, 465}, Case{&message, 4680, 1095}}) {
+    SCOPED_TRACE(zcom::Utf16ToUtf8(c.form->Name()));
+    c.form->Load();
+    QWidget* w = driver_.ShowWindowOnly(*c.form);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QWidget* client = w->findChild<QWidget*>(QStringLiteral("client"));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->size(), QSize(zqt::Px(c.width), zqt::Px(c.height)));
+    // The frame: the client area inset by the same few pixels on every side, drawn by the window.
+    const QRect inner = client->geometry();
+    EXPECT_GE(inner.left(), 2);
+    EXPECT_EQ(inner.left(), inner.top());
+    EXPECT_EQ(w->width() - inner.right() - 1, inner.left());
+    EXPECT_EQ(w->height() - inner.bottom() - 1, inner.top());
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);  // no title bar
+    const QImage picture = w->grab().toImage();
+    EXPECT_NE(picture.pixelColor(0, w->height() / 2), picture.pixelColor(inner.left(), w->height() / 2))
+        << "no frame drawn";
+    c.form->Unload();
   }
 }
 

@@ -76,7 +76,7 @@ TEST_F(ConverterUi, ListsConvertsAndReports) {
             EXPECT_TRUE(f.CPlatform->Locked());
             EXPECT_EQ(Column(f, 0), (std::vector<std::u16string>{zcom::Utf8ToUtf16(html), zcom::Utf8ToUtf16(deep)}));
             EXPECT_EQ(Column(f, 2), (std::vector<std::u16string>{u"Dos", u"Macintosh"}));
-            EXPECT_EQ(Column(f, 1)[0], u"HTML Document");
+            EXPECT_EQ(Column(f, 1), (std::vector<std::u16string>{u"HTML document", u"JavaScript program"}));
             EXPECT_EQ(f.lvFiles->ListItems()(1).SmallIcon().ToText(), u"File");
             EXPECT_EQ(f.Label1->Caption(), u"&Target Platform");
             EXPECT_EQ(f.cmdConvert->Caption(), u"C&onvert");
@@ -119,6 +119,7 @@ TEST_F(ConverterUi, FrenchTexts) {
                             EXPECT_EQ(f.cmdConvert->Caption(), u"&Convertir");
                             EXPECT_EQ(f.cmdClose->Caption(), u"&Fermer");
                             EXPECT_EQ(f.CPlatform->Text(), u"Macintosh");
+                            EXPECT_EQ(Column(f, 1), (std::vector<std::u16string>{u"document texte brut"}));
                             user_.Click(f.cmdConvert);
                             EXPECT_EQ(f.pgFiles->ToolTipText().substr(0, 14), u"Traitement de ");
                           })
