@@ -56,4 +56,9 @@ class AtomicFile {
   std::string tempName_;  // the temporary's name, once it has one
 };
 
+// The permission bits of a new file: 0666 less the process's file-mode creation mask. The mask is
+// read from /proc/self/status, never set (setting it to read it would change it, for a moment, for
+// every thread of the process); where that file gives none, 022 is taken.
+mode_t NewFileMode();
+
 }  // namespace zcontrols::fs

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Ftp/FtpListing.h"
+#include "Ftp/FtpText.h"
 
 namespace zftp::listing {
 namespace {
@@ -91,11 +92,11 @@ TEST(FtpListing, TextContentAndLineEndsAcrossPieces) {
                                          {{"abc", std::string("d\0e", 3)}, false},
                                          {{"\xef\xbb\xbfutf-8 with bom"}, true},
                                          {{}, true}}) {
-    TextContentCheck check;
+    text::TextContentCheck check;
     for (const std::string& p : c.pieces) check.Feed(p);
     EXPECT_EQ(check.IsText(), c.text) << (c.pieces.empty() ? "" : c.pieces[0]);
   }
-  CrLfToLf convert;
+  text::CrLfToLf convert;
   std::string out;
   for (const char* piece : {"a\r", "\nb\r\r", "\nlone\rcr\r"}) convert.Feed(piece, out);
   convert.Finish(out);

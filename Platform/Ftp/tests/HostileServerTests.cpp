@@ -233,8 +233,11 @@ TEST_F(FtpHostile, HostileNamesAreLeftOutOneByOneAndBlanksAndLatin1NamesKept) {
                              UnixLine("6", "  two blanks.txt") + UnixLine("7", "caf\xe9.txt") +
                              UnixLine("8", "caf\xc3\xa9.txt") + UnixLine("9", "tab\there.txt") + "total 12\r\n");
   std::map<std::string, Listed> listed = List(ftp);
+  // The listing comes in ASCII mode, where the lone CR arrives as a line end: "lone" reads as an
+  // entry of its own and the unreadable rest of the line is skipped alone.
   const std::map<std::string, Listed> expected = {
       {"ok.txt", {kAttrNormal, 1}},
+      {"lone", {kAttrNormal, 2}},
       {"  two blanks.txt", {kAttrNormal, 6}},
       {N(u"caf\u00e9.txt"), {kAttrNormal, 8}},                          // the UTF-8 name keeps the plain reading
       {N(zcom::Utf8ToUtf16Lossless("caf\xe9.txt")), {kAttrNormal, 7}},  // its Latin-1 twin stays apart
