@@ -13,27 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FtpHostile : public ::testing::Test {
- protected:
-  void Start(const std::string& mode, const std::string& password = FtpServer::Options().password) {
-    if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
-    FtpServer::Options options;
-    options.scriptedMode = mode;
-    options.password = password;
-    options.listingFile = (server.LocalDir().parent_path() / "listing.txt").string();
-    listingFile = options.listingFile;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, &error)) << error;
-    Connect(ftp, server);
-  }
-  std::string Error(const std::function<void()>& action, std::int32_t number) {
-    return ExpectError(action, number, server.Settings().password);
-  }
-
-  FtpServer server;
-  fs::path listingFile;
-  EzFtp ftp;
-};
+class FtpHostile : public ScriptedFtpTest {};
 
 const char* const kUnixLine = "-rw-r--r--    1 owner    group         %s Jan 01 12:00 %s\r\n";
 
