@@ -3,10 +3,13 @@
 // given as a list) and lftp (mput), when they are installed. Each figure includes connecting and
 // logging in; per-file figures are the total divided by N. For EzFtp it also counts uploads that
 // took longer than half a second (a stalled data connection would show there).
-//   zftp_small_uploads [files] [bytes per file]
+// curl stalls a second on about one upload in eight or more here (see NoUploadWaitsASecond in the
+// client's tests), so it sends only the first [curl files] files (default: at most 250).
+//   zftp_small_uploads [files] [bytes per file] [curl files]
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,7 @@ void Print(const char* who, int files, const Figures& f) {
 int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int size = argc > 2 ? std::atoi(argv[2]) : 2000;
+  const int curlFiles = argc > 3 ? std::atoi(argv[3]) : std::min(files, 250);
   FtpServer server;
   if (int exitCode = 0; !zftp::bench::StartServer(server, exitCode)) return exitCode;
   const fs::path local = server.LocalDir() / "site";
@@ -105,9 +109,9 @@ int main(int argc, char** argv) {
     fs::create_directories(server.Root() / "curl");
     // One curl run, the files given as one -T list, all over one connection (ASCII mode, as EzFtp).
     std::string names = "page-{";
-    for (int i = 0; i < files; ++i) names += (i ? "," : "") + std::to_string(i);
+    for (int i = 0; i < curlFiles; ++i) names += (i ? "," : "") + std::to_string(i);
     names += "}.htm";
-    Print("curl", files, Time(RUSAGE_CHILDREN, [&] {
+    Print("curl", curlFiles, Time(RUSAGE_CHILDREN, [&] {
             Run("cd '" + local.string() + "' && curl -s -B --user '" + login.user + ":" + login.password + "' -T '" +
                 names + "' ftp://" + server.HostPort() + "/curl/");
           }));
