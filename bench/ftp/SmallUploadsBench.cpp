@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     std::cerr << "error " << e.Number() << ": " << e.what() << "\n";
     return 1;
   }
-  if (Installed("curl")) {
+  if (curlFiles > 0 && Installed("curl")) {
     fs::create_directories(server.Root() / "curl");
     // One curl run, the files given as one -T list, all over one connection (ASCII mode, as EzFtp).
     std::string names = "page-{";
@@ -125,10 +125,10 @@ int main(int argc, char** argv) {
   }
   for (const char* folder : {"ez", "curl", "lftp"}) {
     if (!fs::exists(server.Root() / folder)) continue;
-    std::size_t count = 0;
+    const int expected = std::string(folder) == "curl" ? curlFiles : files;
+    int count = 0;
     for (const auto& entry : fs::directory_iterator(server.Root() / folder)) count += entry.is_regular_file();
-    if (count != static_cast<std::size_t>(files))
-      std::printf("%s: %zu files arrived, %d expected\n", folder, count, files);
+    if (count != expected) std::printf("%s: %d files arrived, %d expected\n", folder, count, expected);
   }
   return 0;
 }
