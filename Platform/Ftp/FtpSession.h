@@ -7,10 +7,13 @@
 // requests of one operation share its total-time limit. A request that fails is turned into a
 // zcom::ComError by CheckRequest, which also drops a connection that can no longer be used.
 //
-// Perform drives the transfer library itself rather than through its blocking call: after a
-// passive-mode reply that arrives before the library has finished sending the command, the
-// blocking call waits a whole second with no socket to watch before it opens the data
-// connection; here the loop is woken at once.
+// Perform drives the transfer library itself rather than through its blocking call. When the
+// passive-mode reply (227, 229) is already there the first time the library looks for it, right
+// after sending the command (a server on the same machine that runs before the client does), the
+// library leaves the opening of the data connection for its next turn and gives the caller no
+// socket to watch meanwhile: its blocking call then sleeps a whole second. Here the header
+// callback wakes the loop on that reply, so the next turn comes at once. Across a network the
+// reply cannot come that fast, but nothing here depends on it.
 #pragma once
 
 #include <curl/curl.h>
