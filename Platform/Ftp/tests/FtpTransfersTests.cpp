@@ -1,4 +1,7 @@
-// Transfers that end short or with a local file that changed while it was sent.
+// Transfers that end short, local files that changed while they were sent or are no plain files,
+// and content that text mode must move byte for byte.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,6 +69,18 @@ TEST_F(FtpTransfers, AnUploadOfAFileThatShrinksOrGrowsMeanwhileFails) {
     ftp.UploadFile();
     EXPECT_EQ(fs::file_size(server.Root() / "page.htm"), size);
   }
+}
+
+TEST_F(FtpTransfers, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  Connect(ftp, server);
+  const fs::path pipe = Local("pipe.htm");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ftp.SetLocalFile(U(pipe.string()));
+  ftp.SetRemoteFile(u"pipe.htm");
+  const std::string text = Error([&] { ftp.UploadFile(); }, kErrLocalFile);
+  EXPECT_NE(text.find("is not a plain file"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(server.Root() / "pipe.htm"));
+  EXPECT_TRUE(ftp.Connected());
 }
 
 TEST_F(FtpTransfers, TextModeMovesContentThatIsNotTextByteForByteBothWays) {
