@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <atomic>
+#include <cstring>
 #include <mutex>
 #include <random>
 
@@ -203,5 +204,21 @@ void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)
 }
 void SetUnnamedRefused(bool refused) { gUnnamedRefused = refused; }
 }  // namespace hooks
+
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      unsigned value = 0;
+      if (std::strncmp(line, "Umask:", 6) == 0 && std::sscanf(line + 6, "%o", &value) == 1) {
+        mask = static_cast<mode_t>(value & 0777);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return 0666 & ~mask;
+}
 
 }  // namespace zcontrols::fs

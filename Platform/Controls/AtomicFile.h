@@ -85,4 +85,9 @@ void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)
 void SetUnnamedRefused(bool refused);
 }  // namespace hooks
 
+// The permission bits of a new file: 0666 less the process's file-mode creation mask. The mask is
+// read from /proc/self/status, never set (setting it to read it would change it, for a moment, for
+// every thread of the process); where that file gives none, 022 is taken.
+mode_t NewFileMode();
+
 }  // namespace zcontrols::fs

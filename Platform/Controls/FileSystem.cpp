@@ -146,9 +146,7 @@ void ReplaceFileContents(const std::u16string& path, const std::string& bytes) {
   if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     mode = old.st_mode & 07777;
   } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+    mode = NewFileMode();
   }
   AtomicFile out;
   if (int e = out.Open(AT_FDCWD, target, mode)) AccessError(target, e);

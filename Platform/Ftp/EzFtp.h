@@ -28,10 +28,14 @@
 //   one STOR, as the server's own store does: the server keeps the file's mode, a symbolic link's target is written,
 //   and an account that may store but not rename can upload. An upload that fails once the server has begun to store
 //   fails with a message that says the remote file may be incomplete. BinaryTransfer false means text mode, for files
-//   whose type is text. A download still moves in binary, then, when the content is text (no NUL byte, no UTF-16 or
-//   UTF-32 byte-order mark), each CR LF becomes LF (a lone CR stays); other content keeps its bytes. An upload goes in
-//   ASCII mode (LF and CR LF in the local file both go out as CR LF, and the server stores its own
-//   line ends) when the local content is text, else in binary.
+//   whose type is text. A download still moves in binary, then, when the content is text, each CR LF becomes LF (a
+//   lone CR stays); other content keeps its bytes. Content is text when it has no NUL byte, no UTF-16 or UTF-32
+//   byte-order mark and at most one control byte (other than TAB, LF, FF, CR) in a hundred. An upload goes in ASCII
+//   mode (LF and CR LF in the local file both go out as CR LF, and the server stores its own line ends) when the first
+//   64 KiB of the local content are text, else in binary; should a later part of the file not be text, the upload is
+//   sent again in binary. An upload fails (kErrLocalFile) when the bytes read differ from the file's size, at the
+//   start or at the end of the upload (the file changed meanwhile). A download fails (kErrTransferFailed) when fewer
+//   bytes arrive than the server's SIZE reply gave or, when it gave none, than the last listing showed for the file.
 //   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves, at most once per
 //   change of the byte count, and a last time with bytesTransferred == totalBytes when the file is
 //   complete. totalBytes is 0 while the size is unknown. For uploads the counts are bytes of the
@@ -46,11 +50,11 @@
 //   kAttrDirectory (16) for a folder and for a symbolic link the server lets the client change
 //   into, kAttrNormal (128) for anything else (files, other links, special entries). "." and ".."
 //   and names that could not be a plain entry of the folder (containing "/", a control character
-//   such as a lone CR) are left out, each alone; a listing of which no line can be read fails with
-//   kErrBadListing. Names keep their blanks. A name is given as UTF-8 text when its bytes are
-//   UTF-8, else read as Latin-1; names and paths given back (RemoteDirectory, RemoteFile, the
-//   names of the commands) are sent as the server's own bytes. The mask uses "*" and "?", ignores
-//   ASCII letter case, and a mask ending in ".*" also matches names without a dot, so "*.*" (and
+//   such as a lone CR) are left out, each alone, and so are lines that cannot be read (the entries
+//   around them stay); a listing of which no line can be read fails with kErrBadListing. Names keep their blanks. A
+//   name is given as UTF-8 text when its bytes are UTF-8, else read as Latin-1; names and paths given back
+//   (RemoteDirectory, RemoteFile, the names of the commands) are sent as the server's own bytes. The mask uses "*" and
+//   "?", ignores ASCII letter case, and a mask ending in ".*" also matches names without a dot, so "*.*" (and
 //   "*" or an empty mask) matches every entry, folders included.
 //
 // Events and re-entry
@@ -134,7 +138,8 @@ class EzFtp {
   std::int32_t ResponseTimeoutSeconds() const;
   void SetResponseTimeoutSeconds(std::int32_t value);
   // Limits that keep a slow or hostile server from holding the caller: every operation ends with
-  // kErrConnectionLost after TotalTimeoutSeconds (default 21600, six hours) or when fewer than
+  // kErrConnectionLost after TotalTimeoutSeconds (default 21600, six hours; a listing and the
+  // checks of its links count as one operation) or when fewer than
   // LowSpeedLimit bytes per second (default 1024) moved during LowSpeedTimeSeconds (default 60);
   // the message says which limit ended it. A listing longer than MaxListingEntries lines (default
   // 200,000) or MaxListingBytes (default 64 MiB) stops with kErrBadListing. Values below 1 are

@@ -91,6 +91,8 @@ std::optional<Entry> ParseUnixLine(std::string_view line) {
   return std::nullopt;
 }
 
+constexpr std::size_t kDirColumnBlanks = 10;
+
 // "01-02-20  10:00AM       <DIR>          name" or "... 1234 name".
 std::optional<Entry> ParseDosLine(std::string_view line) {
   const std::vector<Token> tokens = Tokens(line, 3);
@@ -101,8 +103,14 @@ std::optional<Entry> ParseDosLine(std::string_view line) {
   if (time.size() < 6 || (time.substr(time.size() - 2) != "AM" && time.substr(time.size() - 2) != "PM") ||
       !IsTimeOrYear(time.substr(0, time.size() - 2)))
     return std::nullopt;
-  std::size_t nameStart = tokens[2].end;
-  while (nameStart < line.size() && line[nameStart] == ' ') ++nameStart;
+  // A size is right-aligned and followed by one blank; "<DIR>" is left-aligned in a column of 14
+  // and a blank, so the name starts 10 blanks after it. Blanks beyond those belong to the name.
+  std::size_t nameStart = tokens[2].end + 1;
+  if (size == "<DIR>") {
+    std::size_t blanks = 0;
+    while (tokens[2].end + blanks < line.size() && line[tokens[2].end + blanks] == ' ') ++blanks;
+    nameStart = tokens[2].end + (blanks >= kDirColumnBlanks ? kDirColumnBlanks : blanks);
+  }
   if (nameStart >= line.size()) return std::nullopt;
   Entry entry;
   entry.name = std::string(line.substr(nameStart));
@@ -183,33 +191,23 @@ std::string CleanReply(std::string_view line, std::size_t limit) {
   return out;
 }
 
-void TextContentCheck::Feed(std::string_view bytes) {
-  if (binary_ || bytes.empty()) return;
-  if (bytes.find('\0') != std::string_view::npos) {
-    binary_ = true;
-    return;
+ParsedListing ParseListing(std::string_view data) {
+  ParsedListing out;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t end = data.find('\n', pos);
+    if (end == std::string_view::npos) end = data.size();
+    std::string_view line = data.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.substr(0, 6) == "total ") continue;
+    std::optional<Entry> entry = ParseLine(line);
+    if (!entry)
+      ++out.unreadableLines;
+    else if (IsPlainEntryName(entry->name))
+      out.entries.push_back(std::move(*entry));
   }
-  if (!headDone_) {
-    head_.append(bytes.substr(0, 2 - head_.size() < bytes.size() ? 2 - head_.size() : bytes.size()));
-    if (head_.size() >= 2) {
-      headDone_ = true;
-      binary_ = head_ == "\xFF\xFE" || head_ == "\xFE\xFF";  // UTF-16 (or UTF-32 LE) byte-order mark
-    }
-  }
-}
-
-void CrLfToLf::Feed(std::string_view in, std::string& out) {
-  out.reserve(out.size() + in.size() + 1);
-  for (char c : in) {
-    if (heldCr_ && c != '\n') out += '\r';
-    heldCr_ = c == '\r';
-    if (!heldCr_) out += c;
-  }
-}
-
-void CrLfToLf::Finish(std::string& out) {
-  if (heldCr_) out += '\r';
-  heldCr_ = false;
+  return out;
 }
 
 }  // namespace zftp::listing

@@ -1,12 +1,13 @@
 // Pure helpers of the FTP client for what the server sends: folder listings (Unix and DOS
-// styles), how a name's bytes are shown, server replies cleaned for messages with the password
-// masked, and the text test and line-end conversion of text-mode transfers.
+// styles), how a name's bytes are shown, and server replies cleaned for messages with the
+// password masked.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zftp::listing {
 
@@ -39,29 +40,14 @@ std::string MaskSecret(std::string raw, std::string_view secret);
 // go, and a reply longer than `limit` bytes is cut (on a UTF-8 boundary) and ends in "...".
 std::string CleanReply(std::string_view line, std::size_t limit = 300);
 
-// Whether a file's content is text, fed in pieces: no NUL byte and no UTF-16 or UTF-32
-// byte-order mark at the start.
-class TextContentCheck {
- public:
-  void Feed(std::string_view bytes);
-  bool IsText() const { return !binary_; }
-
- private:
-  std::string head_;  // the first bytes, until the byte-order mark question is settled
-  bool binary_ = false;
-  bool headDone_ = false;
+// A whole LIST reply split into lines (LF or CR LF ends) and read. Blank lines and "total N"
+// lines are skipped; a line that cannot be read is counted and skipped alone (the entries around
+// it stay). Entries whose name could not be a plain entry of the folder (see IsPlainEntryName)
+// are left out, each alone.
+struct ParsedListing {
+  std::vector<Entry> entries;
+  std::size_t unreadableLines = 0;
 };
-
-// CR LF -> LF, fed in pieces (a CR at the end of a piece waits for the next); a lone CR stays.
-class CrLfToLf {
- public:
-  // Appends the converted bytes of `in` to `out`.
-  void Feed(std::string_view in, std::string& out);
-  // The end of the input: a held CR is let out.
-  void Finish(std::string& out);
-
- private:
-  bool heldCr_ = false;
-};
+ParsedListing ParseListing(std::string_view data);
 
 }  // namespace zftp::listing

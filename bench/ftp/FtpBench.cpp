@@ -18,9 +18,11 @@
 #include "Com/ComError.h"
 #include "Controls/ListView.h"
 #include "Ftp/EzFtp.h"
+#include "BenchSupport.h"
 #include "Ftp/tests/FtpServerFixture.h"
 
 namespace fs = std::filesystem;
+using zftp::bench::Run;
 using zftp::test::FtpServer;
 
 namespace {
@@ -37,29 +39,14 @@ double BestSeconds(int runs, const std::function<void()>& action) {
 
 std::u16string U(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-void Run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) {
-    std::cerr << "command failed: " << command << "\n";
-    std::exit(1);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const long megabytes = argc > 1 ? std::atol(argv[1]) : 100;
   const int entries = argc > 2 ? std::atoi(argv[2]) : 20000;
   const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-  if (!FtpServer::Available()) {
-    std::cout << "skipped: /usr/bin/python3 cannot import pyftpdlib\n";
-    return 0;
-  }
   FtpServer server;
-  std::string error;
-  if (!server.Start({}, &error)) {
-    std::cerr << error << "\n";
-    return 1;
-  }
+  if (int exitCode = 0; !zftp::bench::StartServer(server, exitCode)) return exitCode;
   const fs::path root = server.Root(), local = server.LocalDir();
   {
     std::string block(1 << 20, '\0');

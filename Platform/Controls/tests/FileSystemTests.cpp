@@ -8,6 +8,7 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
+#include "Controls/AtomicFile.h"
 #include "Controls/FileSystem.h"
 #include "Controls/Locale.h"
 #include "Controls/RichTextBox.h"
@@ -223,3 +224,20 @@ TEST(UpDownTest, AStepWritesTheBuddyWhichRaisesItsChange) {
 }
 
 }  // namespace
+
+TEST(FileSystemTest, NewFilesTakeTheProcessMask) {
+  TempDir d;
+  const mode_t saved = ::umask(022);
+  int n = 0;
+  for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
+    ::umask(mask);
+    EXPECT_EQ(fs::NewFileMode(), 0666 & ~mask) << std::oct << mask;
+    const std::string path = d / ("new" + std::to_string(++n) + ".txt");
+    fs::ReplaceFileContents(zcom::Utf8ToUtf16(path), "x");
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << mask;
+    EXPECT_EQ(::umask(mask), mask);  // left as it was
+  }
+  ::umask(saved);
+}

@@ -1,5 +1,5 @@
-// The FTP client's pure helpers for what servers send: listing lines, shown names, masked and
-// cleaned replies, and the text test and line-end conversion of text-mode transfers.
+// The FTP client's pure helpers for what servers send: listing lines and whole listings, shown
+// names, masked and cleaned replies.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -80,26 +80,45 @@ TEST(FtpListing, SecretsAreMaskedWholeWordWhenShortAndEverywhereOtherwise) {
   EXPECT_EQ(cut, std::string(299, 'x') + "...");
 }
 
-TEST(FtpListing, TextContentAndLineEndsAcrossPieces) {
+TEST(FtpListing, WholeListingsKeepEveryReadableEntryAndCountTheRest) {
   struct Case {
-    std::vector<std::string> pieces;
-    bool text;
+    const char* what;
+    std::string data;
+    std::vector<std::string> names;
+    std::size_t unreadable;
   };
-  for (const Case& c : std::vector<Case>{{{"plain\r\n", "text"}, true},
-                                         {{"\xff", "\xfe", "u16"}, false},
-                                         {{"\xfe\xff"}, false},
-                                         {{"abc", std::string("d\0e", 3)}, false},
-                                         {{"\xef\xbb\xbfutf-8 with bom"}, true},
-                                         {{}, true}}) {
-    TextContentCheck check;
-    for (const std::string& p : c.pieces) check.Feed(p);
-    EXPECT_EQ(check.IsText(), c.text) << (c.pieces.empty() ? "" : c.pieces[0]);
+  const std::string unix1 = "-rw-r--r--    1 o g 10 Jan 01 12:00 first.txt";
+  const std::string unix2 = "-rw-r--r--    1 o g 20 Jan 01 12:00 second.txt";
+  const std::vector<Case> cases = {
+      {"an unreadable line after an entry",
+       unix1 + "\r\nnot a listing line\r\n" + unix2 + "\r\n",
+       {"first.txt", "second.txt"},
+       1},
+      {"a name cut by a line break", unix1 + "\nrest of the name\n", {"first.txt"}, 1},
+      {"LF only, no end at the last line, blank and total lines",
+       "total 2\n\n" + unix1 + "\n" + unix2,
+       {"first.txt", "second.txt"},
+       0},
+      {"hostile names left out alone",
+       unix1 + "\r\n-rw-r--r--    1 o g 1 Jan 01 12:00 ..\r\n" + unix2,
+       {"first.txt", "second.txt"},
+       0},
+      {"DOS names keep their leading blanks",
+       "01-02-20  10:00AM       <DIR>            Two Blanks\r\n"
+       "01-02-20  10:01PM                 1234  one blank.txt\r\n"
+       "01-02-20  10:01PM       <DIR>     short pad\r\n",
+       {"  Two Blanks", " one blank.txt", "short pad"},
+       0},
+      {"nothing readable", "garbage\r\nmore garbage\r\n", {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ParsedListing parsed = ParseListing(c.data);
+    std::vector<std::string> names;
+    for (const Entry& entry : parsed.entries) names.push_back(entry.name);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(parsed.unreadableLines, c.unreadable);
   }
-  CrLfToLf convert;
-  std::string out;
-  for (const char* piece : {"a\r", "\nb\r\r", "\nlone\rcr\r"}) convert.Feed(piece, out);
-  convert.Finish(out);
-  EXPECT_EQ(out, "a\nb\r\nlone\rcr\r");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -70,5 +71,30 @@ inline std::string Bytes(std::size_t size, unsigned seed) {
   }
   return bytes;
 }
+
+// Fixture for tests against the scripted server: Start(mode) starts it and connects `ftp`, or skips
+// the test when pyftpdlib is missing. In the "listing" modes every LIST answers with `listingFile`.
+class ScriptedFtpTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& mode, const std::string& password = FtpServer::Options().password,
+             bool connect = true) {
+    if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
+    FtpServer::Options options;
+    options.scriptedMode = mode;
+    options.password = password;
+    options.listingFile = (server.LocalDir().parent_path() / "listing.txt").string();
+    listingFile = options.listingFile;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, &error)) << error;
+    if (connect) Connect(ftp, server);
+  }
+  std::string Error(const std::function<void()>& action, std::int32_t number) {
+    return ExpectError(action, number, server.Settings().password);
+  }
+
+  FtpServer server;
+  std::filesystem::path listingFile;
+  EzFtp ftp;
+};
 
 }  // namespace zftp::test

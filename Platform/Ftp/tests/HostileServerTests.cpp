@@ -13,27 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FtpHostile : public ::testing::Test {
- protected:
-  void Start(const std::string& mode, const std::string& password = FtpServer::Options().password) {
-    if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
-    FtpServer::Options options;
-    options.scriptedMode = mode;
-    options.password = password;
-    options.listingFile = (server.LocalDir().parent_path() / "listing.txt").string();
-    listingFile = options.listingFile;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, &error)) << error;
-    Connect(ftp, server);
-  }
-  std::string Error(const std::function<void()>& action, std::int32_t number) {
-    return ExpectError(action, number, server.Settings().password);
-  }
-
-  FtpServer server;
-  fs::path listingFile;
-  EzFtp ftp;
-};
+class FtpHostile : public ScriptedFtpTest {};
 
 const char* const kUnixLine = "-rw-r--r--    1 owner    group         %s Jan 01 12:00 %s\r\n";
 
@@ -233,8 +213,11 @@ TEST_F(FtpHostile, HostileNamesAreLeftOutOneByOneAndBlanksAndLatin1NamesKept) {
                              UnixLine("6", "  two blanks.txt") + UnixLine("7", "caf\xe9.txt") +
                              UnixLine("8", "caf\xc3\xa9.txt") + UnixLine("9", "tab\there.txt") + "total 12\r\n");
   std::map<std::string, Listed> listed = List(ftp);
+  // The listing comes in ASCII mode, where the lone CR arrives as a line end: "lone" reads as an
+  // entry of its own and the unreadable rest of the line is skipped alone.
   const std::map<std::string, Listed> expected = {
       {"ok.txt", {kAttrNormal, 1}},
+      {"lone", {kAttrNormal, 2}},
       {"  two blanks.txt", {kAttrNormal, 6}},
       {N(u"caf\u00e9.txt"), {kAttrNormal, 8}},                          // the UTF-8 name keeps the plain reading
       {N(zcom::Utf8ToUtf16Lossless("caf\xe9.txt")), {kAttrNormal, 7}},  // its Latin-1 twin stays apart

@@ -20,6 +20,11 @@ Modes:
   echo      CWD to a missing folder is answered with a 550 reply that repeats the password, raw
   bytes     names are passed through as bytes (not UTF-8 names stay as they are on disk)
   storeonly the user may store, list and read but not rename or delete
+  halfsize  SIZE is refused; RETR sends the first half of the file, then ends the transfer as
+            complete (226)
+  slowcwd   every LIST answers with the bytes of FILE; every CWD is answered after one second
+  tricklegreeting  the greeting "220 Welcome" goes out one byte every 0.4 seconds
+  endlessgreeting  the greeting is "220-" lines without end, one every 20 ms
 """
 
 import argparse
@@ -87,7 +92,7 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "endless":
             self.push_dtp_data(EndlessListing(), isproducer=True, cmd="LIST")
             return path
-        if self.mode != "listing":
+        if self.mode not in ("listing", "slowcwd"):
             return FTPHandler.ftp_LIST(self, path)
         with open(self.listing_file, "rb") as f:
             data = f.read()
@@ -105,11 +110,47 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "rawtype":
             self._current_type = "i"
 
+
     def on_login(self, username):
         if self.mode == "idle":
             self.ioloop.call_later(1.0, self.handle_timeout, _errback=self.handle_error)
 
+    def handle(self):
+        if self.mode == "tricklegreeting":
+            self._greeting = b"220 Welcome\r\n"
+            self._trickle_greeting()
+            return
+        if self.mode == "endlessgreeting":
+            self._endless_greeting()
+            return
+        FTPHandler.handle(self)
+
+    def _trickle_greeting(self):
+        if self._closed or not self._greeting:
+            return
+        self.push(self._greeting[:1])
+        self._greeting = self._greeting[1:]
+        self.ioloop.call_later(0.4, self._trickle_greeting, _errback=self.handle_error)
+
+    def _endless_greeting(self):
+        if self._closed:
+            return
+        self.push(b"220-Endless welcome text from the server\r\n")
+        self.ioloop.call_later(0.02, self._endless_greeting, _errback=self.handle_error)
+
+    def ftp_SIZE(self, path):
+        if self.mode == "halfsize":
+            self.respond("502 SIZE not implemented.")
+            return None
+        return FTPHandler.ftp_SIZE(self, path)
+
     def ftp_CWD(self, path):
+        if self.mode == "slowcwd":
+            def answer():
+                if not self._closed:
+                    FTPHandler.ftp_CWD(self, path)
+            self.ioloop.call_later(1.0, answer, _errback=self.handle_error)
+            return path
         if self.mode == "longreply":
             self.respond("550 " + "x" * 200000)
             return None
@@ -117,6 +158,18 @@ class ScriptedHandler(FTPHandler):
             self.push(("550 " + "y" * 400 + " no folder for the password " + self.echoed_password + " sorry\r\n").encode("utf8"))
             return None
         return FTPHandler.ftp_CWD(self, path)
+
+
+class HalfDTP(DTPHandler):
+    def push_with_producer(self, producer):
+        if getattr(self, "file_obj", None) is None:  # a listing goes whole
+            return DTPHandler.push_with_producer(self, producer)
+        data = b""
+        chunk = producer.more()
+        while chunk:
+            data += chunk
+            chunk = producer.more()
+        self.push(data[:len(data) // 2])
 
 
 def main():
@@ -144,6 +197,8 @@ def main():
         ScriptedHandler.dtp_handler = StallingDTP
     if args.mode == "trickle":
         ScriptedHandler.dtp_handler = TrickleDTP
+    if args.mode == "halfsize":
+        ScriptedHandler.dtp_handler = HalfDTP
     if args.mode == "stock":
         FTPHandler.authorizer = authorizer
         server = FTPServer(("127.0.0.1", args.port), FTPHandler)

@@ -1,0 +1,142 @@
+// The FTP client's session: one libcurl handle on a multi handle of its own that keeps the
+// control connection between requests, the replies of each request, the limits, and the
+// messages a failed request gives.
+//
+// Every public operation of the client calls StartOperation, then runs one or more requests:
+// Prepare (a fresh set of options for a URL path), options of its own, then Perform. All
+// requests of one operation share its total-time limit. A request that fails is turned into a
+// zcom::ComError by CheckRequest, which also drops a connection that can no longer be used.
+//
+// Perform drives the transfer library itself rather than through its blocking call. When the
+// passive-mode reply (227, 229) is already there the first time the library looks for it, right
+// after sending the command (a server on the same machine that runs before the client does), the
+// library leaves the opening of the data connection for its next turn and gives the caller no
+// socket to watch meanwhile: its blocking call then sleeps a whole second. Here the header
+// callback wakes the loop on that reply, so the next turn comes at once. Across a network the
+// reply cannot come that fast, but nothing here depends on it.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Ftp/FtpPaths.h"
+
+namespace zftp {
+
+struct SessionLimits {
+  std::int32_t connectTimeout = 30;
+  std::int32_t responseTimeout = 60;
+  std::int32_t totalTimeout = 6 * 3600;
+  std::int32_t lowSpeedLimit = 1024;
+  std::int32_t lowSpeedTime = 60;
+};
+
+enum class OpKind { Connect, Command, List, Download, Upload };
+
+// What one request gathers: its replies and how it ended. Reset by Perform for each request.
+struct RequestState {
+  OpKind kind = OpKind::Command;
+  std::vector<int> replyCodes;
+  std::string lastReply;
+  int multiLineCode = 0;
+  bool unexpectedGreeting = false;
+  bool closingReply = false;  // 421 seen
+  bool stoppedByUs = false;
+  bool dataStarted = false;    // the server opened the data transfer (1xx reply)
+  bool newConnection = false;  // the request may open a connection (greeting and login)
+  bool loggedIn = false;       // a 230 or 202 reply was seen
+  double seconds = 0;          // how long the request took
+  std::exception_ptr handlerError;
+  bool connectionAlive = false;
+  std::int64_t reportedBytes = -1;
+  std::int64_t reportedTotal = -1;
+  int localReadErrno = 0;   // reading the local file of an upload failed
+  int localWriteErrno = 0;  // writing the local file of a download failed
+  std::string localFault;   // another reason the local side stopped the transfer
+};
+
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  SessionLimits limits;
+  // Progress handler raised by Report; abort and close requests seen at each progress point.
+  const std::function<void(std::int64_t, std::int64_t)>* progressHandler = nullptr;
+  bool abortRequested = false;
+  bool closeRequested = false;
+
+  // The server and login of the session; set by the client before Connect.
+  paths::HostPort server;
+  std::string user, password;
+
+  bool Connected() const { return connected_; }
+  bool Busy() const { return busy_; }
+  bool Usable() const { return curl_ != nullptr; }
+  // Fails (kErrInternal, kErrBusy, kErrConnectionLost) unless a request may be made now.
+  void RequireConnected() const;
+
+  // Starts the total-time limit of a new operation.
+  void StartOperation();
+  // Connects and logs in; returns the login folder as the server gave it ("" when it gave none
+  // or not an absolute one). Throws with a connect or login message.
+  std::string Connect();
+  // Ends the connection; a close requested during a request waits for that request.
+  void Close() noexcept;
+  // Ends the connection (QUIT when it is still usable) and starts over with a fresh handle.
+  void Drop() noexcept;
+
+  CURL* Handle() { return curl_; }
+  void Prepare(const std::string& urlPath);
+  CURLcode Perform(OpKind kind);
+  RequestState& Request() { return req_; }
+  const RequestState& Request() const { return req_; }
+  int LastCode() const { return req_.replyCodes.empty() ? 0 : req_.replyCodes.back(); }
+
+  // True when something besides the server's answer ended the request: a new connection in the
+  // middle of the session, an exception from an event handler, or a close requested meanwhile.
+  bool Interrupted() const { return req_.unexpectedGreeting || req_.handlerError || closeRequested; }
+  // The server's error reply, else the transfer library's reason.
+  std::string Detail(CURLcode rc) const;
+  // Throws for a failed request of an open session. `what` names the action for the message;
+  // `note` ends every message this gives.
+  void CheckRequest(CURLcode rc, const std::string& what, const std::string& note = "");
+  // Throws kErrConnectionLost (after dropping the connection) or kErrRemoteRefused unless the
+  // last reply is a 2xx one. `note` ends the message.
+  void CheckFinalReply(const std::string& what, const std::string& note = "");
+  // Runs one FTP command (sent as typed) in `folderPath`; throws unless it succeeded.
+  void RunCommand(const std::string& folderPath, const std::string& command, const std::string& what);
+  // True when the server lets the client change into `path`; a refusal is no error.
+  bool CanEnter(const std::string& path);
+
+  // Raises the progress handler; false when the transfer must stop.
+  bool Report(std::int64_t bytes, std::int64_t total, bool force);
+
+ private:
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user);
+  static size_t OnDiscard(char*, size_t size, size_t count, void*);
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  void ResetHandles() noexcept;
+  // Which limit ended a request that timed out.
+  std::string TimeoutText() const;
+
+  CURL* curl_ = nullptr;
+  CURLM* multi_ = nullptr;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  RequestState req_;
+  bool connected_ = false;
+  bool busy_ = false;
+  bool expectGreeting_ = true;  // the next request may open a new connection
+  std::chrono::steady_clock::time_point deadline_{};
+};
+
+}  // namespace zftp

@@ -1,0 +1,357 @@
+#include "Ftp/FtpTransfers.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "Com/ComError.h"
+#include "Controls/AtomicFile.h"
+#include "Ftp/EzFtp.h"
+#include "Ftp/FtpPaths.h"
+#include "Ftp/FtpSession.h"
+#include "Ftp/FtpText.h"
+
+namespace zftp {
+namespace {
+
+using paths::FileUrlPath;
+using paths::Quoted;
+
+constexpr std::size_t kPieceSize = 256 * 1024;
+constexpr std::size_t kTextHeadSize = 64 * 1024;  // the first piece of an upload, judged text or not
+
+[[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw zcom::ComError(number, text); }
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A buffer for file pieces, not zeroed.
+std::unique_ptr<char[]> PieceBuffer(std::size_t size) { return std::unique_ptr<char[]>(new char[size]); }
+
+ssize_t ReadSome(int fd, char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, capacity);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& local) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// ---- download ----
+
+struct Downloader {
+  Session& session;
+  bool binary;
+  int fd = -1;
+  std::int64_t received = 0;
+  text::TextContentCheck content;  // looked at in text mode only
+  bool sawCr = false;
+
+  static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Downloader*>(user);
+    const size_t length = size * count;
+    const char* p = data;
+    size_t left = length;
+    while (left > 0) {
+      const ssize_t written = ::write(self->fd, p, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        self->session.Request().localWriteErrno = errno;
+        return 0;
+      }
+      p += written;
+      left -= static_cast<size_t>(written);
+    }
+    self->received += static_cast<std::int64_t>(length);
+    if (!self->binary) {
+      self->content.Feed(std::string_view(data, length));
+      if (!self->sawCr && std::memchr(data, '\r', length)) self->sawCr = true;
+    }
+    curl_off_t total = -1;
+    curl_easy_getinfo(self->session.Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    if (!self->session.Report(self->received, total > 0 ? total : 0, false)) return 0;
+    return length;
+  }
+};
+
+// Copies `from` (from its start) to `to` with CR LF turned into LF.
+void ConvertLineEnds(int from, int to, const std::string& local) {
+  if (::lseek(from, 0, SEEK_SET) != 0) Fail(kErrLocalFile, "Cannot read back the downloaded file: " + ErrnoText(errno));
+  text::CrLfToLf convert;
+  const std::unique_ptr<char[]> buffer = PieceBuffer(kPieceSize);
+  std::string outText;
+  for (;;) {
+    const ssize_t got = ReadSome(from, buffer.get(), kPieceSize);
+    if (got < 0) Fail(kErrLocalFile, "Cannot read back the downloaded file: " + ErrnoText(errno));
+    outText.clear();
+    if (got == 0)
+      convert.Finish(outText);
+    else
+      convert.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)), outText);
+    WriteAll(to, outText, local);
+    if (got == 0) return;
+  }
+}
+
+// ---- upload ----
+
+struct Uploader {
+  Session& session;
+  int fd;
+  bool ascii = false;
+  std::int64_t total = 0;  // the file's size when it was opened
+  std::int64_t read = 0;
+  std::unique_ptr<char[]> raw;          // the piece read last
+  std::size_t rawSize = 0, rawPos = 0;  // bytes of `raw` not yet handed over (binary mode)
+  std::string pending;                  // converted bytes not yet handed over (ASCII mode)
+  std::size_t pendingPos = 0;
+  text::CrLfToLf toLf;             // the library turns every LF into CR LF in ASCII mode
+  text::TextContentCheck content;  // ASCII mode: the rest of the file is looked at as it goes
+  bool notText = false;            // a later piece was not text: send again in binary
+  bool atEnd = false;
+  bool endReported = false;
+
+  // Reads the next piece into `raw`; false when the transfer must stop.
+  bool ReadPiece() {
+    const ssize_t got = ReadSome(fd, raw.get(), kPieceSize);
+    if (got < 0) {
+      session.Request().localReadErrno = errno;
+      return false;
+    }
+    return TakePiece(static_cast<std::size_t>(got));
+  }
+
+  // `got` bytes have arrived in `raw`; checks them against the file's size.
+  bool TakePiece(std::size_t got) {
+    rawSize = got;
+    rawPos = 0;
+    read += static_cast<std::int64_t>(got);
+    if (read > total) {
+      session.Request().localFault =
+          "the local file grew while it was sent (it had " + std::to_string(total) + " bytes when the upload began).";
+      return false;
+    }
+    if (got == 0) {
+      atEnd = true;
+      if (read < total) {
+        session.Request().localFault = "the local file shrank while it was sent (" + std::to_string(read) + " of its " +
+                                       std::to_string(total) + " bytes could be read).";
+        return false;
+      }
+      return true;
+    }
+    return session.Report(read, total, false);
+  }
+
+  static size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* self = static_cast<Uploader*>(user);
+    const size_t capacity = size * count;
+    RequestState& req = self->session.Request();
+    if (req.stoppedByUs || req.handlerError) return CURL_READFUNC_ABORT;
+    size_t produced = 0;
+    if (!self->ascii) {
+      if (self->rawPos >= self->rawSize && !self->atEnd && !self->ReadPiece()) return CURL_READFUNC_ABORT;
+      produced = std::min(capacity, self->rawSize - self->rawPos);
+      std::memcpy(buffer, self->raw.get() + self->rawPos, produced);
+      self->rawPos += produced;
+    } else {
+      if (self->pendingPos >= self->pending.size() && !self->atEnd) {
+        self->pending.clear();
+        self->pendingPos = 0;
+        if (self->rawPos >= self->rawSize && !self->ReadPiece()) return CURL_READFUNC_ABORT;
+        const std::string_view piece(self->raw.get(), self->rawSize);
+        self->rawPos = self->rawSize;
+        self->content.Feed(piece);
+        if (!self->content.IsText()) {
+          self->notText = true;
+          return CURL_READFUNC_ABORT;
+        }
+        if (self->atEnd)
+          self->toLf.Finish(self->pending);
+        else
+          self->toLf.Feed(piece, self->pending);
+      }
+      produced = std::min(capacity, self->pending.size() - self->pendingPos);
+      std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
+      self->pendingPos += produced;
+    }
+    if (produced == 0 && !self->endReported) {
+      // the whole local file has been handed over
+      self->endReported = true;
+      if (!self->session.Report(self->read, self->total, true)) return CURL_READFUNC_ABORT;
+    }
+    return produced;
+  }
+};
+
+// Sends the file once; the first piece is in `up.raw` already. Returns the library's code.
+CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath) {
+  session.Prepare(FileUrlPath(remotePath));
+  CURL* curl = session.Handle();
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, up.ascii ? 1L : 0L);
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Uploader::OnRead);
+  curl_easy_setopt(curl, CURLOPT_READDATA, &up);
+  if (!up.ascii) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(up.total));
+  return session.Perform(OpKind::Upload);
+}
+
+}  // namespace
+
+void Download(Session& session, const DownloadOrder& order) {
+  const std::string& local = order.local;
+  struct stat info {};
+  if (local.back() == '/' || (::stat(local.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
+    Fail(kErrLocalFile, "The local file " + Quoted(local) + " is a folder.");
+  const std::size_t slash = local.rfind('/');
+  const std::string localFolder = slash == std::string::npos ? std::string() : local.substr(0, slash + 1);
+  const std::string localBase = slash == std::string::npos ? local : local.substr(slash + 1);
+  // A name the local file system cannot hold is refused before anything is fetched.
+  const long nameMax = ::pathconf(localFolder.empty() ? "." : localFolder.c_str(), _PC_NAME_MAX);
+  if (localBase.size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX))
+    Fail(kErrLocalFile,
+         "The local file name " + Quoted(localBase.substr(0, 60) + "...") + " is too long for the local file system.");
+  // The file is written unnamed beside LocalFile and named only when complete: a failed
+  // transfer or a killed process leaves nothing behind.
+  const mode_t mode = zcontrols::fs::NewFileMode();
+  zcontrols::fs::AtomicFile out;
+  if (const int error = out.Open(AT_FDCWD, local, mode))
+    Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(error));
+
+  // Always binary on the wire; text mode turns CR LF into LF here, on a text file only.
+  Downloader down{session, order.binary};
+  down.fd = out.Fd();
+  session.Prepare(FileUrlPath(order.remotePath));
+  CURL* curl = session.Handle();
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::OnWrite);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &down);
+  const CURLcode rc = session.Perform(OpKind::Download);
+  const std::string what = "Downloading " + Quoted(order.remotePath);
+  if (rc == CURLE_REMOTE_FILE_NOT_FOUND && !session.Interrupted())
+    Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + session.Detail(rc));
+  session.CheckRequest(rc, what);
+
+  curl_off_t received = 0, size = -1;
+  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  // A server that gives no size may end a transfer early and still call it complete: the size
+  // the listing showed is then the measure.
+  if (size < 0 && order.listedSize && received < *order.listedSize)
+    Fail(kErrTransferFailed, what + " failed: only " + std::to_string(received) + " of the " +
+                                 std::to_string(*order.listedSize) +
+                                 " bytes the folder listing gave arrived before the server ended the transfer.");
+  if (!session.Report(received, size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
+    RequestState& req = session.Request();
+    if (req.handlerError) std::rethrow_exception(std::exchange(req.handlerError, nullptr));
+    if (session.closeRequested) {
+      session.Drop();
+      Fail(kErrTransferAborted, what + " was stopped because the connection was closed.");
+    }
+    Fail(kErrTransferAborted, what + " was aborted.");
+  }
+  if (!order.binary && down.sawCr && down.content.IsText()) {
+    // A second file receives the text with LF line ends; the one as received is dropped.
+    zcontrols::fs::AtomicFile text;
+    if (const int error = text.Open(AT_FDCWD, local, mode))
+      Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(error));
+    ConvertLineEnds(out.Fd(), text.Fd(), local);
+    out.Discard();
+    if (const int error = text.Commit())
+      Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(error));
+    return;
+  }
+  if (const int error = out.Commit())
+    Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(error));
+}
+
+void Upload(Session& session, const UploadOrder& order) {
+  const std::string& local = order.local;
+  // Opened without waiting (a named pipe would block), then refused unless a plain file.
+  Fd in(::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (in.Get() < 0) Fail(kErrLocalFile, "Cannot open the local file " + Quoted(local) + ": " + ErrnoText(errno));
+  struct stat info {};
+  if (::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    Fail(kErrLocalFile, "The local file " + Quoted(local) + " is not a plain file.");
+  ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
+
+  std::optional<Uploader> up;
+  up.emplace(Uploader{session, in.Get()});
+  up->total = info.st_size;
+  up->raw = PieceBuffer(kPieceSize);
+  const std::string what = "Uploading to " + Quoted(order.remotePath);
+  // ASCII mode (the server stores its own line ends) only for text, judged from the first piece;
+  // the file goes straight to its name with one store, so the server keeps its mode, links and
+  // rights as they are.
+  if (!order.binary) {
+    const ssize_t got = ReadSome(in.Get(), up->raw.get(), kTextHeadSize);
+    if (got < 0) Fail(kErrLocalFile, "Cannot read the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    up->content.Feed(std::string_view(up->raw.get(), static_cast<std::size_t>(got)));
+    up->ascii = up->content.IsText();
+    // The piece is handed over by the first reads of the transfer.
+    up->read = got;
+    up->rawSize = static_cast<std::size_t>(got);
+    up->atEnd = got == 0;
+    if (up->ascii) {
+      up->rawPos = up->rawSize;
+      up->toLf.Feed(std::string_view(up->raw.get(), up->rawSize), up->pending);
+      if (up->atEnd) up->toLf.Finish(up->pending);
+    }
+  }
+  CURLcode rc = SendOnce(session, *up, order.remotePath);
+  if (up->notText && !session.Interrupted()) {
+    // A later piece was not text: the file goes again, byte for byte, over what was stored.
+    if (::lseek(in.Get(), 0, SEEK_SET) != 0)
+      Fail(kErrLocalFile, "Cannot read the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    std::unique_ptr<char[]> raw = std::move(up->raw);
+    up.emplace(Uploader{session, in.Get()});
+    up->total = info.st_size;
+    up->raw = std::move(raw);
+    rc = SendOnce(session, *up, order.remotePath);
+  }
+  RequestState& req = session.Request();
+  const bool started = req.dataStarted || up->read > 0;
+  const std::string note = started ? " The remote file may be incomplete." : "";
+  session.CheckRequest(rc, what, note);
+  session.CheckFinalReply(what, " The remote file may be incomplete.");
+  // Every byte the file had when it was opened, and no more, was sent; a file that changed size
+  // meanwhile (seen by the size now) is no complete upload either.
+  struct stat after {};
+  if (up->read != up->total || ::fstat(in.Get(), &after) != 0 || after.st_size != up->total)
+    Fail(kErrLocalFile, what + " failed: the local file changed while it was sent (" + std::to_string(up->read) +
+                            " bytes read; it had " + std::to_string(up->total) + " bytes when the upload began and " +
+                            std::to_string(after.st_size) + " now)." + note);
+}
+
+}  // namespace zftp

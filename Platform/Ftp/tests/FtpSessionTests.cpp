@@ -1,0 +1,119 @@
+// The client's session against servers that greet slowly or without end or answer CWD slowly,
+// and the wait for the data connection.
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FtpTestUtil.h"
+
+namespace zftp::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class FtpSession : public ScriptedFtpTest {};
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+TEST_F(FtpSession, GreetingsThatNeverEndFailAtTheConnectLimitAndSaySo) {
+  struct Case {
+    const char* mode;
+  };
+  for (const Case& c : {Case{"tricklegreeting"}, Case{"endlessgreeting"}}) {
+    SCOPED_TRACE(c.mode);
+    server.Stop();
+    Start(c.mode, FtpServer::Options().password, false);
+    if (IsSkipped()) return;
+    ftp.SetRemoteHost(U(server.HostPort()));
+    ftp.SetUserName(U(server.Settings().user));
+    ftp.SetUserPassword(U(server.Settings().password));
+    ftp.SetConnectTimeoutSeconds(2);
+    ftp.SetResponseTimeoutSeconds(7);
+    const auto start = Clock::now();
+    const std::string text = Error([&] { ftp.OpenConnection(); }, kErrConnectFailed);
+    EXPECT_LT(SecondsSince(start), 6.0);
+    // The limit that ended it, not the reply timeout nor the server's unfinished text.
+    EXPECT_NE(text.find("within 2 seconds"), std::string::npos) << text;
+    EXPECT_EQ(text.find("7 seconds"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Endless welcome"), std::string::npos) << text;
+    EXPECT_FALSE(ftp.Connected());
+  }
+}
+
+TEST_F(FtpSession, AListingAndItsLinkProbesShareTheTotalTimeLimit) {
+  Start("slowcwd");  // every CWD takes a second
+  std::string listing;
+  for (int i = 0; i < 8; ++i) {
+    char line[128];
+    std::snprintf(line, sizeof line, "lrwxrwxrwx    1 o g 4 Jan 01 12:00 link%d -> elsewhere\r\n", i);
+    listing += line;
+  }
+  WriteFile(listingFile, listing);
+  ftp.SetTotalTimeoutSeconds(3);
+  ftp.SetResponseTimeoutSeconds(5);
+  const auto start = Clock::now();
+  const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+  EXPECT_NE(text.find("longer than the limit of 3 seconds"), std::string::npos) << text;
+  EXPECT_LT(SecondsSince(start), 6.0);  // not one second for each of the nine CWD
+  // Each operation has its own limit: a listing without links fits in it.
+  Connect(ftp, server);
+  ftp.SetTotalTimeoutSeconds(3);
+  WriteFile(listingFile, "-rw-r--r--    1 o g 4 Jan 01 12:00 plain.txt\r\n");
+  EXPECT_EQ(List(ftp).size(), 1u);
+}
+
+// Runs on one CPU while it lives (and so does a server started meanwhile).
+class OneCpu {
+ public:
+  OneCpu() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    pinned_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+    for (int cpu = 0; pinned_ && cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &saved_)) continue;
+      CPU_SET(cpu, &one);
+      pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+      break;
+    }
+  }
+  ~OneCpu() {
+    if (pinned_) sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+
+ private:
+  cpu_set_t saved_;
+  bool pinned_ = false;
+};
+
+TEST(FtpSessionTiming, NoUploadWaitsASecondForItsDataConnection) {
+  // Client and server on one CPU: the server's passive reply often arrives before the transfer
+  // library has finished sending the command, the case in which it used to sit a second
+  // with no socket to watch before it opened the data connection (about one upload in eight).
+  if (!FtpServer::Available()) GTEST_SKIP() << "pyftpdlib missing";
+  OneCpu oneCpu;
+  FtpServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start({}, &error)) << error;
+  EzFtp ftp;
+  Connect(ftp, server);
+  WriteFile(server.LocalDir() / "page.htm", "<p>small</p>\n");
+  ftp.SetLocalFile(U((server.LocalDir() / "page.htm").string()));
+  int waited = 0;
+  for (int i = 0; i < 60; ++i) {
+    ftp.SetRemoteFile(U("page" + std::to_string(i) + ".htm"));  // the same folder: EPSV comes first
+    const auto start = Clock::now();
+    ftp.UploadFile();
+    const double seconds = SecondsSince(start);
+    if (seconds >= 0.9 && seconds < 1.5) ++waited;
+  }
+  EXPECT_EQ(waited, 0);
+  EXPECT_EQ(ReadFile(server.Root() / "page59.htm"), "<p>small</p>\n");
+}
+
+}  // namespace
+}  // namespace zftp::test
