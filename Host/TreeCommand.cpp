@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Com/Registry.h"
 #include "Command.h"
 #include "Controls/ImageList.h"
 #include "Controls/TreeView.h"
@@ -29,8 +28,7 @@ int Fail(HRESULT hr, const std::string& what) {
   if (std::int32_t number = zcontrols::ErrorNumberOf(hr))  // the tree view's own error, by number
     std::fprintf(stderr, "zhost tree: %s: status 0x%08X: error %d\n", what.c_str(), static_cast<unsigned>(hr), number);
   else
-    std::fprintf(stderr, "zhost tree: %s: status 0x%08X: %s\n", what.c_str(), static_cast<unsigned>(hr),
-                 StatusText(hr));
+    std::fprintf(stderr, "zhost tree: %s: %s\n", what.c_str(), StatusLine(hr).c_str());
   return 1;
 }
 
@@ -65,13 +63,13 @@ int RunTree(const std::vector<std::string>& args) {
       PropertySet set;
       std::string error;
       if (!ParsePropertySet(v, &set, &error)) {
-        std::fprintf(stderr, "zhost tree: %s\nusage: zhost %s\n", error.c_str(), kUsage);
-        return 2;
+        std::fprintf(stderr, "zhost tree: %s\n", error.c_str());
+        return Usage("tree");
       }
       sets.push_back(std::move(set));
     } else {
-      std::fprintf(stderr, "zhost tree: unexpected argument '%s'\nusage: zhost %s\n", a.c_str(), kUsage);
-      return 2;
+      std::fprintf(stderr, "zhost tree: unexpected argument '%s'\n", a.c_str());
+      return Usage("tree");
     }
   }
 
@@ -87,11 +85,10 @@ int RunTree(const std::vector<std::string>& args) {
   auto tree = zcontrols::TreeView::Create();
   tree->SetImageList(images.Get());
 
-  HRESULT hr = S_OK;
-  auto localizer = registry::CreateDispatch("ZelmarLocalizer.Varnel3x", &hr);
-  if (!localizer) return Fail(hr, "ZelmarLocalizer.Varnel3x");
+  auto localizer = CreateOrExplain("tree", "ZelmarLocalizer.Varnel3x");
+  if (!localizer) return 1;
   std::string failed;
-  hr = ApplyPropertySets(localizer.Get(), sets, &failed);
+  HRESULT hr = ApplyPropertySets(localizer.Get(), sets, &failed);
   if (Failed(hr)) return Fail(hr, "--set " + failed);
 
   Variant held(static_cast<IUnknown*>(tree.Get()));

@@ -93,7 +93,7 @@ TEST_P(ZhostConvertRefuses, BadArgumentsBeforeTouchingAFile) {
   EXPECT_EQ(Contents(), before);
 }
 
-const std::string kUsage = "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]\n";
+const std::string kUsage = "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose] [--gui]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZhostConvertRefuses,
