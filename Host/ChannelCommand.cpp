@@ -232,6 +232,7 @@ bool InsideFolder(const std::string& path, const std::string& folder) {
 
 int RunChannel(const std::vector<std::string>& args) {
   std::string base, root, out;
+  bool hasRoot = false;
   std::vector<ChannelStep> steps;
   std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -247,6 +248,7 @@ int RunChannel(const std::vector<std::string>& args) {
       base = args[++i];
     } else if (a == "--root") {
       root = args[++i];
+      hasRoot = true;
     } else if (a == "--out") {
       out = args[++i];
     } else if (a == "--control" || a == "--pick" || a == "--item-control" || a == "--item-pick") {
@@ -285,7 +287,7 @@ int RunChannel(const std::vector<std::string>& args) {
     }
   }
   // In real windows the person names the channel file in the save dialog; --out is then optional.
-  if (base.empty() || root.empty() || (out.empty() && !GuiRequested())) return Usage("channel");
+  if (base.empty() || !hasRoot || (out.empty() && !GuiRequested())) return Usage("channel");
   if (std::string error; !CheckWebRoot(root, &error)) {
     std::fprintf(stderr, "zhost channel: %s\n", error.c_str());
     return 2;

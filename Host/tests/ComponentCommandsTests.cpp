@@ -48,6 +48,39 @@ TEST_F(ZhostTest, UnregisterTakesEveryClassOut) {
   EXPECT_THAT(gone.err, HasSubstr("Class not registered"));
 }
 
+TEST_F(ZhostTest, ClassesWithoutARegistrySaysThereIsNone) {
+  Outcome r = Run({"classes"});
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "zhost classes: there is no registry yet (no file " + RegistryFile().string() +
+                       "); run 'zhost register'\n");
+  EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+}
+
+// Every command that creates a class says the same when the class is not registered.
+TEST_F(ZhostTest, AClassThatIsNotRegisteredGivesTheRegisterHint) {
+  const std::string dir = Dir().string();
+  Program().SetEnv("ZHOST_FTP_PASSWORD", "pw");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"members", "ZelmarFiles.Converter"}, "ZelmarFiles.Converter"},
+      {{"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE"}, "ZelmarLocalizer.Varnel3x"},
+      {{"tree"}, "ZelmarLocalizer.Varnel3x"},
+      {{"convert", dir, "--to", "unix"}, "ZelmarFiles.Converter"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", dir, "--path", "a.txt"},
+       "ZelmarVeskFTP.SingleClient"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", dir}, "ZelmarVeskFTP.SiteManager"},
+      {{"robots", "--base", dir}, "ZelmarVeskRobot.Spider"},
+      {{"channel", "--base", dir, "--root", "www.example.org", "--out", dir + "/c.cdf"}, "ZelmarCdf.ActiveChannel"},
+  };
+  for (const auto& [args, progId] : cases) {
+    Outcome r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << r;
+    EXPECT_EQ(r.err, "zhost " + args[0] + ": cannot create " + progId +
+                         " (status 0x80040154: Class not registered); run 'zhost register'\n")
+        << args[0];
+  }
+}
+
 TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
   std::filesystem::create_directories(Dir() / "empty");
   Program().SetEnv("ZHOST_LIB_DIR", (Dir() / "empty").string());
