@@ -242,8 +242,7 @@ int RunChannel(const std::vector<std::string>& args) {
     if (a == "--item") {
       steps.push_back(ChannelStep{true, {}, {}});
     } else if (!hasValue) {
-      std::fprintf(stderr, "zhost channel: unexpected argument '%s'\n", a.c_str());
-      return Usage("channel");
+      return UnexpectedArgument("channel", a);
     } else if (a == "--base") {
       base = args[++i];
     } else if (a == "--root") {
@@ -282,8 +281,7 @@ int RunChannel(const std::vector<std::string>& args) {
       }
       sets.push_back(std::move(set));
     } else {
-      std::fprintf(stderr, "zhost channel: unexpected argument '%s'\n", a.c_str());
-      return Usage("channel");
+      return UnexpectedArgument("channel", a);
     }
   }
   // In real windows the person names the channel file in the save dialog; --out is then optional.

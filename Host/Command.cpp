@@ -105,6 +105,12 @@ int Usage(const std::string& command, const char* note) {
   return 2;
 }
 
+int UnexpectedArgument(const std::string& command, const std::string& arg, const char* note) {
+  std::fprintf(stderr, "zhost %s: unexpected argument '%s'\n", command.c_str(),
+               Escape(zcom::Utf8ToUtf16Lossless(arg)).c_str());
+  return Usage(command, note);
+}
+
 std::string StatusLine(zcom::HRESULT hr) {
   char number[16];
   std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(hr));

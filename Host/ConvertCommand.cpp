@@ -98,8 +98,7 @@ int RunConvert(const std::vector<std::string>& args) {
     } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
       folder = args[i];
     } else {
-      std::fprintf(stderr, "zhost convert: unexpected argument '%s'\n", args[i].c_str());
-      return 2;
+      return UnexpectedArgument("convert", args[i]);
     }
   }
   if (folder.empty() || to.empty()) {

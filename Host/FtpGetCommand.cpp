@@ -147,8 +147,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
       }
       sets.push_back(std::move(set));
     } else {
-      std::fprintf(stderr, "zhost ftp-get: unexpected argument '%s'\n", a.c_str());
-      return 2;
+      return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }
   }
   auto segments = PathSegments(Utf8ToUtf16(path));

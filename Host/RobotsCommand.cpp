@@ -127,8 +127,7 @@ int RunRobots(const std::vector<std::string>& args) {
       }
       sets.push_back(std::move(set));
     } else {
-      std::fprintf(stderr, "zhost robots: unexpected argument '%s'\n", a.c_str());
-      return 2;
+      return UnexpectedArgument("robots", a);
     }
   }
   bool emptyPath = false;

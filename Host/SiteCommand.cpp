@@ -245,8 +245,7 @@ int RunSite(const std::vector<std::string>& args) {
       continue;
     }
     if (!hasValue) {
-      std::fprintf(stderr, "zhost site: unexpected argument '%s'\n", a.c_str());
-      return Usage("site", kNote);
+      return UnexpectedArgument("site", a, kNote);
     }
     const std::string value = args[++i];
     const std::u16string valueU = Utf8ToUtf16(value);
@@ -291,8 +290,7 @@ int RunSite(const std::vector<std::string>& args) {
       }
       sets.push_back(std::move(set));
     } else {
-      std::fprintf(stderr, "zhost site: unexpected argument '%s'\n", a.c_str());
-      return Usage("site", kNote);
+      return UnexpectedArgument("site", a, kNote);
     }
   }
   if (host.empty() || user.empty() || base.empty()) return Usage("site", kNote);

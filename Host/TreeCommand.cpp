@@ -68,8 +68,7 @@ int RunTree(const std::vector<std::string>& args) {
       }
       sets.push_back(std::move(set));
     } else {
-      std::fprintf(stderr, "zhost tree: unexpected argument '%s'\n", a.c_str());
-      return Usage("tree");
+      return UnexpectedArgument("tree", a);
     }
   }
 

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--to", "unix", "--set", "Language=2.0"},
                     "zhost convert: '2.0' is not a value of Language. Language: 1 (French) or 2 (English)\n"},
         RefusedCase{{"--to", "unix", "--set", "=1"}, "zhost convert: --set needs NAME=VALUE, not '=1'\n"},
-        RefusedCase{{"--to", "unix", "other-folder"}, "zhost convert: unexpected argument 'other-folder'\n"}));
+        RefusedCase{{"--to", "unix", "other-folder"}, "zhost convert: unexpected argument 'other-folder'\n" + kUsage}));
 
 }  // namespace
 }  // namespace zhost::test
