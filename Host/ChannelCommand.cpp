@@ -154,7 +154,7 @@ class ChannelUser : public BuiltInUser {
       std::string entries;
       for (int i = 0; i < combo->ListCount() && !ok; ++i) {
         if (combo->List(i) == a.value) ok = combo->UserSelect(i);
-        entries += (i > 0 ? ", " : "") + Escape(combo->List(i));
+        entries += (i > 0 ? ", '" : "'") + Escape(combo->List(i)) + "'";
       }
       if (!ok)
         return Fail("cannot set " + Escape(a.name) + " to '" + Escape(a.value) + "'; its entries are " + entries);

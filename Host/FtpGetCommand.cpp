@@ -91,6 +91,7 @@ class FtpGetUser : public BuiltInUser {
     PrintLog(form);
     if (!treeView || !files || !toolbar || path_.empty()) return;
     zc::TreeView& tree = *treeView;
+    if (!tree.Nodes().Find(u"Root")) return void(Fail("the connection failed"));  // the log says why
     const std::vector<std::u16string> folders(path_.begin(), path_.end() - 1);
     std::size_t stopped = 0;
     auto open = [&](zc::Node& node) {

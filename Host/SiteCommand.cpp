@@ -137,7 +137,7 @@ class SiteUser : public BuiltInUser {
       return !lost;
     };
     if (!NodeAtPath(tree, cd_, open, &stopped))
-      return void(Fail(lost ? "the connection was lost" : "no remote folder '" + Escape(cd_[stopped]) + "'"));
+      return void(Fail(lost ? "the connection was lost" : "no folder '" + Escape(cd_[stopped]) + "' on the server"));
     for (const Step& step : steps_) {
       bool ok = false;
       switch (step.kind) {
@@ -158,13 +158,13 @@ class SiteUser : public BuiltInUser {
     zc::TreeView& tree = *localTree_;
     std::size_t stopped = 0;
     zc::Node* node = NodeAtPath(tree, step.folder, {}, &stopped);
-    if (!node) return Fail("no local folder '" + Escape(step.folder[stopped]) + "'");
+    if (!node) return Fail("no folder '" + Escape(step.folder[stopped]) + "' in the site folder");
     if (!Click(tree, *node)) return Fail("the local folder cannot be selected");
     const RowIndex localRows(*local_);
     bool first = true;
     for (const auto& name : step.names) {
       zc::ListItem* row = localRows.Find(name);
-      if (!row) return Fail("no local file '" + Escape(name) + "'");
+      if (!row) return Fail("no file '" + Escape(name) + "' in the site folder");
       if (!row->Selected() || first) local_->UserClickItem(*row, 1, first ? 0 : 2);
       first = false;
     }
@@ -201,7 +201,7 @@ class SiteUser : public BuiltInUser {
 
   bool Delete(zforms::Form& form, const std::u16string& name) {
     zc::ListItem* row = RowNamed(*remote_, name);
-    if (!row) return Fail("no remote file '" + Escape(name) + "'");
+    if (!row) return Fail("no file '" + Escape(name) + "' on the server");
     remote_->UserClickItem(*row);
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
     if (!item || !item->UserClick()) return Fail("Delete files cannot be chosen");

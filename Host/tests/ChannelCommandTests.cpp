@@ -188,9 +188,10 @@ TEST_F(ZhostChannel, AMissingSiteFolderIsNamed) {
 TEST_F(ZhostChannel, AValueThatIsNotAnEntryOfTheComboBoxListsTheEntries) {
   Outcome r = Channel("R", site / "c.cdf", {"--control", "CMethod=Kerberos"});
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.err,
-            "zhost channel: cannot set CMethod to 'Kerberos'; its entries are , BASIC, DPA, MSN, NTLM, RPA\n"
-            "zhost channel: no channel file was written\n");
+  EXPECT_EQ(
+      r.err,
+      "zhost channel: cannot set CMethod to 'Kerberos'; its entries are '', 'BASIC', 'DPA', 'MSN', 'NTLM', 'RPA'\n"
+      "zhost channel: no channel file was written\n");
   EXPECT_FALSE(fs::exists(site / "c.cdf"));
 }
 

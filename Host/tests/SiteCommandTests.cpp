@@ -66,7 +66,7 @@ TEST_F(ZhostSite, NamesAreMatchedExactlyNotRegardlessOfCase) {
   // A name that is there only in another case is not there.
   Outcome missing = Site({"--delete", "INDEX.HTM"});
   EXPECT_EQ(missing.exitCode, 1) << missing;
-  EXPECT_THAT(missing.err, HasSubstr("zhost site: no remote file 'INDEX.HTM'\n"));
+  EXPECT_THAT(missing.err, HasSubstr("zhost site: no file 'INDEX.HTM' on the server\n"));
   EXPECT_EQ(Entries(server.Root()), (std::vector<std::string>{"Index.htm", "up"}));
 }
 
