@@ -179,6 +179,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
   if (status != 0) return status;
   std::u16string local = result.ToText();
   if (local.empty()) {
+    FolderOrExplain("ftp-get", download);  // names a download folder that is missing
     std::fprintf(stderr, "zhost ftp-get: nothing was downloaded\n");
     return 1;
   }

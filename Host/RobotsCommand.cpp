@@ -158,7 +158,10 @@ int RunRobots(const std::vector<std::string>& args) {
   spider.Reset();
   if (status != 0) return status;
   bool written = false;
-  if (Failed(result.ToBool(&written)) || !written) return 1;
+  if (Failed(result.ToBool(&written)) || !written) {
+    FolderOrExplain("robots", base);  // names a site folder that is missing, as the other commands do
+    return 1;
+  }
   return 0;
 }
 

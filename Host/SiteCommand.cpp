@@ -315,7 +315,10 @@ int RunSite(const std::vector<std::string>& args) {
   if (status == 0) {
     // BasePath refuses a folder that does not exist (with a message): nothing to connect then.
     Variant stored;
-    if (zcom::Failed(GetProperty(manager.Get(), u"BasePath", &stored)) || stored.ToText().empty()) status = 1;
+    if (zcom::Failed(GetProperty(manager.Get(), u"BasePath", &stored)) || stored.ToText().empty()) {
+      FolderOrExplain("site", base);
+      status = 1;
+    }
   }
   if (status == 0) {
     Variant result;

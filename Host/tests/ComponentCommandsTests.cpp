@@ -81,6 +81,26 @@ TEST_F(ZhostTest, AClassThatIsNotRegisteredGivesTheRegisterHint) {
   }
 }
 
+// Every command that works on a local folder names it the same way when it is missing.
+TEST_F(ZhostTest, AMissingFolderIsNamedTheSameByEveryCommand) {
+  Register();
+  Program().SetEnv("ZHOST_FTP_PASSWORD", "pw");
+  const std::string missing = (Dir() / "nowhere").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", missing, "--to", "unix"},
+      {"channel", "--base", missing, "--root", "R", "--out", missing + "/c.cdf"},
+      {"robots", "--base", missing, "--disallow", "a/"},
+      {"site", "--host", "127.0.0.1:1", "--user", "u", "--base", missing, "--upload", "a.htm"},
+      {"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", missing, "--path", "a.htm"},
+  };
+  for (const auto& args : commands) {
+    Outcome r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << r;
+    EXPECT_THAT(r.err, HasSubstr("zhost " + args[0] + ": " + missing + ": no such folder\n")) << args[0] << r;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
   std::filesystem::create_directories(Dir() / "empty");
   Program().SetEnv("ZHOST_LIB_DIR", (Dir() / "empty").string());
