@@ -269,17 +269,7 @@ int RunChannel(const std::vector<std::string>& args) {
         steps.push_back(ChannelStep{false, std::move(action), {}});
       }
     } else if (a == "--set") {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost channel: %s\n", error.c_str());
-        return 2;
-      }
-      if (set.name != "SaveFormat" && set.name != "Language") {
-        std::fprintf(stderr, "zhost channel: --set takes SaveFormat=N or Language=N\n");
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("channel", args[++i], &sets)) return 2;
     } else {
       return UnexpectedArgument("channel", a);
     }

@@ -88,13 +88,7 @@ int RunConvert(const std::vector<std::string>& args) {
     } else if (args[i] == "--to" && i + 1 < args.size()) {
       to = args[++i];
     } else if (args[i] == "--set" && i + 1 < args.size()) {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("convert", args[++i], &sets)) return 2;
     } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
       folder = args[i];
     } else {

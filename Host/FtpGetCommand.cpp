@@ -140,13 +140,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
     else if (a == "--replace")
       replace = true;
     else if (a == "--set" && hasValue) {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("ftp-get", args[++i], &sets)) return 2;
     } else {
       return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }

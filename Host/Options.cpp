@@ -103,6 +103,17 @@ zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<Prope
   return zcom::S_OK;
 }
 
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets) {
+  PropertySet set;
+  std::string error;
+  if (!ParsePropertySet(pair, &set, &error)) {
+    std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), error.c_str());
+    return false;
+  }
+  sets->push_back(std::move(set));
+  return true;
+}
+
 bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const std::vector<PropertySet>& sets) {
   std::string refused;
   const zcom::HRESULT hr = ApplyPropertySets(object, sets, &refused);

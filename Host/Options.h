@@ -89,6 +89,11 @@ struct PropertySet {
 // property is given a value it does not accept.
 bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error);
 
+// ParsePropertySet for the command `command`: appends the value to *sets, or says on standard
+// error why it is refused ("zhost COMMAND: 'fr' is not a value of Language. ...") and gives false;
+// the command then exits 2.
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets);
+
 // Puts the values in order; stops at the first refusal, with *failed naming its property.
 zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<PropertySet>& sets, std::string* failed);
 

@@ -119,13 +119,7 @@ int RunRobots(const std::vector<std::string>& args) {
     } else if (a == "--disallow" && hasValue) {
       paths.push_back(PathArgument(args[++i]));
     } else if (a == "--set" && hasValue) {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("robots", args[++i], &sets)) return 2;
     } else {
       return UnexpectedArgument("robots", a);
     }

@@ -282,13 +282,7 @@ int RunSite(const std::vector<std::string>& args) {
       else
         steps.push_back({Step::Upload, segments, {name}});
     } else if (a == "--set") {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(value, &set, &error)) {
-        std::fprintf(stderr, "zhost site: %s\n", error.c_str());
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("site", value, &sets)) return 2;
     } else {
       return UnexpectedArgument("site", a, kNote);
     }

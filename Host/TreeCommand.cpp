@@ -60,13 +60,7 @@ int RunTree(const std::vector<std::string>& args) {
         without.insert(Utf8ToUtf16(v));
         continue;
       }
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(v, &set, &error)) {
-        std::fprintf(stderr, "zhost tree: %s\n", error.c_str());
-        return Usage("tree");
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("tree", v, &sets)) return Usage("tree");
     } else {
       return UnexpectedArgument("tree", a);
     }
