@@ -270,6 +270,10 @@ int RunChannel(const std::vector<std::string>& args) {
       }
     } else if (a == "--set") {
       if (!AddPropertySet("channel", args[++i], &sets)) return 2;
+      if (sets.back().name != "SaveFormat" && sets.back().name != "Language") {
+        std::fprintf(stderr, "zhost channel: --set takes SaveFormat=N or Language=N\n");
+        return 2;
+      }
     } else {
       return UnexpectedArgument("channel", a);
     }
