@@ -14,16 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "Com/Registry.h"
+#include "BuiltInUser.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
-#include "Gui.h"
-#include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Gui.h"
 #include "Options.h"
 
 namespace zhost {
@@ -68,10 +67,10 @@ zc::Control* FindNamed(zforms::Form& form, const std::u16string& full) {
   return form.FindControl(name, static_cast<std::int16_t>(index));
 }
 
-class ChannelUser : public zforms::Driver {
+class ChannelUser : public BuiltInUser {
  public:
-  ChannelUser(std::vector<ChannelStep> steps, std::u16string out) : steps_(std::move(steps)), out_(std::move(out)) {}
-  bool failed = false;
+  ChannelUser(std::vector<ChannelStep> steps, std::u16string out)
+      : BuiltInUser("channel"), steps_(std::move(steps)), out_(std::move(out)) {}
   std::u16string lastMessage;  // the last message shown: after a failed save, its reason
 
   void RunModal(zforms::Form& form) override {
@@ -91,29 +90,17 @@ class ChannelUser : public zforms::Driver {
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     lastMessage = prompt;
-    std::printf("[message] %s: %s\n", Escape(title).c_str(), EscapedLines(prompt, "  ").c_str());
-    std::fflush(stdout);
+    PrintMessage(title, prompt);
     // An existing channel file is replaced, as the user asked for that name.
     return (style & 7) == zforms::vbYesNo ? zforms::vbYes : zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
   }
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override {
     // Asked a second time (the folder is missing), the user gives up.
     if (saveAsked_++ > 0) return std::nullopt;
     return out_;
   }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
 
  private:
-  void Fail(const std::string& what) {
-    std::fprintf(stderr, "zhost channel: %s\n", what.c_str());
-    failed = true;
-  }
-
   // Brings the page that holds the control to the front, as a person clicks its tab first.
   void ShowPageOf(zforms::Form& form, zc::Control& control) {
     static const std::pair<const char16_t*, int> kChannelPages[] = {
@@ -152,7 +139,7 @@ class ChannelUser : public zforms::Driver {
       pick_ = a.value;
       bool clicked = button->UserClick();
       pick_.reset();
-      if (failed) return false;  // the picker said why
+      if (failed_) return false;  // the picker said why
       ok = clicked;
     } else if (auto* box = dynamic_cast<zc::TextBox*>(c)) {
       box->SetSelStart(0);
@@ -164,34 +151,39 @@ class ChannelUser : public zforms::Driver {
     } else if (auto* option = dynamic_cast<zc::OptionButton*>(c)) {
       ok = a.value == u"1" && option->UserClick();
     } else if (auto* combo = dynamic_cast<zc::ComboBox*>(c)) {
-      for (int i = 0; i < combo->ListCount() && !ok; ++i)
+      std::string entries;
+      for (int i = 0; i < combo->ListCount() && !ok; ++i) {
         if (combo->List(i) == a.value) ok = combo->UserSelect(i);
+        entries += (i > 0 ? ", '" : "'") + Escape(combo->List(i)) + "'";
+      }
+      if (!ok)
+        return Fail("cannot set " + Escape(a.name) + " to '" + Escape(a.value) + "'; its entries are " + entries);
     }
-    if (!ok) Fail("cannot set " + Utf16ToUtf8(a.name) + " to '" + Utf16ToUtf8(a.value) + "'");
+    if (!ok) Fail("cannot set " + Escape(a.name) + " to '" + Escape(a.value) + "'");
     return ok;
   }
 
   void WorkChannel(zforms::Form& form) {
     for (const ChannelStep& s : steps_) {
-      if (failed) return;
+      if (failed_) return;
       if (!s.isItem) {
         Apply(form, s.action);
         continue;
       }
       auto* add = FindControl<zc::CommandButton>(form, u"cmdNewItem");
-      if (!add) return Fail("no Add button");
+      if (!add) return void(Fail("no Add button"));
       ShowPageOf(form, *add);
       item_ = &s.item;
       if (!add->UserClick()) Fail("cannot press Add");
       item_ = nullptr;
     }
-    if (failed) return;
+    if (failed_) return;
     auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
     if (!create || !create->UserClick()) Fail("cannot press Create");
   }
 
   void WorkItem(zforms::Form& form) {
-    if (!item_) return Fail("the item dialog opened unasked");
+    if (!item_) return void(Fail("the item dialog opened unasked"));
     for (const Action& a : item_->actions)
       if (!Apply(form, a)) return;
     auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
@@ -199,32 +191,24 @@ class ChannelUser : public zforms::Driver {
   }
 
   void WorkPicker(zforms::Form& form) {
-    if (!pick_) return Fail("the site file picker opened unasked");
+    if (!pick_) return void(Fail("the site file picker opened unasked"));
     auto treeView = zc::TreeView::From(form.NamedObject(u"FolderList"));
     auto* files = FindControl<zc::ListView>(form, u"FileList");
-    if (!treeView || !files) return Fail("the site file picker has no folder tree or file list");
+    if (!treeView || !files) return void(Fail("the site file picker has no folder tree or file list"));
     auto parts = PathSegments(*pick_);
-    if (parts.empty()) return Fail("nothing to pick");
+    if (parts.empty()) return void(Fail("nothing to pick"));
+    const std::u16string name = parts.back();
+    parts.pop_back();
+    std::size_t stopped = 0;
     zc::TreeView& tree = *treeView;
-    zc::Node* node = tree.Nodes().Find(u"Root");
-    for (std::size_t i = 0; node && i + 1 < parts.size(); ++i) {
-      zc::Node* next = nullptr;
-      for (zc::Node* child : node->ChildNodes())
-        if (child->Text() == parts[i]) next = child;
-      if (!next) return Fail("no folder '" + Utf16ToUtf8(parts[i]) + "' in the site");
-      next->EnsureVisible();
-      float y = tree.RowCentre(*next);
-      if (y < 0) return Fail("the folder '" + Utf16ToUtf8(parts[i]) + "' has no row");
-      tree.ClickAt(1.0f, y);
-      node = next;
+    if (!NodeAtPath(
+            tree, parts, [&](zc::Node& n) { return ClickNode(tree, n); }, &stopped))
+      return void(Fail("no folder '" + Escape(parts[stopped]) + "' in the site"));
+    if (zc::ListItem* row = RowNamed(*files, name)) {
+      files->UserClickItem(*row);
+      return;
     }
-    for (int i = 1; i <= files->ListItems().Count(); ++i) {
-      if (files->ListItems()(i).Text() == parts.back()) {
-        files->UserClickItem(files->ListItems()(i));
-        return;
-      }
-    }
-    Fail("the picker lists no file '" + Utf16ToUtf8(*pick_) + "'");
+    Fail("the picker lists no file '" + Escape(*pick_) + "'");
   }
 
   std::vector<ChannelStep> steps_;
@@ -234,16 +218,11 @@ class ChannelUser : public zforms::Driver {
   int saveAsked_ = 0;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: zhost channel --base FOLDER --root WEBROOT --out FILE [--control NAME=VALUE | --pick "
-               "BUTTON=RELPATH]... [--item [--item-control NAME=VALUE | --item-pick BUTTON=RELPATH]...]... "
-               "[--set SaveFormat=N] [--set Language=N]\n");
-  return 2;
 }
 
 int RunChannel(const std::vector<std::string>& args) {
   std::string base, root, out;
+  bool hasRoot = false;
   std::vector<ChannelStep> steps;
   std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -253,12 +232,12 @@ int RunChannel(const std::vector<std::string>& args) {
     if (a == "--item") {
       steps.push_back(ChannelStep{true, {}, {}});
     } else if (!hasValue) {
-      std::fprintf(stderr, "zhost channel: unexpected argument '%s'\n", a.c_str());
-      return Usage();
+      return UnexpectedArgument("channel", a);
     } else if (a == "--base") {
       base = args[++i];
     } else if (a == "--root") {
       root = args[++i];
+      hasRoot = true;
     } else if (a == "--out") {
       out = args[++i];
     } else if (a == "--control" || a == "--pick" || a == "--item-control" || a == "--item-pick") {
@@ -280,56 +259,42 @@ int RunChannel(const std::vector<std::string>& args) {
         steps.push_back(ChannelStep{false, std::move(action), {}});
       }
     } else if (a == "--set") {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost channel: %s\n", error.c_str());
-        return 2;
-      }
-      if (set.name != "SaveFormat" && set.name != "Language") {
+      if (!AddPropertySet("channel", args[++i], &sets)) return 2;
+      if (sets.back().name != "SaveFormat" && sets.back().name != "Language") {
         std::fprintf(stderr, "zhost channel: --set takes SaveFormat=N or Language=N\n");
         return 2;
       }
-      sets.push_back(std::move(set));
     } else {
-      std::fprintf(stderr, "zhost channel: unexpected argument '%s'\n", a.c_str());
-      return Usage();
+      return UnexpectedArgument("channel", a);
     }
   }
   // In real windows the person names the channel file in the save dialog; --out is then optional.
-  if (base.empty() || root.empty() || (out.empty() && !GuiRequested())) return Usage();
+  if (base.empty() || !hasRoot || (out.empty() && !GuiRequested())) return Usage("channel");
   if (!out.empty() && out.back() == '/') {
     std::fprintf(stderr, "zhost channel: --out %s names a folder: the file name is missing\n", out.c_str());
     return 2;
   }
-
-  HRESULT hr = S_OK;
-  auto channel = registry::CreateDispatch("ZelmarCdf.ActiveChannel", &hr);
-  if (!channel) {
-    std::fprintf(stderr,
-                 "zhost channel: cannot create ZelmarCdf.ActiveChannel (status 0x%08X: %s); run 'zhost register'\n",
-                 static_cast<unsigned>(hr), StatusText(hr));
-    return 1;
-  }
-  std::string refused;
-  hr = ApplyPropertySets(channel.Get(), sets, &refused);
-  if (Failed(hr)) {
-    std::fprintf(stderr, "zhost channel: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
-                 static_cast<unsigned>(hr), StatusText(hr));
+  if (std::string error; !CheckWebRoot(root, &error)) {
+    std::fprintf(stderr, "zhost channel: %s\n", error.c_str());
     return 2;
   }
+  // The library only says that no file was written; the user must hear that the folder is missing.
+  if (!FolderOrExplain("channel", base)) return 1;
+  auto channel = CreateOrExplain("channel", "ZelmarCdf.ActiveChannel");
+  if (!channel) return 1;
+  if (!ApplyOrExplain("channel", channel.Get(), sets)) return 2;
   ChannelUser user(std::move(steps), PathArgument(out, true));
   std::u16string baseU = PathArgument(base, true), rootU = Utf8ToUtf16(root);
   std::vector<Variant> callArgs{Variant(std::u16string_view(baseU)), Variant(std::u16string_view(rootU))};
   Variant result;
+  HRESULT hr = S_OK;
   {
     DriverScope driver(user);
     hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);
   }
   channel.Reset();
   if (Failed(hr)) {
-    std::fprintf(stderr, "zhost channel: MakeChannel failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
-                 StatusText(hr));
+    std::fprintf(stderr, "zhost channel: MakeChannel failed (%s)\n", StatusLine(hr).c_str());
     return 1;
   }
   bool written = false;

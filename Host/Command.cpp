@@ -1,6 +1,13 @@
 #include "Command.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+
+#include "Com/Registry.h"
 
 namespace zhost {
 
@@ -89,6 +96,74 @@ std::vector<std::u16string> PathSegments(const std::u16string& path) {
   }
   if (!cur.empty()) out.push_back(cur);
   return out;
+}
+
+int Usage(const std::string& command, const char* note) {
+  auto it = Commands().find(command);
+  std::fprintf(stderr, "usage: zhost %s\n", it == Commands().end() ? command.c_str() : it->second.usage.c_str());
+  if (note) std::fprintf(stderr, "%s\n", note);
+  return 2;
+}
+
+int UnexpectedArgument(const std::string& command, const std::string& arg, const char* note) {
+  std::fprintf(stderr, "zhost %s: unexpected argument '%s'\n", command.c_str(),
+               Escape(zcom::Utf8ToUtf16Lossless(arg)).c_str());
+  return Usage(command, note);
+}
+
+std::string StatusLine(zcom::HRESULT hr) {
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(hr));
+  return std::string("status ") + number + ": " + zcom::StatusText(hr);
+}
+
+zcom::ComPtr<zcom::IDispatch> CreateOrExplain(const std::string& command, const std::string& progId) {
+  zcom::HRESULT hr = zcom::S_OK;
+  auto object = zcom::registry::CreateDispatch(progId, &hr);
+  if (object) return object;
+  // A refused registry has its own reason; anything else (a class that is not registered, a
+  // library that moved) is mended by registering the built libraries again.
+  const std::string why = zcom::registry::LastProblem();
+  std::fprintf(stderr, "zhost %s: cannot create %s (%s)%s\n", command.c_str(), progId.c_str(), StatusLine(hr).c_str(),
+               hr == zcom::E_ACCESSDENIED ? "" : "; run 'zhost register'");
+  if (!why.empty()) std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
+  return nullptr;
+}
+
+std::string PathOut(std::u16string_view path) {
+  std::string out;
+  char hex[8];
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+      out += zcom::Utf16ToUtf8Lossless(path.substr(i, 2));  // a character beyond the first 65,536
+      ++i;
+    } else if (HiddenOnOutput(c)) {
+      std::snprintf(hex, sizeof hex, c > 0xFF && !(c >= 0xDC80 && c <= 0xDCFF) ? "\\u%04X" : "\\x%02X",
+                    static_cast<unsigned>(c >= 0xDC80 && c <= 0xDCFF ? c - 0xDC00 : c));
+      out += hex;
+    } else if (c == u'\\') {
+      out += "\\\\";
+    } else {
+      out += zcom::Utf16ToUtf8Lossless(std::u16string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
+bool FolderOrExplain(const std::string& command, const std::string& folder) {
+  struct stat st {};
+  const std::string shown = PathOut(zcom::Utf8ToUtf16Lossless(folder));
+  if (::stat(folder.c_str(), &st) != 0) {
+    std::fprintf(stderr, "zhost %s: %s: %s\n", command.c_str(), shown.c_str(),
+                 errno == ENOENT ? "no such folder" : std::strerror(errno));
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "zhost %s: %s is not a folder\n", command.c_str(), shown.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool SplitPair(const std::string& text, std::string* name, std::string* value) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Com/BStr.h"
+#include "Com/Dispatch.h"
+#include "Com/Status.h"
 
 namespace zhost {
 
@@ -49,6 +51,32 @@ std::u16string PathArgument(const std::string& arg, bool absolute = false);
 
 // The parts of a "/"-separated path, empty parts left out: "/a//b/c" gives a, b, c.
 std::vector<std::u16string> PathSegments(const std::u16string& path);
+
+// Prints the command's usage line as `zhost help` shows it ("usage: zhost call PROGID ... [--gui]"),
+// then `note` on a line of its own when given, on standard error; gives 2, the exit status of
+// refused arguments.
+int Usage(const std::string& command, const char* note = nullptr);
+
+// "zhost COMMAND: unexpected argument 'ARG'", then the usage as Usage prints it; gives 2.
+int UnexpectedArgument(const std::string& command, const std::string& arg, const char* note = nullptr);
+
+// How zhost names a status: "status 0x80040154: Class not registered".
+std::string StatusLine(zcom::HRESULT hr);
+
+// Creates the registered class `progId` for the command `command`. When it cannot, it says so on
+// standard error, "zhost COMMAND: cannot create PROGID (status ...); run 'zhost register'" (or,
+// when the registry itself is refused, with the registry's reason instead of the hint), and
+// gives nullptr; the command then exits 1.
+zcom::ComPtr<zcom::IDispatch> CreateOrExplain(const std::string& command, const std::string& progId);
+
+// A path as printed: its own bytes, with control characters, "\\" and bytes that are not UTF-8
+// written as escapes (\xHH), so that a name can neither disguise itself nor drive the terminal.
+std::string PathOut(std::u16string_view path);
+
+// Whether `folder` (named on the command line) is a folder; when it is not, says so on standard
+// error ("zhost COMMAND: PATH: no such folder", "zhost COMMAND: PATH is not a folder") for a
+// command whose library would stay silent about it.
+bool FolderOrExplain(const std::string& command, const std::string& folder);
 
 // Parses "--set PROP=VALUE" / "--do METHOD=ARG" style pairs; false when there is no "=".
 bool SplitPair(const std::string& text, std::string* name, std::string* value);

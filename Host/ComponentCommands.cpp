@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
-#include "Gui.h"
-#include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Gui.h"
 #include "Options.h"
 
 namespace zhost {
@@ -48,7 +48,7 @@ std::vector<std::string> ComponentLibraries() {
 }
 
 int Fail(HRESULT hr, const std::string& what) {
-  std::fprintf(stderr, "%s: status 0x%08X: %s\n", what.c_str(), static_cast<unsigned>(hr), StatusText(hr));
+  std::fprintf(stderr, "%s: %s\n", what.c_str(), StatusLine(hr).c_str());
   if (std::string why = registry::LastProblem(); !why.empty()) std::fprintf(stderr, "zhost: %s\n", why.c_str());
   return 1;
 }
@@ -81,6 +81,11 @@ int RunRegister(const std::vector<std::string>&, bool reg) {
 }
 
 int RunClasses(const std::vector<std::string>&) {
+  if (std::error_code ec; !registry::Path().empty() && !fs::exists(registry::Path(), ec) && !ec) {
+    std::fprintf(stderr, "zhost classes: there is no registry yet (no file %s); run 'zhost register'\n",
+                 registry::Path().c_str());
+    return 0;
+  }
   std::vector<registry::Entry> entries;
   std::vector<registry::DamagedLine> damaged;
   HRESULT hr = registry::Read(&entries, &damaged);
@@ -95,12 +100,10 @@ int RunClasses(const std::vector<std::string>&) {
 
 int RunMembers(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    std::fprintf(stderr, "usage: zhost members PROGID\n");
-    return 2;
+    return Usage("members");
   }
-  HRESULT hr;
-  auto obj = registry::CreateDispatch(args[0], &hr);
-  if (!obj) return Fail(hr, args[0]);
+  auto obj = CreateOrExplain("members", args[0]);
+  if (!obj) return 1;
   const InterfaceDesc* d = obj->GetTypeInfo();
   for (const auto& m : d->members) {
     std::string params;
@@ -147,10 +150,12 @@ std::string ShowsWindows(const std::string& progId, const std::string& member, c
   return line;
 }
 
-// While `call` runs: a message box with only an OK button is printed and answered; any other
-// window is noted and the call is stopped, as it is without a driver.
-class CallUser : public zforms::Driver {
+// While `call` runs: a message box with only an OK button is printed on standard error (standard
+// output is the result's) and answered; any other window is noted and the call is stopped, as it
+// is without a driver.
+class CallUser : public BuiltInUser {
  public:
+  CallUser() : BuiltInUser("call", stderr) {}
   std::string window;  // what the member tried to show
 
   void RunModal(zforms::Form& form) override {
@@ -159,7 +164,7 @@ class CallUser : public zforms::Driver {
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     if ((style & 7) != zforms::vbOKOnly) Stop("message box");
-    std::fprintf(stderr, "[message] %s: %s\n", WithLineBreaks(title).c_str(), WithLineBreaks(prompt).c_str());
+    PrintMessage(title, prompt);
     return zforms::vbOK;
   }
   std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
@@ -167,8 +172,6 @@ class CallUser : public zforms::Driver {
   }
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { Stop("save dialog"); }
   void PopupMenu(zforms::Form&, zcontrols::Menu&) override { Stop("popup menu"); }
-  void DoEvents() override {}
-  void Beep() override {}
 
  private:
   [[noreturn]] void Stop(const std::string& what) {
@@ -177,10 +180,34 @@ class CallUser : public zforms::Driver {
   }
 };
 
+// The value of `--set NAME=TEXT` for `call`: a property that the class's type description gives as
+// a whole number or an enumeration takes any whole number, which the library then judges (what
+// `Language` 0 or 3 means is the library's to say); any other property takes a whole number as
+// one and anything else as text. False with *error set when TEXT is not a whole number that the
+// property needs.
+bool CallPropertyValue(IDispatch* object, const std::string& name, const std::string& text, Variant* out,
+                       std::string* error) {
+  bool whole = false;
+  if (const InterfaceDesc* d = object->GetTypeInfo())
+    for (const MemberDesc& m : d->members)
+      if (m.kind == InvokeKind::PropertyPut && m.params.size() == 1 && strcasecmp(m.name.c_str(), name.c_str()) == 0)
+        whole = !m.params[0].enumName.empty() || m.params[0].type == ValueType::I2 || m.params[0].type == ValueType::I4;
+  if (!whole) {
+    *out = ArgumentValue(text);
+    return true;
+  }
+  auto number = ParseWholeNumber(text);
+  if (!number) {
+    *error = Refusal(NumericOption{name, {}}, text);
+    return false;
+  }
+  *out = Variant(*number);
+  return true;
+}
+
 int RunCall(const std::vector<std::string>& args) {
   if (args.size() < 2) {
-    std::fprintf(stderr, "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...\n");
-    return 2;
+    return Usage("call");
   }
   const std::string& progId = args[0];
   const std::string& member = args[1];
@@ -189,10 +216,12 @@ int RunCall(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, member).c_str());
     return 2;
   }
-  // The arguments first, so that a refused value stops the command before anything is created.
+  // The arguments are read first and every value is judged before the first one is put, so that a
+  // refused value stops the command before it has done anything.
   struct Step {
     bool isSet;
-    PropertySet set;  // --set, or --do with the method's name and argument
+    PropertySet set;   // --set, or --do with the method's name and argument
+    std::string text;  // the value as given
   };
   std::vector<Step> steps;
   std::vector<Variant> callArgs;
@@ -207,26 +236,25 @@ int RunCall(const std::vector<std::string>& args) {
       return 2;
     }
     const std::string& pair = args[++i];
-    Step step{a == "--set", {}};
-    std::string error;
-    if (step.isSet) {
-      if (!ParsePropertySet(pair, &step.set, &error)) {
-        std::fprintf(stderr, "zhost call: %s\n", error.c_str());
-        return 2;
-      }
-    } else {
-      std::string argument;
-      if (!SplitPair(pair, &step.set.name, &argument)) {
-        std::fprintf(stderr, "zhost call: --do needs METHOD=ARG, not '%s'\n", pair.c_str());
-        return 2;
-      }
-      step.set.value = ArgumentValue(argument);
+    Step step{a == "--set", {}, {}};
+    if (!SplitPair(pair, &step.set.name, &step.text)) {
+      std::fprintf(stderr, "zhost call: %s needs %s, not '%s'\n", a.c_str(), step.isSet ? "NAME=VALUE" : "METHOD=ARG",
+                   pair.c_str());
+      return 2;
     }
+    step.set.value = ArgumentValue(step.text);
     steps.push_back(std::move(step));
   }
-  HRESULT hr;
-  auto obj = registry::CreateDispatch(progId, &hr);
-  if (!obj) return Fail(hr, progId);
+  auto obj = CreateOrExplain("call", progId);
+  if (!obj) return 1;
+  for (Step& step : steps) {
+    std::string error;
+    if (step.isSet && !CallPropertyValue(obj.Get(), step.set.name, step.text, &step.set.value, &error)) {
+      std::fprintf(stderr, "zhost call: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  HRESULT hr = S_OK;
   CallUser user;
   DriverScope scope(&user);
   std::string failedStep;

@@ -5,22 +5,17 @@
 // conversion's LastResult (and, with --verbose, each file the scan left out). Exit status 1 when a
 // file could not be converted or read, a folder could not be read, the folder is missing, or the
 // call failed; 2 for bad arguments.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "Com/Registry.h"
+#include "BuiltInUser.h"
 #include "Command.h"
-#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "FormWalk.h"
-#include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Gui.h"
 #include "Options.h"
 
 namespace zhost {
@@ -33,29 +28,6 @@ std::string U8(const std::u16string& s) { return Escape(s); }
 
 // The line ends a conversion writes, by name.
 const NumericOption kTarget{"--to", {{1, "dos", "CR LF"}, {2, "unix", "LF"}, {3, "mac", "CR"}}};
-
-// A path as printed: its own bytes, with control characters, "\" and bytes that are not UTF-8
-// written as escapes (\xHH), so that a name can neither disguise itself nor drive the terminal.
-std::string PathOut(std::u16string_view path) {
-  std::string out;
-  char hex[8];
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const char16_t c = path[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
-      out += Utf16ToUtf8Lossless(path.substr(i, 2));  // a character beyond the first 65,536
-      ++i;
-    } else if (HiddenOnOutput(c)) {
-      std::snprintf(hex, sizeof hex, c > 0xFF && !(c >= 0xDC80 && c <= 0xDCFF) ? "\\u%04X" : "\\x%02X",
-                    static_cast<unsigned>(c >= 0xDC80 && c <= 0xDCFF ? c - 0xDC00 : c));
-      out += hex;
-    } else if (c == u'\\') {
-      out += "\\\\";
-    } else {
-      out += Utf16ToUtf8Lossless(std::u16string_view(&c, 1));
-    }
-  }
-  return out;
-}
 
 // A field of the converter's LastResult back to its text: the converter writes "\\", TAB, LF and
 // CR of a path as "\\\\", "\\t", "\\n" and "\\r", so that a name cannot break a line into others.
@@ -76,8 +48,9 @@ std::u16string ResultField(std::u16string_view field) {
   return out;
 }
 
-class ConvertUser : public zforms::Driver {
+class ConvertUser : public BuiltInUser {
  public:
+  ConvertUser() : BuiltInUser("convert") {}
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
     std::printf("[%s]\n", U8(form.Name()).c_str());
@@ -104,17 +77,6 @@ class ConvertUser : public zforms::Driver {
     if (form.IsLoaded() && form.Visible()) form.RequestClose();
     if (form.IsLoaded() && form.Visible()) form.Unload();
   }
-  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
-    std::printf("[message] %s: %s\n", U8(title).c_str(), U8(prompt).c_str());
-    return zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
-  }
-  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
-  void DoEvents() override {}
-  void Beep() override {}
 };
 
 int RunConvert(const std::vector<std::string>& args) {
@@ -127,23 +89,15 @@ int RunConvert(const std::vector<std::string>& args) {
     } else if (args[i] == "--to" && i + 1 < args.size()) {
       to = args[++i];
     } else if (args[i] == "--set" && i + 1 < args.size()) {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("convert", args[++i], &sets)) return 2;
     } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
       folder = args[i];
     } else {
-      std::fprintf(stderr, "zhost convert: unexpected argument '%s'\n", args[i].c_str());
-      return 2;
+      return UnexpectedArgument("convert", args[i]);
     }
   }
   if (folder.empty() || to.empty()) {
-    std::fprintf(stderr, "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]\n");
-    return 2;
+    return Usage("convert");
   }
   std::string error;
   auto platform = ParseOption(kTarget, to, &error);
@@ -152,36 +106,15 @@ int RunConvert(const std::vector<std::string>& args) {
     return 2;
   }
   // The library stays silent on a folder that is not there; the user must hear of it.
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) {
-    std::fprintf(stderr, "zhost convert: %s: %s\n", PathOut(Utf8ToUtf16Lossless(folder)).c_str(),
-                 errno == ENOENT ? "no such folder" : std::strerror(errno));
-    return 1;
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "zhost convert: %s is not a folder\n", PathOut(Utf8ToUtf16Lossless(folder)).c_str());
-    return 1;
-  }
-  HRESULT hr = S_OK;
-  auto conv = registry::CreateDispatch("ZelmarFiles.Converter", &hr);
-  if (!conv) {
-    std::fprintf(stderr,
-                 "zhost convert: cannot create ZelmarFiles.Converter (status 0x%08X: %s); run 'zhost register'\n",
-                 static_cast<unsigned>(hr), StatusText(hr));
-    return 1;
-  }
-  std::string refused;
-  hr = ApplyPropertySets(conv.Get(), sets, &refused);
-  if (Failed(hr)) {
-    std::fprintf(stderr, "zhost convert: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
-                 static_cast<unsigned>(hr), StatusText(hr));
-    return 2;
-  }
+  if (!FolderOrExplain("convert", folder)) return 1;
+  auto conv = CreateOrExplain("convert", "ZelmarFiles.Converter");
+  if (!conv) return 1;
+  if (!ApplyOrExplain("convert", conv.Get(), sets)) return 2;
   ConvertUser user;
   DriverScope driver(user);
   std::vector<Variant> callArgs{Variant(std::u16string_view(PathArgument(folder))), Variant(*platform)};
   Variant result;
-  hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
+  HRESULT hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
   // The outcome comes from the conversion's own result, never from the wording of a message.
   Variant last;
   HRESULT lastHr = GetProperty(conv.Get(), u"LastResult", &last);
@@ -222,13 +155,11 @@ int RunConvert(const std::vector<std::string>& args) {
     }
   }
   if (Failed(hr)) {
-    std::fprintf(stderr, "zhost convert: VerifyFormat failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
-                 StatusText(hr));
+    std::fprintf(stderr, "zhost convert: VerifyFormat failed (%s)\n", StatusLine(hr).c_str());
     return 1;
   }
   if (Failed(lastHr)) {
-    std::fprintf(stderr, "zhost convert: cannot read the result (status 0x%08X: %s)\n", static_cast<unsigned>(lastHr),
-                 StatusText(lastHr));
+    std::fprintf(stderr, "zhost convert: cannot read the result (%s)\n", StatusLine(lastHr).c_str());
     return 1;
   }
   return notConverted > 0 || unreadFolders > 0 || scanError ? 1 : 0;

@@ -1,8 +1,18 @@
-// How zhost's built-in users find a window's controls by name: through the forms engine's own
-// lookup, so that the host needs no window's header.
+// How zhost's built-in users find their way in a window: controls by name through the forms
+// engine's own lookup (so that the host needs no window's header), tree nodes by path and list
+// rows by their exact text, as a person reads them on the screen.
+//
+//   zc::Node* folder = NodeAtPath(tree, {u"docs", u"old"}, [&](zc::Node& n) { return ClickNode(tree, n); });
+//   zc::ListItem* row = RowNamed(files, u"index.htm");   // not "Index.htm"
 #pragma once
+#include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "Controls/ListView.h"
+#include "Controls/TreeView.h"
 #include "Forms/Form.h"
 
 namespace zhost {
@@ -12,5 +22,30 @@ template <class T>
 T* FindControl(zforms::Form& f, std::u16string_view name) {
   return f.FindControl<T>(name);
 }
+
+// Clicks the node's row, as a person would (scrolling it into view first); false when it has no row.
+bool ClickNode(zcontrols::TreeView& tree, zcontrols::Node& node);
+
+// Walks from the tree's root node (key "Root") down `names`, each the exact text of a child of the
+// node before, and gives the last node. `open`, when given, is called on each node on the way, as a
+// person opens the folder to see its children (it gives false to stop). nullptr when a name is not
+// found or `open` stopped; *stoppedAt (when given) is then the index of that name.
+zcontrols::Node* NodeAtPath(zcontrols::TreeView& tree, const std::vector<std::u16string>& names,
+                            const std::function<bool(zcontrols::Node&)>& open = {}, std::size_t* stoppedAt = nullptr);
+
+// The first row whose text is exactly `text` (letter case counts: "index.htm" never finds
+// "Index.htm"), or nullptr.
+zcontrols::ListItem* RowNamed(zcontrols::ListView& list, std::u16string_view text);
+
+// The rows of a list by their exact text (the first row of each text), read once: for finding many
+// names in a long list at a constant cost each.
+class RowIndex {
+ public:
+  explicit RowIndex(zcontrols::ListView& list);
+  zcontrols::ListItem* Find(const std::u16string& text) const;
+
+ private:
+  std::unordered_map<std::u16string, zcontrols::ListItem*> rows_;
+};
 
 }  // namespace zhost

@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "Com/Registry.h"
+#include "BuiltInUser.h"
 #include "Command.h"
-#include "Gui.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
-#include "Forms/Driver.h"
 #include "Forms/Form.h"
+#include "Gui.h"
 #include "Options.h"
 
 // libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
@@ -37,16 +36,17 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-class FtpGetUser : public zforms::Driver {
+class FtpGetUser : public BuiltInUser {
  public:
-  explicit FtpGetUser(std::vector<std::u16string> path) : path_(std::move(path)) {}
+  FtpGetUser(std::vector<std::u16string> path, bool replace)
+      : BuiltInUser("ftp-get"), path_(std::move(path)), replace_(replace) {}
 
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
     if (form.Name() == u"frmFtpConnect") {
       auto* connect = FindControl<zc::CommandButton>(form, u"cmdConnect");
       if (connect && connect->UserClick()) return;
-      std::fprintf(stderr, "zhost ftp-get: the connect dialog cannot connect (is ZHOST_FTP_PASSWORD set?)\n");
+      Fail("the connect dialog cannot connect");
       if (auto* cancel = FindControl<zc::CommandButton>(form, u"cmdCancel")) cancel->UserClick();
     } else if (form.Name() == u"frmFTPClient") {
       window_ = &form;
@@ -55,19 +55,14 @@ class FtpGetUser : public zforms::Driver {
       window_ = nullptr;
     }
     // Whatever is still shown is closed, so that the call always ends.
-    if (form.IsLoaded() && form.Visible()) form.RequestClose();
-    if (form.IsLoaded() && form.Visible()) form.Hide();
+    CloseIfShown(form);
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     if (window_) PrintLog(*window_);  // the log lines written before the message come first
-    std::printf("[message] %s: %s\n", Escape(title).c_str(), EscapedLines(prompt, "  ").c_str());
-    std::fflush(stdout);
+    PrintMessage(title, prompt);
     // An existing local file is replaced only when asked for.
     if ((style & 7) == zforms::vbYesNo) return replace_ ? zforms::vbYes : zforms::vbNo;
     return zforms::vbOK;
-  }
-  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
-    return std::nullopt;
   }
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override {
     // The proposed name, in the folder the dialog starts in; asked a second time (the file
@@ -75,12 +70,10 @@ class FtpGetUser : public zforms::Driver {
     if (saveAsked_++ > 0 || request.fileName.empty()) return std::nullopt;
     return request.fileName;
   }
-  void PopupMenu(zforms::Form&, zc::Menu&) override {}
   // The window lets pending messages run before each log line: the lines so far are printed.
   void DoEvents() override {
     if (window_) PrintLog(*window_);
   }
-  void Beep() override {}
 
  private:
   void PrintLog(zforms::Form& form) {
@@ -98,28 +91,21 @@ class FtpGetUser : public zforms::Driver {
     PrintLog(form);
     if (!treeView || !files || !toolbar || path_.empty()) return;
     zc::TreeView& tree = *treeView;
-    zc::Node* node = tree.Nodes().Find(u"Root");
-    for (std::size_t i = 0; node && i + 1 < path_.size(); ++i) {
-      zc::Node* next = nullptr;
-      for (zc::Node* child : node->ChildNodes())
-        if (child->Text() == path_[i]) next = child;
-      if (!next) {
-        std::fprintf(stderr, "zhost ftp-get: no folder '%s' on the server\n", Escape(path_[i]).c_str());
-        return;
-      }
-      next->EnsureVisible();
-      float y = tree.RowCentre(*next);
-      if (y < 0) return;
-      tree.ClickAt(1.0f, y);
+    if (!tree.Nodes().Find(u"Root")) return void(Fail("the connection failed"));  // the log says why
+    const std::vector<std::u16string> folders(path_.begin(), path_.end() - 1);
+    std::size_t stopped = 0;
+    auto open = [&](zc::Node& node) {
+      if (!ClickNode(tree, node)) return false;
       PrintLog(form);
-      node = next;
+      return true;
+    };
+    if (!NodeAtPath(tree, folders, open, &stopped)) {
+      Fail("no folder '" + Escape(folders.empty() ? u"" : folders[stopped]) + "' on the server");
+      return;
     }
-    if (!node) return;
-    zc::ListItem* row = nullptr;
-    for (int i = 1; i <= files->ListItems().Count(); ++i)
-      if (files->ListItems()(i).Text() == path_.back()) row = &files->ListItems()(i);
+    zc::ListItem* row = RowNamed(*files, path_.back());
     if (!row) {
-      std::fprintf(stderr, "zhost ftp-get: no file '%s' on the server\n", Escape(path_.back()).c_str());
+      Fail("no file '" + Escape(path_.back()) + "' on the server");
       return;
     }
     files->UserClickItem(*row);
@@ -127,15 +113,14 @@ class FtpGetUser : public zforms::Driver {
     PrintLog(form);
   }
 
- public:
-  bool replace_ = false;
-
- private:
   std::vector<std::u16string> path_;
+  bool replace_ = false;
   int saveAsked_ = 0;
   zforms::Form* window_ = nullptr;  // the FTP window while it is shown
   int printed_ = 0;
 };
+
+constexpr const char* kPasswordNote = "(the password is read from ZHOST_FTP_PASSWORD)";
 
 int RunFtpGet(const std::vector<std::string>& args) {
   std::string host, user, download, path;
@@ -155,65 +140,32 @@ int RunFtpGet(const std::vector<std::string>& args) {
     else if (a == "--replace")
       replace = true;
     else if (a == "--set" && hasValue) {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("ftp-get", args[++i], &sets)) return 2;
     } else {
-      std::fprintf(stderr, "zhost ftp-get: unexpected argument '%s'\n", a.c_str());
-      return 2;
+      return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }
   }
   auto segments = PathSegments(Utf8ToUtf16(path));
   // In real windows the person picks the file; the path is then optional.
-  if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested())) {
-    std::fprintf(stderr,
-                 "usage: zhost ftp-get --host HOST[:PORT] --user USER --download FOLDER --path REMOTE/PATH "
-                 "[--replace] [--set Language=N]\n(the password is read from ZHOST_FTP_PASSWORD)\n");
+  if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested()))
+    return Usage("ftp-get", kPasswordNote);
+  std::string server, error;
+  if (!ServerName(host, &server, &error) || !CheckPassword("ftp-get", &error)) {
+    if (!error.empty()) std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
     return 2;
   }
-  if (std::string error; !CheckServerName(host, &error)) {
-    std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
-    return 2;
-  }
-  const char* password = std::getenv("ZHOST_FTP_PASSWORD");
-  HRESULT hr = S_OK;
-  auto client = registry::CreateDispatch("ZelmarVeskFTP.SingleClient", &hr);
-  if (!client) {
-    std::fprintf(stderr,
-                 "zhost ftp-get: cannot create ZelmarVeskFTP.SingleClient (status 0x%08X: %s); run 'zhost register'\n",
-                 static_cast<unsigned>(hr), StatusText(hr));
-    return 1;
-  }
-  FtpGetUser builtIn(segments);
-  builtIn.replace_ = replace;
+  auto client = CreateOrExplain("ftp-get", "ZelmarVeskFTP.SingleClient");
+  if (!client) return 1;
+  FtpGetUser builtIn(segments, replace);
   DriverScope driver(builtIn);
-  auto put = [&](const char16_t* name, Variant v) {
-    HRESULT r = PutProperty(client.Get(), name, std::move(v));
-    if (Failed(r))
-      std::fprintf(stderr, "zhost ftp-get: cannot set %s (status 0x%08X: %s)\n", Utf16ToUtf8(name).c_str(),
-                   static_cast<unsigned>(r), StatusText(r));
-    return r;
-  };
-  int status = 0;
-  for (const PropertySet& set : sets)
-    if (Failed(put(Utf8ToUtf16(set.name).c_str(), set.value))) status = 2;
-  std::u16string downloadU = PathArgument(download, true), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
-                 passwordU = Utf8ToUtf16(password ? password : "");
-  if (status == 0 && (Failed(put(u"DownloadPath", Variant(std::u16string_view(downloadU)))) ||
-                      Failed(put(u"FTPRoot", Variant(std::u16string_view(hostU)))) ||
-                      Failed(put(u"FTPLogin", Variant(std::u16string_view(userU)))) ||
-                      Failed(put(u"FTPPassword", Variant(std::u16string_view(passwordU))))))
-    status = 2;
+  sets.push_back({"DownloadPath", Variant(std::u16string_view(PathArgument(download, true)))});
+  AddConnection(server, user, &sets);
+  int status = ApplyOrExplain("ftp-get", client.Get(), sets) ? 0 : 2;
   Variant result;
   if (status == 0) {
-    hr = CallMethod(client.Get(), u"OpenFileFromFTP", {}, &result);
+    HRESULT hr = CallMethod(client.Get(), u"OpenFileFromFTP", {}, &result);
     if (Failed(hr)) {
-      std::fprintf(stderr, "zhost ftp-get: OpenFileFromFTP failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
-                   StatusText(hr));
+      std::fprintf(stderr, "zhost ftp-get: OpenFileFromFTP failed (%s)\n", StatusLine(hr).c_str());
       status = 1;
     }
   }
@@ -221,6 +173,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
   if (status != 0) return status;
   std::u16string local = result.ToText();
   if (local.empty()) {
+    FolderOrExplain("ftp-get", download);  // names a download folder that is missing
     std::fprintf(stderr, "zhost ftp-get: nothing was downloaded\n");
     return 1;
   }

@@ -14,8 +14,15 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto& commands = zhost::Commands();
   if (args.empty() || args[0] == "--help" || args[0] == "help") {
+    // The descriptions start in one column; a usage too long for it has its description below.
+    constexpr int kColumn = 40;
     std::printf("usage: zhost COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto& [name, info] : commands) std::printf("  %-60s %s\n", info.usage.c_str(), info.summary.c_str());
+    for (const auto& [name, info] : commands) {
+      if (info.usage.size() + 3 <= kColumn)
+        std::printf("  %-*s %s\n", kColumn - 3, info.usage.c_str(), info.summary.c_str());
+      else
+        std::printf("  %s\n%*s%s\n", info.usage.c_str(), kColumn, "", info.summary.c_str());
+    }
     return args.empty() ? 2 : 0;
   }
   auto it = commands.find(args[0]);

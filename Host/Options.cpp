@@ -1,11 +1,15 @@
 #include "Options.h"
 
 #include "Com/ComError.h"
+#include "Command.h"
+#include "Gui.h"
 #include "Ftp/FtpPaths.h"
 
 #include <strings.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace zhost {
@@ -99,14 +103,76 @@ zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<Prope
   return zcom::S_OK;
 }
 
-bool CheckServerName(const std::string& host, std::string* error) {
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets) {
+  PropertySet set;
+  std::string error;
+  if (!ParsePropertySet(pair, &set, &error)) {
+    std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), error.c_str());
+    return false;
+  }
+  sets->push_back(std::move(set));
+  return true;
+}
+
+bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const std::vector<PropertySet>& sets) {
+  std::string refused;
+  const zcom::HRESULT hr = ApplyPropertySets(object, sets, &refused);
+  if (zcom::Succeeded(hr)) return true;
+  std::fprintf(stderr, "zhost %s: cannot set %s (%s)\n", command.c_str(), refused.c_str(), StatusLine(hr).c_str());
+  return false;
+}
+
+bool CheckWebRoot(const std::string& root, std::string* error) {
+  std::string_view rest = root;
+  bool ok = true;
+  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
+    const std::string_view name = rest.substr(0, scheme);
+    ok = (name.size() == 4 && strncasecmp(name.data(), "http", 4) == 0) ||
+         (name.size() == 5 && strncasecmp(name.data(), "https", 5) == 0);
+    rest.remove_prefix(scheme + 3);
+  }
+  ok = ok && !rest.empty() && rest.front() != '/';
+  for (unsigned char c : rest) ok = ok && c > ' ' && c != 0x7F;
+  if (!ok)
+    *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(root)) +
+             "' is not a web root. --root: a server name with or without a path, alone or after http:// or https:// "
+             "(www.example.org, http://www.example.org/)";
+  return ok;
+}
+
+bool CheckPassword(const std::string& command, std::string* error) {
+  if (std::getenv("ZHOST_FTP_PASSWORD") || GuiRequested()) return true;
+  *error = "ZHOST_FTP_PASSWORD is not set: 'zhost " + command +
+           "' reads the FTP password from it, never from the command line (export ZHOST_FTP_PASSWORD=...)";
+  return false;
+}
+
+void AddConnection(const std::string& server, const std::string& user, std::vector<PropertySet>* sets) {
+  const char* password = std::getenv("ZHOST_FTP_PASSWORD");
+  sets->push_back({"FTPRoot", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(server)))});
+  sets->push_back({"FTPLogin", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(user)))});
+  sets->push_back({"FTPPassword", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(password ? password : "")))});
+}
+
+bool ServerName(const std::string& given, std::string* name, std::string* error) {
+  std::string text = given;
+  if (const std::size_t scheme = text.find("://"); scheme != std::string::npos) {
+    if (scheme != 3 || strncasecmp(text.data(), "ftp", 3) != 0) {
+      *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(given)) +
+               "' is not an FTP server: give HOST[:PORT] or ftp://HOST[:PORT]";
+      return false;
+    }
+    text.erase(0, scheme + 3);
+    if (!text.empty() && text.back() == '/') text.pop_back();
+  }
   try {
-    zftp::paths::ParseHost(zcom::Utf8ToUtf16Lossless(host));
-    return true;
+    zftp::paths::ParseHost(zcom::Utf8ToUtf16Lossless(text));
   } catch (const zcom::ComError& e) {
     *error = e.Description();
     return false;
   }
+  *name = text;
+  return true;
 }
 
 }  // namespace zhost

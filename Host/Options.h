@@ -59,9 +59,22 @@ std::optional<std::int32_t> ParseOption(const NumericOption& option, std::string
 // DllVersion), by name in any letter case; nullptr for any other name.
 const NumericOption* NumericProperty(std::string_view name);
 
-// A server name as the FTP commands take it ("host", "host:port", "[v6address]:port"): false with
-// *error saying what is wrong (an empty name, a port that is not 1 to 65535...).
-bool CheckServerName(const std::string& host, std::string* error);
+// A server name as the FTP commands (`ftp-get`, `site`) take it: "host", "host:port" or
+// "[v6address]:port", alone or as an address, after "ftp://" and with a "/" at the end or not
+// ("ftp://127.0.0.1:2121/"). *name is the name alone ("127.0.0.1:2121"); false with *error saying
+// what is wrong (an empty name, another scheme, a port that is not 1 to 65535...).
+bool ServerName(const std::string& given, std::string* name, std::string* error);
+
+// The FTP commands read the password from ZHOST_FTP_PASSWORD, never from the command line. False
+// with *error saying so when it is not set (an empty value is a password); with --gui the person
+// types it in the connect dialog, so it may be missing then.
+bool CheckPassword(const std::string& command, std::string* error);
+
+// A web root as `channel --root` and `robots --root` take it: a server name, with a path or not,
+// written alone or after "http://" or "https://" ("www.example.org", "http://www.example.org/",
+// "https://www.example.org/site"). False with *error saying what it takes, for an empty text,
+// another scheme, a missing server name, or blanks and control characters.
+bool CheckWebRoot(const std::string& root, std::string* error);
 
 // An argument of a call by name: a whole number is passed as one, anything else as text.
 zcom::Variant ArgumentValue(const std::string& text);
@@ -76,7 +89,20 @@ struct PropertySet {
 // property is given a value it does not accept.
 bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error);
 
+// ParsePropertySet for the command `command`: appends the value to *sets, or says on standard
+// error why it is refused ("zhost COMMAND: 'fr' is not a value of Language. ...") and gives false;
+// the command then exits 2.
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets);
+
 // Puts the values in order; stops at the first refusal, with *failed naming its property.
 zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<PropertySet>& sets, std::string* failed);
+
+// ApplyPropertySets for the command `command`: false after saying on standard error which property
+// refused its value, "zhost COMMAND: cannot set NAME (status ...)".
+bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const std::vector<PropertySet>& sets);
+
+// Appends the puts of the FTP classes' connection: FTPRoot (the server name), FTPLogin and
+// FTPPassword (from ZHOST_FTP_PASSWORD; empty when it is not set).
+void AddConnection(const std::string& server, const std::string& user, std::vector<PropertySet>* sets);
 
 }  // namespace zhost

@@ -1,4 +1,4 @@
-// zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]
+// zhost robots --base FOLDER [--root WEBROOT] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]
 // Calls ZelmarVeskRobot.Spider's MakeRobotFile with a built-in user: for each RELPATH it selects
 // the folder in the wizard's tree (RELPATH ending with "/") or the page in the file list of its
 // folder, presses Disallow, and at the end presses Make. Every message shown is printed. Exit
@@ -6,12 +6,12 @@
 // or disallowed cancels the wizard); 2 for bad arguments.
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "BuiltInUser.h"
-#include "Com/Registry.h"
 #include "Command.h"
 #include "Gui.h"
 #include "Controls/Intrinsic.h"
@@ -28,8 +28,7 @@ namespace zc = zcontrols;
 
 class RobotsUser : public BuiltInUser {
  public:
-  explicit RobotsUser(std::vector<std::u16string> paths) : paths_(std::move(paths)) {}
-  bool failed = false;
+  explicit RobotsUser(std::vector<std::u16string> paths) : BuiltInUser("robots"), paths_(std::move(paths)) {}
 
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
@@ -39,26 +38,27 @@ class RobotsUser : public BuiltInUser {
   }
 
  private:
-  void Fail(const std::string& what, const std::u16string& path) {
-    std::fprintf(stderr, "zhost robots: %s: %s\n", what.c_str(), Escape(path).c_str());
-    failed = true;
-  }
+  void Fail(const std::string& what, const std::u16string& path) { BuiltInUser::Fail(what + ": " + Escape(path)); }
 
   // Clicks the folder's node, opening every folder on the way.
   bool OpenFolder(zc::TreeView& tree, const std::vector<std::u16string>& names, std::size_t count) {
-    zc::Node* node = tree.Nodes().Find(u"Root");
-    for (std::size_t i = 0; node && i < count; ++i) {
-      zc::Node* next = nullptr;
-      for (zc::Node* child : node->ChildNodes())
-        if (child->Text() == names[i]) next = child;
-      node = next;
+    zc::Node* node = NodeAtPath(tree, std::vector<std::u16string>(names.begin(), names.begin() + count));
+    return node && ClickNode(tree, *node) && tree.SelectedItem() == node;
+  }
+
+  // Why the wizard would not disallow `path` (its Disallow button stayed off): the same path given
+  // before, a page of a folder given before, else what the wizard refuses by itself.
+  std::string Refusal(const std::u16string& path, const std::vector<std::u16string>& names, bool folder) const {
+    std::u16string key;
+    for (const auto& name : names) key += u"/" + name;
+    if ((folder ? listedFolders_ : listedPages_).count(key)) return "already listed";
+    if (!folder) {
+      const std::u16string parent = key.substr(0, key.rfind(u'/'));
+      if (listedFolders_.count(parent))
+        return "a page inside the folder " + Escape(parent.substr(1)) + "/, which is already listed";
+      return "not an HTML page (only HTML pages can be listed one by one)";
     }
-    if (!node) return false;
-    node->EnsureVisible();
-    float y = tree.RowCentre(*node);
-    if (y < 0) return false;
-    tree.ClickAt(1.0f, y);
-    return tree.SelectedItem() == node;
+    return "cannot be disallowed";
   }
 
   void Work(zforms::Form& form) {
@@ -68,8 +68,7 @@ class RobotsUser : public BuiltInUser {
     auto* make = FindControl<zc::CommandButton>(form, u"CmdMake");
     auto* cancel = FindControl<zc::CommandButton>(form, u"CmdCancel");
     if (!view || !files || !disallow || !make || !cancel) {
-      std::fprintf(stderr, "zhost robots: the wizard lacks one of its controls\n");
-      failed = true;
+      BuiltInUser::Fail("the wizard lacks one of its controls");
       return;
     }
     // The folder open now and its files by name: a run of paths in one folder opens it once (each
@@ -105,18 +104,21 @@ class RobotsUser : public BuiltInUser {
         files->UserClickItem(*row->second);
       }
       if (!disallow->UserClick()) {
-        Fail("cannot be disallowed (the site folder itself, a page that is not HTML, or already listed)", path);
+        Fail(Refusal(path, names, folder), path);
         break;
       }
+      std::u16string key;
+      for (const auto& name : names) key += u"/" + name;
+      (folder ? listedFolders_ : listedPages_).insert(key);
     }
-    if (failed || !make->UserClick()) {
-      if (!failed) std::fprintf(stderr, "zhost robots: nothing to disallow\n");
-      failed = true;
+    if (failed_ || !make->UserClick()) {
+      if (!failed_) BuiltInUser::Fail("nothing to disallow");
       cancel->UserClick();
     }
   }
 
   std::vector<std::u16string> paths_;
+  std::set<std::u16string> listedFolders_, listedPages_;  // what was disallowed, as "/a/b"
 };
 
 int RunRobots(const std::vector<std::string>& args) {
@@ -135,75 +137,50 @@ int RunRobots(const std::vector<std::string>& args) {
     } else if (a == "--disallow" && hasValue) {
       paths.push_back(PathArgument(args[++i]));
     } else if (a == "--set" && hasValue) {
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(args[++i], &set, &error)) {
-        std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("robots", args[++i], &sets)) return 2;
     } else {
-      std::fprintf(stderr, "zhost robots: unexpected argument '%s'\n", a.c_str());
-      return 2;
+      return UnexpectedArgument("robots", a);
     }
   }
   bool emptyPath = false;
   for (const auto& p : paths)
     if (PathSegments(p).empty()) emptyPath = true;
-  if (base.empty() || emptyPath) {
-    std::fprintf(stderr,
-                 "usage: zhost robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] "
-                 "[--set Language=N]\n(RELPATH is below FOLDER; one ending with \"/\" names a folder)\n");
+  if (base.empty() || emptyPath)
+    return Usage("robots", "(RELPATH is below FOLDER; one ending with \"/\" names a folder)");
+  if (std::string error; hasRoot && !CheckWebRoot(root, &error)) {
+    std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
     return 2;
   }
-  HRESULT hr = S_OK;
-  auto spider = registry::CreateDispatch("ZelmarVeskRobot.Spider", &hr);
-  if (!spider) {
-    std::fprintf(stderr,
-                 "zhost robots: cannot create ZelmarVeskRobot.Spider (status 0x%08X: %s); run 'zhost register'\n",
-                 static_cast<unsigned>(hr), StatusText(hr));
-    return 1;
-  }
+  auto spider = CreateOrExplain("robots", "ZelmarVeskRobot.Spider");
+  if (!spider) return 1;
   RobotsUser user(paths);
   DriverScope driver(user);
-  auto put = [&](const std::string& name, Variant v) {
-    HRESULT r = PutProperty(spider.Get(), Utf8ToUtf16(name), std::move(v));
-    if (Failed(r))
-      std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", name.c_str(), static_cast<unsigned>(r),
-                   StatusText(r));
-    return Succeeded(r);
-  };
-  int status = 0;
-  std::string refused;
-  HRESULT set = ApplyPropertySets(spider.Get(), sets, &refused);
-  if (Failed(set)) {
-    std::fprintf(stderr, "zhost robots: cannot set %s (status 0x%08X: %s)\n", refused.c_str(),
-                 static_cast<unsigned>(set), StatusText(set));
-    status = 2;
-  }
-  if (status == 0 && hasRoot && !put("HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root))))) status = 2;
-  if (status == 0 && !put("BasePath", Variant(std::u16string_view(PathArgument(base, true))))) status = 2;
+  if (hasRoot) sets.push_back({"HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root)))});
+  sets.push_back({"BasePath", Variant(std::u16string_view(PathArgument(base, true)))});
+  int status = ApplyOrExplain("robots", spider.Get(), sets) ? 0 : 2;
+  HRESULT hr = S_OK;
   Variant result;
   if (status == 0) {
     hr = CallMethod(spider.Get(), u"MakeRobotFile", {}, &result);
     if (Failed(hr)) {
-      std::fprintf(stderr, "zhost robots: MakeRobotFile failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
-                   StatusText(hr));
+      std::fprintf(stderr, "zhost robots: MakeRobotFile failed (%s)\n", StatusLine(hr).c_str());
       status = 1;
     }
   }
   spider.Reset();
   if (status != 0) return status;
   bool written = false;
-  if (Failed(result.ToBool(&written)) || !written) return 1;
+  if (Failed(result.ToBool(&written)) || !written) {
+    FolderOrExplain("robots", base);  // names a site folder that is missing, as the other commands do
+    return 1;
+  }
   return 0;
 }
 
 }  // namespace
 
-ZHOST_GUI_COMMAND("robots",
-                  "robots --base FOLDER [--root URL] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]",
-                  "Writes FOLDER/robots.txt with ZelmarVeskRobot.Spider, disallowing the given folders and pages",
-                  RunRobots)
+ZHOST_GUI_COMMAND(
+    "robots", "robots --base FOLDER [--root WEBROOT] [--disallow RELPATH]... [--set SaveFormat=N] [--set Language=N]",
+    "Writes FOLDER/robots.txt with ZelmarVeskRobot.Spider, disallowing the given folders and pages", RunRobots)
 
 }  // namespace zhost

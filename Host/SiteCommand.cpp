@@ -12,18 +12,19 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "Com/Registry.h"
+#include "BuiltInUser.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
 #include "FormWalk.h"
-#include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "Gui.h"
+#include "Options.h"
 
 namespace zhost {
 namespace {
@@ -46,11 +47,11 @@ zc::Menu* MenuItem(zforms::Form& f, std::u16string_view title, std::u16string_vi
   return nullptr;
 }
 
-class SiteUser : public zforms::Driver {
+class SiteUser : public BuiltInUser {
  public:
-  SiteUser(std::vector<std::u16string> cd, std::vector<Step> steps) : cd_(std::move(cd)), steps_(std::move(steps)) {}
-
-  bool Failed() const { return failed_; }
+  // The window speaks up only about a failure: its messages go to standard error.
+  SiteUser(std::vector<std::u16string> cd, std::vector<Step> steps)
+      : BuiltInUser("site", stderr), cd_(std::move(cd)), steps_(std::move(steps)) {}
 
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
@@ -58,20 +59,18 @@ class SiteUser : public zforms::Driver {
     if (form.Name() == u"frmFtpConnect") {
       auto* connect = FindControl<zc::CommandButton>(form, u"cmdConnect");
       if (connect && connect->UserClick()) return;
-      std::fprintf(stderr, "zhost site: the connect dialog cannot connect (is ZHOST_FTP_PASSWORD set?)\n");
-      failed_ = true;
+      Fail("the connect dialog cannot connect");
       if (auto* cancel = FindControl<zc::CommandButton>(form, u"cmdCancel")) cancel->UserClick();
     } else if (form.Name() == u"frmDadIzodAdezira") {
       Work(form);
     }
     // Whatever is still shown is closed, so that the call always ends.
-    if (form.IsLoaded() && form.Visible()) form.RequestClose();
-    if (form.IsLoaded() && form.Visible()) form.Hide();
+    CloseIfShown(form);
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
     PrintLog();
-    std::fprintf(stderr, "[message] %s: %s\n", Escape(title).c_str(), Escape(prompt).c_str());
-    failed_ = true;  // the window speaks up only about a failure
+    PrintMessage(title, prompt);
+    failed_ = true;
     return zforms::vbOK;
   }
   std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
@@ -79,24 +78,14 @@ class SiteUser : public zforms::Driver {
     if (pendingInput_.empty()) return std::nullopt;
     return std::exchange(pendingInput_, u"");
   }
-  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
   void PopupMenu(zforms::Form&, zc::Menu&) override { PrintLog(); }
   void DoEvents() override { PrintLog(); }
   void Beep() override { PrintLog(); }
 
  private:
-  bool Fail(const std::string& what) {
-    std::fprintf(stderr, "zhost site: %s\n", what.c_str());
-    failed_ = true;
-    return false;
-  }
-
   // Clicks the node's row, as a user would.
-  bool ClickNode(zc::TreeView& tree, zc::Node& node) {
-    node.EnsureVisible();
-    float y = tree.RowCentre(node);
-    if (y < 0) return false;
-    tree.ClickAt(1.0f, y);
+  bool Click(zc::TreeView& tree, zc::Node& node) {
+    if (!ClickNode(tree, node)) return false;
     PrintLog();
     return true;
   }
@@ -140,12 +129,15 @@ class SiteUser : public zforms::Driver {
       return void(Fail("the site manager window is not as expected"));
     if (!Connected(form)) return void(Fail("the connection failed"));
     zc::TreeView& tree = *remoteTree_;
-    zc::Node* node = tree.Nodes().Find(u"Root");
-    for (const auto& segment : cd_) {
-      node = Child(node, segment);
-      if (!node || !ClickNode(tree, *node)) return void(Fail("no remote folder '" + Escape(segment) + "'"));
-      if (!Connected(form)) return void(Fail("the connection was lost"));
-    }
+    std::size_t stopped = 0;
+    bool lost = false;
+    auto open = [&](zc::Node& node) {
+      if (!Click(tree, node)) return false;
+      lost = !Connected(form);
+      return !lost;
+    };
+    if (!NodeAtPath(tree, cd_, open, &stopped))
+      return void(Fail(lost ? "the connection was lost" : "no folder '" + Escape(cd_[stopped]) + "' on the server"));
     for (const Step& step : steps_) {
       bool ok = false;
       switch (step.kind) {
@@ -159,30 +151,37 @@ class SiteUser : public zforms::Driver {
     }
   }
 
+  // Sends the step's files of one local folder as one selection into the current remote folder.
+  // The rows, the new log lines and the remote list are each read once, so that every file costs
+  // the same however many there are.
   bool Upload(const Step& step) {
     zc::TreeView& tree = *localTree_;
-    zc::Node* node = tree.Nodes().Find(u"Root");
-    for (const auto& segment : step.folder) {
-      node = Child(node, segment);
-      if (!node) return Fail("no local folder '" + Escape(segment) + "'");
-    }
-    if (!node || !ClickNode(tree, *node)) return Fail("the local folder cannot be selected");
+    std::size_t stopped = 0;
+    zc::Node* node = NodeAtPath(tree, step.folder, {}, &stopped);
+    if (!node) return Fail("no folder '" + Escape(step.folder[stopped]) + "' in the site folder");
+    if (!Click(tree, *node)) return Fail("the local folder cannot be selected");
+    const RowIndex localRows(*local_);
     bool first = true;
     for (const auto& name : step.names) {
-      zc::ListItem* row = local_->FindItem(name);
-      if (!row) return Fail("no local file '" + Escape(name) + "'");
+      zc::ListItem* row = localRows.Find(name);
+      if (!row) return Fail("no file '" + Escape(name) + "' in the site folder");
       if (!row->Selected() || first) local_->UserClickItem(*row, 1, first ? 0 : 2);
       first = false;
     }
     const std::size_t from = lines_.size();
     if (!toRemote_->UserClick()) return Fail("the upload cannot be started");
     PrintLog();
-    // Each file sent ends with a log line of its name, a blank and the completion text.
-    for (const auto& name : step.names) {
-      bool done = false;
-      for (std::size_t i = from; i < lines_.size() && !done; ++i) done = lines_[i].rfind(name + u" ", 0) == 0;
-      if (!done || !remote_->FindItem(name)) return Fail("'" + Escape(name) + "' was not uploaded");
-    }
+    // Each file sent ends with a log line of its name, a blank and the completion text; a name may
+    // hold blanks itself, so each blank of a line ends a name to look up.
+    std::unordered_set<std::u16string> sent;
+    const std::unordered_set<std::u16string> wanted(step.names.begin(), step.names.end());
+    for (std::size_t i = from; i < lines_.size(); ++i)
+      for (std::size_t blank = lines_[i].find(u' '); blank != std::u16string::npos;
+           blank = lines_[i].find(u' ', blank + 1))
+        if (std::u16string name = lines_[i].substr(0, blank); wanted.count(name)) sent.insert(std::move(name));
+    const RowIndex remoteRows(*remote_);
+    for (const auto& name : step.names)
+      if (!sent.count(name) || !remoteRows.Find(name)) return Fail("'" + Escape(name) + "' was not uploaded");
     return true;
   }
 
@@ -191,7 +190,7 @@ class SiteUser : public zforms::Driver {
     // Without --cd the new folder goes into the login folder: the menu acts on the folder clicked
     // last, so its node is clicked first, as a person would.
     if (item && !item->Enabled())
-      if (zc::Node* root = remoteTree_->Nodes().Find(u"Root"); root && !ClickNode(*remoteTree_, *root))
+      if (zc::Node* root = remoteTree_->Nodes().Find(u"Root"); root && !Click(*remoteTree_, *root))
         return Fail("the login folder cannot be selected");
     zc::Node* current = remoteTree_->SelectedItem();
     pendingInput_ = name;
@@ -201,12 +200,12 @@ class SiteUser : public zforms::Driver {
   }
 
   bool Delete(zforms::Form& form, const std::u16string& name) {
-    zc::ListItem* row = remote_->FindItem(name);
-    if (!row) return Fail("no remote file '" + Escape(name) + "'");
+    zc::ListItem* row = RowNamed(*remote_, name);
+    if (!row) return Fail("no file '" + Escape(name) + "' on the server");
     remote_->UserClickItem(*row);
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
     if (!item || !item->UserClick()) return Fail("Delete files cannot be chosen");
-    return !remote_->FindItem(name) || Fail("'" + Escape(name) + "' was not deleted");
+    return !RowNamed(*remote_, name) || Fail("'" + Escape(name) + "' was not deleted");
   }
 
   bool RemoveDir(zforms::Form& form) {
@@ -229,20 +228,14 @@ class SiteUser : public zforms::Driver {
   zc::CommandButton* toRemote_ = nullptr;
   std::u16string pendingInput_;
   std::vector<std::u16string> lines_;
-  bool failed_ = false;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: zhost site --host HOST[:PORT] --user USER --base FOLDER [--cd REMOTE/DIR] [--upload RELPATH]... "
-               "[--mkdir NAME]... [--delete NAME]... [--rmdir] [--set Language=N]\n"
-               "(the password is read from ZHOST_FTP_PASSWORD)\n");
-  return 2;
-}
-
 int RunSite(const std::vector<std::string>& args) {
+  constexpr const char* kNote =
+      "(RELPATH is relative to the site folder; the password is read from ZHOST_FTP_PASSWORD)";
   std::string host, user, base, cd;
-  std::vector<std::pair<std::string, std::string>> sets;
+  bool hasCd = false;
+  std::vector<PropertySet> sets;
   std::vector<Step> steps;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -252,26 +245,36 @@ int RunSite(const std::vector<std::string>& args) {
       continue;
     }
     if (!hasValue) {
-      std::fprintf(stderr, "zhost site: unexpected argument '%s'\n", a.c_str());
-      return Usage();
+      return UnexpectedArgument("site", a, kNote);
     }
     const std::string value = args[++i];
     const std::u16string valueU = Utf8ToUtf16(value);
-    if (a == "--host")
+    if (a == "--host") {
       host = value;
-    else if (a == "--user")
+    } else if (a == "--user") {
       user = value;
-    else if (a == "--base")
+    } else if (a == "--base") {
       base = value;
-    else if (a == "--cd")
+    } else if (a == "--cd") {
+      // One remote folder per run: the steps all act in it.
+      if (hasCd) {
+        std::fprintf(stderr, "zhost site: --cd is given twice; the steps act in the one remote folder it opens\n");
+        return Usage("site", kNote);
+      }
       cd = value;
-    else if (a == "--mkdir")
+      hasCd = true;
+    } else if (a == "--mkdir") {
       steps.push_back({Step::MakeDir, {}, {valueU}});
-    else if (a == "--delete")
+    } else if (a == "--delete") {
       steps.push_back({Step::Delete, {}, {valueU}});
-    else if (a == "--upload") {
+    } else if (a == "--upload") {
+      if (!value.empty() && value[0] == '/') {
+        std::fprintf(stderr, "zhost site: --upload %s: paths are relative to the site folder (--base)\n",
+                     PathOut(valueU).c_str());
+        return 2;
+      }
       auto segments = PathSegments(valueU);
-      if (segments.empty()) return Usage();
+      if (segments.empty()) return Usage("site", kNote);
       std::u16string name = segments.back();
       segments.pop_back();
       if (!steps.empty() && steps.back().kind == Step::Upload && steps.back().folder == segments)
@@ -279,66 +282,43 @@ int RunSite(const std::vector<std::string>& args) {
       else
         steps.push_back({Step::Upload, segments, {name}});
     } else if (a == "--set") {
-      std::string name, v;
-      if (!SplitPair(value, &name, &v)) {
-        std::fprintf(stderr, "zhost site: --set wants PROP=VALUE\n");
-        return 2;
-      }
-      sets.emplace_back(name, v);
+      if (!AddPropertySet("site", value, &sets)) return 2;
     } else {
-      std::fprintf(stderr, "zhost site: unexpected argument '%s'\n", a.c_str());
-      return Usage();
+      return UnexpectedArgument("site", a, kNote);
     }
   }
-  if (host.empty() || user.empty() || base.empty()) return Usage();
-  if (GuiRequested() && (!cd.empty() || !steps.empty())) {
+  if (host.empty() || user.empty() || base.empty()) return Usage("site", kNote);
+  if (GuiRequested() && (hasCd || !steps.empty())) {
     std::fprintf(stderr,
                  "zhost site: with --gui the person at the screen does the work; "
                  "leave out --cd, --upload, --mkdir, --delete and --rmdir\n");
     return 2;
   }
-  const char* password = std::getenv("ZHOST_FTP_PASSWORD");
-  HRESULT hr = S_OK;
-  auto manager = registry::CreateDispatch("ZelmarVeskFTP.SiteManager", &hr);
-  if (!manager) {
-    std::fprintf(stderr,
-                 "zhost site: cannot create ZelmarVeskFTP.SiteManager (status 0x%08X: %s); run 'zhost register'\n",
-                 static_cast<unsigned>(hr), StatusText(hr));
-    return 1;
+  std::string server, error;
+  if (!ServerName(host, &server, &error) || !CheckPassword("site", &error)) {
+    std::fprintf(stderr, "zhost site: %s\n", error.c_str());
+    return 2;
   }
+  auto manager = CreateOrExplain("site", "ZelmarVeskFTP.SiteManager");
+  if (!manager) return 1;
   SiteUser builtIn(PathSegments(Utf8ToUtf16(cd)), std::move(steps));
   auto driver = std::make_unique<DriverScope>(builtIn);
-  auto put = [&](const char16_t* name, Variant v) {
-    HRESULT r = PutProperty(manager.Get(), name, std::move(v));
-    if (zcom::Failed(r))
-      std::fprintf(stderr, "zhost site: cannot set %s (status 0x%08X: %s)\n", Utf16ToUtf8(name).c_str(),
-                   static_cast<unsigned>(r), StatusText(r));
-    return r;
-  };
-  int status = 0;
-  for (const auto& [name, value] : sets) {
-    Variant v = name == "Language" ? Variant(static_cast<std::int32_t>(std::atoi(value.c_str())))
-                                   : Variant(std::u16string_view(Utf8ToUtf16(value)));
-    if (zcom::Failed(put(Utf8ToUtf16(name).c_str(), v))) status = 2;
-  }
-  const std::u16string baseU = Utf8ToUtf16(base), hostU = Utf8ToUtf16(host), userU = Utf8ToUtf16(user),
-                       passwordU = Utf8ToUtf16(password ? password : "");
-  if (status == 0 && (zcom::Failed(put(u"BasePath", Variant(std::u16string_view(baseU)))) ||
-                      zcom::Failed(put(u"FTPRoot", Variant(std::u16string_view(hostU)))) ||
-                      zcom::Failed(put(u"FTPLogin", Variant(std::u16string_view(userU)))) ||
-                      zcom::Failed(put(u"FTPPassword", Variant(std::u16string_view(passwordU))))))
-    status = 2;
-  Variant result;
+  sets.push_back({"BasePath", Variant(std::u16string_view(PathArgument(base, true)))});
+  AddConnection(server, user, &sets);
+  int status = ApplyOrExplain("site", manager.Get(), sets) ? 0 : 2;
   if (status == 0) {
     // BasePath refuses a folder that does not exist (with a message): nothing to connect then.
     Variant stored;
-    if (zcom::Failed(GetProperty(manager.Get(), u"BasePath", &stored)) || stored.ToText().empty()) status = 1;
+    if (zcom::Failed(GetProperty(manager.Get(), u"BasePath", &stored)) || stored.ToText().empty()) {
+      FolderOrExplain("site", base);
+      status = 1;
+    }
   }
   if (status == 0) {
-    hr = CallMethod(manager.Get(), u"ConnectToFTP", {}, &result);
+    Variant result;
+    const HRESULT hr = CallMethod(manager.Get(), u"ConnectToFTP", {}, &result);
     if (zcom::Failed(hr)) {
-      std::fprintf(stderr, "zhost site: ConnectToFTP failed (status 0x%08X: %s)\n", static_cast<unsigned>(hr),
-                   StatusText(hr));
+      std::fprintf(stderr, "zhost site: ConnectToFTP failed (%s)\n", StatusLine(hr).c_str());
       status = 1;
     }
   }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Com/Registry.h"
 #include "Command.h"
 #include "Controls/ImageList.h"
 #include "Controls/TreeView.h"
@@ -29,8 +28,7 @@ int Fail(HRESULT hr, const std::string& what) {
   if (std::int32_t number = zcontrols::ErrorNumberOf(hr))  // the tree view's own error, by number
     std::fprintf(stderr, "zhost tree: %s: status 0x%08X: error %d\n", what.c_str(), static_cast<unsigned>(hr), number);
   else
-    std::fprintf(stderr, "zhost tree: %s: status 0x%08X: %s\n", what.c_str(), static_cast<unsigned>(hr),
-                 StatusText(hr));
+    std::fprintf(stderr, "zhost tree: %s: %s\n", what.c_str(), StatusLine(hr).c_str());
   return 1;
 }
 
@@ -62,16 +60,9 @@ int RunTree(const std::vector<std::string>& args) {
         without.insert(Utf8ToUtf16(v));
         continue;
       }
-      PropertySet set;
-      std::string error;
-      if (!ParsePropertySet(v, &set, &error)) {
-        std::fprintf(stderr, "zhost tree: %s\nusage: zhost %s\n", error.c_str(), kUsage);
-        return 2;
-      }
-      sets.push_back(std::move(set));
+      if (!AddPropertySet("tree", v, &sets)) return Usage("tree");
     } else {
-      std::fprintf(stderr, "zhost tree: unexpected argument '%s'\nusage: zhost %s\n", a.c_str(), kUsage);
-      return 2;
+      return UnexpectedArgument("tree", a);
     }
   }
 
@@ -87,11 +78,10 @@ int RunTree(const std::vector<std::string>& args) {
   auto tree = zcontrols::TreeView::Create();
   tree->SetImageList(images.Get());
 
-  HRESULT hr = S_OK;
-  auto localizer = registry::CreateDispatch("ZelmarLocalizer.Varnel3x", &hr);
-  if (!localizer) return Fail(hr, "ZelmarLocalizer.Varnel3x");
+  auto localizer = CreateOrExplain("tree", "ZelmarLocalizer.Varnel3x");
+  if (!localizer) return 1;
   std::string failed;
-  hr = ApplyPropertySets(localizer.Get(), sets, &failed);
+  HRESULT hr = ApplyPropertySets(localizer.Get(), sets, &failed);
   if (Failed(hr)) return Fail(hr, "--set " + failed);
 
   Variant held(static_cast<IUnknown*>(tree.Get()));

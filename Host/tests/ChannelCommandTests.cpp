@@ -217,5 +217,24 @@ TEST_F(ZhostChannel, BadArguments) {
   }
 }
 
+TEST_F(ZhostChannel, AMissingSiteFolderIsNamed) {
+  const fs::path missing = Dir() / "nowhere";
+  Outcome r = Run({"channel", "--base", missing.string(), "--root", "R", "--out", (missing / "c.cdf").string()});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "zhost channel: " + missing.string() + ": no such folder\n");
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(ZhostChannel, AValueThatIsNotAnEntryOfTheComboBoxListsTheEntries) {
+  Outcome r = Channel("R", site / "c.cdf", {"--control", "CMethod=Kerberos"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(
+      r.err,
+      "zhost channel: cannot set CMethod to 'Kerberos'; its entries are '', 'BASIC', 'DPA', 'MSN', 'NTLM', 'RPA'\n"
+      "zhost channel: no channel file was written\n");
+  EXPECT_FALSE(fs::exists(site / "c.cdf"));
+}
+
 }  // namespace
 }  // namespace zhost::test

@@ -49,6 +49,59 @@ TEST_F(ZhostTest, UnregisterTakesEveryClassOut) {
   EXPECT_THAT(gone.err, HasSubstr("Class not registered"));
 }
 
+TEST_F(ZhostTest, ClassesWithoutARegistrySaysThereIsNone) {
+  Outcome r = Run({"classes"});
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "zhost classes: there is no registry yet (no file " + RegistryFile().string() +
+                       "); run 'zhost register'\n");
+  EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+}
+
+// Every command that creates a class says the same when the class is not registered.
+TEST_F(ZhostTest, AClassThatIsNotRegisteredGivesTheRegisterHint) {
+  const std::string dir = Dir().string();
+  Program().SetEnv("ZHOST_FTP_PASSWORD", "pw");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"members", "ZelmarFiles.Converter"}, "ZelmarFiles.Converter"},
+      {{"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE"}, "ZelmarLocalizer.Varnel3x"},
+      {{"tree"}, "ZelmarLocalizer.Varnel3x"},
+      {{"convert", dir, "--to", "unix"}, "ZelmarFiles.Converter"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", dir, "--path", "a.txt"},
+       "ZelmarVeskFTP.SingleClient"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", dir}, "ZelmarVeskFTP.SiteManager"},
+      {{"robots", "--base", dir}, "ZelmarVeskRobot.Spider"},
+      {{"channel", "--base", dir, "--root", "www.example.org", "--out", dir + "/c.cdf"}, "ZelmarCdf.ActiveChannel"},
+  };
+  for (const auto& [args, progId] : cases) {
+    Outcome r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << r;
+    EXPECT_EQ(r.err, "zhost " + args[0] + ": cannot create " + progId +
+                         " (status 0x80040154: Class not registered); run 'zhost register'\n")
+        << args[0];
+  }
+}
+
+// Every command that works on a local folder names it the same way when it is missing.
+TEST_F(ZhostTest, AMissingFolderIsNamedTheSameByEveryCommand) {
+  Register();
+  Program().SetEnv("ZHOST_FTP_PASSWORD", "pw");
+  const std::string missing = (Dir() / "nowhere").string();
+  const std::vector<std::vector<std::string>> commands = {
+      {"convert", missing, "--to", "unix"},
+      {"channel", "--base", missing, "--root", "R", "--out", missing + "/c.cdf"},
+      {"robots", "--base", missing, "--disallow", "a/"},
+      {"site", "--host", "127.0.0.1:1", "--user", "u", "--base", missing, "--upload", "a.htm"},
+      {"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", missing, "--path", "a.htm"},
+  };
+  for (const auto& args : commands) {
+    Outcome r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << r;
+    EXPECT_THAT(r.err, HasSubstr("zhost " + args[0] + ": " + missing + ": no such folder\n")) << args[0] << r;
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
 TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
   std::filesystem::create_directories(Dir() / "empty");
   Program().SetEnv("ZHOST_LIB_DIR", (Dir() / "empty").string());
@@ -71,7 +124,9 @@ TEST_F(ZhostTest, MembersInInterfaceOrder) {
             "LastResult\tget\t()\tString\n");
   Outcome unknown = Run({"members", "Nope.Class"});
   EXPECT_EQ(unknown.exitCode, 1) << unknown;
-  EXPECT_EQ(unknown.err, "Nope.Class: status 0x80040154: Class not registered\n");
+  EXPECT_EQ(
+      unknown.err,
+      "zhost members: cannot create Nope.Class (status 0x80040154: Class not registered); run 'zhost register'\n");
   EXPECT_EQ(Run({"members"}).exitCode, 2);
 }
 
@@ -147,24 +202,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "[message] Zelmar Vesk.FTP Manager: The folder cannot be found.\n"},
         CallCase{
             {"ZelmarLocalizer.Varnel3x", "NoSuchMember"}, 1, "", "NoSuchMember: status 0x80020006: Unknown name\n"},
-        CallCase{{"No.Such.Class", "Member"}, 1, "", "No.Such.Class: status 0x80040154: Class not registered\n"},
+        CallCase{{"No.Such.Class", "Member"},
+                 1,
+                 "",
+                 "zhost call: cannot create No.Such.Class (status 0x80040154: Class not registered); run 'zhost "
+                 "register'\n"},
         CallCase{{"ZelmarLocalizer.Varnel3x"},
                  2,
                  "",
-                 "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]...\n"}));
+                 "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]... [--gui]\n"}));
 
-// Numbers are read strictly: the value is refused, with what the option takes, before anything runs.
+// A property that the type description gives as a number or an enumeration takes any whole number,
+// and the library decides what it means: Language 0, 3 or -1 is English (and, for the two commands
+// of EditActions that follow the other rule, French).
+CallCase LanguageFile(const std::string& value, const std::string& text) {
+  return {{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language=" + value}, 0, text + "\n", ""};
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyWholeNumber, ZhostCall,
+                         testing::Values(LanguageFile("0", "&File"), LanguageFile("3", "&File"),
+                                         LanguageFile("-1", "&File"), LanguageFile("1", "&Fichier"),
+                                         CallCase{{"ZelmarHtmlCtls.EditActions", "GetCmdString", "--set", "Language=3",
+                                                   "--do", "SetCommandValue=133"},
+                                                  0,
+                                                  "Objet\n",
+                                                  ""},
+                                         CallCase{{"ZelmarHtmlCtls.EditActions", "GetCmdString", "--set", "Language=0",
+                                                   "--do", "SetCommandValue=1"},
+                                                  0,
+                                                  "Cut\n",
+                                                  ""}));
+
+// Numbers are read strictly: what is not a whole number is refused before anything runs.
 CallCase RefusedLanguage(const std::string& value) {
   return {{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language=" + value},
           2,
           "",
-          "zhost call: '" + value + "' is not a value of Language. Language: 1 (French) or 2 (English)\n"};
+          "zhost call: '" + value + "' is not a value of Language. Language: a whole number\n"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RefusedValues, ZhostCall,
     testing::Values(
-        RefusedLanguage("fr"), RefusedLanguage("3"), RefusedLanguage("0"), RefusedLanguage(""), RefusedLanguage("+1"),
+        RefusedLanguage("fr"), RefusedLanguage("1.0"), RefusedLanguage(""), RefusedLanguage("+1"),
         RefusedLanguage(" 1"), RefusedLanguage("1x"), RefusedLanguage("0x1"), RefusedLanguage("4294967297"),
         CallCase{{"ZelmarLocalizer.Varnel3x", "VarnelVersion", "--set", "DllVersion=one"},
                  2,

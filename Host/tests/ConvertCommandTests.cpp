@@ -93,7 +93,7 @@ TEST_P(ZhostConvertRefuses, BadArgumentsBeforeTouchingAFile) {
   EXPECT_EQ(Contents(), before);
 }
 
-const std::string kUsage = "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose]\n";
+const std::string kUsage = "usage: zhost convert FOLDER --to dos|unix|mac [--set Language=N] [--verbose] [--gui]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZhostConvertRefuses,
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--to", "unix", "--set", "Language=2.0"},
                     "zhost convert: '2.0' is not a value of Language. Language: 1 (French) or 2 (English)\n"},
         RefusedCase{{"--to", "unix", "--set", "=1"}, "zhost convert: --set needs NAME=VALUE, not '=1'\n"},
-        RefusedCase{{"--to", "unix", "other-folder"}, "zhost convert: unexpected argument 'other-folder'\n"}));
+        RefusedCase{{"--to", "unix", "other-folder"}, "zhost convert: unexpected argument 'other-folder'\n" + kUsage}));
 
 }  // namespace
 }  // namespace zhost::test

@@ -9,19 +9,14 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-class ZhostFtpGet : public ZhostTest {
+class ZhostFtpGet : public ZhostFtpTest {
  protected:
   void SetUp() override {
-    if (!zftp::test::FtpServer::Available())
-      GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
-    std::string error;
-    ASSERT_TRUE(server.Start({}, &error)) << error;
-    Register();
-    Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+    ZhostFtpTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     download = Dir() / "download";
     fs::create_directories(download);
   }
-  void TearDown() override { server.Stop(); }
 
   Outcome Get(const std::string& remotePath, std::vector<std::string> more = {}) {
     std::vector<std::string> args{"ftp-get",    "--host",          server.HostPort(), "--user",  server.Settings().user,
@@ -30,7 +25,6 @@ class ZhostFtpGet : public ZhostTest {
     return Run(args);
   }
 
-  zftp::test::FtpServer server;
   fs::path download;
 };
 

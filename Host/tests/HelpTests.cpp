@@ -9,6 +9,7 @@ namespace zhost::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(ZhostTest, HelpListsEveryCommand) {
   Outcome r = Run({"help"});
@@ -16,6 +17,53 @@ TEST_F(ZhostTest, HelpListsEveryCommand) {
   for (const char* command : {"register", "unregister", "classes", "members", "call", "tree", "convert", "ftp-get"})
     EXPECT_THAT(r.out, HasSubstr("\n  " + std::string(command) + " ")) << command;
   EXPECT_EQ(Run({"--help"}).out, r.out);
+}
+
+// Each command's usage, then its description; the descriptions all start in one column, below a
+// usage that is too long for it.
+TEST_F(ZhostTest, HelpAlignsTheDescriptions) {
+  Outcome r = Run({"help"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  const std::vector<std::string> lines = Lines(r.out);
+  auto first = std::find(lines.begin(), lines.end(), "commands:");
+  ASSERT_NE(first, lines.end());
+  std::size_t column = 0;
+  int described = 0;
+  for (auto it = first + 1; it != lines.end(); ++it) {
+    const std::size_t text = it->find_first_not_of(' ');
+    if (text == 2) {  // a usage, with its description after it on the line or on the next one
+      const std::size_t gap = it->find("  ", text);
+      if (gap == std::string::npos) continue;
+      const std::size_t start = it->find_first_not_of(' ', gap);
+      if (column == 0) column = start;
+      EXPECT_EQ(start, column) << *it;
+    } else {
+      if (column == 0) column = text;
+      EXPECT_EQ(text, column) << *it;
+    }
+    ++described;
+  }
+  EXPECT_GT(described, 10);
+  // A usage that takes --gui names it.
+  EXPECT_THAT(r.out, HasSubstr("  call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]... [--gui]\n"));
+}
+
+// Qt warns on every start when XDG_RUNTIME_DIR is not set: zhost gives it a private folder for
+// the run and removes it afterwards.
+TEST_F(ZhostTest, GuiWithoutARuntimeFolderGetsAPrivateOne) {
+  Register();
+  const std::filesystem::path tmp = Dir() / "tmp";
+  std::filesystem::create_directories(tmp);
+  Program().UnsetEnv("XDG_RUNTIME_DIR");
+  Program().UnsetEnv("DISPLAY");
+  Program().UnsetEnv("WAYLAND_DISPLAY");
+  Program().SetEnv("QT_QPA_PLATFORM", "offscreen");
+  Program().SetEnv("TMPDIR", tmp.string());
+  Outcome r = Run({"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--gui"});
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(r.out, "&File\n");
+  EXPECT_THAT(r.err, Not(HasSubstr("XDG_RUNTIME_DIR"))) << r;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(ZhostTest, NoCommandShowsTheListAndFails) {

@@ -1,5 +1,6 @@
 // Every command reads its numbers the same strict way: a bad value is refused, with the option's
-// name and what it accepts, before the command touches anything.
+// name and what it accepts, before the command touches anything. (`call` leaves the meaning of a
+// whole number to the library; its cases are with its other tests.)
 #include <gmock/gmock.h>
 
 #include "ZhostRunner.h"
@@ -38,6 +39,7 @@ TEST_P(ZhostNumbers, RefuseWhatTheOptionDoesNotTake) {
       {"Language=fr", "fr' is not a value of Language. Language: 1 (French) or 2 (English)\n"},
       {"Language=3", "3' is not a value of Language. Language: 1 (French) or 2 (English)\n"},
       {"Language=1.0", "1.0' is not a value of Language. Language: 1 (French) or 2 (English)\n"},
+      {"Language=1x", "1x' is not a value of Language. Language: 1 (French) or 2 (English)\n"},
       {"SaveFormat=unix",
        "unix' is not a value of SaveFormat. SaveFormat: 1 (DOS, CR LF), 2 (Unix, LF) or 3 (Mac, CR)\n"},
   };
@@ -53,9 +55,9 @@ TEST_P(ZhostNumbers, RefuseWhatTheOptionDoesNotTake) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ZhostNumbers,
-    testing::Values(Command{"call", {"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE"}}, Command{"tree", {}},
-                    Command{"convert", {"@", "--to", "unix"}},
+    testing::Values(Command{"tree", {}}, Command{"convert", {"@", "--to", "unix"}},
                     Command{"ftp-get", {"--host", "127.0.0.1:1", "--user", "u", "--download", "@", "--path", "a.txt"}},
+                    Command{"site", {"--host", "127.0.0.1:1", "--user", "u", "--base", "@"}},
                     Command{"robots", {"--base", "@"}},
                     Command{"channel", {"--base", "@", "--root", "www.example.org", "--out", "@/news.cdf"}}),
     [](const testing::TestParamInfo<Command>& info) {

@@ -145,4 +145,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+void ZhostFtpTest::SetUp() {
+  if (!zftp::test::FtpServer::Available())
+    GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
+  std::string error;
+  ASSERT_TRUE(server.Start({}, &error)) << error;
+  Register();
+  Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+}
+
+void ZhostFtpTest::TearDown() { server.Stop(); }
+
 }  // namespace zhost::test

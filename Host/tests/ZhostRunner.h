@@ -67,6 +67,16 @@ class ZhostTest : public ::testing::Test {
   ZhostProgram zhost_;
 };
 
+// A ZhostTest against the FTP tests' server on 127.0.0.1: the server runs, the libraries are
+// registered and ZHOST_FTP_PASSWORD is the server's password. Skipped when pyftpdlib is missing.
+class ZhostFtpTest : public ZhostTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  zftp::test::FtpServer server;
+};
+
 // Whole files, in binary: WriteFile (creating the parent folders), ReadFile, and Entries (the
 // sorted names in a folder), shared with the FTP tests, which also give the FTP server fixture.
 using zftp::test::Entries;

@@ -1,0 +1,54 @@
+#include "FormWalk.h"
+
+namespace zhost {
+
+namespace zc = zcontrols;
+
+bool ClickNode(zc::TreeView& tree, zc::Node& node) {
+  node.EnsureVisible();
+  const float y = tree.RowCentre(node);
+  if (y < 0) return false;
+  tree.ClickAt(1.0f, y);
+  return true;
+}
+
+zc::Node* NodeAtPath(zc::TreeView& tree, const std::vector<std::u16string>& names,
+                     const std::function<bool(zc::Node&)>& open, std::size_t* stoppedAt) {
+  zc::Node* node = tree.Nodes().Find(u"Root");
+  for (std::size_t i = 0; node && i < names.size(); ++i) {
+    zc::Node* next = nullptr;
+    for (zc::Node* child : node->ChildNodes())
+      if (child->Text() == names[i]) {
+        next = child;
+        break;
+      }
+    if (!next || (open && !open(*next))) {
+      if (stoppedAt) *stoppedAt = i;
+      return nullptr;
+    }
+    node = next;
+  }
+  if (!node && stoppedAt) *stoppedAt = 0;
+  return node;
+}
+
+zc::ListItem* RowNamed(zc::ListView& list, std::u16string_view text) {
+  zc::ListItems& rows = list.ListItems();
+  for (int i = 1; i <= rows.Count(); ++i)
+    if (rows(i).Text() == text) return &rows(i);
+  return nullptr;
+}
+
+RowIndex::RowIndex(zc::ListView& list) {
+  zc::ListItems& rows = list.ListItems();
+  const int count = rows.Count();
+  rows_.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) rows_.try_emplace(rows(i).Text(), &rows(i));
+}
+
+zc::ListItem* RowIndex::Find(const std::u16string& text) const {
+  auto it = rows_.find(text);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+}  // namespace zhost

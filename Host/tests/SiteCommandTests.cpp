@@ -1,0 +1,159 @@
+// zhost site (and what it shares with ftp-get) against a real FTP server on 127.0.0.1 (the FTP
+// tests' pyftpdlib fixture): where uploads land, names matched exactly, server names and settings
+// read the same way as ftp-get reads them.
+#include <gmock/gmock.h>
+
+#include "ZhostRunner.h"
+
+namespace zhost::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class ZhostSite : public ZhostFtpTest {
+ protected:
+  void SetUp() override {
+    ZhostFtpTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    site = Dir() / "site";
+    fs::create_directories(site);
+  }
+
+  // zhost site on the test's site folder, with `more` after the connection's options.
+  Outcome Site(std::vector<std::string> more, const std::string& host = "") {
+    std::vector<std::string> args{
+        "site",   "--host",     host.empty() ? server.HostPort() : host, "--user", server.Settings().user,
+        "--base", site.string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+
+  fs::path site;
+};
+
+TEST_F(ZhostSite, UploadsLandInTheFolderThatCdOpened) {
+  WriteFile(site / "index.htm", "<p>\n");
+  WriteFile(site / "img" / "a.gif", "GIF89a");
+  fs::create_directories(server.Root() / "www" / "sub");
+  Outcome r = Site({"--cd", "www/sub", "--upload", "index.htm", "--upload", "img/a.gif"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(Entries(server.Root() / "www" / "sub"), (std::vector<std::string>{"a.gif", "index.htm"}));
+  EXPECT_EQ(Entries(server.Root() / "www"), std::vector<std::string>{"sub"});
+  // Without --cd they land in the login folder.
+  WriteFile(site / "top.txt", "t\n");
+  ASSERT_EQ(Site({"--upload", "top.txt"}).exitCode, 0);
+  EXPECT_TRUE(fs::is_regular_file(server.Root() / "top.txt"));
+}
+
+TEST_F(ZhostSite, NamesAreMatchedExactlyNotRegardlessOfCase) {
+  // Two names that differ only by case, on the server and in the site folder: each command acts on
+  // the one it names.
+  WriteFile(server.Root() / "Index.htm", "upper");
+  WriteFile(server.Root() / "index.htm", "lower");
+  Outcome del = Site({"--delete", "index.htm"});
+  ASSERT_EQ(del.exitCode, 0) << del;
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"Index.htm"});
+
+  WriteFile(site / "README.txt", "upper\n");
+  WriteFile(site / "readme.txt", "lower\n");
+  fs::create_directories(server.Root() / "up");
+  Outcome up = Site({"--cd", "up", "--upload", "readme.txt"});
+  ASSERT_EQ(up.exitCode, 0) << up;
+  EXPECT_EQ(Entries(server.Root() / "up"), std::vector<std::string>{"readme.txt"});
+  EXPECT_EQ(ReadFile(server.Root() / "up" / "readme.txt"), "lower\n");
+
+  // A name that is there only in another case is not there.
+  Outcome missing = Site({"--delete", "INDEX.HTM"});
+  EXPECT_EQ(missing.exitCode, 1) << missing;
+  EXPECT_THAT(missing.err, HasSubstr("zhost site: no file 'INDEX.HTM' on the server\n"));
+  EXPECT_EQ(Entries(server.Root()), (std::vector<std::string>{"Index.htm", "up"}));
+}
+
+// A text file goes in ASCII mode: LF and CR LF both go out as CR LF (this server stores LF), and a
+// lone CR goes as it is.
+TEST_F(ZhostSite, AnAsciiUploadLeavesALoneCrAsItIs) {
+  WriteFile(site / "t.txt", std::string("a\rb\r\nc\n"));
+  Outcome r = Site({"--upload", "t.txt"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(ReadFile(server.Root() / "t.txt"), "a\rb\nc\n");
+}
+
+TEST_F(ZhostSite, ManyFilesOfOneFolderGoAsOneSelection) {
+  std::vector<std::string> args{"--cd", "many"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) {
+    names.push_back("page " + std::to_string(100 + i) + ".htm");  // names with a blank, as a log line has
+    WriteFile(site / "pages" / names.back(), "<p>" + std::to_string(i) + "</p>\n");
+    args.insert(args.end(), {"--upload", "pages/" + names.back()});
+  }
+  fs::create_directories(server.Root() / "many");
+  Outcome r = Site(args);
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(Entries(server.Root() / "many"), names);
+}
+
+TEST_F(ZhostSite, WhatTheCommandLineCannotMeanIsRefusedBeforeConnecting) {
+  WriteFile(site / "a.txt", "a\n");
+  fs::create_directories(server.Root() / "one");
+  fs::create_directories(server.Root() / "two");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--cd", "one", "--cd", "two", "--upload", "a.txt"},
+       "zhost site: --cd is given twice; the steps act in the one remote folder it opens\n"},
+      {{"--upload", (site / "a.txt").string()},
+       "zhost site: --upload " + (site / "a.txt").string() + ": paths are relative to the site folder (--base)\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Site(c.args);
+    EXPECT_EQ(r.exitCode, 2) << r;
+    EXPECT_THAT(r.err, testing::StartsWith(c.err));
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Entries(server.Root() / "one"), std::vector<std::string>{});
+  EXPECT_EQ(Entries(server.Root() / "two"), std::vector<std::string>{});
+}
+
+// ftp-get and site read a server name and the password the same way.
+TEST_F(ZhostSite, ServerNamesAndThePasswordAsFtpGetReadsThem) {
+  WriteFile(server.Root() / "docs" / "r.txt", "r\n");
+  WriteFile(site / "s.txt", "s\n");
+  fs::create_directories(Dir() / "download");
+  auto ftpGet = [&](const std::string& host) {
+    return Run({"ftp-get", "--host", host, "--user", server.Settings().user, "--download",
+                (Dir() / "download").string(), "--path", "docs/r.txt", "--replace"});
+  };
+  for (const std::string& host : {"ftp://" + server.HostPort(), "FTP://" + server.HostPort() + "/"}) {
+    Outcome get = ftpGet(host);
+    EXPECT_EQ(get.exitCode, 0) << host << get;
+    Outcome put = Site({"--upload", "s.txt"}, host);
+    EXPECT_EQ(put.exitCode, 0) << host << put;
+  }
+  EXPECT_EQ(ReadFile(server.Root() / "s.txt"), "s\n");
+  // Another scheme, or no name: both refuse it in the same words, before connecting.
+  for (const std::string& host : {"http://" + server.HostPort(), std::string("ftp://")}) {
+    Outcome get = ftpGet(host);
+    Outcome put = Site({"--upload", "s.txt"}, host);
+    EXPECT_EQ(get.exitCode, 2) << host << get;
+    EXPECT_EQ(put.exitCode, 2) << host << put;
+    ASSERT_THAT(get.err, testing::StartsWith("zhost ftp-get: "));
+    ASSERT_THAT(put.err, testing::StartsWith("zhost site: "));
+    EXPECT_EQ(get.err.substr(std::string("zhost ftp-get: ").size()),
+              put.err.substr(std::string("zhost site: ").size()));
+  }
+  // No password set: a usage error that says so, from both.
+  Program().UnsetEnv("ZHOST_FTP_PASSWORD");
+  Outcome get = ftpGet(server.HostPort());
+  Outcome put = Site({"--upload", "s.txt"});
+  for (const Outcome* r : {&get, &put}) {
+    EXPECT_EQ(r->exitCode, 2) << *r;
+    EXPECT_THAT(r->err, HasSubstr(": ZHOST_FTP_PASSWORD is not set: ")) << *r;
+    EXPECT_EQ(r->out, "") << *r;
+  }
+}
+
+}  // namespace
+}  // namespace zhost::test
