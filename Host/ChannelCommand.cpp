@@ -218,8 +218,6 @@ class ChannelUser : public BuiltInUser {
   int saveAsked_ = 0;
 };
 
-}
-
 int RunChannel(const std::vector<std::string>& args) {
   std::string base, root, out;
   bool hasRoot = false;
