@@ -48,6 +48,11 @@ class FrmSiteManager : public zforms::Form {
   std::u16string iFTPLogin;
   std::u16string iFTPPassword;  // in memory only
 
+  // Items of the menus by their index in the control arrays (the separators take the others).
+  enum FileItem : std::int16_t { kFileConnect = 0, kFileDisconnect = 1, kFileUpload = 3, kFileExit = 5 };
+  enum RemoteDirItem : std::int16_t { kDirNew = 0, kDirRename = 1, kDirDelete = 2 };
+  enum RemoteFilesItem : std::int16_t { kFilesRename = 0, kFilesDelete = 1 };
+
   // Toolbar buttons.
   static constexpr int kButtonConnect = 2;
   static constexpr int kButtonDisconnect = 3;
@@ -110,9 +115,10 @@ class FrmSiteManager : public zforms::Form {
   // the disconnected state. Runs as one operation of the window.
   void ConnectSession(const std::u16string& baseFolder, const std::u16string& host, const std::u16string& login,
                       const std::u16string& password);
-  // Closes the connection, empties both panes, both path labels and the log, shows the
-  // disconnected state. Never fails.
-  void CloseSession();
+  // Closes the connection, empties both panes, both path labels and the log (unless told to keep
+  // it), shows the disconnected state. Never fails.
+  enum class KeepLog { No, Yes };
+  void CloseSession(KeepLog keepLog = KeepLog::No);
 
   // ---- handlers, public so that tests can raise the control's events as the server would
   void FTP_NextDirectoryEntry(const std::u16string& FileName, std::int32_t Attributes, std::int64_t Length);
@@ -171,7 +177,8 @@ class FrmSiteManager : public zforms::Form {
   void MenuRemoteFiles(std::int16_t index);
   void ShowConnectedCommands();
   void ShowDisconnectedCommands();
-  // Error 1031: beep, message, the session closed; the window stays open.
+  // Error 1031: beep, message, the session closed; the window stays open, its log (which ends with
+  // the reason) kept.
   void ConnectionLost();
   // Writes the error into the log; true when it was a lost connection (then handled).
   bool LogError(const zcom::ComError& e);
@@ -185,6 +192,7 @@ class FrmSiteManager : public zforms::Form {
   std::u16string LocalFolderPath(const std::u16string& folder);
   // Remote pane.
   void dmOpenRemoteNode();
+  std::u16string RemotePathOf(const zcontrols::Node& node);
   void ListRemote(zcontrols::Node* target);
   zcontrols::Node& AddRemoteFolderNode(zcontrols::Node& parent, const std::u16string& name);
   void RestoreRemoteSelection();
@@ -217,6 +225,10 @@ class FrmSiteManager : public zforms::Form {
   std::u16string localListedKey_;             // key of the local node whose files are listed
   zcontrols::Node* remoteTarget_ = nullptr;   // where the running listing's directories go
   zcontrols::Node* remoteCurrent_ = nullptr;  // the node whose directory is the current one
+  // The node a left press has just listed: the node click that the same click raises next lists
+  // it no second time.
+  zcontrols::Node* pressOpened_ = nullptr;
+  zcontrols::Node* localPressOpened_ = nullptr;
 };
 
 zforms::DefaultInstance<FrmSiteManager>& frmDadIzodAdezira();

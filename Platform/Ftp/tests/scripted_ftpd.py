@@ -20,6 +20,8 @@ Modes:
   echo      CWD to a missing folder is answered with a 550 reply that repeats the password, raw
   bytes     names are passed through as bytes (not UTF-8 names stay as they are on disk)
   storeonly the user may store, list and read but not rename or delete
+  nopwd     PWD is not implemented (502), and the user starts in the folder "home" of the root, so
+            that "/x" and the login folder's "x" are two folders
 """
 
 import argparse
@@ -105,7 +107,15 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "rawtype":
             self._current_type = "i"
 
+    def ftp_PWD(self, line):
+        if self.mode == "nopwd":
+            self.respond("502 Command not implemented.")
+            return
+        return FTPHandler.ftp_PWD(self, line)
+
     def on_login(self, username):
+        if self.mode == "nopwd" and self.fs.isdir(self.fs.ftp2fs("/home")):
+            self.fs.cwd = "/home"
         if self.mode == "idle":
             self.ioloop.call_later(1.0, self.handle_timeout, _errback=self.handle_error)
 
