@@ -52,11 +52,16 @@ FileBeneath::FileBeneath(const std::u16string& folder, const std::u16string& pat
   std::u16string base = folder;
   while (base.size() > 1 && base.back() == u'/') base.pop_back();
   const std::u16string prefix = base == u"/" ? base : base + u"/";
-  if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
+  if (path.size() < prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
     problem_ = Problem::Outside;
     return;
   }
-  const std::string rel = zcom::Utf16ToUtf8Lossless(std::u16string_view(path).substr(prefix.size()));
+  std::string rel = zcom::Utf16ToUtf8Lossless(std::u16string_view(path).substr(prefix.size()));
+  rel.erase(0, rel.find_first_not_of('/'));  // "folder//name": still below the folder
+  if (rel.empty()) {
+    problem_ = Problem::NotRegular;  // the folder itself
+    return;
+  }
   const int root = ::open(zcom::Utf16ToUtf8Lossless(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) {
     problem_ = Problem::Unreadable;

@@ -9,7 +9,15 @@
 // progress. A close request or Disconnect that arrives meanwhile is held and carried out once the
 // operation has unwound; during an upload it also stops the transfer, and the log names the remote
 // file that may be incomplete. Listings are bound to the tree node that asked for them: a listing
-// overtaken by a later one adds nothing.
+// overtaken by a later one adds nothing. One click on a folder lists it once (the press lists it,
+// the node click that follows does not list it again).
+//
+// Uploads send exactly the files the list shows, by their exact names: each is opened once, below
+// the site folder, without waiting, and sent from that opening; what is no longer a regular file of
+// the site (gone, a pipe, a link out of the folder) is refused with its own reason. After an upload,
+// also a failed one, the remote list shows what the server holds. A lost connection keeps the log,
+// which ends with why it was lost. When the server names no absolute login folder, remote paths
+// stay relative to the login folder.
 //
 // The code is split by pane: the frame here and in FrmSiteManager.cpp, the local pane in
 // SiteLocalPane.cpp, the remote pane in SiteRemotePane.cpp, the commands that change the server in

@@ -54,6 +54,10 @@ TEST(FileBeneathTest, OpensOnlyRegularFilesOfTheFolder) {
       EXPECT_EQ(text, "<p>");
     }
   }
+  // Doubled separators after the folder stay below it; the folder itself is no file.
+  const std::u16string folder = zcom::Utf8ToUtf16(site.string());
+  EXPECT_TRUE(FileBeneath(folder + u"/", folder + u"//sub/page.html").IsOpen());
+  EXPECT_EQ(FileBeneath(folder, folder + u"/").Why(), P::NotRegular);
   // A path that does not begin with the folder is outside it.
   EXPECT_EQ(FileBeneath(zcom::Utf8ToUtf16(site.string()), zcom::Utf8ToUtf16((top / "secret.txt").string())).Why(),
             P::Outside);
