@@ -11,6 +11,7 @@
 // - the time from SiteManager.ConnectToFTP to the filled window for a site of many files in many
 //   folders.
 // Each figure is the best of several runs.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,12 +124,29 @@ double TimeCommand(const std::string& command) {
   return Now() - t0;
 }
 
-double TimeTransfers(const std::string& command, int* slowFiles, double* slowSeconds);
+// The time of each file of an upload; those of a second or more apart.
+struct FileTimes {
+  std::vector<double> each;
+  int Slow() const {
+    return static_cast<int>(std::count_if(each.begin(), each.end(), [](double t) { return t >= 1; }));
+  }
+  double SlowSeconds() const {
+    double sum = 0;
+    for (double t : each) sum += t >= 1 ? t : 0;
+    return sum;
+  }
+  double Median() {
+    if (each.empty()) return 0;
+    std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+    return each[each.size() / 2];
+  }
+};
+
+double TimeTransfers(const std::string& command, FileTimes* times);
 
 struct TextRun {
   double select = 0, upload = 0;  // finding and selecting the rows; the upload and its re-listing
-  int slowFiles = 0;              // files whose upload took a second or more
-  double slowSeconds = 0;         // the time those files took
+  FileTimes files;
 };
 
 zc::Node& NodeNamed(zc::TreeView& tree, const std::u16string& name) {
@@ -163,10 +181,8 @@ TextRun WindowTextUpload(const zcom::ComPtr<zcom::IDispatch>& d, const std::u16s
     double started = 0;
     w.LogLineAdded = [&](const std::u16string& line) {
       const double now = Now();
-      if (line.ends_with(zelmar::ftp::Text(zelmar::ftp::FtpText::MG_FTP_UPLOAD_DONE)) && now - started >= 1.0) {
-        ++run.slowFiles;
-        run.slowSeconds += now - started;
-      }
+      if (line.ends_with(zelmar::ftp::Text(zelmar::ftp::FtpText::MG_FTP_UPLOAD_DONE)))
+        run.files.each.push_back(now - started);
       started = now;
     };
     w.ToRemote->UserClick();
@@ -203,7 +219,7 @@ void TextUploads(const FtpServer& server, const fs::path& work, const std::vecto
   std::mt19937 rng(11);
   std::printf("upload of small text files from one folder (best of %d; per file in ms)\n", runs);
   std::printf("%6s %9s %9s %9s %9s | %8s %8s %8s | %6s %6s | %s\n", "files", "select", "window", "curl", "lftp",
-              "window", "curl", "lftp", "w/lftp", "w/curl", "files >= 1 s (window; curl)");
+              "window", "curl", "lftp", "w/lftp", "w/curl", "files >= 1 s (window; curl), median ms per file");
   for (int count : counts) {
     const std::string folderName = "text" + std::to_string(count);
     const fs::path site = work / ("textsite" + std::to_string(count));
@@ -214,53 +230,46 @@ void TextUploads(const FtpServer& server, const fs::path& work, const std::vecto
     const std::string curl = CurlConfig(work / (folderName + ".cfg"), paths, server, true);
     const std::string lftp = LftpCommand(site / folderName, "lftp" + std::to_string(count), server);
     auto d = Manager(site, server);
-    TextRun best{1e100, 1e100, 0, 0};
+    TextRun best{1e100, 1e100, {}};
     double tcurl = 1e100, tlftp = haveLftp ? 1e100 : 0;
-    int curlSlow = 0;
-    double curlSlowSeconds = 0;
+    FileTimes curlFiles;
     for (int r = 0; r < runs; ++r) {
-      const TextRun w = WindowTextUpload(d, U(folderName), names);
-      if (w.select + w.upload < best.select + best.upload) best = w;
-      int slow = 0;
-      double slowSeconds = 0;
-      const double t = TimeTransfers(curl, &slow, &slowSeconds);
+      TextRun w = WindowTextUpload(d, U(folderName), names);
+      if (w.select + w.upload < best.select + best.upload) best = std::move(w);
+      FileTimes times;
+      const double t = TimeTransfers(curl, &times);
       if (t < tcurl) {
         tcurl = t;
-        curlSlow = slow;
-        curlSlowSeconds = slowSeconds;
+        curlFiles = std::move(times);
       }
       if (haveLftp) tlftp = std::min(tlftp, TimeCommand(lftp));
     }
     const double window = best.select + best.upload;
-    std::printf("%6d %8.2fs %8.2fs %8.2fs %8.2fs | %8.2f %8.2f %8.2f | %6.2f %6.2f | %d in %.1f s; %d in %.1f s\n",
-                count, best.select, window, tcurl, tlftp, 1000 * window / count, 1000 * tcurl / count,
-                1000 * tlftp / count, haveLftp ? window / tlftp : 0.0, window / tcurl, best.slowFiles, best.slowSeconds,
-                curlSlow, curlSlowSeconds);
+    const int curlSlow = curlFiles.Slow(), windowSlow = best.files.Slow();
+    const double curlSlowSeconds = curlFiles.SlowSeconds(), windowSlowSeconds = best.files.SlowSeconds();
+    std::printf(
+        "%6d %8.2fs %8.2fs %8.2fs %8.2fs | %8.2f %8.2f %8.2f | %6.2f %6.2f | %d in %.1f s; %d in %.1f s; %.2f; %.2f\n",
+        count, best.select, window, tcurl, tlftp, 1000 * window / count, 1000 * tcurl / count, 1000 * tlftp / count,
+        haveLftp ? window / tlftp : 0.0, window / tcurl, windowSlow, windowSlowSeconds, curlSlow, curlSlowSeconds,
+        1000 * best.files.Median(), 1000 * curlFiles.Median());
     // The same without the files that waited a second or more (those waits are the transfer
     // library's, not the window's).
-    const double windowRest = window - best.slowSeconds, curlRest = tcurl - curlSlowSeconds;
+    const double windowRest = window - windowSlowSeconds, curlRest = tcurl - curlSlowSeconds;
     std::printf("%6s %9s %8.2fs %8.2fs %9s | %8.2f %8.2f %8s | %6.2f %6.2f | without those files\n", "", "", windowRest,
-                curlRest, "", 1000 * windowRest / (count - best.slowFiles), 1000 * curlRest / (count - curlSlow), "",
+                curlRest, "", 1000 * windowRest / (count - windowSlow), 1000 * curlRest / (count - curlSlow), "",
                 haveLftp ? windowRest / tlftp : 0.0, windowRest / curlRest);
   }
   if (!haveLftp) std::printf("(no lftp tool: its columns are 0)\n");
   std::printf("\n");
 }
 
-// Runs a command whose output is one transfer time per line: the whole time, and the transfers that
-// took a second or more.
-double TimeTransfers(const std::string& command, int* slowFiles, double* slowSeconds) {
+// Runs a command whose output is one transfer time per line: the whole time, and each transfer's.
+double TimeTransfers(const std::string& command, FileTimes* times) {
   const double t0 = Now();
   FILE* out = ::popen(command.c_str(), "r");
   if (!out) std::exit(1);
-  *slowFiles = 0;
-  *slowSeconds = 0;
   double t = 0;
-  while (std::fscanf(out, "%lf", &t) == 1)
-    if (t >= 1.0) {
-      ++*slowFiles;
-      *slowSeconds += t;
-    }
+  while (std::fscanf(out, "%lf", &t) == 1) times->each.push_back(t);
   if (::pclose(out) != 0) {
     std::fprintf(stderr, "failed: %s\n", command.c_str());
     std::exit(1);
