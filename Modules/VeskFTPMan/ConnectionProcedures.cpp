@@ -14,7 +14,7 @@ namespace {
 
 // What the FTP window keeps for the transfer, once connected (or after a failed connection).
 void SetTransferTarget(FrmFtpClient& w, const std::u16string& downloadFolder, const std::u16string& localFile) {
-  if (w.vrFTP_COMMAND == u"Save") {
+  if (w.vrFTP_COMMAND == SessionCommand::Save) {
     w.vrFTP_LOCALFILE = localFile;
     w.FTP().SetLocalFile(w.vrFTP_LOCALFILE);
   } else {
@@ -28,8 +28,7 @@ class FormsDriver final : public SessionDriver {
   SingleSessionResult RunSingleFile(const std::u16string& host, const std::u16string& user,
                                     const std::u16string& password, const std::u16string& downloadFolder,
                                     const std::u16string& localFile, SessionCommand command) override {
-    RunSingleFileSession(host, user, password, downloadFolder, localFile,
-                         command == SessionCommand::Open ? u"Open" : u"Save");
+    RunSingleFileSession(host, user, password, downloadFolder, localFile, command);
     SingleSessionResult r;
     auto& instance = frmFTPClient();
     if (instance.Exists()) {
@@ -77,7 +76,7 @@ SessionDriver& FormsSessionDriver() {
 
 void RunSingleFileSession(std::u16string host, std::u16string user, std::u16string password,
                           const std::u16string& downloadFolder, const std::u16string& localFile,
-                          const std::u16string& command) {
+                          SessionCommand command) {
   FrmFtpClient* window = nullptr;
   try {
     zc::Screen::SetMousePointer(zc::kHourglass);
@@ -89,7 +88,7 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
     w.vrFTP_FILE_SAVED = false;
     w.vrFTP_COMMAND = command;
     FrmFtpClient::BusyScope busy(w);
-    w.RemoteSystemFiles->SetEnabled(command == u"Open");
+    w.RemoteSystemFiles->SetEnabled(command == SessionCommand::Open);
     auto& ftp = w.FTP();
     ftp.SetRemoteHost(host);
     ftp.SetUserName(user);

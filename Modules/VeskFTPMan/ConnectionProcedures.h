@@ -4,14 +4,16 @@
 #pragma once
 #include <string>
 
+#include "ModFtpManager.h"
+
 namespace zelmar::ftp {
 
 // The single-file session: the connect dialog, then the FTP window connected, listed and shown
 // modally (unless it is already visible). Returns when the dialog was cancelled or the window has
-// hidden itself. `command` is "Open" or "Save".
+// hidden itself. `command` is the window's mode: Open (download) or Save (upload).
 void RunSingleFileSession(std::u16string host, std::u16string user, std::u16string password,
                           const std::u16string& downloadFolder, const std::u16string& localFile,
-                          const std::u16string& command);
+                          SessionCommand command);
 // The site manager's session: the connect dialog (host locked), then the site manager window
 // connected, listed and shown modally unless it is already visible. Returns when the dialog was
 // cancelled or the window has unloaded itself (at once when the window was already shown).

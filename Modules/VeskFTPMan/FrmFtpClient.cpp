@@ -11,6 +11,7 @@
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 #include "Shared/ModCommonCtrls.h"
+#include "WindowSteps.h"
 
 namespace zelmar::ftp {
 
@@ -19,29 +20,10 @@ using zcom::Variant;
 
 namespace {
 
-constexpr std::int32_t kErrConnectionLost = 1031;
 constexpr std::int32_t kSaveDialogFlags = 0x280806;  // overwrite prompt, no read-only box, path must exist,
                                                      // Explorer style, long names
 
 void DefaultPointer() { zc::Screen::SetMousePointer(zc::kDefault); }
-
-// The rule of the window's multi-step procedures: a step that fails is skipped and the procedure
-// goes on with the next one (a scripted user's abort still ends it).
-void ContinueOnError(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const zc::ScriptAbort&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-}
-
-std::u16string FileExtension(const std::u16string& name) {
-  zcom::BStr in(name), out;
-  zcom::HRESULT hr = Services().FileExtension(in.Get(), out.Out());
-  if (zcom::Failed(hr)) throw zcom::ComError(hr, "FileExtension failed");
-  return out.Str();
-}
 
 std::u16string Digits(std::int64_t n) {
   std::string s = std::to_string(n);
@@ -51,10 +33,10 @@ std::u16string Digits(std::int64_t n) {
 // Menu item of the File menu -> toolbar button of the same command.
 int ButtonOfItem(std::int16_t item) {
   switch (item) {
-    case 0: return FrmFtpClient::kConnectButton;
-    case 1: return FrmFtpClient::kDisconnectButton;
-    case 3: return FrmFtpClient::kTransferButton;
-    case 5: return FrmFtpClient::kExitButton;
+    case FrmFtpClient::kFileConnect: return FrmFtpClient::kConnectButton;
+    case FrmFtpClient::kFileDisconnect: return FrmFtpClient::kDisconnectButton;
+    case FrmFtpClient::kFileTransfer: return FrmFtpClient::kTransferButton;
+    case FrmFtpClient::kFileExit: return FrmFtpClient::kExitButton;
   }
   return 0;
 }
@@ -170,14 +152,14 @@ void FrmFtpClient::Form_Load() {
   CanUnload = false;
   vrFTP_FILE_SAVED = false;
   vrFTP_FIRST_TIME = false;
-  const bool open = vrFTP_COMMAND == u"Open";
+  const bool open = vrFTP_COMMAND == SessionCommand::Open;
   SetCaption(Text(open ? FtpText::ID_FTP_CAPTION_OPEN : FtpText::ID_FTP_CAPTION_SAVE));
   mnuFile->SetCaption(Text(FtpText::ID_FTP_MNU_FILE));
   auto& items = *mnuFileItem;
-  items[0].SetCaption(Text(FtpText::ID_FTP_MNU_CONNECT));
-  items[1].SetCaption(Text(FtpText::ID_FTP_MNU_DISCONNECT));
-  items[3].SetCaption(Text(open ? FtpText::ID_FTP_MNU_DOWNLOAD : FtpText::ID_FTP_MNU_UPLOAD));
-  items[5].SetCaption(Text(FtpText::ID_FTP_MNU_EXIT));
+  items[kFileConnect].SetCaption(Text(FtpText::ID_FTP_MNU_CONNECT));
+  items[kFileDisconnect].SetCaption(Text(FtpText::ID_FTP_MNU_DISCONNECT));
+  items[kFileTransfer].SetCaption(Text(open ? FtpText::ID_FTP_MNU_DOWNLOAD : FtpText::ID_FTP_MNU_UPLOAD));
+  items[kFileExit].SetCaption(Text(FtpText::ID_FTP_MNU_EXIT));
   RemoteSystemFiles->ColumnHeaders()(1).SetText(Text(FtpText::ID_FTP_LV_FILENAME));
   RemoteSystemFiles->ColumnHeaders()(3).SetText(Text(FtpText::ID_FTP_LV_LENGTH));
   auto& b = FTPClientToolbar->Buttons();
@@ -209,7 +191,7 @@ void FrmFtpClient::CloseIfRequested() noexcept {
 
 void FrmFtpClient::ClearFileList() {
   RemoteSystemFiles->ListItems().Clear();
-  if (vrFTP_COMMAND == u"Open") FTP().SetRemoteFile(u"");
+  if (vrFTP_COMMAND == SessionCommand::Open) FTP().SetRemoteFile(u"");
 }
 
 void FrmFtpClient::OnCloseRefused() {
@@ -255,32 +237,31 @@ void FrmFtpClient::cltRefreshToolbar() {
   auto& b = FTPClientToolbar->Buttons();
   auto& items = *mnuFileItem;
   std::optional<bool> transfer;
-  if (vrFTP_COMMAND == u"Open")
+  if (vrFTP_COMMAND == SessionCommand::Open)
     transfer = connected && !FTP().RemoteFile().empty();
-  else if (vrFTP_COMMAND == u"Save")
+  else if (vrFTP_COMMAND == SessionCommand::Save)
     transfer = connected && !FTP().LocalFile().empty();
   b(kConnectButton).SetEnabled(!connected);
   b(kDisconnectButton).SetEnabled(connected);
   if (transfer) b(kTransferButton).SetEnabled(*transfer);
-  items[0].SetEnabled(!connected);
-  items[1].SetEnabled(connected);
-  if (transfer) items[3].SetEnabled(*transfer);
+  items[kFileConnect].SetEnabled(!connected);
+  items[kFileDisconnect].SetEnabled(connected);
+  if (transfer) items[kFileTransfer].SetEnabled(*transfer);
 }
 
 void FrmFtpClient::cltDisconnect() {
-  const auto& attempt = ContinueOnError;
-  attempt([&] { FTP().CloseConnection(); });
-  attempt([&] { RemotePWD->SetCaption(u""); });
-  attempt([&] {
+  Attempt([&] { FTP().CloseConnection(); });
+  Attempt([&] { RemotePWD->SetCaption(u""); });
+  Attempt([&] {
     RemoteSystemDir().Nodes().Clear();
     listParent_ = nullptr;
   });
-  attempt([&] { RemoteSystemFiles->ListItems().Clear(); });
-  attempt([&] { FtpLog->ListItems().Clear(); });
+  Attempt([&] { RemoteSystemFiles->ListItems().Clear(); });
+  Attempt([&] { FtpLog->ListItems().Clear(); });
   Connected() = false;
   vrFTP_FILE_SAVED = false;
-  if (vrFTP_COMMAND == u"Open") vrFTP_LOCALFILE.clear();
-  attempt([&] { cltRefreshToolbar(); });
+  if (vrFTP_COMMAND == SessionCommand::Open) vrFTP_LOCALFILE.clear();
+  Attempt([&] { cltRefreshToolbar(); });
 }
 
 void FrmFtpClient::ConnectionLost(bool beep) {
@@ -296,7 +277,7 @@ void FrmFtpClient::ConnectionLost(bool beep) {
   FtpLog->ListItems().Clear();
   Connected() = false;
   vrFTP_FILE_SAVED = false;
-  if (vrFTP_COMMAND == u"Open") vrFTP_LOCALFILE.clear();
+  if (vrFTP_COMMAND == SessionCommand::Open) vrFTP_LOCALFILE.clear();
   cltRefreshToolbar();
 }
 
@@ -306,17 +287,17 @@ void FrmFtpClient::Command(int button) {
     BusyScope busy(*this);
     switch (button) {
       case kConnectButton:
-        if (vrFTP_COMMAND == u"Open") {
-          RunSingleFileSession(u"", u"", u"", vrDOWNLOAD_PATH, u"", u"Open");
-        } else if (vrFTP_COMMAND == u"Save") {
-          RunSingleFileSession(u"", u"", u"", u"", vrFTP_LOCALFILE, u"Save");
+        if (vrFTP_COMMAND == SessionCommand::Open) {
+          RunSingleFileSession(u"", u"", u"", vrDOWNLOAD_PATH, u"", SessionCommand::Open);
+        } else if (vrFTP_COMMAND == SessionCommand::Save) {
+          RunSingleFileSession(u"", u"", u"", u"", vrFTP_LOCALFILE, SessionCommand::Save);
         }
         break;
       case kDisconnectButton: cltDisconnect(); break;
       case kTransferButton:
-        if (vrFTP_COMMAND == u"Open")
+        if (vrFTP_COMMAND == SessionCommand::Open)
           cltGetFile();
-        else if (vrFTP_COMMAND == u"Save")
+        else if (vrFTP_COMMAND == SessionCommand::Save)
           cltPutFile();
         break;
       case kExitButton:
@@ -355,7 +336,7 @@ void FrmFtpClient::cltRefreshRemote() {
     ShowFirstRow();
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
-    if (e.Number() == kErrConnectionLost) {
+    if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(false);
       return;
     }
@@ -371,7 +352,7 @@ void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
   zforms::WaitCursor wait;
   try {
     auto& ftp = FTP();
-    ftp.SetRemoteDirectory(path);
+    ftp.SetRemoteDirectory(PathFromCurrent(path, ftp.RemoteDirectory()));
     RemotePWD->SetCaption(RootText(ftp.RemoteHost(), ftp.RemoteDirectory()));
     ClearFileList();
     rootListing_ = false;
@@ -380,7 +361,7 @@ void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
     ShowFirstRow();
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
-    if (e.Number() == kErrConnectionLost) {
+    if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(true);
       return;
     }
@@ -406,7 +387,7 @@ void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::i
       }
       case EntryKind::File: {
         std::u16string type = ZRRfc1->GetContentType(FileName);
-        std::u16string icon = FileIconKey(type, type == u"text/plain" ? FileExtension(FileName) : std::u16string());
+        std::u16string icon = FileIconKey(type, type == u"text/plain" ? FileExtensionOf(FileName) : std::u16string());
         zc::ListItem& row =
             RemoteSystemFiles->ListItems().Add(-1, u"", FileName, Variant(), Variant(std::u16string_view(icon)));
         row.SetSubItems(1, type);
@@ -417,39 +398,43 @@ void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::i
     }
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
-    if (e.Number() == kErrConnectionLost) ConnectionLost(true);
+    if (e.Number() == zftp::kErrConnectionLost) ConnectionLost(true);
   }
 }
 
 void FrmFtpClient::RemoteSystemDir_NodeClick(zc::Node& node) {
   if (Busy()) return;
   BusyScope busy(*this);
-  const auto& attempt = ContinueOnError;
   // The listing's folders go under this node whatever is selected when they arrive.
   zc::Node* target = &node;
-  attempt([&] { node.SetSelected(true); });
+  Attempt([&] { node.SetSelected(true); });
   rootListing_ = false;
   std::u16string path;
-  attempt([&] { path = RemotePathOfNode(node.FullPath(), FTP().RemoteHost().size()); });
+  Attempt([&] {
+    // From the root's start directory, or from the login folder when the server gave no absolute one.
+    const zc::Node* root = RemoteSystemDir().Nodes().Find(u"Root");
+    const std::size_t host = FTP().RemoteHost().size();
+    path = root ? RemotePathOfNode(node.FullPath(), host, root->Text()) : RemotePathOfNode(node.FullPath(), host);
+  });
   if (node.Index() > 1 && node.Children() == 0) {
-    attempt([&] { FTP().SetRemoteDirectory(path); });
-    attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
-    attempt([&] { GetRemoteDir(path, target); });
-    attempt([&] { cltRefreshToolbar(); });
+    Attempt([&] { FTP().SetRemoteDirectory(PathFromCurrent(path, FTP().RemoteDirectory())); });
+    Attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
+    Attempt([&] { GetRemoteDir(path, target); });
+    Attempt([&] { cltRefreshToolbar(); });
     return;
   }
-  attempt([&] { ClearFileList(); });
+  Attempt([&] { ClearFileList(); });
   skipDirectories_ = true;
-  attempt([&] { FTP().SetRemoteDirectory(path); });
-  attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
-  attempt([&] { GetRemoteDir(path, target); });
+  Attempt([&] { FTP().SetRemoteDirectory(PathFromCurrent(path, FTP().RemoteDirectory())); });
+  Attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
+  Attempt([&] { GetRemoteDir(path, target); });
   skipDirectories_ = false;
-  attempt([&] { cltRefreshToolbar(); });
+  Attempt([&] { cltRefreshToolbar(); });
 }
 
 void FrmFtpClient::RemoteSystemFiles_Click() {
   if (Busy()) return;
-  if (vrFTP_COMMAND != u"Open") return;
+  if (vrFTP_COMMAND != SessionCommand::Open) return;
   Handle([&] {
     auto& list = *RemoteSystemFiles;
     zc::ListItem* item = list.SelectedItem();
@@ -507,7 +492,7 @@ void FrmFtpClient::cltGetFile() {
   } catch (const zcom::ComError& e) {
     if (e.Number() == zforms::cdlCancel) return;
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
-    if (e.Number() == kErrConnectionLost) {
+    if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(true);
       return;
     }
@@ -542,7 +527,7 @@ void FrmFtpClient::cltPutFile() {
     Hide();
   } catch (const zcom::ComError& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
-    if (e.Number() == kErrConnectionLost) {
+    if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(true);
       return;
     }

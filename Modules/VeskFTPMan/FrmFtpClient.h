@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 #include "Forms/CommonDialog.h"
 #include "Forms/HideOnClose.h"
 #include "Ftp/EzFtp.h"
+#include "ModFtpManager.h"
 #include "Rfc/ZRRfc.h"
 
 namespace zelmar::ftp {
@@ -24,14 +26,16 @@ class FrmFtpClient : public zforms::HideOnCloseForm {
   FrmFtpClient();
   ~FrmFtpClient() override;
 
+  // Items of the File menu by their index in the control array (the separators take 2 and 4).
+  enum FileItem : std::int16_t { kFileConnect = 0, kFileDisconnect = 1, kFileTransfer = 3, kFileExit = 5 };
   // Toolbar buttons by index (the separators take 1, 4 and 6).
   enum ToolbarButton : int { kConnectButton = 2, kDisconnectButton = 3, kTransferButton = 5, kExitButton = 7 };
 
   // Public variables.
-  bool vrFTP_FIRST_TIME = false;   // the remote root has been listed in this window
-  bool vrFTP_FILE_SAVED = false;   // a download or upload has finished
-  std::u16string vrFTP_COMMAND;    // "Open" or "Save"
-  std::u16string vrDOWNLOAD_PATH;  // Open: where the download dialog starts
+  bool vrFTP_FIRST_TIME = false;                // the remote root has been listed in this window
+  bool vrFTP_FILE_SAVED = false;                // a download or upload has finished
+  std::optional<SessionCommand> vrFTP_COMMAND;  // Open (download) or Save (upload); none until set
+  std::u16string vrDOWNLOAD_PATH;               // Open: where the download dialog starts
   std::u16string vrFTP_LOCALFILE;  // Open: the downloaded file's path, else empty; Save: the file to upload
 
   zforms::Ctl<zcontrols::Toolbar> FTPClientToolbar{this, u"FTPClientToolbar"};

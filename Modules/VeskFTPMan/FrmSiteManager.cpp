@@ -7,6 +7,7 @@
 #include "FrmFtpConnect.h"
 #include "ModFtpManager.h"
 #include "Shared/ModCommonCtrls.h"
+#include "WindowSteps.h"
 
 namespace zelmar::ftp {
 
@@ -16,15 +17,6 @@ using zcom::Variant;
 namespace {
 
 constexpr double kInch = 1440;
-
-void Attempt(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const zc::ScriptAbort&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-}
 
 template <class... C>
 void HoldAll(zc::ControlContainer& box, C&... controls) {
@@ -155,8 +147,8 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
             {u"&Upload File(s)", true},
             {u"-", true},
             {u"E&xit", true}});
-  mnuFileItem.Design()[1].SetEnabled(false);
-  mnuFileItem.Design()[3].SetEnabled(false);
+  mnuFileItem.Design()[kFileDisconnect].SetEnabled(false);
+  mnuFileItem.Design()[kFileUpload].SetEnabled(false);
   mnuFileItem.Design().Click = [this](std::int16_t i) { MenuFile(i); };
 
   mnuLocal.Design().SetCaption(u"&Local System");
@@ -280,17 +272,17 @@ void FrmSiteManager::Form_Load() {
 
   mnuFile->SetCaption(Text(FtpText::ID_FTP_MNU_FILE));
   auto& file = *mnuFileItem;
-  file[0].SetCaption(Text(FtpText::ID_FTP_MNU_CONNECT));
-  file[1].SetCaption(Text(FtpText::ID_FTP_MNU_DISCONNECT));
-  file[3].SetCaption(Text(FtpText::ID_FTP_MNU_UPLOAD));
-  file[5].SetCaption(Text(FtpText::ID_FTP_MNU_EXIT));
+  file[kFileConnect].SetCaption(Text(FtpText::ID_FTP_MNU_CONNECT));
+  file[kFileDisconnect].SetCaption(Text(FtpText::ID_FTP_MNU_DISCONNECT));
+  file[kFileUpload].SetCaption(Text(FtpText::ID_FTP_MNU_UPLOAD));
+  file[kFileExit].SetCaption(Text(FtpText::ID_FTP_MNU_EXIT));
   mnuRemote->SetCaption(Text(FtpText::ID_FTP_MNU_REMOTE));
   for (auto* dir : {&*mnuRemoteDirItem, &*mnuRemoteDirPopupItem}) {
-    (*dir)[0].SetCaption(Text(FtpText::ID_FTP_MNU_NEW_DIR));
-    (*dir)[2].SetCaption(Text(FtpText::ID_FTP_MNU_DELETE_DIR));
+    (*dir)[kDirNew].SetCaption(Text(FtpText::ID_FTP_MNU_NEW_DIR));
+    (*dir)[kDirDelete].SetCaption(Text(FtpText::ID_FTP_MNU_DELETE_DIR));
   }
-  (*mnuRemoteFilesItem)[1].SetCaption(Text(FtpText::ID_FTP_MNU_DELETE_FILES));
-  (*mnuRemoteFilesPopupItem)[1].SetCaption(Text(FtpText::ID_FTP_MNU_DELETE_FILES));
+  (*mnuRemoteFilesItem)[kFilesDelete].SetCaption(Text(FtpText::ID_FTP_MNU_DELETE_FILES));
+  (*mnuRemoteFilesPopupItem)[kFilesDelete].SetCaption(Text(FtpText::ID_FTP_MNU_DELETE_FILES));
   LocalSystem->SetCaption(Text(FtpText::ID_FTP_LOCAL_SYSTEM));
   RemoteSystem->SetCaption(Text(FtpText::ID_FTP_REMOTE_SYSTEM));
   BinaryMode->SetCaption(Text(FtpText::ID_FTP_BINARY));
@@ -376,7 +368,9 @@ bool FrmSiteManager::LogError(const zcom::ComError& e) {
 void FrmSiteManager::ConnectionLost() {
   zforms::Beep();
   ShowMessage(kAppTitle, Text(FtpText::MG_FTP_CONNECTION_LOST), zcom::services::kStyleExclamation);
-  CloseSession();
+  // The message says only that the connection is gone; the log keeps why, also when the loss came
+  // in the first listing, before the window was shown.
+  CloseSession(KeepLog::Yes);
   zc::Screen::SetMousePointer(zc::kDefault);
 }
 
@@ -398,25 +392,25 @@ void FrmSiteManager::Command(int button) {
 
 void FrmSiteManager::MenuFile(std::int16_t index) {
   switch (index) {
-    case 0: Command(kButtonConnect); break;
-    case 1: Command(kButtonDisconnect); break;
-    case 3: Command(kButtonUpload); break;
-    case 5: RequestClose(zforms::vbFormCode); break;
+    case kFileConnect: Command(kButtonConnect); break;
+    case kFileDisconnect: Command(kButtonDisconnect); break;
+    case kFileUpload: Command(kButtonUpload); break;
+    case kFileExit: RequestClose(zforms::vbFormCode); break;
   }
 }
 
 void FrmSiteManager::MenuRemoteDir(std::int16_t index) {
   RunCommand([&] {
-    if (index == 0)
+    if (index == kDirNew)
       dmNewRemoteDir();
-    else if (index == 2)
+    else if (index == kDirDelete)
       dmDeleteRemoteDir();
   });
 }
 
 void FrmSiteManager::MenuRemoteFiles(std::int16_t index) {
   RunCommand([&] {
-    if (index == 1) dmDeleteRemoteFiles();
+    if (index == kFilesDelete) dmDeleteRemoteFiles();
   });
 }
 
@@ -424,15 +418,15 @@ void FrmSiteManager::ShowConnectedCommands() {
   auto& b = FtpToolbar->Buttons();
   b(kButtonConnect).SetEnabled(false);
   b(kButtonDisconnect).SetEnabled(true);
-  (*mnuFileItem)[0].SetEnabled(false);
-  (*mnuFileItem)[1].SetEnabled(true);
+  (*mnuFileItem)[kFileConnect].SetEnabled(false);
+  (*mnuFileItem)[kFileDisconnect].SetEnabled(true);
 }
 
 void FrmSiteManager::ShowDisconnectedCommands() {
   auto& file = *mnuFileItem;
-  file[0].SetEnabled(true);
-  file[1].SetEnabled(false);
-  file[3].SetEnabled(false);
+  file[kFileConnect].SetEnabled(true);
+  file[kFileDisconnect].SetEnabled(false);
+  file[kFileUpload].SetEnabled(false);
   for (auto* items : {&*mnuRemoteDirItem, &*mnuRemoteDirPopupItem, &*mnuRemoteFilesItem, &*mnuRemoteFilesPopupItem})
     items->ForEach([](zc::Menu& m) { m.SetEnabled(false); });
   ToRemote->SetEnabled(false);
@@ -482,7 +476,7 @@ void FrmSiteManager::ConnectSession(const std::u16string& baseFolder, const std:
   }
 }
 
-void FrmSiteManager::CloseSession() {
+void FrmSiteManager::CloseSession(KeepLog keepLog) {
   Attempt([&] { FTP().CloseConnection(); });
   Attempt([&] { RemotePWD->SetCaption(u""); });
   Attempt([&] { RemoteSystemDir().Nodes().Clear(); });
@@ -494,7 +488,7 @@ void FrmSiteManager::CloseSession() {
   ++localGeneration_;  // a local listing still waiting adds nothing
   Attempt([&] { LocalSystemFiles->ListItems().Clear(); });
   Attempt([&] { ToRemote->SetEnabled(false); });
-  Attempt([&] { FtpLog->ListItems().Clear(); });
+  if (keepLog == KeepLog::No) Attempt([&] { FtpLog->ListItems().Clear(); });
   Attempt([&] {
     auto& b = FtpToolbar->Buttons();
     b(kButtonConnect).SetEnabled(true);
@@ -502,9 +496,9 @@ void FrmSiteManager::CloseSession() {
     b(kButtonUpload).SetEnabled(false);
   });
   Attempt([&] {
-    (*mnuFileItem)[0].SetEnabled(true);
-    (*mnuFileItem)[1].SetEnabled(false);
-    (*mnuFileItem)[3].SetEnabled(false);
+    (*mnuFileItem)[kFileConnect].SetEnabled(true);
+    (*mnuFileItem)[kFileDisconnect].SetEnabled(false);
+    (*mnuFileItem)[kFileUpload].SetEnabled(false);
   });
   Attempt([&] {
     for (auto* items : {&*mnuRemoteDirItem, &*mnuRemoteDirPopupItem, &*mnuRemoteFilesItem, &*mnuRemoteFilesPopupItem})

@@ -9,7 +9,15 @@
 // progress. A close request or Disconnect that arrives meanwhile is held and carried out once the
 // operation has unwound; during an upload it also stops the transfer, and the log names the remote
 // file that may be incomplete. Listings are bound to the tree node that asked for them: a listing
-// overtaken by a later one adds nothing.
+// overtaken by a later one adds nothing. One click on a folder lists it once (the press lists it,
+// the node click that follows does not list it again).
+//
+// Uploads send exactly the files the list shows, by their exact names: each is opened once, below
+// the site folder, without waiting, and sent from that opening; what is no longer a regular file of
+// the site (gone, a pipe, a link out of the folder) is refused with its own reason. After an upload,
+// also a failed one, the remote list shows what the server holds. A lost connection keeps the log,
+// which ends with why it was lost. When the server names no absolute login folder, remote paths
+// stay relative to the login folder.
 //
 // The code is split by pane: the frame here and in FrmSiteManager.cpp, the local pane in
 // SiteLocalPane.cpp, the remote pane in SiteRemotePane.cpp, the commands that change the server in
@@ -47,6 +55,11 @@ class FrmSiteManager : public zforms::Form {
   std::u16string iFTPBase;
   std::u16string iFTPLogin;
   std::u16string iFTPPassword;  // in memory only
+
+  // Items of the menus by their index in the control arrays (the separators take the others).
+  enum FileItem : std::int16_t { kFileConnect = 0, kFileDisconnect = 1, kFileUpload = 3, kFileExit = 5 };
+  enum RemoteDirItem : std::int16_t { kDirNew = 0, kDirRename = 1, kDirDelete = 2 };
+  enum RemoteFilesItem : std::int16_t { kFilesRename = 0, kFilesDelete = 1 };
 
   // Toolbar buttons.
   static constexpr int kButtonConnect = 2;
@@ -110,9 +123,10 @@ class FrmSiteManager : public zforms::Form {
   // the disconnected state. Runs as one operation of the window.
   void ConnectSession(const std::u16string& baseFolder, const std::u16string& host, const std::u16string& login,
                       const std::u16string& password);
-  // Closes the connection, empties both panes, both path labels and the log, shows the
-  // disconnected state. Never fails.
-  void CloseSession();
+  // Closes the connection, empties both panes, both path labels and the log (unless told to keep
+  // it), shows the disconnected state. Never fails.
+  enum class KeepLog { No, Yes };
+  void CloseSession(KeepLog keepLog = KeepLog::No);
 
   // ---- handlers, public so that tests can raise the control's events as the server would
   void FTP_NextDirectoryEntry(const std::u16string& FileName, std::int32_t Attributes, std::int64_t Length);
@@ -171,7 +185,8 @@ class FrmSiteManager : public zforms::Form {
   void MenuRemoteFiles(std::int16_t index);
   void ShowConnectedCommands();
   void ShowDisconnectedCommands();
-  // Error 1031: beep, message, the session closed; the window stays open.
+  // Error 1031: beep, message, the session closed; the window stays open, its log (which ends with
+  // the reason) kept.
   void ConnectionLost();
   // Writes the error into the log; true when it was a lost connection (then handled).
   bool LogError(const zcom::ComError& e);
@@ -185,6 +200,7 @@ class FrmSiteManager : public zforms::Form {
   std::u16string LocalFolderPath(const std::u16string& folder);
   // Remote pane.
   void dmOpenRemoteNode();
+  std::u16string RemotePathOf(const zcontrols::Node& node);
   void ListRemote(zcontrols::Node* target);
   zcontrols::Node& AddRemoteFolderNode(zcontrols::Node& parent, const std::u16string& name);
   void RestoreRemoteSelection();
@@ -217,6 +233,10 @@ class FrmSiteManager : public zforms::Form {
   std::u16string localListedKey_;             // key of the local node whose files are listed
   zcontrols::Node* remoteTarget_ = nullptr;   // where the running listing's directories go
   zcontrols::Node* remoteCurrent_ = nullptr;  // the node whose directory is the current one
+  // The node a left press has just listed: the node click that the same click raises next lists
+  // it no second time.
+  zcontrols::Node* pressOpened_ = nullptr;
+  zcontrols::Node* localPressOpened_ = nullptr;
 };
 
 zforms::DefaultInstance<FrmSiteManager>& frmDadIzodAdezira();

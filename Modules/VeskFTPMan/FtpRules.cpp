@@ -62,6 +62,31 @@ std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLe
   return p;
 }
 
+std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLength, std::u16string_view rootText) {
+  const std::u16string_view start = hostLength < rootText.size() ? rootText.substr(hostLength) : std::u16string_view();
+  if (start.starts_with(u'/')) return RemotePathOfNode(fullPath, hostLength);
+  std::u16string_view below =
+      rootText.size() < fullPath.size() ? fullPath.substr(rootText.size()) : std::u16string_view();
+  while (below.starts_with(u'/')) below.remove_prefix(1);
+  return std::u16string(below);
+}
+
+std::u16string PathFromCurrent(std::u16string_view loginRelative, std::u16string_view currentDirectory) {
+  if (loginRelative.empty() || loginRelative.starts_with(u'/') || currentDirectory.starts_with(u'/'))
+    return std::u16string(loginRelative);
+  std::u16string path;
+  std::size_t pos = 0;
+  while (pos < currentDirectory.size()) {
+    std::size_t end = currentDirectory.find(u'/', pos);
+    if (end == std::u16string_view::npos) end = currentDirectory.size();
+    const std::u16string_view part = currentDirectory.substr(pos, end - pos);
+    if (part == u"..") return std::u16string(loginRelative);  // not below the login folder: cannot say
+    if (!part.empty() && part != u".") path += u"../";
+    pos = end + 1;
+  }
+  return path + std::u16string(loginRelative);
+}
+
 std::u16string ProposedDownloadName(std::u16string_view remoteName) {
   auto sep = remoteName.find_last_of(u"/\\");
   if (sep != std::u16string_view::npos) remoteName.remove_prefix(sep + 1);

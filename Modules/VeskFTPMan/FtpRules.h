@@ -47,6 +47,15 @@ std::u16string RootText(std::u16string_view host, std::u16string_view directory)
 // The remote directory a tree node stands for: its full path (node texts joined by "/") less as
 // many leading characters as the host name has, with "/" put in front unless already there.
 std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLength);
+// The same when the tree's root (text `rootText`) stands for an absolute start directory. When the
+// server gave no absolute start directory (no PWD reply, or a relative one), the node's directory
+// is given relative to the login folder instead ("" for the root itself), never from "/": "/old"
+// would be another folder than the login folder's "old".
+std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLength, std::u16string_view rootText);
+// A path relative to the login folder as the FTP control takes it from `currentDirectory`, which
+// resolves relative paths from the current directory: "../" once per segment of a relative
+// current directory, then the path. Absolute paths and "" (the login folder) are kept.
+std::u16string PathFromCurrent(std::u16string_view loginRelative, std::u16string_view currentDirectory);
 
 // The name the download dialog proposes for a remote entry: its base name only, never a path.
 // Separators ("/", "\") and what precedes them are dropped, control characters (C0, DEL, C1) and

@@ -1,5 +1,7 @@
 // The site manager's local pane: the site folder's tree, read once when the connection opens, and
 // the file list of the selected folder. It only reads the local disk.
+#include <utility>
+
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "FrmSiteManager.h"
@@ -11,8 +13,6 @@ namespace zelmar::ftp {
 
 namespace zc = zcontrols;
 using zcom::Variant;
-
-namespace {}  // namespace
 
 std::u16string FrmSiteManager::LocalFolderPath(const std::u16string& folder) { return AddBackslash(folder); }
 
@@ -53,10 +53,9 @@ void FrmSiteManager::dmGetLocalFiles(const std::u16string& lpLocalFolder) {
   const std::u16string folder = LocalFolderPath(lpLocalFolder);
   std::vector<zc::fs::FindData> entries;
   if (zc::fs::ListFolder(folder, &entries)) {
-    for (const auto& entry : entries) {
-      const std::u16string name = shared::StripNull(entry.name);
-      if (IsListedLocalEntry(zc::fs::GetFileAttributes(folder + name))) dmAddLocalFileItem(folder, entry);
-    }
+    // The listing's own attributes (links followed, as a look-up by name would): no second look-up.
+    for (const auto& entry : entries)
+      if (IsListedLocalFile(entry.attributes)) dmAddLocalFileItem(folder, entry);
   }
   if (LocalSystemFiles->ListItems().Count() > 0) LocalSystemFiles->ListItems()(1).EnsureVisible();
   zc::Screen::SetMousePointer(zc::kDefault);
@@ -118,16 +117,22 @@ bool FrmSiteManager::ServeLocalClick(const std::function<void()>& select) {
 }
 
 void FrmSiteManager::LocalSystemDir_MouseDown(std::int16_t, std::int16_t, float x, float y) {
+  localPressOpened_ = nullptr;
   zc::TreeView& tree = LocalSystemDir();
   if (tree.Nodes().Count() == 0) return;
-  ServeLocalClick([&] {
-    zc::Node* hit = tree.HitTest(x, y);
+  zc::Node* hit = nullptr;
+  const bool served = ServeLocalClick([&] {
+    hit = tree.HitTest(x, y);
     tree.SetDropHighlight(hit);
     if (hit) hit->SetSelected(true);
   });
+  // Unless a later click overtook its listing.
+  if (served && hit && tree.SelectedItem() == hit && localListedKey_ == hit->Key()) localPressOpened_ = hit;
 }
 
 void FrmSiteManager::LocalSystemDir_NodeClick(zc::Node& node) {
+  // The press that came with this click has listed the folder already.
+  if (std::exchange(localPressOpened_, nullptr) == &node) return;
   if (!ServeLocalClick([&] { node.SetSelected(true); })) RestoreLocalSelection();
 }
 
@@ -138,7 +143,7 @@ void FrmSiteManager::LocalSystemFiles_Click() {
   const bool on = Connected() && selected;
   ToRemote->SetEnabled(on);
   FtpToolbar->Buttons()(kButtonUpload).SetEnabled(on);
-  (*mnuFileItem)[3].SetEnabled(on);
+  (*mnuFileItem)[kFileUpload].SetEnabled(on);
 }
 
 void FrmSiteManager::LocalSystemFiles_ColumnClick(zc::ColumnHeader& column) {

@@ -1,12 +1,15 @@
 // The site manager's remote pane: the server's directories as a tree, read one level each time a
 // node is first opened, and the current directory's files as a list, both filled from the
 // directory entries of the FTP control.
+#include <utility>
+
 #include "Controls/Screen.h"
 #include "Forms/WaitCursor.h"
 #include "FrmSiteManager.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 #include "SiteRules.h"
+#include "WindowSteps.h"
 
 namespace zelmar::ftp {
 
@@ -33,6 +36,14 @@ void FrmSiteManager::ListRemote(zc::Node* target) {
     throw;
   }
   remoteTarget_ = nullptr;
+}
+
+// The directory a node stands for, from the root's start directory (or the login folder when the
+// server gave no absolute one).
+std::u16string FrmSiteManager::RemotePathOf(const zc::Node& node) {
+  const zc::Node* root = RemoteSystemDir().Nodes().Find(u"Root");
+  const std::size_t host = FTP().RemoteHost().size();
+  return root ? RemotePathOfNode(node.FullPath(), host, root->Text()) : RemotePathOfNode(node.FullPath(), host);
 }
 
 // A directory node: no key, the "Closed" picture and "Open" when selected, children sorted.
@@ -79,7 +90,7 @@ void FrmSiteManager::dmGetRemoteDir(const std::u16string& lpRemoteFolder) {
   try {
     auto& ftp = FTP();
     zc::Node* asking = RemoteSystemDir().SelectedItem();
-    ftp.SetRemoteDirectory(lpRemoteFolder);
+    ftp.SetRemoteDirectory(PathFromCurrent(lpRemoteFolder, ftp.RemoteDirectory()));
     remoteCurrent_ = asking;
     RemotePWD->SetCaption(RootText(ftp.RemoteHost(), ftp.RemoteDirectory()));
     RemoteSystemFiles->ListItems().Clear();
@@ -104,8 +115,8 @@ void FrmSiteManager::dmOpenRemoteNode() {
       skipDirectories_ = true;
     }
     auto& ftp = FTP();
-    const std::u16string path = RemotePathOfNode(node->FullPath(), ftp.RemoteHost().size());
-    ftp.SetRemoteDirectory(path);
+    const std::u16string path = RemotePathOf(*node);
+    ftp.SetRemoteDirectory(PathFromCurrent(path, ftp.RemoteDirectory()));
     remoteCurrent_ = node;
     dmGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + ftp.RemoteDirectory());
     dmGetRemoteDir(path);
@@ -163,12 +174,12 @@ void FrmSiteManager::RemoteSystemDir_Click() {
   const bool hasNodes = tree.Nodes().Count() > 0;
   zc::Node* selected = tree.SelectedItem();
   const bool canRemove = hasNodes && selected && selected->Index() > 1;
-  (*mnuRemoteFilesItem)[1].SetEnabled(filesSelected);
-  (*mnuRemoteFilesPopupItem)[1].SetEnabled(filesSelected);
-  (*mnuRemoteDirItem)[0].SetEnabled(hasNodes);
-  (*mnuRemoteDirPopupItem)[0].SetEnabled(hasNodes);
-  (*mnuRemoteDirItem)[2].SetEnabled(canRemove);
-  (*mnuRemoteDirPopupItem)[2].SetEnabled(canRemove);
+  (*mnuRemoteFilesItem)[kFilesDelete].SetEnabled(filesSelected);
+  (*mnuRemoteFilesPopupItem)[kFilesDelete].SetEnabled(filesSelected);
+  (*mnuRemoteDirItem)[kDirNew].SetEnabled(hasNodes);
+  (*mnuRemoteDirPopupItem)[kDirNew].SetEnabled(hasNodes);
+  (*mnuRemoteDirItem)[kDirDelete].SetEnabled(canRemove);
+  (*mnuRemoteDirPopupItem)[kDirDelete].SetEnabled(canRemove);
 }
 
 // A click that cannot be served puts the selection back on the node whose directory is listed.
@@ -177,33 +188,27 @@ void FrmSiteManager::RestoreRemoteSelection() {
 }
 
 void FrmSiteManager::RemoteSystemDir_MouseDown(std::int16_t Button, std::int16_t, float x, float y) {
+  pressOpened_ = nullptr;
   if (Busy()) return;
-  auto attempt = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const zc::ScriptAbort&) {
-      throw;
-    } catch (const std::exception&) {
-    }
-  };
   zc::TreeView& tree = RemoteSystemDir();
   {
     Operation op(*this);
     if (tree.Nodes().Count() > 0) {
-      attempt([&] {
+      Attempt([&] {
         zc::Node* hit = tree.HitTest(x, y);
         tree.SetDropHighlight(hit);
         if (hit) hit->SetSelected(true);
       });
     }
     if (Button == 1 && tree.Nodes().Count() > 0) {
-      attempt([&] { dmOpenRemoteNode(); });
-      attempt([&] { RemoteSystemDir_Click(); });
+      pressOpened_ = tree.SelectedItem();
+      Attempt([&] { dmOpenRemoteNode(); });
+      Attempt([&] { RemoteSystemDir_Click(); });
     }
   }
   CarryOutHeld();
   // The directory menu opens on the left button, once the folder is listed.
-  if (Button == 1 && IsLoaded()) attempt([&] { PopupMenu(*mnuRemoteDirPopup); });
+  if (Button == 1 && IsLoaded()) Attempt([&] { PopupMenu(*mnuRemoteDirPopup); });
 }
 
 void FrmSiteManager::RemoteSystemDir_NodeClick(zc::Node& node) {
@@ -211,10 +216,12 @@ void FrmSiteManager::RemoteSystemDir_NodeClick(zc::Node& node) {
     RestoreRemoteSelection();
     return;
   }
+  // The press that came with this click has listed the node already: one listing is enough.
+  const bool listed = std::exchange(pressOpened_, nullptr) == &node;
   RunCommand([&] {
     node.SetSelected(true);
     RemoteSystemDir_Click();
-    dmOpenRemoteNode();
+    if (!listed) dmOpenRemoteNode();
   });
 }
 

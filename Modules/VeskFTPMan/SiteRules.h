@@ -20,6 +20,12 @@ std::u16string RemoteSizeText(std::int64_t bytes);
 // (an entry whose attributes cannot be read answers with every bit set, and is listed).
 inline constexpr std::uint32_t kListedAttributeMask = 0xA4;
 inline bool IsListedLocalEntry(std::uint32_t attributes) { return (attributes & kListedAttributeMask) != 0; }
+// What the local list shows: a listed entry but one that carries the system bit alone, which on
+// this platform marks a named pipe, a device or a socket (opening a pipe would wait for a writer
+// for ever, and none of them is a file to send).
+inline bool IsListedLocalFile(std::uint32_t attributes) {
+  return IsListedLocalEntry(attributes) && (attributes & ~std::uint32_t{0x07}) != 0;
+}
 
 // A new remote directory name is sent as typed unless it holds "/", "\" or a control character
 // (C0, DEL or C1), or is "." or "..", which would create or target another path.

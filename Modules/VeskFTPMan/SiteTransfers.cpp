@@ -1,11 +1,13 @@
 // The site manager's commands that change the server: upload of the selected local files, delete
 // of the selected remote files, new and remove directory; the transfer-mode model.
+#include <cstring>
+
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "FrmSiteManager.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
-#include "Shared/ModFileSystem.h"
+#include "Shared/FileBeneath.h"
 #include "SiteRules.h"
 
 namespace zelmar::ftp {
@@ -44,6 +46,33 @@ void FrmSiteManager::FTP_TransferProgress(std::int64_t BytesTransferred, std::in
   zforms::DoEvents();
 }
 
+namespace {
+
+// Why a selected file is not sent, naming it as the list shows it.
+std::string NotSentReason(const shared::FileBeneath& file, const std::u16string& local) {
+  using Problem = shared::FileBeneath::Problem;
+  const std::string start = "The local file \"" + zcom::Utf16ToUtf8(local) + "\" is not sent: ";
+  switch (file.Why()) {
+    case Problem::None: break;
+    case Problem::Missing: return start + "it no longer exists, or it is a symbolic link that leads nowhere.";
+    case Problem::Outside: return start + "it lies outside the site folder.";
+    case Problem::NotRegular: return start + "it is not a regular file.";
+    case Problem::Unreadable: return start + "it cannot be opened (" + std::strerror(file.Error()) + ").";
+  }
+  return "";
+}
+
+// The upload reads the opened file through its descriptor's name: messages name the file itself.
+std::string NamedAsListed(std::string text, const std::u16string& procPath, const std::u16string& local) {
+  const std::string from = zcom::Utf16ToUtf8(procPath);
+  const std::string to = zcom::Utf16ToUtf8(local);
+  for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
 void FrmSiteManager::dmUploadFiles() {
   zc::Screen::SetMousePointer(zc::kHourglass);
   // What to send is read once: the folder of the tree's selected node and the selected rows.
@@ -57,17 +86,22 @@ void FrmSiteManager::dmUploadFiles() {
   try {
     for (const auto& name : names) {
       const std::u16string local = folder + name;
-      // What the site folder lists is what may leave it: not a file a symbolic link leads to elsewhere.
-      if (!shared::LiesReallyInside(local, iFTPBase))
-        throw zcom::ComError(zftp::kErrLocalFile, "The local file \"" + zcom::Utf16ToUtf8(local) +
-                                                      "\" is not sent: it lies outside the site folder.");
+      // What the site folder lists is what may leave it, opened once and sent from that opening:
+      // not a file a symbolic link leads to elsewhere, nor a pipe or device that would never end.
+      const shared::FileBeneath file(iFTPBase, local);
+      if (!file.IsOpen()) throw zcom::ComError(zftp::kErrLocalFile, NotSentReason(file, local));
       if (autoMode_) ftp.SetBinaryTransfer(!IsASCIIFile(name));  // text mode sends text content only
-      ftp.SetLocalFile(local);
+      ftp.SetLocalFile(file.ProcPath());
       ftp.SetRemoteFile(name);
       dmGetLogInfo(Text(FtpText::MG_FTP_LOG_UPLOAD) + ftp.RemoteFile());
       uploading_ = true;
-      ftp.UploadFile();
+      try {
+        ftp.UploadFile();
+      } catch (const zcom::ComError& e) {
+        throw zcom::ComError(e.Number(), NamedAsListed(e.Description(), file.ProcPath(), local));
+      }
       uploading_ = false;
+      ftp.SetLocalFile(local);
       dmGetLogInfo(name + u" " + Text(FtpText::MG_FTP_UPLOAD_DONE));
       if (held_ != Held::None) break;  // a close or disconnection is waiting
     }
@@ -80,6 +114,8 @@ void FrmSiteManager::dmUploadFiles() {
     ProgressBar->SetVisible(false);
     if (LogError(e)) return;
     zc::Screen::SetMousePointer(zc::kDefault);
+    // The list shows what the server holds now, the files sent before the failure included.
+    if (held_ == Held::None) dmOpenRemoteNode();
     return;
   }
   zc::Screen::SetMousePointer(zc::kDefault);
@@ -135,9 +171,9 @@ void FrmSiteManager::dmDeleteRemoteDir() {
   if (!node || node->Index() <= 1 || !node->Parent()) return;
   try {
     auto& ftp = FTP();
-    const std::u16string path = RemotePathOfNode(node->FullPath(), ftp.RemoteHost().size());
+    const std::u16string path = RemotePathOf(*node);
     dmGetLogInfo(Text(FtpText::MG_FTP_LOG_REMOVE_DIR) + path);
-    ftp.RemoveRemoteDirectory(path);
+    ftp.RemoveRemoteDirectory(PathFromCurrent(path, ftp.RemoteDirectory()));
     zc::Node* parent = node->Parent();
     parent->SetSelected(true);
     for (zc::Node* n = remoteCurrent_; n; n = n->Parent())

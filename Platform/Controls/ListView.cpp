@@ -63,7 +63,9 @@ int ListItem::Index() const {
 }
 
 void ListItem::SetText(std::u16string t) {
+  owner_->byText_.Remove(this);
   text_ = std::move(t);
+  owner_->byText_.Add(this);
   owner_->Resort();
   Touch();
 }
@@ -121,6 +123,7 @@ ListItem& ListItems::Add(int index, std::u16string key, std::u16string text, zco
   item->icon_ = std::move(icon);
   item->smallIcon_ = std::move(smallIcon);
   auto& ref = *item;
+  owner_.byText_.Add(&ref);
   if (index == Count() + 1) {
     item->index_ = index;
     items_.push_back(std::move(item));
@@ -150,6 +153,7 @@ ListItem& ListItems::Item(const std::u16string& key) const {
 void ListItems::Remove(int index) {
   ListItem& item = (*this)(index);
   owner_.Forget(&item);
+  owner_.byText_.Remove(&item);
   items_.erase(items_.begin() + (index - 1));
   Renumber();
   NotifyChanged(owner_);
@@ -162,6 +166,7 @@ void ListItems::Clear() {
   owner_.selectedItem_ = nullptr;
   owner_.anchor_ = nullptr;
   owner_.topIndex_ = 1;
+  owner_.byText_.Clear();
   items_.clear();
   NotifyChanged(owner_);
 }
@@ -236,8 +241,51 @@ void ListView::SetSelectedItem(ListItem* item) {
   }
 }
 
+// ---- the text index
+
+void ListView::TextIndex::Add(ListItem* item) {
+  exact_[item->Text()].push_back(item);
+  folded_[FoldCase(item->Text())].push_back(item);
+}
+
+void ListView::TextIndex::Erase(Map& map, const std::u16string& key, ListItem* item) {
+  auto it = map.find(key);
+  if (it == map.end()) return;
+  std::erase(it->second, item);
+  if (it->second.empty()) map.erase(it);
+}
+
+void ListView::TextIndex::Remove(ListItem* item) {
+  Erase(exact_, item->Text(), item);
+  Erase(folded_, FoldCase(item->Text()), item);
+}
+
+void ListView::TextIndex::Clear() {
+  exact_.clear();
+  folded_.clear();
+}
+
+ListItem* ListView::TextIndex::First(const std::u16string& text, bool exact, int start) const {
+  const Map& map = exact ? exact_ : folded_;
+  auto it = map.find(exact ? text : FoldCase(text));
+  if (it == map.end()) return nullptr;
+  ListItem* best = nullptr;
+  for (ListItem* item : it->second)
+    if (item->index_ >= start && (!best || item->index_ < best->index_)) best = item;
+  return best;
+}
+
+ListItem* ListView::FindItemExact(const std::u16string& text) const {
+  SortNow();
+  return byText_.First(text, true, 1);
+}
+
 ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int start, std::int16_t match) const {
   if (start < 1) start = 1;
+  if (where == lvwText && match != lvwPartial) {
+    SortNow();
+    return byText_.First(text, false, start);
+  }
   for (int i = start; i <= items_.Count(); ++i) {
     ListItem& item = items_(i);
     std::vector<std::u16string_view> fields;

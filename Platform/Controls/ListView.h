@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Com/Variant.h"
@@ -198,9 +199,14 @@ class ListView : public Control {
   // The focused item, or nullptr (Nothing).
   ListItem* SelectedItem() const { return selectedItem_; }
   void SetSelectedItem(ListItem* item);
-  // First item from `start` (1-based) whose text, sub-item or tag matches; nullptr if none.
+  // First item from `start` (1-based) whose text, sub-item or tag matches, case ignored; nullptr if
+  // none. A whole-text search goes through an index kept with the rows (its cost does not grow
+  // with the row count); the other searches read the rows in turn.
   ListItem* FindItem(const std::u16string& text, std::int16_t where = lvwText, int start = 1,
                      std::int16_t match = lvwWholeWord) const;
+  // The first item in display order whose text is exactly `text`, case included; nullptr if none.
+  // Through the same index: for a command that must act on one name and no other.
+  ListItem* FindItemExact(const std::u16string& text) const;
 
   // Rows the window shows at once, and the first one shown (1-based); EnsureVisible moves it.
   int VisibleRows() const { return visibleRows_; }
@@ -262,6 +268,20 @@ class ListView : public Control {
   // Unselects every row; in time independent of the number of rows while only one row at a
   // time can have been selected (the selected item).
   void UnselectAll();
+  // Rows by their text, exact and case-folded; kept as rows are added, renamed and removed.
+  class TextIndex {
+   public:
+    void Add(ListItem* item);
+    void Remove(ListItem* item);
+    void Clear();
+    // The row of the bucket first in display order, from position `start` on.
+    ListItem* First(const std::u16string& text, bool exact, int start) const;
+
+   private:
+    using Map = std::unordered_map<std::u16string, std::vector<ListItem*>>;
+    static void Erase(Map& map, const std::u16string& key, ListItem* item);
+    Map exact_, folded_;
+  };
   zcontrols::ColumnHeaders columns_;
   zcontrols::ListItems items_;
   std::int16_t view_ = lvwIcon;
@@ -281,6 +301,7 @@ class ListView : public Control {
   std::int32_t exStyle_ = 0;
   std::int32_t headerFont_ = kDefaultGuiFont;
   std::int32_t headerStyle_ = HDS_BUTTONS;
+  TextIndex byText_;
 };
 
 }  // namespace zcontrols

@@ -1,11 +1,17 @@
-// Times the site manager against the curl command-line tool on the same local FTP server in one
-// run:
+// Times the site manager against the curl and lftp command-line tools on the same local FTP server
+// in one run:
+// - upload of 250, 1,000 and 4,000 small text files of one folder through the window (scripted
+//   user: each row found by its name, as a host driving the window does, then one upload), side by
+//   side with one curl run and one lftp run that each keep one connection; the time per file shows
+//   whether the cost grows with the count, and the uploads that waited a whole second or more
+//   inside the transfer library are counted apart;
 // - upload of a site of small files (2 to 50 KB, in folders of 50) and a few large ones through
 //   the window (scripted user, one multi-selection per folder), then the same files with one curl
 //   run that keeps one connection;
 // - the time from SiteManager.ConnectToFTP to the filled window for a site of many files in many
 //   folders.
 // Each figure is the best of several runs.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,7 @@
 #include "Forms/ScriptedUser.h"
 #include "FrmFtpConnect.h"
 #include "FrmSiteManager.h"
+#include "ModFtpManager.h"
 #include "Ftp/tests/FtpServerFixture.h"
 #include "VeskFtp.h"
 
@@ -96,9 +103,12 @@ Times WindowUpload(const zcom::ComPtr<zcom::IDispatch>& d, int* lines) {
 }
 
 // One curl run (one connection) that uploads the files to /curl.
-std::string CurlConfig(const fs::path& config, const std::vector<fs::path>& files, const FtpServer& server) {
+// With `timed`, curl writes each transfer's time on a line of its own.
+std::string CurlConfig(const fs::path& config, const std::vector<fs::path>& files, const FtpServer& server,
+                       bool timed = false) {
   std::ofstream cfg(config);
   cfg << "user = \"" << server.Settings().user << ":" << server.Settings().password << "\"\nftp-create-dirs\nsilent\n";
+  if (timed) cfg << "write-out = \"%{time_total}\\n\"\n";
   for (const auto& p : files)
     cfg << "upload-file = \"" << p.string() << "\"\nurl = \"ftp://" << server.HostPort() << "/curl/"
         << p.filename().string() << "\"\n";
@@ -114,10 +124,164 @@ double TimeCommand(const std::string& command) {
   return Now() - t0;
 }
 
+// The time of each file of an upload; those of a second or more apart.
+struct FileTimes {
+  std::vector<double> each;
+  int Slow() const {
+    return static_cast<int>(std::count_if(each.begin(), each.end(), [](double t) { return t >= 1; }));
+  }
+  double SlowSeconds() const {
+    double sum = 0;
+    for (double t : each) sum += t >= 1 ? t : 0;
+    return sum;
+  }
+  double Median() {
+    if (each.empty()) return 0;
+    std::nth_element(each.begin(), each.begin() + each.size() / 2, each.end());
+    return each[each.size() / 2];
+  }
+};
+
+double TimeTransfers(const std::string& command, FileTimes* times);
+
+struct TextRun {
+  double select = 0, upload = 0;  // finding and selecting the rows; the upload and its re-listing
+  FileTimes files;
+};
+
+zc::Node& NodeNamed(zc::TreeView& tree, const std::u16string& name) {
+  for (zc::Node* n : tree.Nodes().All())
+    if (n->Text() == name) return *n;
+  std::fprintf(stderr, "no folder %s\n", zcom::Utf16ToUtf8(name).c_str());
+  std::exit(1);
+}
+
+// Opens the remote folder `name` (of the login folder), then selects every file of the local
+// folder of the same name by its name (a click, then Ctrl+clicks) and uploads them.
+TextRun WindowTextUpload(const zcom::ComPtr<zcom::IDispatch>& d, const std::u16string& name,
+                         const std::vector<std::u16string>& files) {
+  TextRun run;
+  Session(d, [&](zelmar::ftp::FrmSiteManager& w) {
+    zc::TreeView& remote = w.RemoteSystemDir();
+    zc::Node& target = NodeNamed(remote, name);
+    remote.ClickAt(1.0f, remote.RowCentre(target), 2);  // the right button selects and lists nothing
+    w.RemoteSystemDir_NodeClick(target);
+    zc::TreeView& tree = w.LocalSystemDir();
+    zc::Node& node = NodeNamed(tree, name);
+    tree.ClickAt(1.0f, tree.RowCentre(node));
+    const double t0 = Now();
+    bool first = true;
+    for (const auto& file : files) {
+      zc::ListItem* row = w.LocalSystemFiles->FindItemExact(file);
+      if (!row) std::exit(1);
+      w.LocalSystemFiles->UserClickItem(*row, 1, first ? 0 : 2);
+      first = false;
+    }
+    const double t1 = Now();
+    double started = 0;
+    w.LogLineAdded = [&](const std::u16string& line) {
+      const double now = Now();
+      if (line.ends_with(zelmar::ftp::Text(zelmar::ftp::FtpText::MG_FTP_UPLOAD_DONE)))
+        run.files.each.push_back(now - started);
+      started = now;
+    };
+    w.ToRemote->UserClick();
+    w.LogLineAdded = nullptr;
+    run.select = t1 - t0;
+    run.upload = Now() - t1;
+  });
+  return run;
+}
+
+std::string LftpCommand(const fs::path& folder, const std::string& target, const FtpServer& server) {
+  return "lftp -c 'set cmd:fail-exit yes; open -u \"" + server.Settings().user + "\",\"" + server.Settings().password +
+         "\" -p " + std::to_string(server.Port()) + " 127.0.0.1; mkdir -p " + target + "; cd " + target + "; lcd " +
+         folder.string() + "; mput *' > /dev/null";
+}
+
+// Small text files of 1 to 4 KB (lines of words).
+std::vector<fs::path> WriteTextFiles(const fs::path& folder, int count, std::mt19937& rng) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < count; ++i) {
+    fs::path p = folder / ("t" + std::to_string(i) + ".txt");
+    std::string text;
+    const std::size_t size = 1000 + rng() % 3000;
+    while (text.size() < size) text += "line " + std::to_string(rng() % 100000) + " of some text\n";
+    fs::create_directories(folder);
+    std::ofstream(p, std::ios::binary) << text;
+    files.push_back(p);
+  }
+  return files;
+}
+
+void TextUploads(const FtpServer& server, const fs::path& work, const std::vector<int>& counts, int runs) {
+  const bool haveLftp = std::system("lftp --version > /dev/null 2>&1") == 0;
+  std::mt19937 rng(11);
+  std::printf("upload of small text files from one folder (best of %d; per file in ms)\n", runs);
+  std::printf("%6s %9s %9s %9s %9s | %8s %8s %8s | %6s %6s | %s\n", "files", "select", "window", "curl", "lftp",
+              "window", "curl", "lftp", "w/lftp", "w/curl", "files >= 1 s (window; curl), median ms per file");
+  for (int count : counts) {
+    const std::string folderName = "text" + std::to_string(count);
+    const fs::path site = work / ("textsite" + std::to_string(count));
+    const std::vector<fs::path> paths = WriteTextFiles(site / folderName, count, rng);
+    fs::create_directories(server.Root() / folderName);
+    std::vector<std::u16string> names;
+    for (const auto& p : paths) names.push_back(U(p.filename().string()));
+    const std::string curl = CurlConfig(work / (folderName + ".cfg"), paths, server, true);
+    const std::string lftp = LftpCommand(site / folderName, "lftp" + std::to_string(count), server);
+    auto d = Manager(site, server);
+    TextRun best{1e100, 1e100, {}};
+    double tcurl = 1e100, tlftp = haveLftp ? 1e100 : 0;
+    FileTimes curlFiles;
+    for (int r = 0; r < runs; ++r) {
+      TextRun w = WindowTextUpload(d, U(folderName), names);
+      if (w.select + w.upload < best.select + best.upload) best = std::move(w);
+      FileTimes times;
+      const double t = TimeTransfers(curl, &times);
+      if (t < tcurl) {
+        tcurl = t;
+        curlFiles = std::move(times);
+      }
+      if (haveLftp) tlftp = std::min(tlftp, TimeCommand(lftp));
+    }
+    const double window = best.select + best.upload;
+    const int curlSlow = curlFiles.Slow(), windowSlow = best.files.Slow();
+    const double curlSlowSeconds = curlFiles.SlowSeconds(), windowSlowSeconds = best.files.SlowSeconds();
+    std::printf(
+        "%6d %8.2fs %8.2fs %8.2fs %8.2fs | %8.2f %8.2f %8.2f | %6.2f %6.2f | %d in %.1f s; %d in %.1f s; %.2f; %.2f\n",
+        count, best.select, window, tcurl, tlftp, 1000 * window / count, 1000 * tcurl / count, 1000 * tlftp / count,
+        haveLftp ? window / tlftp : 0.0, window / tcurl, windowSlow, windowSlowSeconds, curlSlow, curlSlowSeconds,
+        1000 * best.files.Median(), 1000 * curlFiles.Median());
+    // The same without the files that waited a second or more (those waits are the transfer
+    // library's, not the window's).
+    const double windowRest = window - windowSlowSeconds, curlRest = tcurl - curlSlowSeconds;
+    std::printf("%6s %9s %8.2fs %8.2fs %9s | %8.2f %8.2f %8s | %6.2f %6.2f | without those files\n", "", "", windowRest,
+                curlRest, "", 1000 * windowRest / (count - windowSlow), 1000 * curlRest / (count - curlSlow), "",
+                haveLftp ? windowRest / tlftp : 0.0, windowRest / curlRest);
+  }
+  if (!haveLftp) std::printf("(no lftp tool: its columns are 0)\n");
+  std::printf("\n");
+}
+
+// Runs a command whose output is one transfer time per line: the whole time, and each transfer's.
+double TimeTransfers(const std::string& command, FileTimes* times) {
+  const double t0 = Now();
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) std::exit(1);
+  double t = 0;
+  while (std::fscanf(out, "%lf", &t) == 1) times->each.push_back(t);
+  if (::pclose(out) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+  return Now() - t0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int files = 1000, big = 5, bigMb = 20, folders = 500, perFolder = 40, runs = 3;
+  int files = 1000, big = 5, bigMb = 20, folders = 500, perFolder = 40, runs = 3, textOnly = 0;
+  std::vector<int> textCounts = {250, 1000, 4000};
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     int v = std::atoi(argv[i + 1]);
@@ -133,7 +297,12 @@ int main(int argc, char** argv) {
       perFolder = v;
     else if (a == "--runs")
       runs = v;
+    else if (a == "--text-only")
+      textOnly = v;
+    else if (a == "--text-max")
+      std::erase_if(textCounts, [v](int c) { return c > v; });
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as soon as it is measured
   if (!FtpServer::Available()) {
     std::printf("skipped: /usr/bin/python3 cannot import pyftpdlib\n");
     return 0;
@@ -154,6 +323,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
     return 1;
   }
+
+  TextUploads(server, work, textCounts, runs);
+  if (textOnly) return 0;
 
   // The upload site: small files in folders of 50, the large ones in a folder of their own.
   std::mt19937 rng(7);

@@ -99,7 +99,7 @@ TEST_F(FtpGui, EveryWindowIsLaidOutInBothLanguages) {
     connect.Unload();
 
     FrmFtpClient& w = *frmFTPClient();
-    w.vrFTP_COMMAND = u"Open";
+    w.vrFTP_COMMAND = SessionCommand::Open;
     w.Load();
     w.RemotePWD->SetCaption(U(server.HostPort() + "/pub"));
     auto& nodes = w.RemoteSystemDir().Nodes();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Com/BStr.h"
 #include "FtpRules.h"
 
 using namespace zelmar::ftp;
@@ -106,6 +107,29 @@ TEST(FtpRules, RemotePaths) {
       {u"127.0.0.1:2121/a b/c", 14, u"/a b/c"},
   };
   for (const auto& c : cases) EXPECT_EQ(RemotePathOfNode(c.fullPath, c.hostLength), c.path);
+}
+
+// Without an absolute start directory the paths stay relative to the login folder, and reach it
+// from wherever the control stands.
+TEST(FtpRules, PathsOfALoginFolderWithoutAbsoluteName) {
+  struct Case {
+    std::u16string fullPath, rootText, path;
+  };
+  const Case cases[] = {
+      {u"h/old", u"h", u"old"},  // not "/old"
+      {u"h", u"h", u""},         // the login folder itself
+      {u"h/a b/c", u"h", u"a b/c"},
+      {u"h/home/u/old", u"h/home/u", u"/home/u/old"},  // an absolute start directory keeps the rule above
+      {u"h//old", u"h/", u"//old"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RemotePathOfNode(c.fullPath, 1, c.rootText), c.path) << zcom::Utf16ToUtf8(c.fullPath);
+  const std::u16string_view table[][3] = {
+      {u"old", u"", u"old"},    {u"new", u"old", u"../new"}, {u"x", u"a/b", u"../../x"},     {u"", u"a/b", u""},
+      {u"/abs", u"a", u"/abs"}, {u"x", u"/home", u"x"},      {u"x", u"./a//b/", u"../../x"},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(PathFromCurrent(row[0], row[1]), row[2]) << zcom::Utf16ToUtf8(std::u16string(row[1]));
 }
 
 TEST(FtpRules, ProposedDownloadNameNeverLeavesTheFolder) {

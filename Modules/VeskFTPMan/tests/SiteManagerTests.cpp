@@ -2,6 +2,7 @@
 // window, driven by the scripted user against a real FTP server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Ftp/tests/FtpServerFixture.h"
 #include "ModFtpManager.h"
 #include "SingleClientSupport.h"
+#include "SiteSessionSupport.h"
 #include "VeskFtp.h"
 
 using namespace zelmar::ftp;
@@ -22,132 +24,10 @@ namespace zc = zcontrols;
 
 namespace {
 
-std::u16string U(const std::string& s) { return zcom::Utf8ToUtf16(s); }
-std::u16string T(FtpText id) { return Strings().Text(id); }
-
-std::string Binary(std::size_t size) {
-  std::string b;
-  for (std::size_t i = 0; i < size; ++i) b.push_back(static_cast<char>((i * 7 + i / 13) & 0xFF));
-  return b + "\r\n\r\n\n\r";
-}
-
-class SiteManagerSession : public zftp::test::FtpServerTest {
- protected:
-  void SetUp() override {
-    FtpServerTest::SetUp();
-    if (IsSkipped()) return;
-    site = server.LocalDir() / "site";
-    zftp::test::WriteFile(site / "img.bin", Binary(4096));
-    zftp::test::WriteFile(site / "page.html", "<p>one</p>\n<p>two</p>\n");
-    zftp::test::WriteFile(site / "notes.txt", "a\nb\n");
-    zftp::test::WriteFile(site / "sub" / "inner.txt", "inner\n");
-    zftp::test::WriteFile(site / "sub" / "deep" / "d.gif", "GIF89a");
-    zftp::test::WriteFile(site / "other" / "o.txt", "o\n");
-    zftp::test::WriteFile(server.Root() / "pub" / "old.txt", "old\n");
-    zftp::test::WriteFile(server.Root() / "pub" / "deeper" / "x.html", "<p>");
-    zftp::test::WriteFile(server.Root() / "top.html", "<html>");
-  }
-
-  void TearDown() override {
-    // A failed test must not leave its window to the next one.
-    if (frmDadIzodAdezira().IsLoaded()) frmDadIzodAdezira()->Unload();
-    FtpServerTest::TearDown();
-  }
-
-  zcom::ComPtr<zcom::IDispatch> Manager(const std::string& password) {
-    return zelmar::ftp::testing::SiteManagerFor(server, site, password);
-  }
-
-  bool Connect(zcom::IDispatch* d) {
-    Variant r;
-    EXPECT_EQ(zcom::CallMethod(d, u"ConnectToFTP", {}, &r), zcom::S_OK);
-    return r.BoolVal();
-  }
-
-  void ConfirmDialog() {
-    user.OnForm<FrmFtpConnect>(u"frmFtpConnect", [&](FrmFtpConnect& f) {
-      EXPECT_TRUE(f.CHost->Locked());
-      EXPECT_TRUE(user.Click(*f.cmdConnect));
-    });
-  }
-  // The dialog, then the window: `act` runs while it is shown; the window is closed after it.
-  void Session(zcom::IDispatch* d, std::function<void(FrmSiteManager&)> act) {
-    ConfirmDialog();
-    user.OnForm<FrmSiteManager>(u"frmDadIzodAdezira", [&, act](FrmSiteManager& w) {
-      w.LogLineAdded = [this](const std::u16string& l) { logged.push_back(l); };
-      act(w);
-      if (w.IsLoaded()) user.CloseBox(w);
-    });
-    EXPECT_TRUE(Connect(d));
-    EXPECT_FALSE(frmDadIzodAdezira().Exists());
-    EXPECT_FALSE(frmFtpConnect().Exists());
-    EXPECT_EQ(user.PendingSteps(), 0);
-  }
-
-  static zc::Node* NodeNamed(zc::TreeView& tree, std::u16string_view text) {
-    for (zc::Node* n : tree.Nodes().All())
-      if (n->Text() == text) return n;
-    return nullptr;
-  }
-  static std::vector<std::u16string> Rows(zc::ListView& list) {
-    std::vector<std::u16string> out;
-    for (int i = 1; i <= list.ListItems().Count(); ++i) out.push_back(list.ListItems()(i).Text());
-    return out;
-  }
-  static std::vector<std::u16string> Log(FrmSiteManager& w) { return Rows(*w.FtpLog); }
-  // A left press on a remote node lists it and opens the directory menu; `pick` chooses an item.
-  // `then` scripts what the picked item shows.
-  void OpenRemote(FrmSiteManager& w, std::u16string_view text, std::function<void(zc::Menu&)> pick = {},
-                  std::function<void()> then = {}) {
-    zc::Node* node = text == u"Root" ? w.RemoteSystemDir().Nodes().Find(u"Root") : NodeNamed(w.RemoteSystemDir(), text);
-    ASSERT_NE(node, nullptr) << zcom::Utf16ToUtf8(std::u16string(text));
-    user.OnPopup(u"mnuRemoteDirPopup", std::move(pick));
-    if (then) then();
-    ASSERT_TRUE(user.ClickNode(w.RemoteSystemDir(), *node));
-  }
-  void OpenLocal(FrmSiteManager& w, std::u16string_view text) {
-    zc::Node* node = text == u"Root" ? w.LocalSystemDir().Nodes().Find(u"Root") : NodeNamed(w.LocalSystemDir(), text);
-    ASSERT_NE(node, nullptr);
-    ASSERT_TRUE(user.ClickNode(w.LocalSystemDir(), *node));
-  }
-  // Selects the local rows by name (a click, then Ctrl+clicks).
-  void SelectLocal(FrmSiteManager& w, std::initializer_list<std::u16string> names) {
-    bool first = true;
-    for (const auto& n : names) {
-      zc::ListItem* row = w.LocalSystemFiles->FindItem(n);
-      ASSERT_NE(row, nullptr) << zcom::Utf16ToUtf8(n);
-      ASSERT_TRUE(user.ClickRow(*w.LocalSystemFiles, *row, 1, first ? 0 : 2));
-      first = false;
-    }
-  }
-  void SelectRemote(FrmSiteManager& w, std::initializer_list<std::u16string> names) {
-    bool first = true;
-    for (const auto& n : names) {
-      zc::ListItem* row = w.RemoteSystemFiles->FindItem(n);
-      ASSERT_NE(row, nullptr) << zcom::Utf16ToUtf8(n);
-      ASSERT_TRUE(user.ClickRow(*w.RemoteSystemFiles, *row, 1, first ? 0 : 2));
-      first = false;
-    }
-  }
-  static void ExpectDisconnectedState(FrmSiteManager& w) {
-    auto& b = w.FtpToolbar->Buttons();
-    EXPECT_TRUE(b(2).Enabled());
-    EXPECT_FALSE(b(3).Enabled());
-    EXPECT_FALSE(b(4).Enabled());
-    EXPECT_FALSE(w.ToRemote->Enabled());
-    EXPECT_TRUE((*w.mnuFileItem)[0].Enabled());
-    EXPECT_FALSE((*w.mnuFileItem)[1].Enabled());
-    EXPECT_FALSE((*w.mnuFileItem)[3].Enabled());
-    for (auto* items :
-         {&*w.mnuRemoteDirItem, &*w.mnuRemoteDirPopupItem, &*w.mnuRemoteFilesItem, &*w.mnuRemoteFilesPopupItem})
-      items->ForEach([](zc::Menu& m) { EXPECT_FALSE(m.Enabled()); });
-    EXPECT_FALSE(Connected());
-  }
-
-  fs::path site;
-  std::vector<std::u16string> logged;  // every line added to the log, as it was added
-  zforms::ScriptedUser user{[](const std::string& m) { ADD_FAILURE() << m; }};
-};
+using zelmar::ftp::testing::Binary;
+using zelmar::ftp::testing::SiteManagerSession;
+using zelmar::ftp::testing::T;
+using zelmar::ftp::testing::U;
 
 TEST(SiteManagerWindow, StatesAndTextsAtLoad) {
   for (std::int32_t language : {1, 2}) {
@@ -328,9 +208,12 @@ TEST_F(SiteManagerSession, AFileLinkedFromOutsideTheSiteFolderIsNotSent) {
     SelectLocal(w, {u"b-inside.txt", u"c-secret.txt", u"d.txt"});
     EXPECT_TRUE(user.Click(*w.ToRemote));
     const auto lines = Log(w);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find(u"c-secret.txt\" is not sent: it lies outside the site folder."), std::u16string::npos)
-        << zcom::Utf16ToUtf8(lines.back());
+    const auto why = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+      return l.find(u"c-secret.txt\" is not sent: it lies outside the site folder.") != std::u16string::npos;
+    });
+    ASSERT_NE(why, lines.end());
+    EXPECT_EQ(why + 1, lines.end() - 1) << "then only the listing of the remote folder";
+    EXPECT_EQ(Rows(*w.RemoteSystemFiles), (std::vector<std::u16string>{u"b-inside.txt", u"top.html"}));
     EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
   });
   EXPECT_EQ(zftp::test::ReadFile(server.Root() / "b-inside.txt"), "a\n");
@@ -398,7 +281,8 @@ TEST_F(SiteManagerSession, NewDirectoryNamesThatTargetAnotherPathAreRefused) {
     OpenRemote(
         w, u"Root", [&](zc::Menu&) { EXPECT_TRUE(user.Click((*w.mnuRemoteDirPopupItem)[0])); },
         [&] { user.CancelInput(); });
-    EXPECT_EQ(Log(w).size(), lines.size() + 2);  // the listings of the press and of the click only
+    // The listing of the press only: the node click that the same click raises lists nothing more.
+    EXPECT_EQ(Log(w).size(), lines.size() + 1);
     EXPECT_EQ(w.RemoteSystemDir().Nodes().Count(), 2);
   });
   ASSERT_EQ(user.Messages().size(), 1u);
@@ -498,7 +382,11 @@ TEST_F(SiteManagerSession, LostConnectionWhileIdleLeavesTheWindowDisconnectedAnd
     EXPECT_EQ(w.RemoteSystemDir().Nodes().Count(), 0);
     EXPECT_EQ(w.LocalSystemDir().Nodes().Count(), 0);
     EXPECT_EQ(w.LocalSystemFiles->ListItems().Count(), 0);
-    EXPECT_EQ(w.FtpLog->ListItems().Count(), 0);
+    // The log is kept: it ends with why the connection was lost.
+    const auto lines = Log(w);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), logged.back());
+    EXPECT_EQ(lines.back().find(T(FtpText::MG_FTP_LOG_CHDIR)), std::u16string::npos) << zcom::Utf16ToUtf8(lines.back());
     EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
   });
   ASSERT_EQ(user.Messages().size(), 1u);

@@ -65,6 +65,10 @@ TEST(SiteRules, LocalEntriesListedByAttributeMask) {
   EXPECT_FALSE(IsListedLocalEntry(0x10));
   EXPECT_FALSE(IsListedLocalEntry(0x01));
   EXPECT_FALSE(IsListedLocalEntry(0x03));
+  // The list itself leaves out pipes, devices and sockets (the system bit alone, with the hidden
+  // or read-only bits at most).
+  for (std::uint32_t shown : {0x80u, 0x20u, 0x21u, 0x22u, 0x30u, 0xFFFFFFFFu}) EXPECT_TRUE(IsListedLocalFile(shown));
+  for (std::uint32_t hidden : {0x04u, 0x05u, 0x06u, 0x07u, 0x10u, 0x01u}) EXPECT_FALSE(IsListedLocalFile(hidden));
 }
 
 TEST(SiteRules, DirectoryNamesThatWouldTargetAnotherPathAreRefused) {

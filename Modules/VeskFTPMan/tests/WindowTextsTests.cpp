@@ -144,7 +144,7 @@ TEST(VeskFtpWindowTexts, EveryCaptionMenuTooltipAndColumnHeaderInBothLanguagesAn
     dlg.Unload();
 
     FrmFtpClient& w = *frmFTPClient();
-    w.vrFTP_COMMAND = t.mode;
+    w.vrFTP_COMMAND = std::u16string_view(t.mode) == u"Open" ? SessionCommand::Open : SessionCommand::Save;
     w.Load();
     EXPECT_EQ(w.Caption(), t.caption);
     EXPECT_EQ(w.mnuFile->Caption(), t.file);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "Controls/ListView.h"
 
@@ -238,3 +239,43 @@ TEST(ListViewDeferredSort, EveryReadSeesTheSortedOrder) {
 }
 
 }  // namespace
+
+// Names that differ only in case: the whole-text search ignores case and gives the first row in
+// display order; the exact search gives the row of that very name. Both follow renames, removals,
+// clearing and a change of the order.
+TEST(ListViewTextIndex, ExactAndCaseIgnoredLookupsFollowTheRows) {
+  zcontrols::ListView lv;
+  lv.SetView(zcontrols::lvwReport);
+  lv.ColumnHeaders().Add(-1, u"", u"Name");
+  lv.SetSorted(true);
+  zcontrols::ListItem& lower = lv.ListItems().Add(-1, u"", u"index.htm");
+  zcontrols::ListItem& upper = lv.ListItems().Add(-1, u"", u"Index.htm");
+  zcontrols::ListItem& other = lv.ListItems().Add(-1, u"", u"Straße.txt");
+  struct Case {
+    const char16_t* text;
+    zcontrols::ListItem* exact;
+    zcontrols::ListItem* anyCase;
+  };
+  for (const Case& c :
+       {Case{u"index.htm", &lower, &lower}, Case{u"Index.htm", &upper, &lower}, Case{u"INDEX.HTM", nullptr, &lower},
+        Case{u"STRASSE.TXT", nullptr, &other}, Case{u"Straße.txt", &other, &other}, Case{u"index", nullptr, nullptr}}) {
+    SCOPED_TRACE(zcom::Utf16ToUtf8(c.text));
+    EXPECT_EQ(lv.FindItemExact(c.text), c.exact);
+    EXPECT_EQ(lv.FindItem(c.text), c.anyCase);
+  }
+  EXPECT_EQ(lv.FindItem(u"index.htm", zcontrols::lvwText, lower.Index() + 1), &upper) << "from a later start";
+
+  lv.SetSortOrder(zcontrols::lvwDescending);  // equal texts keep their order: lower stays before upper
+  EXPECT_EQ(lv.FindItem(u"INDEX.HTM"), &lower);
+  lower.SetText(u"renamed.htm");
+  EXPECT_EQ(lv.FindItemExact(u"index.htm"), nullptr);
+  EXPECT_EQ(lv.FindItem(u"INDEX.HTM"), &upper);
+  EXPECT_EQ(lv.FindItemExact(u"renamed.htm"), &lower);
+  lv.ListItems().Remove(upper.Index());
+  EXPECT_EQ(lv.FindItem(u"index.htm"), nullptr);
+  EXPECT_EQ(lv.FindItemExact(u"Straße.txt"), &other);
+  lv.ListItems().Clear();
+  EXPECT_EQ(lv.FindItemExact(u"Straße.txt"), nullptr);
+  lv.ListItems().Add(-1, u"", u"Straße.txt");
+  EXPECT_EQ(lv.FindItemExact(u"Straße.txt")->Text(), u"Straße.txt");
+}

@@ -25,6 +25,8 @@ Modes:
   slowcwd   every LIST answers with the bytes of FILE; every CWD is answered after one second
   tricklegreeting  the greeting "220 Welcome" goes out one byte every 0.4 seconds
   endlessgreeting  the greeting is "220-" lines without end, one every 20 ms
+  nopwd     PWD is not implemented (502), and the user starts in the folder "home" of the root, so
+            that "/x" and the login folder's "x" are two folders
 """
 
 import argparse
@@ -110,8 +112,15 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "rawtype":
             self._current_type = "i"
 
+    def ftp_PWD(self, line):
+        if self.mode == "nopwd":
+            self.respond("502 Command not implemented.")
+            return
+        return FTPHandler.ftp_PWD(self, line)
 
     def on_login(self, username):
+        if self.mode == "nopwd" and self.fs.isdir(self.fs.ftp2fs("/home")):
+            self.fs.cwd = "/home"
         if self.mode == "idle":
             self.ioloop.call_later(1.0, self.handle_timeout, _errback=self.handle_error)
 
