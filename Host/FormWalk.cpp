@@ -33,22 +33,7 @@ zc::Node* NodeAtPath(zc::TreeView& tree, const std::vector<std::u16string>& name
 }
 
 zc::ListItem* RowNamed(zc::ListView& list, std::u16string_view text) {
-  zc::ListItems& rows = list.ListItems();
-  for (int i = 1; i <= rows.Count(); ++i)
-    if (rows(i).Text() == text) return &rows(i);
-  return nullptr;
-}
-
-RowIndex::RowIndex(zc::ListView& list) {
-  zc::ListItems& rows = list.ListItems();
-  const int count = rows.Count();
-  rows_.reserve(static_cast<std::size_t>(count));
-  for (int i = 1; i <= count; ++i) rows_.try_emplace(rows(i).Text(), &rows(i));
-}
-
-zc::ListItem* RowIndex::Find(const std::u16string& text) const {
-  auto it = rows_.find(text);
-  return it == rows_.end() ? nullptr : it->second;
+  return list.FindItemExact(std::u16string(text));
 }
 
 }  // namespace zhost

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Controls/ListView.h"
@@ -34,18 +33,8 @@ zcontrols::Node* NodeAtPath(zcontrols::TreeView& tree, const std::vector<std::u1
                             const std::function<bool(zcontrols::Node&)>& open = {}, std::size_t* stoppedAt = nullptr);
 
 // The first row whose text is exactly `text` (letter case counts: "index.htm" never finds
-// "Index.htm"), or nullptr.
+// "Index.htm"), or nullptr; from the list's own index, so at a constant cost however long the list.
 zcontrols::ListItem* RowNamed(zcontrols::ListView& list, std::u16string_view text);
 
-// The rows of a list by their exact text (the first row of each text), read once: for finding many
-// names in a long list at a constant cost each.
-class RowIndex {
- public:
-  explicit RowIndex(zcontrols::ListView& list);
-  zcontrols::ListItem* Find(const std::u16string& text) const;
-
- private:
-  std::unordered_map<std::u16string, zcontrols::ListItem*> rows_;
-};
 
 }  // namespace zhost

@@ -152,18 +152,17 @@ class SiteUser : public BuiltInUser {
   }
 
   // Sends the step's files of one local folder as one selection into the current remote folder.
-  // The rows, the new log lines and the remote list are each read once, so that every file costs
-  // the same however many there are.
+  // Rows are found through the lists' indexes and the new log lines are read once, so that every
+  // file costs the same however many there are.
   bool Upload(const Step& step) {
     zc::TreeView& tree = *localTree_;
     std::size_t stopped = 0;
     zc::Node* node = NodeAtPath(tree, step.folder, {}, &stopped);
     if (!node) return Fail("no folder '" + Escape(step.folder[stopped]) + "' in the site folder");
     if (!Click(tree, *node)) return Fail("the local folder cannot be selected");
-    const RowIndex localRows(*local_);
     bool first = true;
     for (const auto& name : step.names) {
-      zc::ListItem* row = localRows.Find(name);
+      zc::ListItem* row = RowNamed(*local_, name);
       if (!row) return Fail("no file '" + Escape(name) + "' in the site folder");
       if (!row->Selected() || first) local_->UserClickItem(*row, 1, first ? 0 : 2);
       first = false;
@@ -179,9 +178,8 @@ class SiteUser : public BuiltInUser {
       for (std::size_t blank = lines_[i].find(u' '); blank != std::u16string::npos;
            blank = lines_[i].find(u' ', blank + 1))
         if (std::u16string name = lines_[i].substr(0, blank); wanted.count(name)) sent.insert(std::move(name));
-    const RowIndex remoteRows(*remote_);
     for (const auto& name : step.names)
-      if (!sent.count(name) || !remoteRows.Find(name)) return Fail("'" + Escape(name) + "' was not uploaded");
+      if (!sent.count(name) || !RowNamed(*remote_, name)) return Fail("'" + Escape(name) + "' was not uploaded");
     return true;
   }
 
