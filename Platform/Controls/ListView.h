@@ -32,6 +32,16 @@ inline constexpr std::int16_t lvwTag = 2;
 inline constexpr std::int16_t lvwWholeWord = 0;
 inline constexpr std::int16_t lvwPartial = 1;
 
+// Extended styles of the list window that change what the person's input does (ExtendedStyle).
+inline constexpr std::int32_t LVS_EX_TRACKSELECT = 8;         // resting the pointer on a row selects it
+inline constexpr std::int32_t LVS_EX_ONECLICKACTIVATE = 64;   // the row under the pointer is hot; one click activates
+inline constexpr std::int32_t LVS_EX_TWOCLICKACTIVATE = 128;  // the row under the pointer is hot
+
+// DragOver's State: the dragged thing came in, went out, or moved inside.
+inline constexpr std::int16_t vbEnter = 0;
+inline constexpr std::int16_t vbLeave = 1;
+inline constexpr std::int16_t vbOver = 2;
+
 class ListView;
 
 class ColumnHeader {
@@ -246,16 +256,32 @@ class ListView : public Control {
   bool UserSelectAll();
   bool UserClickColumn(ColumnHeader& column);
   bool UserClickEmpty(std::int16_t button = 1, std::int16_t shift = 0);
+  // A keyboard move (arrows, Home, End, paging, type-ahead) to a row: it becomes the selected and
+  // focused row (with Shift in a MultiSelect list, the rows from the anchor to it). No event:
+  // a key only selects; it does not run what a click runs.
+  bool UserKeySelect(ListItem& item, std::int16_t shift = 0);
+  // Space on the focused row: ItemClick for it, then Click (no MouseDown: no button was pressed).
+  // False when no row is focused.
+  bool UserKeyClick();
+  // The pointer rests on a row. With LVS_EX_TRACKSELECT the row becomes the only selected one and
+  // the focused one, without an event; otherwise nothing happens (false).
+  bool UserHoverItem(ListItem& item);
+  // Something dragged over the list (DragOver): `source` is the control dragged, nullptr for
+  // something from outside the program; x, y in twips; state vbEnter, vbLeave or vbOver.
+  bool UserDragOver(Control* source, float x, float y, std::int16_t state = vbOver);
 
   Event<> Click;
   Event<ListItem&> ItemClick;
   Event<ColumnHeader&> ColumnClick;
   Event<std::int16_t, std::int16_t, float, float> MouseDown;  // Button, Shift, x, y (twips)
+  Event<Control*, float, float, std::int16_t> DragOver;       // Source, x, y (twips), State
 
  private:
   friend class ListItem;
   friend class ListItems;
   void Resort() { sortPending_ = sorted_; }
+  // Selects as a press on the row with those Shift and Ctrl keys selects (no event).
+  void Select(ListItem& item, std::int16_t shift);
   void SortNow() const;  // the pending sort, if any
   void Forget(ListItem* item);
   zcontrols::ColumnHeaders columns_;

@@ -71,6 +71,10 @@ class ToolbarBinding : public Binding {
       a->setVisible(b.Visible());
       a->setCheckable(b.Style() == zc::tbrCheck || b.Style() == zc::tbrButtonGroup);
     }
+    // A flat toolbar's buttons stand out only under the pointer; the others are drawn raised.
+    const bool flat = (bar_.WindowStyle() & zc::TBSTYLE_FLAT) != 0;
+    for (QAction* a : actions_)
+      if (auto* button = qobject_cast<QToolButton*>(w->widgetForAction(a))) button->setAutoRaise(flat);
   }
 
  private:

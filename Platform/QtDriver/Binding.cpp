@@ -40,12 +40,29 @@ QString WithoutAccessKeys(std::u16string_view caption) {
   return out;
 }
 
-int Px(double twips) {
+namespace {
+double Dpi() {
   static const double dpi = [] {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->logicalDotsPerInchX() : 96.0;
   }();
-  return static_cast<int>(std::lround(twips * dpi / 1440.0));
+  return dpi;
+}
+}  // namespace
+
+int Px(double twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440.0)); }
+
+float TwipsOf(int px) { return static_cast<float>(px * 1440.0 / Dpi()); }
+
+std::optional<Qt::CursorShape> CursorOf(std::int16_t pointer) {
+  // The pointers by number: arrow, cross, I-beam, icon, the four sizing arrows and size-all,
+  // up arrow, hourglass, no-drop, arrow and hourglass, arrow and question mark, size-all.
+  static constexpr Qt::CursorShape kShapes[] = {
+      Qt::ArrowCursor,     Qt::CrossCursor,     Qt::IBeamCursor,     Qt::ArrowCursor,     Qt::SizeAllCursor,
+      Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor, Qt::SizeHorCursor,   Qt::UpArrowCursor,
+      Qt::WaitCursor,      Qt::ForbiddenCursor, Qt::BusyCursor,      Qt::WhatsThisCursor, Qt::SizeAllCursor};
+  if (pointer < 1 || pointer > 15) return std::nullopt;
+  return kShapes[pointer - 1];
 }
 
 std::int16_t ButtonOf(Qt::MouseButton b) {

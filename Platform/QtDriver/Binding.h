@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ QString Lines(std::u16string_view s);
 QString WithoutAccessKeys(std::u16string_view caption);
 // Twips to pixels on the screen (1,440 twips an inch).
 int Px(double twips);
+// Pixels on the screen to twips.
+float TwipsOf(int px);
+// The Qt cursor of a screen or form pointer (0 default .. 15 size-all; 12 the no-drop pointer);
+// nullopt for the default pointer and for values without a shape of their own (99, custom).
+std::optional<Qt::CursorShape> CursorOf(std::int16_t pointer);
 // The platform's Button and Shift arguments from Qt's.
 std::int16_t ButtonOf(Qt::MouseButton b);
 std::int16_t ShiftOf(Qt::KeyboardModifiers m);

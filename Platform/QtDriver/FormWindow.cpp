@@ -307,9 +307,8 @@ void FormWindow::SyncForm() {
   f.setPointSize(8);
   if (font().family() != f.family()) setFont(f);
   setEnabled(form_->Enabled());
-  const auto pointer = form_->MousePointer();
-  if (pointer == zforms::vbHourglass || pointer == zcontrols::kArrowHourglass)
-    setCursor(Qt::WaitCursor);
+  if (const auto shape = CursorOf(form_->MousePointer()))
+    setCursor(*shape);
   else
     unsetCursor();
 }

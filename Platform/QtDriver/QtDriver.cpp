@@ -196,12 +196,14 @@ void QtDriver::Flush() {
 void QtDriver::ApplyScreenPointer() {
   if (zc::Screen::MousePointerChanges() == pointerChanges_) return;
   pointerChanges_ = zc::Screen::MousePointerChanges();
-  const auto p = zc::Screen::MousePointer();
-  const bool busy = p == zc::kHourglass || p == zc::kArrowHourglass;
-  if (busy && !overrideCursor_) {
-    QGuiApplication::setOverrideCursor(p == zc::kHourglass ? Qt::WaitCursor : Qt::BusyCursor);
+  // Any pointer but the default one stands over every window of the program.
+  const std::optional<Qt::CursorShape> shape = CursorOf(zc::Screen::MousePointer());
+  if (shape && !overrideCursor_) {
+    QGuiApplication::setOverrideCursor(*shape);
     overrideCursor_ = true;
-  } else if (!busy && overrideCursor_) {
+  } else if (shape) {
+    QGuiApplication::changeOverrideCursor(*shape);
+  } else if (overrideCursor_) {
     QGuiApplication::restoreOverrideCursor();
     overrideCursor_ = false;
   }
