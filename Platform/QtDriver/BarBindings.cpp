@@ -141,6 +141,11 @@ class TabStripBinding : public Binding {
     QObject::connect(tabs_, &QTabBar::tabBarClicked, this, [this](int i) {
       if (i >= 0) Act([&] { strip_.UserClickTab(i + 1); });
     });
+    // A tab chosen from the keyboard (its access key, the arrows) is clicked too.
+    QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+      if (i >= 0 && i < strip_.TabCount() && strip_.SelectedItem() != &strip_.Tabs(i + 1))
+        Act([&] { strip_.UserClickTab(i + 1); });
+    });
     widget_ = w;
   }
   QWidget* Page() const override { return page_; }

@@ -173,13 +173,16 @@ Binding::~Binding() = default;
 void Binding::Refresh() {
   if (detached_) return;
   if (control_ && widget_) {
-    widget_->setEnabled(control_->Enabled());
-    widget_->setHidden(!(control_->Visible() && placed_));
+    widget_->setEnabled(control_->Enabled() && !covered_);
+    const bool hidden = !(control_->Visible() && placed_);
+    if (hidden != widget_->isHidden()) driver_.Restacked();
+    widget_->setHidden(hidden);
     widget_->setToolTip(Q(control_->ToolTipText()));
     // ZOrder: brought in front of its siblings or sent behind them (the pages of a tab strip).
     // Changes come one at a time, so raising or lowering each as it comes keeps their order.
     if (control_->ZStamp() != zstamp_) {
       zstamp_ = control_->ZStamp();
+      driver_.Restacked();
       if (zstamp_ > 0)
         widget_->raise();
       else if (zstamp_ < 0)
@@ -187,6 +190,12 @@ void Binding::Refresh() {
     }
   }
   Sync();
+}
+
+void Binding::SetCovered(bool covered) {
+  if (covered == covered_ || detached_) return;
+  covered_ = covered;
+  if (control_ && widget_) widget_->setEnabled(control_->Enabled() && !covered_);
 }
 
 void Binding::Detach() {

@@ -81,6 +81,9 @@ class Binding : public QObject {
   // Whether the layout gave the widget a place (a widget without one stays hidden).
   void SetPlaced(bool placed) { placed_ = placed; }
   bool Placed() const { return placed_; }
+  // Whether the widget lies wholly behind a sibling in front of it (a page of a tab strip that is
+  // not the one in front): it then takes no input, neither focus nor access keys nor typing.
+  void SetCovered(bool covered);
   // Whether a change shows at once rather than when events next run (progress bars).
   virtual bool Immediate() const { return false; }
   // What changed in the tree this binding shows, as the tree reports it (tree views only).
@@ -97,6 +100,7 @@ class Binding : public QObject {
   QWidget* widget_ = nullptr;
   bool detached_ = false;
   bool placed_ = true;
+  bool covered_ = false;
   long zstamp_ = 0;  // the control's place in front of or behind its siblings, as last shown
 };
 

@@ -1,6 +1,7 @@
 #include "FormWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -153,6 +154,7 @@ void FormWindow::AddMissing() {
   SetBuddies(*form_);
   SyncForm();
   for (auto& b : bindings_) driver_.MarkDirty(b.get());
+  driver_.Restacked();
 }
 
 void FormWindow::SetBuddies(zc::ControlContainer& box) {
@@ -256,6 +258,7 @@ void FormWindow::Place() {
       client_->setMinimumSize(std::min(Px(layout.ClientWidth()), client_->sizeHint().width()),
                               std::min(Px(layout.ClientHeight()), client_->sizeHint().height()));
   } else {
+    placedInTwips_ = true;
     for (auto& b : bindings_) {
       if (!b->Control() || !b->Widget()) continue;
       if (const zforms::Twips* t = layout.PlaceOf(*b->Control())) {
@@ -271,6 +274,27 @@ void FormWindow::Place() {
     b->SetPlaced(false);
     unplaced_.push_back(b->Control());
   }
+}
+
+namespace {
+// Whether a sibling in front of the widget covers it whole.
+bool Covered(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  if (!parent || w->isHidden()) return false;
+  const QObjectList& siblings = parent->children();
+  for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+    auto* s = qobject_cast<const QWidget*>(siblings[i]);
+    if (s && !s->isWindow() && !s->isHidden() && s->geometry().contains(w->geometry())) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void FormWindow::SyncCovered() {
+  // Only controls placed in twips lie upon one another; Qt layouts never stack widgets.
+  if (detached_ || !placedInTwips_) return;
+  for (auto& b : bindings_)
+    if (b->Control() && b->Widget()) b->SetCovered(Covered(b->Widget()));
 }
 
 void FormWindow::ShowWindow(bool modal) {
@@ -341,6 +365,18 @@ void FormWindow::Detach() {
 
 void FormWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
+  AskClose();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    AskClose();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void FormWindow::AskClose() {
   if (detached_) return;
   // The close box asks the form; it may refuse (or only hide).
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();

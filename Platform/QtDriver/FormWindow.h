@@ -33,11 +33,15 @@ class FormWindow : public QWidget {
   bool Detached() const { return detached_; }
   // The controls the layout gave no place (their widgets stay hidden).
   const std::vector<const void*>& Unplaced() const { return unplaced_; }
+  // Lets only widgets that are not wholly behind a sibling take input.
+  void SyncCovered();
   // Shows the window (centred the first time, modal when asked).
   void ShowWindow(bool modal);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Escape is the close box.
+  void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
@@ -49,6 +53,8 @@ class FormWindow : public QWidget {
   void AddItem(QBoxLayout* into, const zforms::Arrangement& a, QWidget* parent);
   QWidget* WidgetFor(const zforms::Arrangement& a, QWidget* parent);
   void SetBuddies(zcontrols::ControlContainer& box);
+  // The close box: asks the form when events next run; it may refuse.
+  void AskClose();
 
   QtDriver& driver_;
   zforms::Form* form_;
@@ -58,6 +64,7 @@ class FormWindow : public QWidget {
   std::vector<const void*> unplaced_;
   std::vector<const void*> mentioned_;
   bool built_ = false;
+  bool placedInTwips_ = false;
   bool shownOnce_ = false;
   bool detached_ = false;
   friend class QtDriver;

@@ -65,6 +65,7 @@ class TextBoxBinding : public Binding {
     auto onKey = [this](QKeyEvent* e) { return Key(e); };
     if (multi_) {
       auto* w = new KeyRouter<QPlainTextEdit>(parent, onKey);
+      w->setTabChangesFocus(true);  // Tab moves on, as in every dialog
       QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { PushSelection(); });
       widget_ = w;
     } else {

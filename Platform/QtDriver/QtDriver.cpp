@@ -185,6 +185,10 @@ void QtDriver::Flush() {
     for (Binding* b : batch) b->Refresh();
   }
   lastSubject_ = nullptr;
+  if (restacked_) {
+    restacked_ = false;
+    for (auto& [form, window] : windows_) window->SyncCovered();
+  }
   auto shows = std::move(pendingShow_);
   pendingShow_.clear();
   for (FormWindow* w : shows)

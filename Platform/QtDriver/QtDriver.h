@@ -85,6 +85,9 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   // Marks a binding for its next refresh.
   void MarkDirty(Binding* b);
   void Forget(Binding* b);
+  // A widget came in front of its siblings, went behind them, or was shown or hidden: which
+  // widgets lie behind others is worked out again at the end of the flush.
+  void Restacked() { restacked_ = true; }
   void Remember(const void* subject, Binding* b);
 
   // ---- zforms::Driver
@@ -123,6 +126,7 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   const void* lastSubject_ = nullptr;
   bool scheduled_ = false;
   bool flushing_ = false;
+  bool restacked_ = false;
   struct Loop {
     const zforms::Form* form;
     QEventLoop* loop;
