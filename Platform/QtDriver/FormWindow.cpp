@@ -60,6 +60,7 @@ void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
     }
     if (!item->Children().empty()) {
       QMenu* sub = into->addMenu(Lines(item->Caption()));
+      sub->setFont(into->font());
       sub->setEnabled(item->Enabled());
       FillMenu(driver, sub, *item);
       continue;
@@ -327,14 +328,24 @@ void FormWindow::SyncForm() {
   setWindowTitle(Q(form_->Caption()));
   // A form without a font name of its own (a host that set none) shows the platform's default face.
   const std::u16string name = form_->FontName();
-  QFont f(name.empty() ? QStringLiteral("MS Sans Serif") : Q(name));
-  f.setPointSize(8);
-  if (font().family() != f.family()) setFont(f);
+  QFont f = DefaultFont();
+  if (!name.empty()) f.setFamily(Q(name));
+  if (font().family() != f.family()) {
+    setFont(f);
+    // Menus are windows of their own: they take the form's face too.
+    SyncMenus();
+  }
   setEnabled(form_->Enabled());
   if (const auto shape = CursorOf(form_->MousePointer()))
     setCursor(*shape);
   else
     unsetCursor();
+}
+
+QFont FormWindow::DefaultFont() {
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSize(8);
+  return f;
 }
 
 void FormWindow::SyncMenus() {
@@ -346,6 +357,7 @@ void FormWindow::SyncMenus() {
     if (!menu || !menu->Visible()) continue;  // a hidden top-level menu is a popup menu
     QMenu* m = menuBar_->addMenu(Lines(menu->Caption()));
     m->setObjectName(Q(menu->Name()));
+    m->setFont(font());
     m->setEnabled(menu->Enabled());
     FillMenu(driver_, m, *menu);
     any = true;

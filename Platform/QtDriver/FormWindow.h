@@ -22,6 +22,8 @@ class FormWindow : public QWidget {
   ~FormWindow() override;
 
   zforms::Form& Form() const { return *form_; }
+  // The face of a form that names none: the platform's default, 8 points.
+  static QFont DefaultFont();
   // Creates the widgets of controls that have none yet (all of them the first time).
   void AddMissing();
   // Shows the form's caption, font, enabled state and pointer.

@@ -41,10 +41,29 @@ Application::~Application() = default;
 
 // ---------------------------------------------------------------- life
 
+void SubstituteWindowsFaces() {
+  struct Face {
+    const char* name;
+    const char* instead;  // a face with the same (or closely the same) widths, from Debian's fonts
+  };
+  // The faces the forms name, each given one with its widths (fonts-liberation2, fonts-dejavu),
+  // so captions laid out for them fit.
+  static constexpr Face kFaces[] = {{"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+                                    {"MS Shell Dlg", "Liberation Sans"},  {"MS Shell Dlg 2", "Liberation Sans"},
+                                    {"Arial", "Liberation Sans"},         {"Helvetica", "Liberation Sans"},
+                                    {"Tahoma", "Liberation Sans"},        {"Segoe UI", "Liberation Sans"},
+                                    {"Verdana", "DejaVu Sans"},           {"Times New Roman", "Liberation Serif"},
+                                    {"MS Serif", "Liberation Serif"},     {"Courier New", "Liberation Mono"},
+                                    {"Courier", "Liberation Mono"},       {"Lucida Console", "Liberation Mono"}};
+  for (const Face& f : kFaces) {
+    const QString name = QString::fromLatin1(f.name);
+    if (QFont::substitutes(name).isEmpty())
+      QFont::insertSubstitutions(name, {QString::fromLatin1(f.instead), QStringLiteral("DejaVu Sans")});
+  }
+}
+
 QtDriver::QtDriver() {
-  // The platform's default face has a metric-compatible one here.
-  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  SubstituteWindowsFaces();
   previousDriver_ = zforms::SetDriver(this);
   previousObserver_ = zc::SetControlObserver(this);
   auto* pointerWatch = new QTimer(this);
@@ -353,12 +372,20 @@ QStringList FiltersOf(const std::u16string& filter) {
 QWidget* ActiveWindow() {
   return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
+// The platform's dialogs speak in the face and size of the form they stand over (the forms' default
+// face when none is active).
+QFont FormsFont(const QWidget* over) {
+  for (const QWidget* w = over; w; w = w->parentWidget())
+    if (dynamic_cast<const FormWindow*>(w)) return w->font();
+  return FormWindow::DefaultFont();
+}
 }  // namespace
 
 std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {
   Flush();
   QMessageBox box(IconOf(style), Q(title), Lines(prompt), ButtonsOf(style), ActiveWindow());
   box.setObjectName(QStringLiteral("MsgBox"));
+  box.setFont(FormsFont(ActiveWindow()));
   const QList<QAbstractButton*> buttons = box.buttons();
   const int preferred = (style >> 8) & 3;
   // The default button: first, second or third of the set, in the platform's order.
@@ -377,6 +404,7 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   Flush();
   QInputDialog dlg(ActiveWindow());
   dlg.setObjectName(QStringLiteral("InputBox"));
+  dlg.setFont(FormsFont(ActiveWindow()));
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
@@ -388,6 +416,7 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
   Flush();
   QFileDialog dlg(ActiveWindow(), Q(r.title), Q(r.initDir));
   dlg.setObjectName(QStringLiteral("SaveDialog"));
+  dlg.setFont(FormsFont(ActiveWindow()));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   // The dialog's caller asks before a file is replaced.
@@ -407,6 +436,7 @@ void QtDriver::PopupMenu(zforms::Form& form, zc::Menu& menu) {
   Flush();
   QMenu popup(WindowOf(form));
   popup.setObjectName(Q(menu.Name()));
+  popup.setFont(FormsFont(WindowOf(form)));
   zc::Menu* chosen = nullptr;
   for (zc::Control* child : menu.Children()) {
     auto* item = dynamic_cast<zc::Menu*>(child);

@@ -43,6 +43,10 @@ class FormWindow;
 // WAYLAND_DISPLAY is set.
 bool DisplayAvailable();
 
+// Gives the faces the forms name (Tahoma, MS Sans Serif, Arial, Verdana, ...) a metric-compatible
+// face of this machine; the driver does it when it starts, so windows and their pictures agree.
+void SubstituteWindowsFaces();
+
 // The QApplication of a program that has none yet (hosts, tools); reuses an existing one.
 class Application {
  public:
