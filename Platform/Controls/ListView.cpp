@@ -15,14 +15,15 @@ namespace {
 
 // ---- ColumnHeaders
 
-ColumnHeader& ColumnHeaders::Add(int index, std::u16string key, std::u16string text, double width,
+ColumnHeader& ColumnHeaders::Add(int index, std::u16string key, std::u16string text, std::optional<double> width,
                                  std::int16_t alignment) {
   if (index == -1) index = Count() + 1;
   if (index < 1 || index > Count() + 1) IndexOutOfBounds();
   auto c = std::unique_ptr<ColumnHeader>(new ColumnHeader());
   c->key_ = std::move(key);
   c->text_ = std::move(text);
-  c->width_ = width;
+  c->width_ = width.value_or(1440);
+  c->widthGiven_ = width.has_value();
   c->alignment_ = index == 1 ? lvwColumnLeft : alignment;
   c->owner_ = owner_;
   auto& ref = *c;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,11 @@ class ColumnHeader {
   double Width() const { return width_; }
   void SetWidth(double w) {
     width_ = w;
+    widthGiven_ = true;
     Touch();
   }
+  // False while the column has the width it got for want of one (a window sizes it to its content).
+  bool WidthGiven() const { return widthGiven_; }
   std::int16_t Alignment() const { return alignment_; }
   void SetAlignment(std::int16_t a) {
     alignment_ = a;
@@ -75,6 +79,7 @@ class ColumnHeader {
   std::u16string key_;
   std::u16string text_;
   double width_ = 1440;
+  bool widthGiven_ = false;
   std::int16_t alignment_ = lvwColumnLeft;
 };
 
@@ -82,9 +87,10 @@ class ColumnHeader {
 class ColumnHeaders {
  public:
   explicit ColumnHeaders(const Control* owner = nullptr) : owner_(owner) {}
-  // index -1 appends; the first column is always left-aligned.
-  ColumnHeader& Add(int index = -1, std::u16string key = u"", std::u16string text = u"", double width = 1440,
-                    std::int16_t alignment = lvwColumnLeft);
+  // index -1 appends; the first column is always left-aligned. Without a width a column is 1,440
+  // twips wide (WidthGiven false).
+  ColumnHeader& Add(int index = -1, std::u16string key = u"", std::u16string text = u"",
+                    std::optional<double> width = std::nullopt, std::int16_t alignment = lvwColumnLeft);
   int Count() const { return static_cast<int>(cols_.size()); }
   ColumnHeader& operator()(int index) const;  // error 35600 when out of range
   void Remove(int index);

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <limits>
@@ -233,6 +235,16 @@ class ListBinding : public Binding {
     if (columns != widthsFor_) {
       for (int i = 1; i <= columns; ++i) h->resizeSection(i - 1, Px(list_.ColumnHeaders()(i).Width()));
       widthsFor_ = columns;
+      contentFor_ = -1;
+    }
+    // A column the form gave no width takes the width of its content (header included) when the
+    // rows change; the last column fills what is left.
+    if (report && model_.rowCount({}) != contentFor_) {
+      contentFor_ = model_.rowCount({});
+      for (int i = 1; i < columns; ++i)
+        if (!list_.ColumnHeaders()(i).WidthGiven())
+          h->resizeSection(
+              i - 1, std::max(static_cast<QAbstractItemView*>(v)->sizeHintForColumn(i - 1), h->sectionSizeHint(i - 1)));
     }
     // Selection: the rows the list holds selected, a range for each run of them.
     QItemSelection sel;
@@ -289,6 +301,21 @@ class ListBinding : public Binding {
             d->acceptProposedAction();
           else
             d->ignore();
+          return true;
+        }
+        case QEvent::ToolTip: {
+          // A cell whose text the column cuts shows the whole of it.
+          auto* help = static_cast<QHelpEvent*>(e);
+          const QModelIndex at = v->indexAt(help->pos());
+          const QString text = at.isValid() ? at.data().toString() : QString();
+          const bool cut = !text.isEmpty() &&
+                           static_cast<QAbstractItemView*>(v)->sizeHintForIndex(at).width() > v->visualRect(at).width();
+          if (cut)
+            QToolTip::showText(help->globalPos(), text, v->viewport(), v->visualRect(at));
+          else if (!list_.ToolTipText().empty())
+            QToolTip::showText(help->globalPos(), Q(list_.ToolTipText()), v->viewport());
+          else
+            QToolTip::hideText();
           return true;
         }
         case QEvent::DragLeave: Act([&] { list_.UserDragOver(nullptr, 0, 0, zc::vbLeave); }); return true;
@@ -385,6 +412,7 @@ class ListBinding : public Binding {
   zc::ListView& list_;
   ListModel model_;
   int widthsFor_ = -1;
+  int contentFor_ = -1;
   int topApplied_ = 0;
   bool syncing_ = false;
   TypeAhead typeAhead_;
