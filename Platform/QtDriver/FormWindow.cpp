@@ -77,7 +77,7 @@ void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
 }  // namespace
 
 FormWindow::FormWindow(QtDriver& driver, zforms::Form& form)
-    : QWidget(nullptr, FlagsOf(form.Layout().look)), driver_(driver), form_(&form) {
+    : QWidget(nullptr, FlagsOf(form.Layout().look)), driver_(driver), bound_(driver.Bindings()), form_(&form) {
   setObjectName(Q(form.Name()));
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
@@ -97,21 +97,31 @@ FormWindow::~FormWindow() {
     for (auto& b : bindings_) driver_.Forget(b.get());
 }
 
+void BindingRegistry::Forget(const Binding* b) {
+  for (auto it = bound_.begin(); it != bound_.end();) {
+    const auto* control = std::get_if<const zc::Control*>(&it->first);
+    if (it->second == b || (b && b->Control() && control && *control == b->Control()))
+      it = bound_.erase(it);
+    else
+      ++it;
+  }
+}
+
 void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
   for (zc::Control* c : box.Children()) {
     if (auto* menu = dynamic_cast<zc::Menu*>(c)) {
       BindMenu(*menu, nullptr);
       continue;
     }
-    if (driver_.bound_.count(c)) continue;
+    if (bound_.Knows(c)) continue;
     std::unique_ptr<Binding> b = MakeBinding(driver_, *c, parent);
     if (!b) {
-      driver_.Remember(c, nullptr);
+      bound_.Remember(c, nullptr);
       continue;
     }
-    driver_.Remember(c, b.get());
+    bound_.Remember(c, b.get());
     // A tree-view control's tree tells its changes itself.
-    if (auto* tree = dynamic_cast<zc::TreeViewControl*>(c)) driver_.Remember(&tree->Tree(), b.get());
+    if (auto* tree = dynamic_cast<zc::TreeViewControl*>(c)) bound_.Remember(&tree->Tree(), b.get());
     Binding* raw = b.get();
     bindings_.push_back(std::move(b));
     if (auto* inner = dynamic_cast<zc::ControlContainer*>(c)) Bind(*inner, raw->Page() ? raw->Page() : parent);
@@ -130,17 +140,16 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
 
 void FormWindow::BindMenu(zc::Menu& menu, Binding* shared) {
   Binding* b = shared;
-  auto it = driver_.bound_.find(&menu);
-  if (it == driver_.bound_.end()) {
+  if (!bound_.Knows(&menu)) {
     if (!b) {
       bindings_.push_back(std::make_unique<MenuBinding>(driver_, menu, *this));
       b = bindings_.back().get();
     }
-    driver_.Remember(&menu, b);
+    bound_.Remember(&menu, b);
     // An item loaded at run time shows once the bar is rebuilt.
     if (built_) driver_.MarkDirty(b);
   } else if (!b) {
-    b = it->second;
+    b = bound_.Of(&menu);
   }
   for (zc::Control* c : menu.Children())
     if (auto* item = dynamic_cast<zc::Menu*>(c)) BindMenu(*item, b);
@@ -177,17 +186,17 @@ void FormWindow::SetBuddies(zc::ControlContainer& box) {
 
 QWidget* FormWindow::WidgetFor(const Arrangement& a, QWidget* parent) {
   if (a.kind == Arrangement::Kind::Tree) {
-    auto it = driver_.bound_.find(a.tree);
-    if (it == driver_.bound_.end() || !it->second) {
+    Binding* tree = bound_.Of(a.tree);
+    if (!tree) {
       auto b = MakeTreeBinding(driver_, *a.tree, parent);
       if (!a.name.empty()) b->Widget()->setObjectName(Q(a.name));
-      driver_.Remember(a.tree, b.get());
+      bound_.Remember(a.tree, b.get());
       driver_.MarkDirty(b.get());
+      tree = b.get();
       bindings_.push_back(std::move(b));
-      it = driver_.bound_.find(a.tree);
     }
     mentioned_.push_back(a.tree);
-    return it->second->Widget();
+    return tree->Widget();
   }
   mentioned_.push_back(a.control);
   return driver_.WidgetOf(a.control);
@@ -202,8 +211,8 @@ void FormWindow::AddItem(QBoxLayout* into, const Arrangement& a, QWidget* parent
       return;
     case Arrangement::Kind::On: {
       QWidget* holder = WidgetFor(a, parent);
-      auto it = driver_.bound_.find(a.control);
-      QWidget* page = it != driver_.bound_.end() && it->second ? it->second->Page() : nullptr;
+      Binding* holding = bound_.Of(a.control);
+      QWidget* page = holding ? holding->Page() : nullptr;
       if (!holder || !page || a.items.empty()) return;
       QLayout* inner = Build(a.items.front(), page);
       page->setLayout(inner);
@@ -264,14 +273,14 @@ void FormWindow::Place() {
       if (!b->Control() || !b->Widget()) continue;
       if (const zforms::Twips* t = layout.PlaceOf(*b->Control())) {
         b->Widget()->setGeometry(Px(t->left), Px(t->top), Px(t->width), Px(t->height));
-        mentioned_.push_back(b->Control());
+        mentioned_.push_back(Subject(b->Control()));
       }
     }
     client_->setFixedSize(Px(layout.ClientWidth()), Px(layout.ClientHeight()));
   }
   for (auto& b : bindings_) {
     if (!b->Control() || !b->Widget()) continue;
-    if (std::find(mentioned_.begin(), mentioned_.end(), b->Control()) != mentioned_.end()) continue;
+    if (std::find(mentioned_.begin(), mentioned_.end(), Subject(b->Control())) != mentioned_.end()) continue;
     b->SetPlaced(false);
     unplaced_.push_back(b->Control());
   }

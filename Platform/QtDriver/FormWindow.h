@@ -3,6 +3,8 @@
 #pragma once
 #include <QWidget>
 #include <memory>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "Forms/Form.h"
@@ -15,6 +17,27 @@ namespace zqt {
 
 class Binding;
 class QtDriver;
+
+// What a binding shows: a control of a form, or a tree view that is an object of a form.
+using Subject = std::variant<const zcontrols::Control*, const zcontrols::TreeView*>;
+
+// Which binding shows what, across the windows of one driver. A subject known with no binding
+// is a control that has no widget of its own (a menu item's menu binding stands for it).
+class BindingRegistry {
+ public:
+  bool Knows(Subject s) const { return bound_.count(s) != 0; }
+  // The binding, or nullptr (unknown, or known without a widget).
+  Binding* Of(Subject s) const {
+    auto it = bound_.find(s);
+    return it == bound_.end() ? nullptr : it->second;
+  }
+  void Remember(Subject s, Binding* b) { bound_[s] = b; }
+  // Every subject the binding shows, and the binding's control, are forgotten.
+  void Forget(const Binding* b);
+
+ private:
+  std::unordered_map<Subject, Binding*> bound_;
+};
 
 class FormWindow : public QWidget {
  public:
@@ -34,11 +57,13 @@ class FormWindow : public QWidget {
   void Detach();
   bool Detached() const { return detached_; }
   // The controls the layout gave no place (their widgets stay hidden).
-  const std::vector<const void*>& Unplaced() const { return unplaced_; }
+  const std::vector<const zcontrols::Control*>& Unplaced() const { return unplaced_; }
   // Lets only widgets that are not wholly behind a sibling take input.
   void SyncCovered();
   // Shows the window (centred the first time, modal when asked).
   void ShowWindow(bool modal);
+  // Whether the widgets of the form's controls exist (controls added later join at the next flush).
+  bool Built() const { return built_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -59,17 +84,17 @@ class FormWindow : public QWidget {
   void AskClose();
 
   QtDriver& driver_;
+  BindingRegistry& bound_;
   zforms::Form* form_;
   QMenuBar* menuBar_ = nullptr;
   QWidget* client_ = nullptr;
   std::vector<std::unique_ptr<Binding>> bindings_;
-  std::vector<const void*> unplaced_;
-  std::vector<const void*> mentioned_;
+  std::vector<const zcontrols::Control*> unplaced_;
+  std::vector<Subject> mentioned_;
   bool built_ = false;
   bool placedInTwips_ = false;
   bool shownOnce_ = false;
   bool detached_ = false;
-  friend class QtDriver;
 };
 
 }  // namespace zqt

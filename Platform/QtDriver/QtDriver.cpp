@@ -71,39 +71,34 @@ QtDriver::QtDriver() {
   pointerWatch->start(100);
   // Forms loaded before the driver came get their windows now.
   for (zforms::Form* f : zforms::LoadedForms()) {
-    EnsureWindow(*f);
-    if (f->Visible()) windows_[f]->ShowWindow(false);
+    FormWindow* w = EnsureWindow(*f);
+    if (f->Visible()) w->ShowWindow(false);
   }
 }
 
 QtDriver::~QtDriver() {
-  for (auto& [form, window] : windows_) {
-    window->Detach();
-    delete window;
-  }
+  for (auto& [form, window] : windows_) window->Detach();
   windows_.clear();
-  for (auto& w : retiring_) delete w.data();
+  retiring_.clear();
   if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
   zc::SetControlObserver(previousObserver_);
   zforms::SetDriver(previousDriver_);
 }
 
 FormWindow* QtDriver::EnsureWindow(zforms::Form& form) {
-  auto it = windows_.find(&form);
-  if (it != windows_.end()) return it->second;
-  auto* w = new FormWindow(*this, form);
-  windows_[&form] = w;
-  return w;
+  auto& slot = windows_[&form];
+  if (!slot) slot = std::make_unique<FormWindow>(*this, form);
+  return slot.get();
 }
 
 QWidget* QtDriver::WindowOf(const zforms::Form& form) const {
   auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second;
+  return it == windows_.end() ? nullptr : it->second.get();
 }
 
-QWidget* QtDriver::WidgetOf(const void* subject) const {
-  auto it = bound_.find(subject);
-  return it == bound_.end() || !it->second ? nullptr : it->second->Widget();
+QWidget* QtDriver::WidgetOf(Subject subject) const {
+  Binding* b = bound_.Of(subject);
+  return b ? b->Widget() : nullptr;
 }
 
 QWidget* QtDriver::ShowWindowOnly(zforms::Form& form) {
@@ -116,20 +111,10 @@ QWidget* QtDriver::ShowWindowOnly(zforms::Form& form) {
 
 // ---------------------------------------------------------------- changes
 
-void QtDriver::Remember(const void* subject, Binding* b) {
-  bound_[subject] = b;
-  lastSubject_ = nullptr;
-}
-
 void QtDriver::Forget(Binding* b) {
   dirty_.erase(b);
-  for (auto it = bound_.begin(); it != bound_.end();) {
-    if (it->second == b || (b && b->Control() && it->first == b->Control()))
-      it = bound_.erase(it);
-    else
-      ++it;
-  }
-  lastSubject_ = nullptr;
+  bound_.Forget(b);
+  lastSubject_.reset();
 }
 
 void QtDriver::MarkDirty(Binding* b) {
@@ -145,11 +130,10 @@ void QtDriver::Schedule() {
       this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
-void QtDriver::Changed(const void* subject, const zc::Control* control) {
+void QtDriver::Changed(Subject subject, const zc::Control* control) {
   if (subject == lastSubject_) return;
-  auto it = bound_.find(subject);
-  if (it != bound_.end()) {
-    Binding* b = it->second;
+  if (bound_.Knows(subject)) {
+    Binding* b = bound_.Of(subject);
     if (!b) {
       lastSubject_ = subject;  // a control without a widget
       return;
@@ -168,8 +152,8 @@ void QtDriver::Changed(const void* subject, const zc::Control* control) {
   while (box) {
     if (auto* form = dynamic_cast<const zforms::Form*>(box)) {
       auto w = windows_.find(form);
-      if (w != windows_.end() && w->second->built_) {
-        structureDirty_.insert(w->second);
+      if (w != windows_.end() && w->second->Built()) {
+        structureDirty_.insert(w->second.get());
         Schedule();
       }
       return;
@@ -179,31 +163,29 @@ void QtDriver::Changed(const void* subject, const zc::Control* control) {
   }
 }
 
-void QtDriver::ControlChanged(const zc::Control& control) { Changed(&control, &control); }
+void QtDriver::ControlChanged(const zc::Control& control) { Changed(Subject(&control), &control); }
 void QtDriver::TreeChanged(const zc::TreeView& tree, const zc::Node* node, zc::TreeChange what) {
   // The tree's binding follows it node by node; then the tree is refreshed like any control.
-  if (what != zc::TreeChange::kState) {
-    auto it = bound_.find(&tree);
-    if (it != bound_.end() && it->second) it->second->TreeReport(node, what);
-  }
-  Changed(&tree, nullptr);
+  if (what != zc::TreeChange::kState)
+    if (Binding* b = bound_.Of(&tree)) b->TreeReport(node, what);
+  Changed(Subject(&tree), nullptr);
 }
 
 void QtDriver::Flush() {
   scheduled_ = false;
   if (flushing_) return;
   flushing_ = true;
-  lastSubject_ = nullptr;
+  lastSubject_.reset();
   auto structure = std::move(structureDirty_);
   structureDirty_.clear();
   for (FormWindow* w : structure) w->AddMissing();
   while (!dirty_.empty()) {
     auto batch = std::move(dirty_);
     dirty_.clear();
-    lastSubject_ = nullptr;
+    lastSubject_.reset();
     for (Binding* b : batch) b->Refresh();
   }
-  lastSubject_ = nullptr;
+  lastSubject_.reset();
   if (restacked_) {
     restacked_ = false;
     for (auto& [form, window] : windows_) window->SyncCovered();
@@ -255,7 +237,7 @@ void QtDriver::FormVisibilityChanged(zforms::Form& form) {
   } else {
     auto it = windows_.find(&form);
     if (it != windows_.end()) {
-      pendingShow_.erase(it->second);
+      pendingShow_.erase(it->second.get());
       it->second->hide();
     }
     QuitLoopsOf(form);
@@ -266,15 +248,24 @@ void QtDriver::FormUnloaded(zforms::Form& form) {
   QuitLoopsOf(form);
   auto it = windows_.find(&form);
   if (it == windows_.end()) return;
-  FormWindow* w = it->second;
+  std::unique_ptr<FormWindow> w = std::move(it->second);
   windows_.erase(it);
-  structureDirty_.erase(w);
-  pendingShow_.erase(w);
+  structureDirty_.erase(w.get());
+  pendingShow_.erase(w.get());
   w->Detach();
-  w->deleteLater();
-  retiring_.erase(std::remove_if(retiring_.begin(), retiring_.end(), [](const QPointer<FormWindow>& p) { return !p; }),
-                  retiring_.end());
-  retiring_.push_back(w);
+  Retire(std::move(w));
+}
+
+void QtDriver::Retire(std::unique_ptr<FormWindow> window) {
+  // A token deleted later (at the loop level running now) says when the window may go: the
+  // handler of one of its widgets may still be running below.
+  FormWindow* raw = window.get();
+  retiring_.push_back(std::move(window));
+  auto* token = new QObject;
+  QObject::connect(token, &QObject::destroyed, this, [this, raw] {
+    std::erase_if(retiring_, [raw](const std::unique_ptr<FormWindow>& w) { return w.get() == raw; });
+  });
+  token->deleteLater();
 }
 
 void QtDriver::FormChanged(zforms::Form& form) {
@@ -298,7 +289,7 @@ void QtDriver::RunModal(zforms::Form& form) {
   loops_.push_back(Loop{&form, &loop});
   if (modalHook_) {
     auto hook = modalHook_;
-    QPointer<FormWindow> guard(w);
+    QPointer<QWidget> guard(w);
     QTimer::singleShot(0, &loop, [hook, guard, hold] {
       if (guard && hold && hold->IsLoaded() && hold->Visible()) hook(*hold, *guard);
     });
@@ -306,7 +297,7 @@ void QtDriver::RunModal(zforms::Form& form) {
   loop.exec();
   loops_.erase(std::remove_if(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.loop == &loop; }),
                loops_.end());
-  if (w && windows_.count(&form) && windows_[&form] == w) w->setWindowModality(Qt::NonModal);
+  if (WindowOf(form) == w) w->setWindowModality(Qt::NonModal);
 }
 
 // ---------------------------------------------------------------- dialogs

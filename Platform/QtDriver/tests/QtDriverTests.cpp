@@ -157,8 +157,8 @@ class QtDriverTest : public zqt::testing::ShownFormTest<AllKinds> {
     form->refuseClose = false;
     ShownFormTest::TearDown();
   }
-  template <class W>
-  W* Widget(const void* c) {
+  template <class W, class C>
+  W* Widget(const C* c) {
     return qobject_cast<W*>(driver.WidgetOf(c));
   }
 };
