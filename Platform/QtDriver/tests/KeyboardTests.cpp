@@ -122,6 +122,22 @@ TEST_F(KeyboardTest, OnlyThePageInFrontTakesFocusAccessKeysAndTyping) {
   EXPECT_EQ(form->Days->Text(), u"");
 }
 
+TEST_F(KeyboardTest, CtrlTabGoesToTheNextTabAndCtrlShiftTabBack) {
+  W(*form->Abstract)->setFocus();
+  struct Step {
+    QKeyCombination keys;
+    int tab;
+  };
+  for (const Step& s : {Step{Qt::CTRL | Qt::Key_Tab, 2}, Step{Qt::CTRL | Qt::Key_Tab, 1},
+                        Step{Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2}, Step{Qt::CTRL | Qt::Key_PageUp, 1},
+                        Step{Qt::CTRL | Qt::Key_PageDown, 2}}) {
+    QTest::keyClick(QApplication::focusWidget(), s.keys.key(), s.keys.keyboardModifiers());
+    driver.Flush();
+    EXPECT_EQ(form->Tabs->SelectedItem()->Index(), s.tab);
+  }
+  EXPECT_FALSE(W(*form->Title)->isEnabled()) << "the page behind takes no input";
+}
+
 TEST_F(KeyboardTest, TabLeavesAMultiLineTextBox) {
   auto* abstract = qobject_cast<QPlainTextEdit*>(W(*form->Abstract));
   ASSERT_NE(abstract, nullptr);
