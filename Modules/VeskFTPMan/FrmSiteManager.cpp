@@ -85,6 +85,9 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   local.ItemClick = [this](zc::ListItem&) { LocalSystemFiles_Click(); };
   local.MouseDown = [this](std::int16_t, std::int16_t, float, float) { LocalSystemFiles_Click(); };
   local.ColumnClick = [this](zc::ColumnHeader& c) { LocalSystemFiles_ColumnClick(c); };
+  local.DragOver = [this](zc::Control* s, float x, float y, std::int16_t st) {
+    LocalSystemFiles_DragOver(s, x, y, st);
+  };
 
   auto& remote = RemoteSystemFiles.Design();
   remote.SetView(zc::lvwReport);

@@ -135,6 +135,7 @@ class FrmSiteManager : public zforms::Form {
   void LocalSystemDir_NodeClick(zcontrols::Node& node);
   void LocalSystemFiles_Click();
   void LocalSystemFiles_ColumnClick(zcontrols::ColumnHeader& column);
+  void LocalSystemFiles_DragOver(zcontrols::Control* Source, float x, float y, std::int16_t State);
   void RemoteSystemDir_Click();
   void RemoteSystemDir_MouseDown(std::int16_t Button, std::int16_t Shift, float x, float y);
   void RemoteSystemDir_NodeClick(zcontrols::Node& node);

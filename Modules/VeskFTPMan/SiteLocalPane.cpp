@@ -152,4 +152,9 @@ void FrmSiteManager::LocalSystemFiles_ColumnClick(zc::ColumnHeader& column) {
   LocalSystemFiles->SetSortOrder(localSortToggle_ == 1 ? zc::lvwAscending : zc::lvwDescending);
 }
 
+// Nothing can be dropped on the list: the pointer says so until the next listing or activation.
+void FrmSiteManager::LocalSystemFiles_DragOver(zc::Control*, float, float, std::int16_t) {
+  zc::Screen::SetMousePointer(zc::kNoDrop);
+}
+
 }  // namespace zelmar::ftp

@@ -15,14 +15,15 @@ namespace {
 
 // ---- ColumnHeaders
 
-ColumnHeader& ColumnHeaders::Add(int index, std::u16string key, std::u16string text, double width,
+ColumnHeader& ColumnHeaders::Add(int index, std::u16string key, std::u16string text, std::optional<double> width,
                                  std::int16_t alignment) {
   if (index == -1) index = Count() + 1;
   if (index < 1 || index > Count() + 1) IndexOutOfBounds();
   auto c = std::unique_ptr<ColumnHeader>(new ColumnHeader());
   c->key_ = std::move(key);
   c->text_ = std::move(text);
-  c->width_ = width;
+  c->width_ = width.value_or(1440);
+  c->widthGiven_ = width.has_value();
   c->alignment_ = index == 1 ? lvwColumnLeft : alignment;
   c->owner_ = owner_;
   auto& ref = *c;
@@ -305,8 +306,7 @@ ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int
   return nullptr;
 }
 
-bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t shift) {
-  if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+void ListView::Select(ListItem& item, std::int16_t shift) {
   SortNow();
   const bool ctrl = (shift & 2) != 0;
   const bool range = (shift & 1) != 0 && anchor_ && anchor_ != &item;
@@ -329,6 +329,11 @@ bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t s
     anchor_ = &item;
   }
   NotifyChanged(*this);
+}
+
+bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t shift) {
+  if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+  Select(item, shift);
   float y = static_cast<float>((item.index_ - topIndex_) * 240 + 120);
   MouseDown(button, shift, 120.0f, y);
   ItemClick(item);
@@ -346,6 +351,32 @@ bool ListView::UserSelectAll() {
   NotifyChanged(*this);
   ItemClick(focused);
   Click();
+  return true;
+}
+
+bool ListView::UserKeySelect(ListItem& item, std::int16_t shift) {
+  if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+  Select(item, static_cast<std::int16_t>(shift & 1));
+  return true;
+}
+
+bool ListView::UserKeyClick() {
+  if (!InputEnabled() || !Visible() || !selectedItem_) return false;
+  ListItem& item = *selectedItem_;
+  ItemClick(item);
+  Click();
+  return true;
+}
+
+bool ListView::UserHoverItem(ListItem& item) {
+  if (!InputEnabled() || !Visible() || item.owner_ != this || (exStyle_ & LVS_EX_TRACKSELECT) == 0) return false;
+  Select(item, 0);
+  return true;
+}
+
+bool ListView::UserDragOver(Control* source, float x, float y, std::int16_t state) {
+  if (!InputEnabled() || !Visible()) return false;
+  DragOver(source, x, y, state);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,16 @@ inline constexpr std::int16_t lvwTag = 2;
 inline constexpr std::int16_t lvwWholeWord = 0;
 inline constexpr std::int16_t lvwPartial = 1;
 
+// Extended styles of the list window that change what the person's input does (ExtendedStyle).
+inline constexpr std::int32_t LVS_EX_TRACKSELECT = 8;         // resting the pointer on a row selects it
+inline constexpr std::int32_t LVS_EX_ONECLICKACTIVATE = 64;   // the row under the pointer is hot; one click activates
+inline constexpr std::int32_t LVS_EX_TWOCLICKACTIVATE = 128;  // the row under the pointer is hot
+
+// DragOver's State: the dragged thing came in, went out, or moved inside.
+inline constexpr std::int16_t vbEnter = 0;
+inline constexpr std::int16_t vbLeave = 1;
+inline constexpr std::int16_t vbOver = 2;
+
 class ListView;
 
 class ColumnHeader {
@@ -48,8 +59,11 @@ class ColumnHeader {
   double Width() const { return width_; }
   void SetWidth(double w) {
     width_ = w;
+    widthGiven_ = true;
     Touch();
   }
+  // False while the column has the width it got for want of one (a window sizes it to its content).
+  bool WidthGiven() const { return widthGiven_; }
   std::int16_t Alignment() const { return alignment_; }
   void SetAlignment(std::int16_t a) {
     alignment_ = a;
@@ -66,6 +80,7 @@ class ColumnHeader {
   std::u16string key_;
   std::u16string text_;
   double width_ = 1440;
+  bool widthGiven_ = false;
   std::int16_t alignment_ = lvwColumnLeft;
 };
 
@@ -73,9 +88,10 @@ class ColumnHeader {
 class ColumnHeaders {
  public:
   explicit ColumnHeaders(const Control* owner = nullptr) : owner_(owner) {}
-  // index -1 appends; the first column is always left-aligned.
-  ColumnHeader& Add(int index = -1, std::u16string key = u"", std::u16string text = u"", double width = 1440,
-                    std::int16_t alignment = lvwColumnLeft);
+  // index -1 appends; the first column is always left-aligned. Without a width a column is 1,440
+  // twips wide (WidthGiven false).
+  ColumnHeader& Add(int index = -1, std::u16string key = u"", std::u16string text = u"",
+                    std::optional<double> width = std::nullopt, std::int16_t alignment = lvwColumnLeft);
   int Count() const { return static_cast<int>(cols_.size()); }
   ColumnHeader& operator()(int index) const;  // error 35600 when out of range
   void Remove(int index);
@@ -253,16 +269,32 @@ class ListView : public Control {
   bool UserSelectAll();
   bool UserClickColumn(ColumnHeader& column);
   bool UserClickEmpty(std::int16_t button = 1, std::int16_t shift = 0);
+  // A keyboard move (arrows, Home, End, paging, type-ahead) to a row: it becomes the selected and
+  // focused row (with Shift in a MultiSelect list, the rows from the anchor to it). No event:
+  // a key only selects; it does not run what a click runs.
+  bool UserKeySelect(ListItem& item, std::int16_t shift = 0);
+  // Space on the focused row: ItemClick for it, then Click (no MouseDown: no button was pressed).
+  // False when no row is focused.
+  bool UserKeyClick();
+  // The pointer rests on a row. With LVS_EX_TRACKSELECT the row becomes the only selected one and
+  // the focused one, without an event; otherwise nothing happens (false).
+  bool UserHoverItem(ListItem& item);
+  // Something dragged over the list (DragOver): `source` is the control dragged, nullptr for
+  // something from outside the program; x, y in twips; state vbEnter, vbLeave or vbOver.
+  bool UserDragOver(Control* source, float x, float y, std::int16_t state = vbOver);
 
   Event<> Click;
   Event<ListItem&> ItemClick;
   Event<ColumnHeader&> ColumnClick;
   Event<std::int16_t, std::int16_t, float, float> MouseDown;  // Button, Shift, x, y (twips)
+  Event<Control*, float, float, std::int16_t> DragOver;       // Source, x, y (twips), State
 
  private:
   friend class ListItem;
   friend class ListItems;
   void Resort() { sortPending_ = sorted_; }
+  // Selects as a press on the row with those Shift and Ctrl keys selects (no event).
+  void Select(ListItem& item, std::int16_t shift);
   void SortNow() const;  // the pending sort, if any
   void Forget(ListItem* item);
   // Unselects every row; in time independent of the number of rows while only one row at a

@@ -6,6 +6,14 @@
 // Show, a form property or the first touch of a control through Ctl loads it (Load); setting a
 // public variable does not. Unload (QueryUnload, Unload) releases the instance, so the next
 // reference creates a fresh one. Show(vbModal) returns when the form hides or unloads.
+//
+// Threads: the forms engine belongs to one thread, the one that runs the forms (the program's
+// user-interface thread; with the real-window driver, the thread of the QApplication). Its
+// process-wide state (the loaded forms, the active form, the modal depth, the retired instances,
+// the current driver and the control observer) has no lock: forms, their controls and the
+// functions of this header, Driver.h and ScriptedUser.h are used from that thread only. Other
+// threads hand their results to it (the screen pointer of Controls/Screen.h alone may be set
+// from any thread).
 #pragma once
 #include <cstdint>
 #include <memory>

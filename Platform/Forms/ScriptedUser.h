@@ -94,6 +94,17 @@ class ScriptedUser : public Driver {
   bool ClickRow(zcontrols::ListView& l, zcontrols::ListItem& item, std::int16_t button = 1, std::int16_t shift = 0) {
     return l.UserClickItem(item, button, shift);
   }
+  // A keyboard move to a row (selects, no event), Space on the focused row (ItemClick, Click), the
+  // pointer resting on a row (selects it in a hover-selection list), a drag over the list.
+  bool KeySelect(zcontrols::ListView& l, zcontrols::ListItem& item, std::int16_t shift = 0) {
+    return l.UserKeySelect(item, shift);
+  }
+  bool KeyClick(zcontrols::ListView& l) { return l.UserKeyClick(); }
+  bool Hover(zcontrols::ListView& l, zcontrols::ListItem& item) { return l.UserHoverItem(item); }
+  bool DragOver(zcontrols::ListView& l, float x, float y, std::int16_t state = zcontrols::vbOver,
+                zcontrols::Control* source = nullptr) {
+    return l.UserDragOver(source, x, y, state);
+  }
   // A column-header click: ColumnClick.
   bool ClickColumn(zcontrols::ListView& l, int column) { return l.UserClickColumn(l.ColumnHeaders()(column)); }
   // A tree-node click at the node's row: MouseDown, then (left button) the node is selected and

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
@@ -72,6 +73,10 @@ class ToolbarBinding : public Binding {
       a->setVisible(b.Visible());
       a->setCheckable(b.Style() == zc::tbrCheck || b.Style() == zc::tbrButtonGroup);
     }
+    // A flat toolbar's buttons stand out only under the pointer; the others are drawn raised.
+    const bool flat = (bar_.WindowStyle() & zc::TBSTYLE_FLAT) != 0;
+    for (QAction* a : actions_)
+      if (auto* button = qobject_cast<QToolButton*>(w->widgetForAction(a))) button->setAutoRaise(flat);
   }
 
  private:
@@ -139,9 +144,27 @@ class TabStripBinding : public Binding {
     QObject::connect(tabs_, &QTabBar::tabBarClicked, this, [this](int i) {
       if (i >= 0) Act([&] { strip_.UserClickTab(i + 1); });
     });
+    // Ctrl+Tab and Ctrl+Shift+Tab (Ctrl+PgDown, Ctrl+PgUp) go to the next and previous tab, from
+    // anywhere in the window, as in every tabbed dialog.
+    for (const auto& [keys, step] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1}, std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+          std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
+      auto* shortcut = new QShortcut(keys, w, nullptr, nullptr, Qt::WindowShortcut);
+      QObject::connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+        const int n = tabs_->count();
+        if (n > 0 && TakesKeys()) tabs_->setCurrentIndex((tabs_->currentIndex() + step + n) % n);
+      });
+    }
+    // A tab chosen from the keyboard (its access key, the arrows) is clicked too.
+    QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+      if (i >= 0 && i < strip_.TabCount() && strip_.SelectedItem() != &strip_.Tabs(i + 1))
+        Act([&] { strip_.UserClickTab(i + 1); });
+    });
     widget_ = w;
   }
   QWidget* Page() const override { return page_; }
+  bool TakesKeys() const { return widget_->isEnabled() && widget_->isVisible(); }
   void Sync() override {
     QSignalBlocker block(tabs_);
     while (tabs_->count() < strip_.TabCount()) tabs_->addTab(QString());

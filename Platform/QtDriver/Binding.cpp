@@ -40,12 +40,29 @@ QString WithoutAccessKeys(std::u16string_view caption) {
   return out;
 }
 
-int Px(double twips) {
+namespace {
+double Dpi() {
   static const double dpi = [] {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->logicalDotsPerInchX() : 96.0;
   }();
-  return static_cast<int>(std::lround(twips * dpi / 1440.0));
+  return dpi;
+}
+}  // namespace
+
+int Px(double twips) { return static_cast<int>(std::lround(twips * Dpi() / 1440.0)); }
+
+float TwipsOf(int px) { return static_cast<float>(px * 1440.0 / Dpi()); }
+
+std::optional<Qt::CursorShape> CursorOf(std::int16_t pointer) {
+  // The pointers by number: arrow, cross, I-beam, icon, the four sizing arrows and size-all,
+  // up arrow, hourglass, no-drop, arrow and hourglass, arrow and question mark, size-all.
+  static constexpr Qt::CursorShape kShapes[] = {
+      Qt::ArrowCursor,     Qt::CrossCursor,     Qt::IBeamCursor,     Qt::ArrowCursor,     Qt::SizeAllCursor,
+      Qt::SizeBDiagCursor, Qt::SizeVerCursor,   Qt::SizeFDiagCursor, Qt::SizeHorCursor,   Qt::UpArrowCursor,
+      Qt::WaitCursor,      Qt::ForbiddenCursor, Qt::BusyCursor,      Qt::WhatsThisCursor, Qt::SizeAllCursor};
+  if (pointer < 1 || pointer > 15) return std::nullopt;
+  return kShapes[pointer - 1];
 }
 
 std::int16_t ButtonOf(Qt::MouseButton b) {
@@ -158,13 +175,16 @@ Binding::~Binding() = default;
 void Binding::Refresh() {
   if (detached_) return;
   if (control_ && widget_) {
-    widget_->setEnabled(control_->Enabled());
-    widget_->setHidden(!(control_->Visible() && placed_));
+    widget_->setEnabled(control_->Enabled() && !covered_);
+    const bool hidden = !(control_->Visible() && placed_);
+    if (hidden != widget_->isHidden()) driver_.Restacked();
+    widget_->setHidden(hidden);
     widget_->setToolTip(Q(control_->ToolTipText()));
     // ZOrder: brought in front of its siblings or sent behind them (the pages of a tab strip).
     // Changes come one at a time, so raising or lowering each as it comes keeps their order.
     if (control_->ZStamp() != zstamp_) {
       zstamp_ = control_->ZStamp();
+      driver_.Restacked();
       if (zstamp_ > 0)
         widget_->raise();
       else if (zstamp_ < 0)
@@ -172,6 +192,12 @@ void Binding::Refresh() {
     }
   }
   Sync();
+}
+
+void Binding::SetCovered(bool covered) {
+  if (covered == covered_ || detached_) return;
+  covered_ = covered;
+  if (control_ && widget_) widget_->setEnabled(control_->Enabled() && !covered_);
 }
 
 void Binding::Detach() {

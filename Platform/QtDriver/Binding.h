@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ QString Lines(std::u16string_view s);
 QString WithoutAccessKeys(std::u16string_view caption);
 // Twips to pixels on the screen (1,440 twips an inch).
 int Px(double twips);
+// Pixels on the screen to twips.
+float TwipsOf(int px);
+// The Qt cursor of a screen or form pointer (0 default .. 15 size-all; 12 the no-drop pointer);
+// nullopt for the default pointer and for values without a shape of their own (99, custom).
+std::optional<Qt::CursorShape> CursorOf(std::int16_t pointer);
 // The platform's Button and Shift arguments from Qt's.
 std::int16_t ButtonOf(Qt::MouseButton b);
 std::int16_t ShiftOf(Qt::KeyboardModifiers m);
@@ -75,6 +81,9 @@ class Binding : public QObject {
   // Whether the layout gave the widget a place (a widget without one stays hidden).
   void SetPlaced(bool placed) { placed_ = placed; }
   bool Placed() const { return placed_; }
+  // Whether the widget lies wholly behind a sibling in front of it (a page of a tab strip that is
+  // not the one in front): it then takes no input, neither focus nor access keys nor typing.
+  void SetCovered(bool covered);
   // Whether a change shows at once rather than when events next run (progress bars).
   virtual bool Immediate() const { return false; }
   // What changed in the tree this binding shows, as the tree reports it (tree views only).
@@ -91,6 +100,7 @@ class Binding : public QObject {
   QWidget* widget_ = nullptr;
   bool detached_ = false;
   bool placed_ = true;
+  bool covered_ = false;
   long zstamp_ = 0;  // the control's place in front of or behind its siblings, as last shown
 };
 

@@ -1,6 +1,7 @@
 #include "FormWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,6 +62,7 @@ void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
     }
     if (!item->Children().empty()) {
       QMenu* sub = into->addMenu(Lines(item->Caption()));
+      sub->setFont(into->font());
       sub->setEnabled(item->Enabled());
       FillMenu(driver, sub, *item);
       continue;
@@ -77,7 +79,7 @@ void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
 }  // namespace
 
 FormWindow::FormWindow(QtDriver& driver, zforms::Form& form)
-    : QWidget(nullptr, FlagsOf(form.Layout().look)), driver_(driver), form_(&form) {
+    : QWidget(nullptr, FlagsOf(form.Layout().look)), driver_(driver), bound_(driver.Bindings()), form_(&form) {
   setObjectName(Q(form.Name()));
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
@@ -100,21 +102,31 @@ FormWindow::~FormWindow() {
     for (auto& b : bindings_) driver_.Forget(b.get());
 }
 
+void BindingRegistry::Forget(const Binding* b) {
+  for (auto it = bound_.begin(); it != bound_.end();) {
+    const auto* control = std::get_if<const zc::Control*>(&it->first);
+    if (it->second == b || (b && b->Control() && control && *control == b->Control()))
+      it = bound_.erase(it);
+    else
+      ++it;
+  }
+}
+
 void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
   for (zc::Control* c : box.Children()) {
     if (auto* menu = dynamic_cast<zc::Menu*>(c)) {
       BindMenu(*menu, nullptr);
       continue;
     }
-    if (driver_.bound_.count(c)) continue;
+    if (bound_.Knows(c)) continue;
     std::unique_ptr<Binding> b = MakeBinding(driver_, *c, parent);
     if (!b) {
-      driver_.Remember(c, nullptr);
+      bound_.Remember(c, nullptr);
       continue;
     }
-    driver_.Remember(c, b.get());
+    bound_.Remember(c, b.get());
     // A tree-view control's tree tells its changes itself.
-    if (auto* tree = dynamic_cast<zc::TreeViewControl*>(c)) driver_.Remember(&tree->Tree(), b.get());
+    if (auto* tree = dynamic_cast<zc::TreeViewControl*>(c)) bound_.Remember(&tree->Tree(), b.get());
     Binding* raw = b.get();
     bindings_.push_back(std::move(b));
     if (auto* inner = dynamic_cast<zc::ControlContainer*>(c)) Bind(*inner, raw->Page() ? raw->Page() : parent);
@@ -133,17 +145,16 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
 
 void FormWindow::BindMenu(zc::Menu& menu, Binding* shared) {
   Binding* b = shared;
-  auto it = driver_.bound_.find(&menu);
-  if (it == driver_.bound_.end()) {
+  if (!bound_.Knows(&menu)) {
     if (!b) {
       bindings_.push_back(std::make_unique<MenuBinding>(driver_, menu, *this));
       b = bindings_.back().get();
     }
-    driver_.Remember(&menu, b);
+    bound_.Remember(&menu, b);
     // An item loaded at run time shows once the bar is rebuilt.
     if (built_) driver_.MarkDirty(b);
   } else if (!b) {
-    b = it->second;
+    b = bound_.Of(&menu);
   }
   for (zc::Control* c : menu.Children())
     if (auto* item = dynamic_cast<zc::Menu*>(c)) BindMenu(*item, b);
@@ -158,6 +169,7 @@ void FormWindow::AddMissing() {
   SetBuddies(*form_);
   SyncForm();
   for (auto& b : bindings_) driver_.MarkDirty(b.get());
+  driver_.Restacked();
 }
 
 void FormWindow::SetBuddies(zc::ControlContainer& box) {
@@ -179,17 +191,17 @@ void FormWindow::SetBuddies(zc::ControlContainer& box) {
 
 QWidget* FormWindow::WidgetFor(const Arrangement& a, QWidget* parent) {
   if (a.kind == Arrangement::Kind::Tree) {
-    auto it = driver_.bound_.find(a.tree);
-    if (it == driver_.bound_.end() || !it->second) {
+    Binding* tree = bound_.Of(a.tree);
+    if (!tree) {
       auto b = MakeTreeBinding(driver_, *a.tree, parent);
       if (!a.name.empty()) b->Widget()->setObjectName(Q(a.name));
-      driver_.Remember(a.tree, b.get());
+      bound_.Remember(a.tree, b.get());
       driver_.MarkDirty(b.get());
+      tree = b.get();
       bindings_.push_back(std::move(b));
-      it = driver_.bound_.find(a.tree);
     }
     mentioned_.push_back(a.tree);
-    return it->second->Widget();
+    return tree->Widget();
   }
   mentioned_.push_back(a.control);
   return driver_.WidgetOf(a.control);
@@ -204,8 +216,8 @@ void FormWindow::AddItem(QBoxLayout* into, const Arrangement& a, QWidget* parent
       return;
     case Arrangement::Kind::On: {
       QWidget* holder = WidgetFor(a, parent);
-      auto it = driver_.bound_.find(a.control);
-      QWidget* page = it != driver_.bound_.end() && it->second ? it->second->Page() : nullptr;
+      Binding* holding = bound_.Of(a.control);
+      QWidget* page = holding ? holding->Page() : nullptr;
       if (!holder || !page || a.items.empty()) return;
       QLayout* inner = Build(a.items.front(), page);
       page->setLayout(inner);
@@ -261,11 +273,12 @@ void FormWindow::Place() {
       client_->setMinimumSize(std::min(Px(layout.ClientWidth()), client_->sizeHint().width()),
                               std::min(Px(layout.ClientHeight()), client_->sizeHint().height()));
   } else {
+    placedInTwips_ = true;
     for (auto& b : bindings_) {
       if (!b->Control() || !b->Widget()) continue;
       if (const zforms::Twips* t = layout.PlaceOf(*b->Control())) {
         b->Widget()->setGeometry(Px(t->left), Px(t->top), Px(t->width), Px(t->height));
-        mentioned_.push_back(b->Control());
+        mentioned_.push_back(Subject(b->Control()));
       }
     }
     client_->setFixedSize(Px(layout.ClientWidth()), Px(layout.ClientHeight()));
@@ -274,10 +287,31 @@ void FormWindow::Place() {
   }
   for (auto& b : bindings_) {
     if (!b->Control() || !b->Widget()) continue;
-    if (std::find(mentioned_.begin(), mentioned_.end(), b->Control()) != mentioned_.end()) continue;
+    if (std::find(mentioned_.begin(), mentioned_.end(), Subject(b->Control())) != mentioned_.end()) continue;
     b->SetPlaced(false);
     unplaced_.push_back(b->Control());
   }
+}
+
+namespace {
+// Whether a sibling in front of the widget covers it whole.
+bool Covered(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  if (!parent || w->isHidden()) return false;
+  const QObjectList& siblings = parent->children();
+  for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+    auto* s = qobject_cast<const QWidget*>(siblings[i]);
+    if (s && !s->isWindow() && !s->isHidden() && s->geometry().contains(w->geometry())) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void FormWindow::SyncCovered() {
+  // Only controls placed in twips lie upon one another; Qt layouts never stack widgets.
+  if (detached_ || !placedInTwips_) return;
+  for (auto& b : bindings_)
+    if (b->Control() && b->Widget()) b->SetCovered(Covered(b->Widget()));
 }
 
 void FormWindow::ShowWindow(bool modal) {
@@ -310,15 +344,24 @@ void FormWindow::SyncForm() {
   setWindowTitle(Q(form_->Caption()));
   // A form without a font name of its own (a host that set none) shows the platform's default face.
   const std::u16string name = form_->FontName();
-  QFont f(name.empty() ? QStringLiteral("MS Sans Serif") : Q(name));
-  f.setPointSize(8);
-  if (font().family() != f.family()) setFont(f);
+  QFont f = DefaultFont();
+  if (!name.empty()) f.setFamily(Q(name));
+  if (font().family() != f.family()) {
+    setFont(f);
+    // Menus are windows of their own: they take the form's face too.
+    SyncMenus();
+  }
   setEnabled(form_->Enabled());
-  const auto pointer = form_->MousePointer();
-  if (pointer == zforms::vbHourglass || pointer == zcontrols::kArrowHourglass)
-    setCursor(Qt::WaitCursor);
+  if (const auto shape = CursorOf(form_->MousePointer()))
+    setCursor(*shape);
   else
     unsetCursor();
+}
+
+QFont FormWindow::DefaultFont() {
+  QFont f(QStringLiteral("MS Sans Serif"));
+  f.setPointSize(8);
+  return f;
 }
 
 void FormWindow::SyncMenus() {
@@ -330,6 +373,7 @@ void FormWindow::SyncMenus() {
     if (!menu || !menu->Visible()) continue;  // a hidden top-level menu is a popup menu
     QMenu* m = menuBar_->addMenu(Lines(menu->Caption()));
     m->setObjectName(Q(menu->Name()));
+    m->setFont(font());
     m->setEnabled(menu->Enabled());
     FillMenu(driver_, m, *menu);
     any = true;
@@ -349,6 +393,18 @@ void FormWindow::Detach() {
 
 void FormWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
+  AskClose();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    AskClose();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void FormWindow::AskClose() {
   if (detached_) return;
   // The close box asks the form; it may refuse (or only hide).
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();

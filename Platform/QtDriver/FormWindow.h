@@ -3,6 +3,8 @@
 #pragma once
 #include <QWidget>
 #include <memory>
+#include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "Forms/Form.h"
@@ -16,12 +18,35 @@ namespace zqt {
 class Binding;
 class QtDriver;
 
+// What a binding shows: a control of a form, or a tree view that is an object of a form.
+using Subject = std::variant<const zcontrols::Control*, const zcontrols::TreeView*>;
+
+// Which binding shows what, across the windows of one driver. A subject known with no binding
+// is a control that has no widget of its own (a menu item's menu binding stands for it).
+class BindingRegistry {
+ public:
+  bool Knows(Subject s) const { return bound_.count(s) != 0; }
+  // The binding, or nullptr (unknown, or known without a widget).
+  Binding* Of(Subject s) const {
+    auto it = bound_.find(s);
+    return it == bound_.end() ? nullptr : it->second;
+  }
+  void Remember(Subject s, Binding* b) { bound_[s] = b; }
+  // Every subject the binding shows, and the binding's control, are forgotten.
+  void Forget(const Binding* b);
+
+ private:
+  std::unordered_map<Subject, Binding*> bound_;
+};
+
 class FormWindow : public QWidget {
  public:
   FormWindow(QtDriver& driver, zforms::Form& form);
   ~FormWindow() override;
 
   zforms::Form& Form() const { return *form_; }
+  // The face of a form that names none: the platform's default, 8 points.
+  static QFont DefaultFont();
   // Creates the widgets of controls that have none yet (all of them the first time).
   void AddMissing();
   // Shows the form's caption, font, enabled state and pointer.
@@ -32,12 +57,18 @@ class FormWindow : public QWidget {
   void Detach();
   bool Detached() const { return detached_; }
   // The controls the layout gave no place (their widgets stay hidden).
-  const std::vector<const void*>& Unplaced() const { return unplaced_; }
+  const std::vector<const zcontrols::Control*>& Unplaced() const { return unplaced_; }
+  // Lets only widgets that are not wholly behind a sibling take input.
+  void SyncCovered();
   // Shows the window (centred the first time, modal when asked).
   void ShowWindow(bool modal);
+  // Whether the widgets of the form's controls exist (controls added later join at the next flush).
+  bool Built() const { return built_; }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  // Escape is the close box.
+  void keyPressEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
@@ -49,18 +80,21 @@ class FormWindow : public QWidget {
   void AddItem(QBoxLayout* into, const zforms::Arrangement& a, QWidget* parent);
   QWidget* WidgetFor(const zforms::Arrangement& a, QWidget* parent);
   void SetBuddies(zcontrols::ControlContainer& box);
+  // The close box: asks the form when events next run; it may refuse.
+  void AskClose();
 
   QtDriver& driver_;
+  BindingRegistry& bound_;
   zforms::Form* form_;
   QMenuBar* menuBar_ = nullptr;
   QWidget* client_ = nullptr;
   std::vector<std::unique_ptr<Binding>> bindings_;
-  std::vector<const void*> unplaced_;
-  std::vector<const void*> mentioned_;
+  std::vector<const zcontrols::Control*> unplaced_;
+  std::vector<Subject> mentioned_;
   bool built_ = false;
+  bool placedInTwips_ = false;
   bool shownOnce_ = false;
   bool detached_ = false;
-  friend class QtDriver;
 };
 
 }  // namespace zqt

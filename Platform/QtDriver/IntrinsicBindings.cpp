@@ -17,6 +17,7 @@
 #include "Binding.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/RichTextBox.h"
+#include "Forms/Form.h"
 #include "QtDriver.h"
 
 namespace zqt {
@@ -24,22 +25,62 @@ namespace zc = zcontrols;
 
 namespace {
 
+// The place in twips the control's form gives it, or nullptr (a form laid out in words).
+const zforms::Twips* PlaceOf(const zc::Control& c) {
+  for (const zc::ControlContainer* box = c.Container(); box;) {
+    if (auto* form = dynamic_cast<const zforms::Form*>(box)) return form->Layout().PlaceOf(c);
+    auto* holder = dynamic_cast<const zc::Control*>(box);
+    box = holder ? holder->Container() : nullptr;
+  }
+  return nullptr;
+}
+
+// A label wraps its caption only where its place holds two lines or more; a one-line label keeps
+// one line, and when its caption is cut the whole of it shows as the tooltip (a long path does
+// not push the window's layout).
 class LabelBinding : public Binding {
  public:
   LabelBinding(QtDriver& d, zc::Label& c, QWidget* parent) : Binding(d, &c), label_(c) {
     auto* w = new QLabel(parent);
-    w->setWordWrap(true);
     w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     w->setObjectName(Q(c.Name()));
+    w->installEventFilter(this);
     widget_ = w;
   }
   void Sync() override {
     auto* w = static_cast<QLabel*>(widget_);
     // With a field to move to, the access key shows; otherwise the caption is plain text.
     w->setText(w->buddy() ? Lines(label_.Caption()) : WithoutAccessKeys(Lines(label_.Caption()).toStdU16String()));
+    Fit();
   }
 
  private:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != widget_ || detached_) return false;
+    if (e->type() == QEvent::FontChange) Fit();
+    if (e->type() == QEvent::Resize) ShowCut();
+    return false;
+  }
+  void Fit() {
+    auto* w = static_cast<QLabel*>(widget_);
+    const QFontMetrics fm(w->font());
+    const zforms::Twips* place = PlaceOf(label_);
+    const bool wrap = place && Px(place->height) >= 2 * fm.lineSpacing();
+    w->setWordWrap(wrap);
+    // One line, even while empty, so that the layout does not move when a caption comes.
+    const int line = fm.boundingRect(QRect(0, 0, 10000, 10000), Qt::TextWordWrap, QStringLiteral("Xg")).height();
+    if (!wrap) w->setMinimumSize(1, std::max(line, fm.lineSpacing()));
+    if (!place) w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ShowCut();
+  }
+  // The caption's whole text as the tooltip while the label cuts it (the control's own tooltip
+  // otherwise).
+  void ShowCut() {
+    auto* w = static_cast<QLabel*>(widget_);
+    const bool cut = !w->wordWrap() && QFontMetrics(w->font()).horizontalAdvance(w->text()) > w->width();
+    w->setToolTip(cut && label_.ToolTipText().empty() ? WithoutAccessKeys(label_.Caption()) : Q(label_.ToolTipText()));
+  }
+
   zc::Label& label_;
 };
 
@@ -65,6 +106,7 @@ class TextBoxBinding : public Binding {
     auto onKey = [this](QKeyEvent* e) { return Key(e); };
     if (multi_) {
       auto* w = new KeyRouter<QPlainTextEdit>(parent, onKey);
+      w->setTabChangesFocus(true);  // Tab moves on, as in every dialog
       QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { PushSelection(); });
       widget_ = w;
     } else {

@@ -1,12 +1,19 @@
 // The list view: an item model that reads the list's own items, and a view whose presses,
-// header clicks and keys run the list's gestures.
+// header clicks, keys, resting pointer and drags run the list's gestures. The list's extended
+// styles show: one-click activation draws the row under the pointer as a hot link, hover
+// selection selects the row the pointer rests on.
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QDropEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <limits>
@@ -139,6 +146,31 @@ void ShowListView(QTreeView& v, const zc::ListView& list, int columns) {
   h->setStretchLastSection(report);
 }
 
+// Every row as tall as a row with a picture, whatever its cells hold, so that rows of one height
+// never cut their pictures (the view takes one row's height for all); the hot row drawn as a link.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max({size.height(), option.decorationSize.height() + 4, 20}));
+    return size;
+  }
+  void SetHot(int row) { hot_ = row; }
+  int Hot() const { return hot_; }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.row() != hot_) return;
+    option->font.setUnderline(true);
+    option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::Link));
+    option->state |= QStyle::State_MouseOver;
+  }
+
+ private:
+  int hot_ = -1;
+};
+
 class ListBinding : public Binding {
  public:
   ListBinding(QtDriver& d, zc::ListView& c, QWidget* parent) : Binding(d, &c), list_(c), model_(&c) {
@@ -167,10 +199,20 @@ class ListBinding : public Binding {
       list_.SetTopIndex(top.row() + 1);
       topApplied_ = top.row() + 1;
     });
+    v->setItemDelegate(&delegate_);
+    v->setMouseTracking(true);
+    v->setAcceptDrops(true);
+    v->viewport()->setAcceptDrops(true);
+    hover_.setSingleShot(true);
+    hover_.setInterval(kHoverMs);
+    QObject::connect(&hover_, &QTimer::timeout, this, [this] { HoverRests(); });
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
     widget_ = v;
   }
+
+  // How long the pointer rests on a row before hover selection selects it.
+  static constexpr int kHoverMs = 400;
 
   void Sync() override {
     auto* v = static_cast<QTreeView*>(widget_);
@@ -208,6 +250,16 @@ class ListBinding : public Binding {
     if (columns != widthsFor_) {
       for (int i = 1; i <= columns; ++i) h->resizeSection(i - 1, Px(list_.ColumnHeaders()(i).Width()));
       widthsFor_ = columns;
+      contentFor_ = -1;
+    }
+    // A column the form gave no width takes the width of its content (header included) when the
+    // rows change; the last column fills what is left.
+    if (report && model_.rowCount({}) != contentFor_) {
+      contentFor_ = model_.rowCount({});
+      for (int i = 1; i < columns; ++i)
+        if (!list_.ColumnHeaders()(i).WidthGiven())
+          h->resizeSection(
+              i - 1, std::max(static_cast<QAbstractItemView*>(v)->sizeHintForColumn(i - 1), h->sectionSizeHint(i - 1)));
     }
     // Selection: the rows the list holds selected, a range for each run of them.
     QItemSelection sel;
@@ -249,6 +301,43 @@ class ListBinding : public Binding {
       }
       return true;
     }
+    if (o == v->viewport()) {
+      switch (e->type()) {
+        case QEvent::MouseMove: PointerAt(static_cast<QMouseEvent*>(e)->position().toPoint()); break;
+        case QEvent::Leave: PointerAt(QPoint(-1, -1)); break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+          auto* d = static_cast<QDropEvent*>(e);
+          const QPoint at = d->position().toPoint();
+          const std::int16_t state = e->type() == QEvent::DragEnter ? zc::vbEnter : zc::vbOver;
+          Act([&] { list_.UserDragOver(nullptr, TwipsOf(at.x()), TwipsOf(at.y()), state); });
+          // Entering is taken so that the moves come; nothing is ever dropped here.
+          if (e->type() == QEvent::DragEnter)
+            d->acceptProposedAction();
+          else
+            d->ignore();
+          return true;
+        }
+        case QEvent::ToolTip: {
+          // A cell whose text the column cuts shows the whole of it.
+          auto* help = static_cast<QHelpEvent*>(e);
+          const QModelIndex at = v->indexAt(help->pos());
+          const QString text = at.isValid() ? at.data().toString() : QString();
+          const bool cut = !text.isEmpty() &&
+                           static_cast<QAbstractItemView*>(v)->sizeHintForIndex(at).width() > v->visualRect(at).width();
+          if (cut)
+            QToolTip::showText(help->globalPos(), text, v->viewport(), v->visualRect(at));
+          else if (!list_.ToolTipText().empty())
+            QToolTip::showText(help->globalPos(), Q(list_.ToolTipText()), v->viewport());
+          else
+            QToolTip::hideText();
+          return true;
+        }
+        case QEvent::DragLeave: Act([&] { list_.UserDragOver(nullptr, 0, 0, zc::vbLeave); }); return true;
+        case QEvent::Drop: static_cast<QDropEvent*>(e)->ignore(); return true;
+        default: break;
+      }
+    }
     if (o == v && e->type() == QEvent::KeyPress) {
       // The keys that move the selection go to the list's row click; the view's own moves would
       // select a row the list does not know about.
@@ -260,12 +349,16 @@ class ListBinding : public Binding {
       const int page = std::max(1, list_.VisibleRows() - 1);
       const int n = list_.ListItems().Count();
       const int current = list_.SelectedItem() ? list_.SelectedItem()->Index() : 0;
+      if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        Act([&] { list_.UserKeyClick(); });
+        return true;
+      }
       const QString typed = TypeAhead::TextOf(*k);
       if (!typed.isEmpty()) {
         // Type-ahead goes to the row found like any other key move.
         const int found =
             typeAhead_.Find(typed, current - 1, n, [this](int i) { return Q(list_.ListItems()(i + 1).Text()); });
-        if (found >= 0) Go(found + 1);
+        if (found >= 0) Go(found + 1, 0);
         return true;
       }
       int step = 0;
@@ -278,31 +371,69 @@ class ListBinding : public Binding {
         case Qt::Key_End: step = std::numeric_limits<int>::max() / 2; break;
         default: return false;
       }
-      if (n > 0) Go(std::clamp(current + step, 1, n));
+      if (n > 0) Go(std::clamp(current + step, 1, n), ShiftOf(k->modifiers()));
       return true;
     }
     return false;
   }
 
-  // A key moved to row `row` (1-based): the row is clicked and brought into view.
-  void Go(int row) {
+  // A key moved to row `row` (1-based): the row is selected (a key runs no click) and brought
+  // into view.
+  void Go(int row, std::int16_t shift) {
     zc::ListItem& item = list_.ListItems()(row);
     Act([&] {
-      list_.UserClickItem(item);
+      list_.UserKeySelect(item, shift);
       item.EnsureVisible();
     });
   }
 
+  // The pointer moved to `at` in the viewport (outside it: (-1, -1)): the hot row follows it, and
+  // hover selection waits for it to rest.
+  void PointerAt(QPoint at) {
+    auto* v = static_cast<QTreeView*>(widget_);
+    const std::int32_t style = list_.ExtendedStyle();
+    const bool hot = (style & (zc::LVS_EX_ONECLICKACTIVATE | zc::LVS_EX_TWOCLICKACTIVATE)) != 0;
+    const QModelIndex index = v->viewport()->rect().contains(at) ? v->indexAt(at) : QModelIndex();
+    const int row = index.isValid() && hot ? index.row() : -1;
+    if (row != delegate_.Hot()) {
+      delegate_.SetHot(row);
+      v->viewport()->update();
+    }
+    if (row >= 0)
+      v->viewport()->setCursor(Qt::PointingHandCursor);
+    else
+      v->viewport()->unsetCursor();
+    hoverRow_ = index.isValid() ? index.row() : -1;
+    if (hoverRow_ >= 0 && (style & zc::LVS_EX_TRACKSELECT) != 0)
+      hover_.start();
+    else
+      hover_.stop();
+  }
+
+  void HoverRests() {
+    if (detached_ || hoverRow_ < 0 || hoverRow_ >= list_.ListItems().Count()) return;
+    zc::ListItem& item = list_.ListItems()(hoverRow_ + 1);
+    if (item.Selected() && list_.SelectedItem() == &item) return;
+    Act([&] { list_.UserHoverItem(item); });
+  }
+
  protected:
-  void OnDetach() override { model_.Detach(); }
+  void OnDetach() override {
+    hover_.stop();
+    model_.Detach();
+  }
 
  private:
   zc::ListView& list_;
   ListModel model_;
   int widthsFor_ = -1;
+  int contentFor_ = -1;
   int topApplied_ = 0;
   bool syncing_ = false;
   TypeAhead typeAhead_;
+  RowDelegate delegate_;
+  QTimer hover_;
+  int hoverRow_ = -1;
 };
 
 }  // namespace

@@ -44,10 +44,29 @@ Application::~Application() = default;
 
 // ---------------------------------------------------------------- life
 
+void SubstituteWindowsFaces() {
+  struct Face {
+    const char* name;
+    const char* instead;  // a face with the same (or closely the same) widths, from Debian's fonts
+  };
+  // The faces the forms name, each given one with its widths (fonts-liberation2, fonts-dejavu),
+  // so captions laid out for them fit.
+  static constexpr Face kFaces[] = {{"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+                                    {"MS Shell Dlg", "Liberation Sans"},  {"MS Shell Dlg 2", "Liberation Sans"},
+                                    {"Arial", "Liberation Sans"},         {"Helvetica", "Liberation Sans"},
+                                    {"Tahoma", "Liberation Sans"},        {"Segoe UI", "Liberation Sans"},
+                                    {"Verdana", "DejaVu Sans"},           {"Times New Roman", "Liberation Serif"},
+                                    {"MS Serif", "Liberation Serif"},     {"Courier New", "Liberation Mono"},
+                                    {"Courier", "Liberation Mono"},       {"Lucida Console", "Liberation Mono"}};
+  for (const Face& f : kFaces) {
+    const QString name = QString::fromLatin1(f.name);
+    if (QFont::substitutes(name).isEmpty())
+      QFont::insertSubstitutions(name, {QString::fromLatin1(f.instead), QStringLiteral("DejaVu Sans")});
+  }
+}
+
 QtDriver::QtDriver() {
-  // The platform's default face has a metric-compatible one here.
-  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  SubstituteWindowsFaces();
   UseDesktopIcons();
   previousDriver_ = zforms::SetDriver(this);
   previousObserver_ = zc::SetControlObserver(this);
@@ -56,18 +75,15 @@ QtDriver::QtDriver() {
   pointerWatch->start(100);
   // Forms loaded before the driver came get their windows now.
   for (zforms::Form* f : zforms::LoadedForms()) {
-    EnsureWindow(*f);
-    if (f->Visible()) windows_[f]->ShowWindow(false);
+    FormWindow* w = EnsureWindow(*f);
+    if (f->Visible()) w->ShowWindow(false);
   }
 }
 
 QtDriver::~QtDriver() {
-  for (auto& [form, window] : windows_) {
-    window->Detach();
-    delete window;
-  }
+  for (auto& [form, window] : windows_) window->Detach();
   windows_.clear();
-  for (auto& w : retiring_) delete w.data();
+  retiring_.clear();
   if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
   FollowLanguage(zforms::Language::kEnglish);  // the next driver starts as a new program does
   zc::SetControlObserver(previousObserver_);
@@ -75,21 +91,19 @@ QtDriver::~QtDriver() {
 }
 
 FormWindow* QtDriver::EnsureWindow(zforms::Form& form) {
-  auto it = windows_.find(&form);
-  if (it != windows_.end()) return it->second;
-  auto* w = new FormWindow(*this, form);
-  windows_[&form] = w;
-  return w;
+  auto& slot = windows_[&form];
+  if (!slot) slot = std::make_unique<FormWindow>(*this, form);
+  return slot.get();
 }
 
 QWidget* QtDriver::WindowOf(const zforms::Form& form) const {
   auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second;
+  return it == windows_.end() ? nullptr : it->second.get();
 }
 
-QWidget* QtDriver::WidgetOf(const void* subject) const {
-  auto it = bound_.find(subject);
-  return it == bound_.end() || !it->second ? nullptr : it->second->Widget();
+QWidget* QtDriver::WidgetOf(Subject subject) const {
+  Binding* b = bound_.Of(subject);
+  return b ? b->Widget() : nullptr;
 }
 
 QWidget* QtDriver::ShowWindowOnly(zforms::Form& form) {
@@ -102,20 +116,10 @@ QWidget* QtDriver::ShowWindowOnly(zforms::Form& form) {
 
 // ---------------------------------------------------------------- changes
 
-void QtDriver::Remember(const void* subject, Binding* b) {
-  bound_[subject] = b;
-  lastSubject_ = nullptr;
-}
-
 void QtDriver::Forget(Binding* b) {
   dirty_.erase(b);
-  for (auto it = bound_.begin(); it != bound_.end();) {
-    if (it->second == b || (b && b->Control() && it->first == b->Control()))
-      it = bound_.erase(it);
-    else
-      ++it;
-  }
-  lastSubject_ = nullptr;
+  bound_.Forget(b);
+  lastSubject_.reset();
 }
 
 void QtDriver::MarkDirty(Binding* b) {
@@ -131,11 +135,10 @@ void QtDriver::Schedule() {
       this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
-void QtDriver::Changed(const void* subject, const zc::Control* control) {
+void QtDriver::Changed(Subject subject, const zc::Control* control) {
   if (subject == lastSubject_) return;
-  auto it = bound_.find(subject);
-  if (it != bound_.end()) {
-    Binding* b = it->second;
+  if (bound_.Knows(subject)) {
+    Binding* b = bound_.Of(subject);
     if (!b) {
       lastSubject_ = subject;  // a control without a widget
       return;
@@ -154,8 +157,8 @@ void QtDriver::Changed(const void* subject, const zc::Control* control) {
   while (box) {
     if (auto* form = dynamic_cast<const zforms::Form*>(box)) {
       auto w = windows_.find(form);
-      if (w != windows_.end() && w->second->built_) {
-        structureDirty_.insert(w->second);
+      if (w != windows_.end() && w->second->Built()) {
+        structureDirty_.insert(w->second.get());
         Schedule();
       }
       return;
@@ -165,31 +168,33 @@ void QtDriver::Changed(const void* subject, const zc::Control* control) {
   }
 }
 
-void QtDriver::ControlChanged(const zc::Control& control) { Changed(&control, &control); }
+void QtDriver::ControlChanged(const zc::Control& control) { Changed(Subject(&control), &control); }
 void QtDriver::TreeChanged(const zc::TreeView& tree, const zc::Node* node, zc::TreeChange what) {
   // The tree's binding follows it node by node; then the tree is refreshed like any control.
-  if (what != zc::TreeChange::kState) {
-    auto it = bound_.find(&tree);
-    if (it != bound_.end() && it->second) it->second->TreeReport(node, what);
-  }
-  Changed(&tree, nullptr);
+  if (what != zc::TreeChange::kState)
+    if (Binding* b = bound_.Of(&tree)) b->TreeReport(node, what);
+  Changed(Subject(&tree), nullptr);
 }
 
 void QtDriver::Flush() {
   scheduled_ = false;
   if (flushing_) return;
   flushing_ = true;
-  lastSubject_ = nullptr;
+  lastSubject_.reset();
   auto structure = std::move(structureDirty_);
   structureDirty_.clear();
   for (FormWindow* w : structure) w->AddMissing();
   while (!dirty_.empty()) {
     auto batch = std::move(dirty_);
     dirty_.clear();
-    lastSubject_ = nullptr;
+    lastSubject_.reset();
     for (Binding* b : batch) b->Refresh();
   }
-  lastSubject_ = nullptr;
+  lastSubject_.reset();
+  if (restacked_) {
+    restacked_ = false;
+    for (auto& [form, window] : windows_) window->SyncCovered();
+  }
   auto shows = std::move(pendingShow_);
   pendingShow_.clear();
   for (FormWindow* w : shows)
@@ -201,12 +206,14 @@ void QtDriver::Flush() {
 void QtDriver::ApplyScreenPointer() {
   if (zc::Screen::MousePointerChanges() == pointerChanges_) return;
   pointerChanges_ = zc::Screen::MousePointerChanges();
-  const auto p = zc::Screen::MousePointer();
-  const bool busy = p == zc::kHourglass || p == zc::kArrowHourglass;
-  if (busy && !overrideCursor_) {
-    QGuiApplication::setOverrideCursor(p == zc::kHourglass ? Qt::WaitCursor : Qt::BusyCursor);
+  // Any pointer but the default one stands over every window of the program.
+  const std::optional<Qt::CursorShape> shape = CursorOf(zc::Screen::MousePointer());
+  if (shape && !overrideCursor_) {
+    QGuiApplication::setOverrideCursor(*shape);
     overrideCursor_ = true;
-  } else if (!busy && overrideCursor_) {
+  } else if (shape) {
+    QGuiApplication::changeOverrideCursor(*shape);
+  } else if (overrideCursor_) {
     QGuiApplication::restoreOverrideCursor();
     overrideCursor_ = false;
   }
@@ -235,7 +242,7 @@ void QtDriver::FormVisibilityChanged(zforms::Form& form) {
   } else {
     auto it = windows_.find(&form);
     if (it != windows_.end()) {
-      pendingShow_.erase(it->second);
+      pendingShow_.erase(it->second.get());
       it->second->hide();
     }
     QuitLoopsOf(form);
@@ -246,15 +253,24 @@ void QtDriver::FormUnloaded(zforms::Form& form) {
   QuitLoopsOf(form);
   auto it = windows_.find(&form);
   if (it == windows_.end()) return;
-  FormWindow* w = it->second;
+  std::unique_ptr<FormWindow> w = std::move(it->second);
   windows_.erase(it);
-  structureDirty_.erase(w);
-  pendingShow_.erase(w);
+  structureDirty_.erase(w.get());
+  pendingShow_.erase(w.get());
   w->Detach();
-  w->deleteLater();
-  retiring_.erase(std::remove_if(retiring_.begin(), retiring_.end(), [](const QPointer<FormWindow>& p) { return !p; }),
-                  retiring_.end());
-  retiring_.push_back(w);
+  Retire(std::move(w));
+}
+
+void QtDriver::Retire(std::unique_ptr<FormWindow> window) {
+  // A token deleted later (at the loop level running now) says when the window may go: the
+  // handler of one of its widgets may still be running below.
+  FormWindow* raw = window.get();
+  retiring_.push_back(std::move(window));
+  auto* token = new QObject;
+  QObject::connect(token, &QObject::destroyed, this, [this, raw] {
+    std::erase_if(retiring_, [raw](const std::unique_ptr<FormWindow>& w) { return w.get() == raw; });
+  });
+  token->deleteLater();
 }
 
 void QtDriver::FormChanged(zforms::Form& form) {
@@ -278,7 +294,7 @@ void QtDriver::RunModal(zforms::Form& form) {
   loops_.push_back(Loop{&form, &loop});
   if (modalHook_) {
     auto hook = modalHook_;
-    QPointer<FormWindow> guard(w);
+    QPointer<QWidget> guard(w);
     QTimer::singleShot(0, &loop, [hook, guard, hold] {
       if (guard && hold && hold->IsLoaded() && hold->Visible()) hook(*hold, *guard);
     });
@@ -286,7 +302,7 @@ void QtDriver::RunModal(zforms::Form& form) {
   loop.exec();
   loops_.erase(std::remove_if(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.loop == &loop; }),
                loops_.end());
-  if (w && windows_.count(&form) && windows_[&form] == w) w->setWindowModality(Qt::NonModal);
+  if (WindowOf(form) == w) w->setWindowModality(Qt::NonModal);
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -355,12 +371,20 @@ QWidget* ActiveWindow() {
   FollowLanguage(LanguageOfWindow(w));
   return w;
 }
+// The platform's dialogs speak in the face and size of the form they stand over (the forms' default
+// face when none is active).
+QFont FormsFont(const QWidget* over) {
+  for (const QWidget* w = over; w; w = w->parentWidget())
+    if (dynamic_cast<const FormWindow*>(w)) return w->font();
+  return FormWindow::DefaultFont();
+}
 }  // namespace
 
 std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {
   Flush();
   QMessageBox box(IconOf(style), Q(title), Lines(prompt), ButtonsOf(style), ActiveWindow());
   box.setObjectName(QStringLiteral("MsgBox"));
+  box.setFont(FormsFont(ActiveWindow()));
   const QList<QAbstractButton*> buttons = box.buttons();
   const int preferred = (style >> 8) & 3;
   // The default button: first, second or third of the set, in the platform's order.
@@ -379,6 +403,7 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   Flush();
   QInputDialog dlg(ActiveWindow());
   dlg.setObjectName(QStringLiteral("InputBox"));
+  dlg.setFont(FormsFont(ActiveWindow()));
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
@@ -390,6 +415,7 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
   Flush();
   QFileDialog dlg(ActiveWindow(), Q(r.title), Q(r.initDir));
   dlg.setObjectName(QStringLiteral("SaveDialog"));
+  dlg.setFont(FormsFont(ActiveWindow()));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   // The dialog's caller asks before a file is replaced.
@@ -410,6 +436,7 @@ void QtDriver::PopupMenu(zforms::Form& form, zc::Menu& menu) {
   Flush();
   QMenu popup(WindowOf(form));
   popup.setObjectName(Q(menu.Name()));
+  popup.setFont(FormsFont(WindowOf(form)));
   zc::Menu* chosen = nullptr;
   for (zc::Control* child : menu.Children()) {
     auto* item = dynamic_cast<zc::Menu*>(child);

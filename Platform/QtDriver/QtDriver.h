@@ -14,6 +14,11 @@
 // - Windows are laid out from the form's Layout(): twips scaled to the screen, or Qt layouts
 //   built from its word arrangement.
 //
+// The driver owns each form's window (FormWindow, one unique owner from load to unload; an unloaded
+// form's window goes once the event loop gets back to where it unloaded) and the registry of
+// bindings by what they show (a control or a tree); a window reaches the driver only through its
+// public members.
+//
 // A QApplication must exist (zqt::Application makes one). One driver at a time, on the thread
 // that runs the forms.
 #pragma once
@@ -21,8 +26,10 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "Controls/Observer.h"
@@ -42,6 +49,10 @@ class FormWindow;
 // Whether a window system can be reached: QT_QPA_PLATFORM names one, or DISPLAY or
 // WAYLAND_DISPLAY is set.
 bool DisplayAvailable();
+
+// Gives the faces the forms name (Tahoma, MS Sans Serif, Arial, Verdana, ...) a metric-compatible
+// face of this machine; the driver does it when it starts, so windows and their pictures agree.
+void SubstituteWindowsFaces();
 
 // The QApplication of a program that has none yet (hosts, tools); reuses an existing one.
 class Application {
@@ -70,7 +81,9 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   // for layout checks and pictures. nullptr when the form is not loaded.
   QWidget* ShowWindowOnly(zforms::Form& form);
   // The widget that shows a control or a tree (nullptr when none).
-  QWidget* WidgetOf(const void* controlOrTree) const;
+  QWidget* WidgetOf(const zcontrols::Control* control) const { return WidgetOf(Subject(control)); }
+  QWidget* WidgetOf(const zcontrols::TreeView* tree) const { return WidgetOf(Subject(tree)); }
+  QWidget* WidgetOf(Subject subject) const;
   // Applies every pending change to the widgets now.
   void Flush();
   // Called with each form that a modal show puts on the screen, once its window is shown and
@@ -84,8 +97,13 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   void Act(const std::function<void()>& gesture);
   // Marks a binding for its next refresh.
   void MarkDirty(Binding* b);
+  // A widget came in front of its siblings, went behind them, or was shown or hidden: which
+  // widgets lie behind others is worked out again at the end of the flush.
+  void Restacked() { restacked_ = true; }
+  // The bindings of the windows, by what they show (the windows fill it).
+  BindingRegistry& Bindings() { return bound_; }
+  // The binding goes: it is neither refreshed nor found again.
   void Forget(Binding* b);
-  void Remember(const void* subject, Binding* b);
 
   // ---- zforms::Driver
   void RunModal(zforms::Form& form) override;
@@ -110,19 +128,23 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   void Schedule();
   void ApplyScreenPointer();
   void QuitLoopsOf(const zforms::Form& form);
-  void Changed(const void* subject, const zcontrols::Control* control);
+  void Retire(std::unique_ptr<FormWindow> window);
 
   zforms::Driver* previousDriver_ = nullptr;
   zcontrols::ControlObserver* previousObserver_ = nullptr;
-  std::unordered_map<const zforms::Form*, FormWindow*> windows_;
-  std::unordered_map<const void*, Binding*> bound_;
+  void Changed(Subject subject, const zcontrols::Control* control);
+  // The window of each loaded form; an unloaded form's window retires, and goes once the event
+  // loop that was running when it unloaded gets back to it (its widgets may be on the stack).
+  std::unordered_map<const zforms::Form*, std::unique_ptr<FormWindow>> windows_;
+  std::vector<std::unique_ptr<FormWindow>> retiring_;
+  BindingRegistry bound_;
   std::unordered_set<Binding*> dirty_;
   std::unordered_set<FormWindow*> structureDirty_;
   std::unordered_set<FormWindow*> pendingShow_;
-  std::vector<QPointer<FormWindow>> retiring_;  // unloaded, deleted when events next run
-  const void* lastSubject_ = nullptr;
+  std::optional<Subject> lastSubject_;
   bool scheduled_ = false;
   bool flushing_ = false;
+  bool restacked_ = false;
   struct Loop {
     const zforms::Form* form;
     QEventLoop* loop;
@@ -131,7 +153,6 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   std::function<void(zforms::Form&, QWidget&)> modalHook_;
   std::uint64_t pointerChanges_ = ~std::uint64_t{0};
   bool overrideCursor_ = false;
-  friend class FormWindow;
 };
 
 }  // namespace zqt

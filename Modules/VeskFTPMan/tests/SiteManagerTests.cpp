@@ -540,6 +540,30 @@ TEST_F(SiteManagerSession, LocalListShowsIconsSizesAndEnablesUpload) {
   });
 }
 
+// Keys and the resting pointer select rows but leave the upload command as the last click set
+// it; a drag over the list shows the no-drop pointer until the next listing.
+TEST_F(SiteManagerSession, KeysAndHoverSelectWithoutTheUploadCommandAndADragShowsNoDrop) {
+  auto d = Manager(server.Settings().password);
+  Session(d.Get(), [&](FrmSiteManager& w) {
+    auto& list = *w.LocalSystemFiles;
+    ASSERT_GE(list.ListItems().Count(), 2);
+    EXPECT_TRUE(user.ClickRow(list, list.ListItems()(1)));
+    EXPECT_TRUE(user.ClickRow(list, list.ListItems()(1), 1, 2));  // Ctrl: nothing selected
+    ASSERT_FALSE(w.ToRemote->Enabled());
+    EXPECT_TRUE(user.KeySelect(list, list.ListItems()(1)));
+    EXPECT_TRUE(user.Hover(list, list.ListItems()(2))) << "the window gives the list hover selection";
+    EXPECT_TRUE(list.ListItems()(2).Selected());
+    EXPECT_FALSE(w.ToRemote->Enabled());
+    EXPECT_TRUE(user.KeyClick(list)) << "Space on the focused row is a click";
+    EXPECT_TRUE(w.ToRemote->Enabled());
+
+    EXPECT_TRUE(user.DragOver(list, 100, 100, zc::vbEnter));
+    EXPECT_EQ(zc::Screen::MousePointer(), zc::kNoDrop);
+    w.LocalSystemDir_NodeClick(*w.LocalSystemDir().Nodes().Find(u"Root"));
+    EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+  });
+}
+
 TEST_F(SiteManagerSession, AFolderGoneAfterConnectingLeavesTheTree) {
   auto d = Manager(server.Settings().password);
   Session(d.Get(), [&](FrmSiteManager& w) {

@@ -148,6 +148,50 @@ TEST_F(ListViewTest, ShiftClickRangesFromTheAnchorInShownOrderAndSelectAll) {
   EXPECT_EQ(selected(), u"c");
 }
 
+// Keys and the resting pointer select without an event; Space on the focused row and a drag over
+// the list raise theirs; a disabled list takes none of them.
+TEST_F(ListViewTest, KeysAndHoverSelectSilentlySpaceAndDragRaiseTheirEvents) {
+  std::vector<std::string> events;
+  lv.MouseDown = [&](std::int16_t, std::int16_t, float, float) { events.push_back("MouseDown"); };
+  lv.ItemClick = [&](ListItem& item) { events.push_back("ItemClick" + std::to_string(item.Index())); };
+  lv.Click = [&] { events.push_back("Click"); };
+  lv.DragOver = [&](Control* source, float x, float y, std::int16_t state) {
+    events.push_back("DragOver" + std::string(source ? "+" : "-") + std::to_string(static_cast<int>(x)) + "," +
+                     std::to_string(static_cast<int>(y)) + ":" + std::to_string(state));
+  };
+  EXPECT_FALSE(lv.UserKeyClick()) << "no focused row yet";
+  EXPECT_TRUE(lv.UserKeySelect(lv.ListItems()(2)));
+  EXPECT_EQ(lv.SelectedItem(), &lv.ListItems()(2));
+  EXPECT_TRUE(events.empty());
+  lv.SetMultiSelect(true);
+  EXPECT_TRUE(lv.UserKeySelect(lv.ListItems()(4), 1));
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(lv.ListItems()(i).Selected(), i >= 2) << i;
+  EXPECT_TRUE(lv.UserKeyClick());
+  EXPECT_EQ(events, (std::vector<std::string>{"ItemClick4", "Click"}));
+  events.clear();
+
+  EXPECT_FALSE(lv.UserHoverItem(lv.ListItems()(1))) << "hover selection is a style of the list";
+  EXPECT_FALSE(lv.ListItems()(1).Selected());
+  lv.SetExtendedStyle(LVS_EX_ONECLICKACTIVATE | LVS_EX_TRACKSELECT);
+  EXPECT_TRUE(lv.UserHoverItem(lv.ListItems()(1)));
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(lv.ListItems()(i).Selected(), i == 1) << i;
+  EXPECT_EQ(lv.SelectedItem(), &lv.ListItems()(1));
+  EXPECT_TRUE(events.empty());
+
+  ListView other(u"Other");
+  EXPECT_TRUE(lv.UserDragOver(nullptr, 120, 240, vbEnter));
+  EXPECT_TRUE(lv.UserDragOver(&other, 360, 480));
+  EXPECT_TRUE(lv.UserDragOver(nullptr, 0, 0, vbLeave));
+  EXPECT_EQ(events, (std::vector<std::string>{"DragOver-120,240:0", "DragOver+360,480:2", "DragOver-0,0:1"}));
+
+  lv.SetEnabled(false);
+  EXPECT_FALSE(lv.UserKeySelect(lv.ListItems()(3)));
+  EXPECT_FALSE(lv.UserKeyClick());
+  EXPECT_FALSE(lv.UserHoverItem(lv.ListItems()(3)));
+  EXPECT_FALSE(lv.UserDragOver(nullptr, 0, 0));
+  EXPECT_FALSE(lv.ListItems()(3).Selected());
+}
+
 TEST_F(ListViewTest, RemoveClearFindAndKeys) {
   lv.ListItems()(2).SetSelected(true);
   lv.ListItems().Remove(2);

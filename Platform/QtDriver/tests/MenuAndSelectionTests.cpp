@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "Controls/ListView.h"
+#include "Forms/Driver.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
 #include "ShownForm.h"
@@ -99,7 +105,6 @@ class MenuAndSelectionTest : public zqt::testing::ShownFormTest<MenusAndList> {
       if (list.ListItems()(i).Selected()) s += list.ListItems()(i).Text().substr(0, 1);
     return s;
   }
-
 };
 
 TEST_F(MenuAndSelectionTest, MenuItemsShowWhatTheCodeSetsAtOnce) {
@@ -187,6 +192,47 @@ TEST_F(MenuAndSelectionTest, ShiftClickSelectsARangeAndCtrlASelectsAll) {
   EXPECT_EQ(Selected(*form->Single), u"z");
   QTest::keyClick(single, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(Selected(*form->Single), u"z");
+}
+
+}  // namespace
+
+namespace {
+
+// The faces the forms name have a face of the same widths here, and the menus and the platform's
+// message box speak in the form's face and size.
+TEST_F(MenuAndSelectionTest, WindowsFacesAreSubstitutedAndMenusAndMessageBoxesTakeTheFormsFace) {
+  for (const auto& [face, instead] : std::vector<std::pair<QString, QString>>{{"Tahoma", "Liberation Sans"},
+                                                                              {"MS Sans Serif", "Liberation Sans"},
+                                                                              {"Arial", "Liberation Sans"},
+                                                                              {"Verdana", "DejaVu Sans"},
+                                                                              {"Times New Roman", "Liberation Serif"},
+                                                                              {"Courier New", "Liberation Mono"}})
+    EXPECT_EQ(QFontInfo(QFont(face)).family(), instead) << face.toStdString();
+
+  form->SetFontName(u"Tahoma");
+  driver.Flush();
+  EXPECT_EQ(QFontInfo(window->font()).family(), "Liberation Sans");
+  auto* bar = window->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  int menus = 0;
+  for (QAction* a : bar->actions()) {
+    if (!a->menu()) continue;
+    ++menus;
+    EXPECT_EQ(a->menu()->font().family(), "Tahoma") << a->text().toStdString();
+    EXPECT_EQ(a->menu()->font().pointSize(), window->font().pointSize());
+  }
+  EXPECT_EQ(menus, 2);
+
+  QFont shown;
+  QTimer::singleShot(50, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->font();
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  zforms::MsgBox(u"Hello", zforms::vbOKOnly, u"Title");
+  EXPECT_EQ(shown.family(), "Tahoma");
+  EXPECT_EQ(shown.pointSize(), window->font().pointSize());
 }
 
 }  // namespace

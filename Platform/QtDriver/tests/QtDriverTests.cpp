@@ -157,8 +157,8 @@ class QtDriverTest : public zqt::testing::ShownFormTest<AllKinds> {
     form->refuseClose = false;
     ShownFormTest::TearDown();
   }
-  template <class W>
-  W* Widget(const void* c) {
+  template <class W, class C>
+  W* Widget(const C* c) {
     return qobject_cast<W*>(driver.WidgetOf(c));
   }
 };
@@ -334,7 +334,7 @@ TEST_F(QtDriverTest, ALongListFollowsSortingScrollingAndPagingKeys) {
   EXPECT_EQ(l.SelectedItem()->Index(), top + 1);
   EXPECT_GE(y, 0.0f);
   EXPECT_LT(y, 240.0f);
-  // Paging keys move the list's selection through its row click.
+  // Paging keys move the list's selection; a key runs no click.
   form->events.clear();
   QTest::keyClick(list, Qt::Key_PageDown);
   const int paged = top + 1 + std::max(1, l.VisibleRows() - 1);
@@ -347,13 +347,7 @@ TEST_F(QtDriverTest, ALongListFollowsSortingScrollingAndPagingKeys) {
   QTest::keyClick(list, Qt::Key_Home);
   EXPECT_EQ(l.SelectedItem()->Index(), 1);
   EXPECT_TRUE(shown(0));
-  std::vector<std::u16string> expected{u"ItemClick " + l.ListItems()(paged).Text(),
-                                       u"Click",
-                                       u"ItemClick file120000",
-                                       u"Click",
-                                       u"ItemClick file100001",
-                                       u"Click"};
-  EXPECT_EQ(form->events, expected);
+  EXPECT_TRUE(form->events.empty());
 }
 
 TEST_F(QtDriverTest, TheCloseBoxAsksTheFormWhichMayRefuse) {

@@ -1,6 +1,7 @@
 // The real tree view and list view: keys that move the selection (paging, Home, End, type-ahead)
-// run the controls' clicks, so their events fire as a press would fire them; and a tree of
-// 20,000 nodes is told node by node what changed, never taken again whole for one change.
+// run the tree's node click, so its events fire as a press would fire them, and only select in a
+// list; and a tree of 20,000 nodes is told node by node what changed, never taken again whole for
+// one change.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Com/BStr.h"
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
 #include "Forms/Form.h"
@@ -185,37 +187,48 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
   EXPECT_TRUE(shown(form->tree->SelectedItem()));
 }
 
-TEST_F(TreeAndKeysTest, ListTypeAheadRunsTheItemClick) {
+// In a list a key only selects (a click's action, such as a picker that closes on a click, does not
+// run); Space on the selected row is the click.
+TEST_F(TreeAndKeysTest, ListKeysAndTypeAheadSelectWithoutAClickAndSpaceClicks) {
   for (auto t : {u"apple", u"banana", u"blueberry", u"cherry"}) form->List->ListItems().Add(-1, u"", t);
   driver.Flush();
   list->setFocus();
   struct Case {
-    const char* typed;
+    const char* typed;  // nullptr: the key
+    Qt::Key key;
     std::u16string selected;
   };
-  for (const Case& c : std::vector<Case>{{"b", u"banana"},
-                                         {"b", u"blueberry"},
-                                         {"bl", u"blueberry"},
-                                         {"C", u"cherry"},
-                                         {"a", u"apple"},
-                                         {"x", u""}}) {
-    SCOPED_TRACE(c.typed);
+  for (const Case& c : std::vector<Case>{{"b", {}, u"banana"},
+                                         {"b", {}, u"blueberry"},
+                                         {"bl", {}, u"blueberry"},
+                                         {"C", {}, u"cherry"},
+                                         {"a", {}, u"apple"},
+                                         {"x", {}, u""},
+                                         {nullptr, Qt::Key_Down, u"banana"},
+                                         {nullptr, Qt::Key_End, u"cherry"},
+                                         {nullptr, Qt::Key_Up, u"blueberry"},
+                                         {nullptr, Qt::Key_Home, u"apple"}}) {
+    SCOPED_TRACE(c.typed ? c.typed : "key");
     QTest::qWait(QApplication::keyboardInputInterval() + 50);
     const zc::ListItem* before = form->List->SelectedItem();
     form->events.clear();
-    QTest::keyClicks(list, c.typed);
+    if (c.typed)
+      QTest::keyClicks(list, c.typed);
+    else
+      QTest::keyClick(list, c.key);
+    EXPECT_TRUE(form->events.empty()) << zcom::Utf16ToUtf8(form->events.front());
     if (c.selected.empty()) {
       EXPECT_EQ(form->List->SelectedItem(), before);
-      EXPECT_TRUE(form->events.empty());
       continue;
     }
     ASSERT_NE(form->List->SelectedItem(), nullptr);
     EXPECT_EQ(form->List->SelectedItem()->Text(), c.selected);
-    EXPECT_EQ(form->events.back(), u"Click");
-    EXPECT_EQ(form->events[form->events.size() - 2], u"ItemClick " + c.selected);
+    driver.Flush();
     ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(list->selectionModel()->selectedRows().front().data().toString(), QString::fromStdU16String(c.selected));
   }
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(form->events, (std::vector<std::u16string>{u"ItemClick apple", u"Click"}));
 }
 
 TEST_F(TreeAndKeysTest, ABigTreeIsToldOnlyWhatChanged) {

@@ -1,0 +1,171 @@
+// A keyboard user in a window placed in twips with pages on a tab strip: a tab's access key brings
+// its page in front, and only the page in front takes focus, access keys and typing; Tab leaves a multi-line text box;
+// Escape is the close box, which the form may refuse.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Controls/Intrinsic.h"
+#include "Controls/Toolbar.h"
+#include "Forms/Form.h"
+#include "QtDriver.h"
+#include "ShownForm.h"
+
+namespace {
+namespace zc = zcontrols;
+using zforms::Ctl;
+
+class TwoPages : public zforms::Form {
+ public:
+  TwoPages() : Form(u"frmTwoPages") {
+    Tabs.Design().AddTab(u"", u"&Main");
+    Tabs.Design().AddTab(u"", u"&Schedule");
+    Tabs.Design().Click = [this] { (Tabs.Design().SelectedItem()->Index() == 1 ? Page1 : Page2)->ZOrder(0); };
+    for (zc::Control* c : std::vector<zc::Control*>{&Title.Design(), &Abstract.Design(), &Go1.Design()})
+      Page1.Design().Hold(*c);
+    for (zc::Control* c : std::vector<zc::Control*>{&Days.Design(), &Go2.Design()}) Page2.Design().Hold(*c);
+    Abstract.Design().SetMultiLine(true);
+    Go1.Design().SetCaption(u"&Go");
+    Go2.Design().SetCaption(u"&Go");
+    Cancel.Design().SetCaption(u"&Cancel");
+    Go1.Design().Click = [this] { events.push_back(u"Go1"); };
+    Go2.Design().Click = [this] { events.push_back(u"Go2"); };
+    Cancel.Design().Click = [this] { events.push_back(u"Cancel"); };
+    Page1.Design().ZOrder(0);
+    auto& layout = Layout();
+    layout.SetClientSize(4800, 4200);
+    layout.Place(Tabs.Design(), 120, 120, 4560, 3360);
+    for (zc::Frame* page : {&Page1.Design(), &Page2.Design()}) layout.Place(*page, 240, 480, 4320, 2880);
+    layout.Place(Title.Design(), 120, 240, 3000, 315);
+    layout.Place(Abstract.Design(), 120, 720, 3000, 1200);
+    layout.Place(Go1.Design(), 3240, 240, 900, 360);
+    layout.Place(Days.Design(), 120, 240, 3000, 315);
+    layout.Place(Go2.Design(), 3240, 240, 900, 360);
+    layout.Place(Cancel.Design(), 3600, 3600, 1080, 420);
+  }
+  Ctl<zc::TabStrip> Tabs{this, u"Tabs"};
+  Ctl<zc::Frame> Page1{this, u"Page1"};
+  Ctl<zc::TextBox> Title{this, u"Title"};
+  Ctl<zc::TextBox> Abstract{this, u"Abstract"};
+  Ctl<zc::CommandButton> Go1{this, u"Go1"};
+  Ctl<zc::Frame> Page2{this, u"Page2"};
+  Ctl<zc::TextBox> Days{this, u"Days"};
+  Ctl<zc::CommandButton> Go2{this, u"Go2"};
+  Ctl<zc::CommandButton> Cancel{this, u"Cancel"};
+  std::vector<std::u16string> events;
+  int closeRequests = 0;
+  bool refuseClose = false;
+
+ protected:
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t mode) override {
+    if (mode == zforms::vbFormControlMenu) ++closeRequests;
+    if (refuseClose) Cancel = 1;
+  }
+};
+
+class KeyboardTest : public zqt::testing::ShownFormTest<TwoPages> {
+ protected:
+  void SetUp() override {
+    ShownFormTest::SetUp();
+    if (HasFatalFailure()) return;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
+  QWidget* W(zc::Control& c) { return driver.WidgetOf(&c); }
+  // The names of the widgets that Tab reaches, going round the window once from `from`.
+  std::set<QString> TabChain(QWidget* from) {
+    std::set<QString> seen;
+    from->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30; ++i) {
+      QWidget* f = QApplication::focusWidget();
+      if (!f) break;
+      seen.insert(f->objectName());
+      QTest::keyClick(f, Qt::Key_Tab);
+    }
+    return seen;
+  }
+};
+
+TEST_F(KeyboardTest, OnlyThePageInFrontTakesFocusAccessKeysAndTyping) {
+  struct Case {
+    Qt::Key tab;           // the tab's access key
+    QString go;            // the button Alt+G presses
+    std::set<QString> in;  // reached by Tab
+    std::set<QString> out;
+  };
+  for (const Case& c : {Case{Qt::Key_S, "Go2", {"Days", "Go2", "Cancel"}, {"Title", "Abstract", "Go1"}},
+                        Case{Qt::Key_M, "Go1", {"Title", "Abstract", "Go1", "Cancel"}, {"Days", "Go2"}}}) {
+    SCOPED_TRACE(c.go.toStdString());
+    QTest::keyClick(window, c.tab, Qt::AltModifier);
+    EXPECT_EQ(form->Tabs->SelectedItem()->Index(), c.tab == Qt::Key_S ? 2 : 1);
+    driver.Flush();
+    const std::set<QString> chain = TabChain(W(*form->Cancel));
+    for (const QString& name : c.in) EXPECT_TRUE(chain.count(name)) << name.toStdString();
+    for (const QString& name : c.out) EXPECT_FALSE(chain.count(name)) << name.toStdString();
+    form->events.clear();
+    QTest::keyClick(window, Qt::Key_G, Qt::AltModifier);
+    QTest::qWait(300);  // an access key presses the button as a click would, for a moment
+    EXPECT_EQ(form->events, (std::vector<std::u16string>{c.go.toStdU16String()}));
+  }
+  // A field behind the page in front takes no typing, even when code gave it the focus before.
+  W(*form->Days)->setFocus();
+  form->Tabs->UserClickTab(1);
+  driver.Flush();
+  if (QWidget* f = QApplication::focusWidget()) QTest::keyClicks(f, "xyz");
+  EXPECT_EQ(form->Days->Text(), u"");
+}
+
+TEST_F(KeyboardTest, CtrlTabGoesToTheNextTabAndCtrlShiftTabBack) {
+  W(*form->Abstract)->setFocus();
+  struct Step {
+    QKeyCombination keys;
+    int tab;
+  };
+  for (const Step& s : {Step{Qt::CTRL | Qt::Key_Tab, 2}, Step{Qt::CTRL | Qt::Key_Tab, 1},
+                        Step{Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2}, Step{Qt::CTRL | Qt::Key_PageUp, 1},
+                        Step{Qt::CTRL | Qt::Key_PageDown, 2}}) {
+    QTest::keyClick(QApplication::focusWidget(), s.keys.key(), s.keys.keyboardModifiers());
+    driver.Flush();
+    EXPECT_EQ(form->Tabs->SelectedItem()->Index(), s.tab);
+  }
+  EXPECT_FALSE(W(*form->Title)->isEnabled()) << "the page behind takes no input";
+}
+
+TEST_F(KeyboardTest, TabLeavesAMultiLineTextBox) {
+  auto* abstract = qobject_cast<QPlainTextEdit*>(W(*form->Abstract));
+  ASSERT_NE(abstract, nullptr);
+  abstract->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(abstract, "one");
+  QTest::keyClick(abstract, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), abstract);
+  EXPECT_EQ(form->Abstract->Text(), u"one");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), abstract);
+  QTest::keyClick(abstract, Qt::Key_Return);
+  EXPECT_EQ(form->Abstract->Text(), u"one\r\n") << "Enter still breaks the line";
+}
+
+TEST_F(KeyboardTest, EscapeIsTheCloseBoxWhichTheFormMayRefuse) {
+  form->refuseClose = true;
+  for (zc::Control* c : std::vector<zc::Control*>{&*form->Title, &*form->Abstract, &*form->Go1}) {
+    W(*c)->setFocus();
+    QTest::keyClick(W(*c), Qt::Key_Escape);
+    QTest::qWait(20);
+  }
+  EXPECT_EQ(form->closeRequests, 3);
+  EXPECT_TRUE(form->IsLoaded());
+  form->refuseClose = false;
+  QTest::keyClick(W(*form->Title), Qt::Key_Escape);
+  QTest::qWait(20);
+  EXPECT_EQ(form->closeRequests, 4);
+  EXPECT_FALSE(form->IsLoaded());
+}
+
+}  // namespace
