@@ -235,6 +235,7 @@ class ListBinding : public Binding {
         model_.RowsChanged(top.row(), bottom.isValid() ? std::min(bottom.row(), kept - 1) : kept - 1);
       }
     }
+    const bool report = list_.View() == zc::lvwReport;
     ShowListView(*v, list_, model_.columnCount({}));
     QHeaderView* h = v->header();
     h->setSectionsClickable((list_.HeaderStyle() & zc::ListView::HDS_BUTTONS) != 0);

@@ -43,7 +43,7 @@ class LayoutFaultsTest : public zqt::testing::ShownFormTest<PathAndFiles> {};
 
 QString ToolTipAt(QWidget* w, QPoint at) {
   QToolTip::hideText();
-  QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
+  (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000);
   QHelpEvent help(QEvent::ToolTip, at, w->mapToGlobal(at));
   QApplication::sendEvent(w, &help);
   return QToolTip::isVisible() ? QToolTip::text() : QString();
