@@ -545,7 +545,8 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
       there.st_ctim.tv_sec != st.st_ctim.tv_sec || there.st_ctim.tv_nsec != st.st_ctim.tv_nsec ||
       there.st_nlink != st.st_nlink)
     return fail(Reason::Changed, 0);
-  if (int e = out.Commit(durable_)) return fail(Reason::System, e);
+  // A folder put in the file's place meanwhile refuses the rename: the file changed.
+  if (int e = out.Commit(durable_)) return fail(e == EISDIR ? Reason::Changed : Reason::System, e);
   // Between that look-up and the rename a write may still have landed in the original, which the
   // rename has taken off its name: the original's descriptor tells. Its change time is no help here
   // (the rename sets it), but a write changes its size or modification time, and the rename took
