@@ -110,7 +110,9 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
   int e = fd_ >= 0 ? Lock(fd_) : refused ? EOPNOTSUPP : errno;
   // Refused by the file system (or an old kernel): a named temporary instead.
   if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL)) e = OpenNamed();
-  if (e == 0 && ::fchmod(fd_, kWhileWritten) != 0) e = errno;
+  // A file system that keeps one mode for all its files (FAT) refuses other bits: the bits asked
+  // for then, as Commit would give them.
+  if (e == 0 && ::fchmod(fd_, kWhileWritten) != 0 && ::fchmod(fd_, mode_) != 0) e = errno;
   if (e != 0) Discard();
   return e;
 }
