@@ -348,7 +348,7 @@ int FileConverter::OpenFile(const std::string& path, struct stat* st, int* dirFd
   }
   if (!S_ISREG(st->st_mode)) {
     *error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
-    if (!S_ISDIR(st->st_mode)) *reason = Reason::NotRegularFile;
+    *reason = Reason::NotRegularFile;
     ::close(fd);
     return -1;
   }
@@ -382,7 +382,10 @@ FileProbe FileConverter::Probe(const std::string& path) {
   std::string name;
   Reason reason = Reason::None;
   Fd fd(OpenFile(path, &st, &dirFd, &name, &r.error, &reason));
-  if (fd.fd < 0) return r;
+  if (fd.fd < 0) {
+    r.reason = reason;
+    return r;
+  }
   r.size = static_cast<std::uint64_t>(st.st_size);
   r.identity = IdentityOf(st);
   LineEndScanner scan;
@@ -493,8 +496,8 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   struct stat made {};
   if (::fstat(out.Fd(), &made) != 0) return fail(Reason::System, errno);
   if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
+    // The set-ID bits that the change of owner clears are set by Commit, with the other bits.
     if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
-    if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) return fail(Reason::System, errno);  // chown clears set-id bits
     if (::fstat(out.Fd(), &made) != 0) return fail(Reason::System, errno);
     if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
   }
@@ -542,7 +545,8 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
       there.st_ctim.tv_sec != st.st_ctim.tv_sec || there.st_ctim.tv_nsec != st.st_ctim.tv_nsec ||
       there.st_nlink != st.st_nlink)
     return fail(Reason::Changed, 0);
-  if (int e = out.Commit(durable_)) return fail(Reason::System, e);
+  // A folder put in the file's place meanwhile refuses the rename: the file changed.
+  if (int e = out.Commit(durable_)) return fail(e == EISDIR ? Reason::Changed : Reason::System, e);
   // Between that look-up and the rename a write may still have landed in the original, which the
   // rename has taken off its name: the original's descriptor tells. Its change time is no help here
   // (the rename sets it), but a write changes its size or modification time, and the rename took

@@ -32,13 +32,6 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-struct FileProbe {
-  int error = 0;  // errno of a failed open or read; 0 when the file was read
-  LineEndInfo info;
-  std::uint64_t size = 0;
-  FileIdentity identity;
-};
-
 // What a scan learnt of a file, kept until its conversion: who the file was when read and what it
 // held. Small, so that a list of tens of thousands of files stays cheap.
 struct KnownFile {
@@ -65,11 +58,19 @@ enum class Reason {
                          // no access time, synchronous, no copy-on-write, ...)
   OutsideFolder,         // the path leaves the chosen folder or passes through a symbolic link
   NotRepresentable,      // the name cannot be turned back into the bytes of a file name
-  NotRegularFile,        // a pipe, socket or device now stands where the file was
+  NotRegularFile,        // a pipe, socket, device or folder now stands where the file was
   AttributesNotKept,     // the rewritten file could not be given the original's extended attributes
                          // (access list, security label, file capabilities)
   ChangedWhileReplaced,  // written to, truncated, chmod'ed or linked between the last check and the
                          // rename: the converted copy took its place, without that change
+};
+
+struct FileProbe {
+  int error = 0;                   // errno of a failed open or read; 0 when the file was read
+  Reason reason = Reason::System;  // with an error: a pipe or a folder in the file's place, a link...
+  LineEndInfo info;
+  std::uint64_t size = 0;
+  FileIdentity identity;
 };
 
 struct FileOutcome {

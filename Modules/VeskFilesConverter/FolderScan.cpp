@@ -128,7 +128,7 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32
     if (probe.error != 0) {
       if (counts) {
         ++counts->unreadable;
-        counts->skipped.push_back({std::move(path), ReasonText(Reason::System, probe.error)});
+        counts->skipped.push_back({std::move(path), ReasonText(probe.reason, probe.error)});
       }
       continue;
     }

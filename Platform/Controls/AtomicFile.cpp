@@ -46,6 +46,12 @@ int Lock(int fd) {
   return errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : errno;
 }
 
+// The permission bits of a temporary until Commit: its owner's alone. A named temporary (or one in
+// a folder with a default access list, or one that gets its group from a set-group-ID folder before
+// its maker sets the right one) must not be opened by another user meanwhile, who could keep the
+// descriptor and read, or write, what follows.
+constexpr mode_t kWhileWritten = S_IRUSR | S_IWUSR;
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
@@ -100,11 +106,13 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
                                               : ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return errno;
   const bool refused = gUnnamedRefused;
-  fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 07777);
+  fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kWhileWritten);
   int e = fd_ >= 0 ? Lock(fd_) : refused ? EOPNOTSUPP : errno;
   // Refused by the file system (or an old kernel): a named temporary instead.
   if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL)) e = OpenNamed();
-  if (e == 0 && ::fchmod(fd_, mode & 07777) != 0) e = errno;
+  // A file system that keeps one mode for all its files (FAT) refuses other bits: the bits asked
+  // for then, as Commit would give them.
+  if (e == 0 && ::fchmod(fd_, kWhileWritten) != 0 && ::fchmod(fd_, mode_) != 0) e = errno;
   if (e != 0) Discard();
   return e;
 }
@@ -112,7 +120,7 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
 int AtomicFile::OpenNamed() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempNameFor(name_);
-    int fd = ::openat(dirFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_);
+    int fd = ::openat(dirFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kWhileWritten);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return errno;
@@ -158,8 +166,9 @@ int AtomicFile::LinkUnnamed() {
 int AtomicFile::Commit(bool durable) {
   if (fd_ < 0) return EBADF;
   int e = 0;
-  // A write by a process without the right to keep them has cleared the set-ID bits.
-  if ((mode_ & 06000) != 0 && ::fchmod(fd_, mode_) != 0) e = errno;
+  // The bits asked for, only now that the data is written (and with the set-ID bits that a write
+  // by a process without the right to keep them has cleared).
+  if (::fchmod(fd_, mode_) != 0) e = errno;
   if (e == 0 && durable && ::fsync(fd_) != 0) e = errno;
   // The name is given only now, right before the rename.
   if (e == 0 && tempName_.empty()) e = LinkUnnamed();

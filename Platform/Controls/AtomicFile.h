@@ -43,9 +43,10 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary for `name` (relative to `dirFd`) with the permission bits `mode`
-  // (applied as given, whatever the umask; set-user-ID and set-group-ID bits, which the kernel
-  // drops when an unprivileged process writes, are set again by Commit). 0 or the errno.
+  // Creates the temporary for `name` (relative to `dirFd`); the file gets the permission bits
+  // `mode` in Commit (applied as given, whatever the umask, set-ID bits included), and until then
+  // only its owner may open it (0600), whatever its folder's group or default access list.
+  // 0 or the errno.
   int Open(int dirFd, const std::string& name, mode_t mode);
   // The temporary's descriptor (open for reading and writing), -1 when none is open.
   int Fd() const { return fd_; }

@@ -641,6 +641,22 @@ TEST_F(ConverterFile, AChangeBetweenTheLastCheckAndTheRenameIsReportedNotTakenFo
     EXPECT_EQ(EntryCount(), c.entries) << c.name;
     ::unlink(Path("second.htm").c_str());
   }
+  // Moved aside and a folder put in its place: the rename is refused, and the run says why.
+  {
+    std::string p = Write("page.htm", "a\r\nb\r\n");
+    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) {
+      ::rename(p.c_str(), Path("aside.htm").c_str());
+      ::mkdir(p.c_str(), 0755);
+    });
+    FileOutcome r = files.Convert(p, kUnix);
+    zcontrols::fs::hooks::SetBeforeReplace({});
+    EXPECT_EQ(r.outcome, Outcome::Failed);
+    EXPECT_EQ(ReasonText(r.reason, r.error), "changed during conversion");
+    EXPECT_EQ(Read(Path("aside.htm")), "a\r\nb\r\n");
+    EXPECT_EQ(EntryCount(), 2) << "the folder and the file moved aside, no temporary";
+    ::rmdir(p.c_str());
+    ::unlink(Path("aside.htm").c_str());
+  }
   // Nothing meanwhile: converted.
   std::string p = Write("page.htm", "a\r\nb\r\n");
   zcontrols::fs::hooks::SetBeforeReplace([](int, const std::string&) {});

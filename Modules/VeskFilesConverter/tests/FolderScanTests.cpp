@@ -1,7 +1,9 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <climits>
+#include <functional>
 #include <map>
 
 #include "FolderScan.h"
@@ -108,6 +110,43 @@ TEST_F(ConverterScan, UnreadableFilesAndFoldersAreCountedWithTheirReason) {
   EXPECT_EQ(counts.skipped.back().path, Path("gone") + "/");
   EXPECT_EQ(counts.skipped.back().reason, "no longer there");
   EXPECT_TRUE(counts.skipped.back().folder);
+}
+
+// A file listed as a plain file and replaced before the scan reads it is named with what stands
+// there now, not with a bare system error ("Invalid argument", "Too many levels of symbolic links").
+TEST_F(ConverterScan, AFileReplacedBeforeItIsReadIsNamedWithWhatReplacedIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> replace;
+    const char* reason;
+  };
+  const std::string outside = Write("other/target.txt", "o\r\n");
+  const Case cases[] = {
+      {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "not a regular file"},
+      {"link", [&](const std::string& p) { std::filesystem::create_symlink(outside, p); },
+       "outside the folder or through a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = Write("swapped.txt", "a\r\n");
+    hooks::SetOpenFault([&](const std::string& p) {
+      if (p == path) {
+        std::filesystem::remove(p);
+        c.replace(p);
+      }
+      return 0;
+    });
+    FileConverter files(false);
+    ScanCounts counts;
+    auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files, &counts);
+    hooks::SetOpenFault({});
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(counts.unreadable, 1);
+    ASSERT_EQ(counts.skipped.size(), 1u);
+    EXPECT_EQ(counts.skipped[0].reason, c.reason);
+    std::filesystem::remove(path);
+  }
 }
 
 TEST_F(ConverterScan, AFolderOutOfReachIsCountedAsAFolderWithWhyItCouldNotBeRead) {

@@ -170,3 +170,37 @@ TEST_F(AtomicFileTemporaries, WhereUnnamedFilesAreRefusedTheNamedTemporaryIsHeld
 }
 
 }  // namespace
+
+namespace {
+
+// Until Commit only the temporary's owner may open it: another user who opened a named temporary
+// (or an unnamed one given group rights by its folder) could keep the descriptor and read or write
+// the new contents. The bits asked for come with Commit, set-ID bits included.
+TEST_F(AtomicFileTemporaries, OnlyItsOwnerMayOpenATemporaryUntilCommit) {
+  for (bool refused : {false, true}) {
+    for (mode_t mode : {mode_t{0664}, mode_t{02755}, mode_t{0444}}) {
+      SCOPED_TRACE(std::string(refused ? "named" : "unnamed") + " temporary, mode " + std::to_string(mode));
+      zcontrols::fs::hooks::SetUnnamedRefused(refused);
+      AtomicFile out;
+      ASSERT_EQ(out.Open(dir_, "page.htm", mode), 0);
+      struct stat st {};
+      ASSERT_EQ(::fstat(out.Fd(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u);
+      int named = 0;
+      for (auto& e : stdfs::directory_iterator(path_)) {
+        if (e.path().filename() == "page.htm") continue;  // the last round's
+        ++named;
+        ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << e.path() << " is named while it is written";
+      }
+      EXPECT_EQ(named, refused ? 1 : 0);
+      ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+      ASSERT_EQ(out.Commit(), 0);
+      ASSERT_EQ(::fstatat(dir_, "page.htm", &st, 0), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_EQ(Entries(), 1);
+    }
+  }
+}
+
+}  // namespace
