@@ -51,6 +51,20 @@ TEST_F(ZhostRobots, ARefusedPathIsNamedWithItsReason) {
   EXPECT_EQ(r.exitCode, 0) << r;
 }
 
+// A robots.txt that cannot be replaced (a folder of that name): the library's message with the
+// system's reason, on standard error too, and exit 1.
+TEST_F(ZhostRobots, AFailedWriteNamesItsReason) {
+  fs::create_directories(site / "robots.txt");
+  Outcome r = Robots({"--disallow", "docs/"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  const std::string reason =
+      "The robots.txt file could not be written. Path/File access error: " + (site / "robots.txt").string() +
+      ": Is a directory";
+  EXPECT_EQ(r.out, "[message] Zelmar Vesk.Robot Engine Wizard: " + reason + "\n");
+  EXPECT_EQ(r.err, "zhost robots: " + reason + "\n");
+  EXPECT_TRUE(fs::is_directory(site / "robots.txt"));
+}
+
 // `robots --root` and `channel --root` take the same forms of a web root and refuse the same.
 TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   auto channel = [&](const std::string& root) {
