@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -122,17 +123,84 @@ bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const s
   return false;
 }
 
-bool CheckWebRoot(const std::string& root, std::string* error) {
-  std::string_view rest = root;
-  bool ok = true;
-  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
-    const std::string_view name = rest.substr(0, scheme);
-    ok = (name.size() == 4 && strncasecmp(name.data(), "http", 4) == 0) ||
-         (name.size() == 5 && strncasecmp(name.data(), "https", 5) == 0);
+namespace {
+
+// A character that has no place in a web root as a person types it: controls (C0, DEL, C1), blanks
+// of every kind, bidirectional controls, line and paragraph separators, the byte-order mark,
+// non-characters and bytes that are not UTF-8 (lone surrogates).
+bool UnseenInRoot(char16_t c) {
+  return HiddenOnOutput(c) || c == u' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
+}
+
+bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A server name: letters (of any script), digits, "-", ".", "_" and "~", or an IPv6 address in
+// brackets; then a port of digits after ":" or nothing.
+bool ServerPart(std::u16string_view server) {
+  std::u16string_view name = server, port;
+  if (!server.empty() && server.front() == u'[') {
+    const std::size_t close = server.find(u']');
+    if (close == std::u16string_view::npos || close == 1) return false;
+    for (char16_t c : server.substr(1, close - 1))
+      if (!IsHex(c) && c != u':' && c != u'.') return false;
+    name = {};
+    port = server.substr(close + 1);
+  } else if (const std::size_t colon = server.find(u':'); colon != std::u16string_view::npos) {
+    name = server.substr(0, colon);
+    port = server.substr(colon);
+    if (name.empty()) return false;
+  } else if (server.empty()) {
+    return false;
+  }
+  for (char16_t c : name)
+    if (c < 0x80 && !IsDigit(c) && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') && c != u'-' && c != u'.' &&
+        c != u'_' && c != u'~')
+      return false;
+  if (port.empty()) return true;
+  if (port.size() < 2 || port.front() != u':') return false;
+  for (char16_t c : port.substr(1))
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
+// A path as an address carries it: no "?" or "#" (a query or a fragment would take in every
+// address built on the root), nothing an address cannot hold as it is (" < > \ ^ ` { | }"), and
+// "%" only as the start of a percent-encoded byte.
+bool PathPart(std::u16string_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c < 0x80 && std::u16string_view(u"?#\"<>\\^`{|}").find(c) != std::u16string_view::npos) return false;
+    if (c == u'%' && (i + 2 >= path.size() || !IsHex(path[i + 1]) || !IsHex(path[i + 2]))) return false;
+  }
+  return true;
+}
+
+bool WebRootForm(const std::string& root) {
+  std::u16string text = zcom::Utf8ToUtf16Lossless(root);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;  // a character beyond the BMP
+      continue;
+    }
+    if (UnseenInRoot(c)) return false;
+  }
+  std::u16string_view rest = text;
+  if (const std::size_t scheme = rest.find(u"://"); scheme != std::u16string_view::npos) {
+    const std::string name = zcom::Utf16ToUtf8(rest.substr(0, scheme));
+    if (strcasecmp(name.c_str(), "http") != 0 && strcasecmp(name.c_str(), "https") != 0) return false;
     rest.remove_prefix(scheme + 3);
   }
-  ok = ok && !rest.empty() && rest.front() != '/';
-  for (unsigned char c : rest) ok = ok && c > ' ' && c != 0x7F;
+  const std::size_t slash = std::min(rest.find(u'/'), rest.size());
+  return ServerPart(rest.substr(0, slash)) && PathPart(rest.substr(slash));
+}
+
+}  // namespace
+
+bool CheckWebRoot(const std::string& root, std::string* error) {
+  const bool ok = WebRootForm(root);
   if (!ok)
     *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(root)) +
              "' is not a web root. --root: a server name with or without a path, alone or after http:// or https:// "

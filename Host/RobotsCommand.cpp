@@ -36,6 +36,12 @@ class RobotsUser : public BuiltInUser {
     // Whatever is still shown is closed, so that the call always ends.
     CloseIfShown(form);
   }
+  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
+    lastMessage = prompt;
+    return BuiltInUser::MessageBox(prompt, style, title);
+  }
+
+  std::u16string lastMessage;  // the last message shown: after a failed write, its reason
 
  private:
   void Fail(const std::string& what, const std::u16string& path) { BuiltInUser::Fail(what + ": " + Escape(path)); }
@@ -171,6 +177,9 @@ int RunRobots(const std::vector<std::string>& args) {
   if (status != 0) return status;
   bool written = false;
   if (Failed(result.ToBool(&written)) || !written) {
+    // A wizard that reached Make and still wrote nothing: the library's last message says why.
+    if (!user.Failed() && !user.lastMessage.empty())
+      std::fprintf(stderr, "zhost robots: %s\n", Escape(user.lastMessage).c_str());
     FolderOrExplain("robots", base);  // names a site folder that is missing, as the other commands do
     return 1;
   }

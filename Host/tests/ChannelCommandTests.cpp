@@ -112,6 +112,7 @@ TEST_F(ZhostChannel, AFailedSaveNamesItsReason) {
   fs::create_directories(site / "taken.cdf");
   Outcome taken = Channel("R", site / "taken.cdf", {});
   EXPECT_EQ(taken.exitCode, 1) << taken;
+  EXPECT_THAT(taken.out, ::testing::Not(::testing::HasSubstr("replace")));  // no question about a folder
   EXPECT_EQ(taken.err,
             "zhost channel: The channel file could not be written. The chosen path names no file: the file name is "
             "missing.\nzhost channel: no channel file was written\n");

@@ -51,13 +51,28 @@ TEST_F(ZhostRobots, ARefusedPathIsNamedWithItsReason) {
   EXPECT_EQ(r.exitCode, 0) << r;
 }
 
+// A robots.txt that cannot be replaced (a folder of that name): the library's message with the
+// system's reason, on standard error too, and exit 1.
+TEST_F(ZhostRobots, AFailedWriteNamesItsReason) {
+  fs::create_directories(site / "robots.txt");
+  Outcome r = Robots({"--disallow", "docs/"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  const std::string reason =
+      "The robots.txt file could not be written. Path/File access error: " + (site / "robots.txt").string() +
+      ": Is a directory";
+  EXPECT_EQ(r.out, "[message] Zelmar Vesk.Robot Engine Wizard: " + reason + "\n");
+  EXPECT_EQ(r.err, "zhost robots: " + reason + "\n");
+  EXPECT_TRUE(fs::is_directory(site / "robots.txt"));
+}
+
 // `robots --root` and `channel --root` take the same forms of a web root and refuse the same.
 TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   auto channel = [&](const std::string& root) {
     return Run({"channel", "--base", site.string(), "--root", root, "--out", (site / "c.cdf").string()});
   };
-  for (const std::string root : {"www.example.org", "www.example.org/", "http://www.example.org",
-                                 "https://www.example.org/site/", "HTTP://www.example.org:8080/"}) {
+  for (const std::string root :
+       {"www.example.org", "www.example.org/", "http://www.example.org", "https://www.example.org/site/",
+        "HTTP://www.example.org:8080/", "http://[::1]:8080/", "www.café.test/é/", "www.example.org/a%20b;c=d/~e/"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     EXPECT_EQ(r.exitCode, 0) << root << r;
     EXPECT_THAT(ReadFile(site / "robots.txt"), HasSubstr("# Site: ")) << root;
@@ -66,8 +81,34 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   }
   fs::remove(site / "robots.txt");
   fs::remove(site / "c.cdf");
-  for (const std::string root :
-       {"", "ftp://www.example.org", "http://", "http:///path", "www.example .org", "www.example.org\t", "/site/"}) {
+  // Besides an empty root, another scheme, no server name, blanks and controls: a query or a
+  // fragment (which would take in every address built on the root), a scheme written twice or
+  // half, a port that is not a number, a user name, what an address cannot carry as it is, a lone
+  // "%", line separators and C1 controls, and bytes that are not UTF-8.
+  for (const std::string root : {"",
+                                 "ftp://www.example.org",
+                                 "http://",
+                                 "http:///path",
+                                 "www.example .org",
+                                 "www.example.org\t",
+                                 "/site/",
+                                 "www.example.org/#top",
+                                 "www.example.org/?q=1",
+                                 "http://http://www.example.org",
+                                 "http:/www.example.org",
+                                 "javascript:alert(1)",
+                                 "www.example.org:abc",
+                                 "www.example.org:",
+                                 "user:pw@www.example.org",
+                                 "www.example.org\\",
+                                 "www.example.org/\"<>",
+                                 "www.example.org/%zz/",
+                                 "www.example.org/100%",
+                                 "www.example.org/\u2028",
+                                 "www.example.org/\u0085",
+                                 "www.example.org/\u00A0",
+                                 "www.\xff.org",
+                                 "[::1"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     Outcome c = channel(root);
     EXPECT_EQ(r.exitCode, 2) << root << r;

@@ -34,8 +34,10 @@ void SetLanguage(std::int32_t language) {
   Strings().SetLanguage(language);
 }
 
-void ShowMessage(RobotText message) {
-  zcom::BStr title(kWizardTitle), prompt(Text(message));
+void ShowMessage(RobotText message) { ShowMessage(Text(message)); }
+
+void ShowMessage(const std::u16string& text) {
+  zcom::BStr title(kWizardTitle), prompt(text);
   Check(Services().ShowMessage(title.Get(), prompt.Get(), zcom::Variant(zcom::services::kStyleExclamation)),
         "ShowMessage failed");
 }

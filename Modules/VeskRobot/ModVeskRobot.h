@@ -31,6 +31,7 @@ inline const std::u16string& Text(RobotText id) { return Strings().Text(id); }
 void SetLanguage(std::int32_t language);
 // A message box with the wizard's title and the exclamation style.
 void ShowMessage(RobotText message);
+void ShowMessage(const std::u16string& prompt);
 // False without a message for an empty path; true when the folder exists; otherwise shows
 // MG_ROBOT_FOLDER_NOT_FOUND and answers false.
 bool CheckFolder(std::u16string_view path);

@@ -1,5 +1,6 @@
 // The Spider class, its type library, and the two procedures of MakeRobotFile: the wizard session
 // and the robots.txt writer.
+#include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "Controls/Screen.h"
 #include "Forms/WaitCursor.h"
@@ -56,8 +57,12 @@ bool WriteRobotFile(FrmWizRobot& wizard, const std::u16string& httpRoot) {
     return true;
   } catch (const zc::ScriptAbort&) {
     throw;
+  } catch (const std::exception& e) {
+    // The system's own words (the path and strerror) after the message, so that the user knows why.
+    ShowMessage(Text(RobotText::MG_ROBOT_WRITE_ERROR) + u" " + zcom::Utf8ToUtf16Lossless(e.what()));
+    return false;
   } catch (...) {
-    ShowMessage(RobotText::MG_ROBOT_WRITE_ERROR);
+    ShowMessage(Text(RobotText::MG_ROBOT_WRITE_ERROR));
     return false;
   }
 }

@@ -40,8 +40,10 @@ void CommonDialog::ShowSave() {
       }
     }
     if (flags_ & cdlOFNOverwritePrompt) {
+      // Only a file is replaced: a folder of that name is no file to replace, and the caller that
+      // gets it says so.
       std::uint32_t a = zcontrols::fs::GetFileAttributes(path);
-      if (a != zcontrols::fs::kAttrInvalid) {
+      if (a != zcontrols::fs::kAttrInvalid && !(a & zcontrols::fs::kAttrDirectory)) {
         if (MsgBox(LastPart(path) + u" already exists.\r\nDo you want to replace it?", vbYesNo + vbExclamation,
                    title_) != vbYes) {
           continue;

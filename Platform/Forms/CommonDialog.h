@@ -34,7 +34,7 @@ class CommonDialog : public zcontrols::Control {
 
   // Shows the Save As dialog. A relative answer is taken in InitDir. With cdlOFNPathMustExist a
   // path whose folder does not exist is refused with a message and the dialog asks again; with
-  // cdlOFNOverwritePrompt an existing file is a Yes/No question, No asking again. On OK,
+  // cdlOFNOverwritePrompt an existing file (not a folder) is a Yes/No question, No asking again. On OK,
   // FileName holds the full path; Cancel raises zcom::ComError(cdlCancel).
   void ShowSave();
 

@@ -99,6 +99,34 @@ class KeyRouter : public Edit {
   std::function<bool(QKeyEvent*)> onKey_;
 };
 
+// A multi-line widget holds each line end as one character; the control's text holds CR LF (two)
+// or a lone CR or LF (one). The text as the widget holds it, and positions from one to the other.
+QString WidgetLines(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += u'\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return Q(out);
+}
+int ToWidget(const std::u16string& text, std::int32_t at) {
+  int position = 0;
+  for (std::int32_t i = 0; i < at && i < static_cast<std::int32_t>(text.size()); ++i)
+    if (!(text[i] == u'\n' && i > 0 && text[i - 1] == u'\r')) ++position;
+  return position;
+}
+std::int32_t FromWidget(const std::u16string& text, int position) {
+  std::size_t i = 0;
+  for (int n = 0; n < position && i < text.size(); ++n)
+    i += text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+  return static_cast<std::int32_t>(i);
+}
+
 class TextBoxBinding : public Binding {
  public:
   TextBoxBinding(QtDriver& d, zc::TextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
@@ -123,12 +151,13 @@ class TextBoxBinding : public Binding {
     const int start = box_.SelStart(), length = box_.SelLength();
     if (multi_) {
       auto* w = static_cast<QPlainTextEdit*>(widget_);
-      QString text = Q(box_.DisplayText());
+      const std::u16string shown = box_.DisplayText();
+      QString text = WidgetLines(shown);
       if (w->toPlainText() != text) w->setPlainText(text);
       w->setReadOnly(box_.Locked());
       QTextCursor cursor = w->textCursor();
-      cursor.setPosition(start);
-      cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+      cursor.setPosition(ToWidget(shown, start));
+      cursor.setPosition(ToWidget(shown, start + length), QTextCursor::KeepAnchor);
       w->setTextCursor(cursor);
     } else {
       auto* w = static_cast<QLineEdit*>(widget_);
@@ -150,8 +179,8 @@ class TextBoxBinding : public Binding {
     int start = 0, length = 0;
     if (multi_) {
       QTextCursor c = static_cast<QPlainTextEdit*>(widget_)->textCursor();
-      start = c.selectionStart();
-      length = c.selectionEnd() - c.selectionStart();
+      start = FromWidget(box_.Text(), c.selectionStart());
+      length = FromWidget(box_.Text(), c.selectionEnd()) - start;
     } else {
       auto* w = static_cast<QLineEdit*>(widget_);
       start = w->hasSelectedText() ? w->selectionStart() : w->cursorPosition();

@@ -256,11 +256,11 @@ TEST_F(ChannelDialog, APathThatNamesNoFileSaysTheNameIsMissing) {
     const std::size_t seen = user_.Messages().size();
     user_.OnForm<FrmChannels>(u"frmChannels", [&](FrmChannels& f) { user_.Click(f.cmdCreate); })
         .SaveAs(U(path))
-        .AnswerMessage(zforms::vbYes)  // the save dialog asks whether to replace what is there
         .AnswerMessage();
     EXPECT_FALSE(Make()) << path;
-    ASSERT_EQ(user_.Messages().size(), seen + 2);
-    EXPECT_EQ(user_.Messages()[seen + 1].prompt,
+    // The save dialog asks nothing about replacing a folder; the writer says what is wrong.
+    ASSERT_EQ(user_.Messages().size(), seen + 1);
+    EXPECT_EQ(user_.Messages()[seen].prompt,
               kWriteError + u" The chosen path names no file: the file name is missing.");
   }
   EXPECT_TRUE(std::filesystem::is_directory(site_ / "sub"));

@@ -239,7 +239,10 @@ TEST_F(WizardTest, AFailedWriteShowsTheErrorAndKeepsTheOldFile) {
   EXPECT_EQ(Robots(), "the old rules");
   ASSERT_EQ(user_.Messages().size(), 1u);
   EXPECT_EQ(user_.Messages()[0].title, u"Zelmar Vesk.Robot Engine Wizard");
-  EXPECT_EQ(user_.Messages()[0].prompt, u"The robots.txt file could not be written.");
+  // The message names the system's reason after its own text.
+  EXPECT_EQ(user_.Messages()[0].prompt, u"The robots.txt file could not be written. Path/File access error: " +
+                                            zcom::Utf8ToUtf16(Site() + "/robots.txt") + u": " +
+                                            (::geteuid() == 0 ? u"Input/output error" : u"Permission denied"));
   EXPECT_EQ(user_.Messages()[0].style, 48);
   int entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(site_)) ++entries;

@@ -67,6 +67,13 @@ TEST_F(SaveDialogTest, TheOverwritePromptIsARealQuestion) {
   EXPECT_EQ(user.Messages()[0].style & 7, vbYesNo);
   EXPECT_THAT(zcom::Utf16ToUtf8(user.Messages()[0].prompt), ::testing::HasSubstr("exists.txt already exists"));
 
+  // A folder of that name is no file to replace: no question, the caller gets the folder's path.
+  std::filesystem::create_directory(dir_ + "/folder.txt");
+  user.SaveAs(u"folder.txt");
+  dialog.ShowSave();
+  EXPECT_EQ(dialog.FileName(), In(u"folder.txt"));
+  EXPECT_EQ(user.Messages().size(), 2u);
+
   // Without the flag there is no question.
   dialog.SetFlags(cdlOFNPathMustExist);
   user.SaveAs(u"exists.txt");

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -234,6 +235,48 @@ TEST_F(QtDriverTest, TypingGoesThroughKeyPressAndChange) {
   driver.Flush();
   RealUser::Type(edit, "x");
   EXPECT_EQ(form->Text1->Text(), u"ab");
+}
+
+// A multi-line box: the widget holds one character per line end, the control CR LF; the caret
+// stays where the person put it, so each key lands there.
+class Notes : public zforms::Form {
+ public:
+  Notes() : Form(u"frmNotes") {
+    Text1.Design().SetMultiLine(true);
+    Layout().SetClientSize(3600, 2400);
+    Layout().Place(Text1.Design(), 120, 120, 3360, 2160);
+  }
+  Ctl<zc::TextBox> Text1{this, u"Text1"};
+};
+class MultiLineTest : public zqt::testing::ShownFormTest<Notes> {};
+
+TEST_F(MultiLineTest, TypedLinesStayInOrderAndTheCaretKeepsItsPlace) {
+  auto* edit = qobject_cast<QPlainTextEdit*>(driver.WidgetOf(&form->Text1.Design()));
+  ASSERT_NE(edit, nullptr);
+  RealUser::Type(edit, "line1");
+  QTest::keyClick(edit, Qt::Key_Return);
+  RealUser::Type(edit, "line2");
+  QTest::keyClick(edit, Qt::Key_Return);
+  QTest::keyClick(edit, Qt::Key_Return);
+  RealUser::Type(edit, "end");
+  EXPECT_EQ(form->Text1->Text(), u"line1\r\nline2\r\n\r\nend");
+  EXPECT_EQ(edit->toPlainText().toStdString(), "line1\nline2\n\nend");
+  // Set by code, with the caret after a line end: the widget's caret is there, and a key moving it
+  // moves the control's.
+  form->Text1->SetText(u"ab\r\ncd\rx");
+  form->Text1->SetSelStart(4);  // before "c"
+  driver.Flush();
+  EXPECT_EQ(edit->textCursor().position(), 3);
+  RealUser::Type(edit, "X");
+  EXPECT_EQ(form->Text1->Text(), u"ab\r\nXcd\rx");
+  QTest::keyClick(edit, Qt::Key_End);
+  EXPECT_EQ(form->Text1->SelStart(), 7);  // end of the second line, before the lone CR
+  RealUser::Type(edit, "Y");
+  EXPECT_EQ(form->Text1->Text(), u"ab\r\nXcdY\rx");
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_End);
+  RealUser::Type(edit, "Z");
+  EXPECT_EQ(form->Text1->Text(), u"ab\r\nXcdY\rxZ");
 }
 
 TEST_F(QtDriverTest, ClicksRunTheGestures) {
