@@ -165,6 +165,14 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
     text.erase(0, scheme + 3);
     if (!text.empty() && text.back() == '/') text.pop_back();
   }
+  // A folder after the server is not part of its name: the remote path has an option of its own.
+  if (const std::size_t slash = text.find('/'); slash != std::string::npos && slash > 0) {
+    *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(given)) + "' names a folder (" +
+             Escape(zcom::Utf8ToUtf16Lossless(text.substr(slash))) +
+             ") after the server: give the server alone, HOST[:PORT] or ftp://HOST[:PORT]/, and the remote path "
+             "with its own option";
+    return false;
+  }
   try {
     zftp::paths::ParseHost(zcom::Utf8ToUtf16Lossless(text));
   } catch (const zcom::ComError& e) {

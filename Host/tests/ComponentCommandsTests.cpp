@@ -49,6 +49,21 @@ TEST_F(ZhostTest, UnregisterTakesEveryClassOut) {
   EXPECT_THAT(gone.err, HasSubstr("Class not registered"));
 }
 
+// Unregistering names only what it took out, and creates no registry where there was none.
+TEST_F(ZhostTest, UnregisterSaysWhatWasNotRegistered) {
+  Outcome none = Run({"unregister"});
+  EXPECT_EQ(none.exitCode, 0) << none;
+  EXPECT_EQ(none.out, "no registry file " + RegistryFile().string() + ": nothing to unregister\n");
+  EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+  Register();
+  ASSERT_EQ(Run({"unregister"}).exitCode, 0);
+  Outcome again = Run({"unregister"});
+  EXPECT_EQ(again.exitCode, 0) << again;
+  EXPECT_THAT(again.out, HasSubstr("not registered libZRFilesConverter.so\n"));
+  EXPECT_THAT(again.out, Not(HasSubstr("\nunregistered ")));
+  EXPECT_THAT(again.out, Not(StartsWith("unregistered ")));
+}
+
 TEST_F(ZhostTest, ClassesWithoutARegistrySaysThereIsNone) {
   Outcome r = Run({"classes"});
   EXPECT_EQ(r.exitCode, 0) << r;
@@ -107,7 +122,7 @@ TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
   Program().SetEnv("ZHOST_LIB_DIR", (Dir() / "empty").string());
   Outcome r = Run({"register"});
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.err, "zhost: no component library found in " + (Dir() / "empty").string() + "\n");
+  EXPECT_EQ(r.err, "zhost register: no component library found in " + (Dir() / "empty").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
 }
 
@@ -200,8 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "\n",
                  "[message] Zelmar Vesk.FTP Manager: The folder cannot be found.\n"},
-        CallCase{
-            {"ZelmarLocalizer.Varnel3x", "NoSuchMember"}, 1, "", "NoSuchMember: status 0x80020006: Unknown name\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "NoSuchMember"},
+                 1,
+                 "",
+                 "zhost call: NoSuchMember: status 0x80020006: Unknown name\n"},
         CallCase{{"No.Such.Class", "Member"},
                  1,
                  "",

@@ -39,6 +39,9 @@ TEST_F(ZhostRobots, ARefusedPathIsNamedWithItsReason) {
        "zhost robots: not an HTML page (only HTML pages can be listed one by one): docs/notes.txt\n"},
       {{"--disallow", "missing/"}, "zhost robots: no such folder in the site: missing/\n"},
       {{"--disallow", "docs/missing.htm"}, "zhost robots: no such file in the site: docs/missing.htm\n"},
+      // A folder written like a page is named as the folder it is.
+      {{"--disallow", "docs"},
+       "zhost robots: a folder, not a page (a folder is named with a \"/\" at the end): docs\n"},
   };
   for (const Case& c : cases) {
     Outcome r = Robots(c.args);
