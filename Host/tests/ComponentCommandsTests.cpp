@@ -73,6 +73,23 @@ TEST_F(ZhostTest, ClassesWithoutARegistrySaysThereIsNone) {
   EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
 }
 
+// A registry in a folder that others may write is refused by every command that reads it, with the
+// reason, rather than sending the user to `register`, which refuses it too.
+TEST_F(ZhostTest, ARefusedRegistryIsNamedWithItsReason) {
+  const std::filesystem::path open = Dir() / "open";
+  std::filesystem::create_directories(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  Program().SetEnv("ZELMAR_REGISTRY", (open / "registry.tsv").string());
+  for (const char* command : {"classes", "register", "unregister"}) {
+    Outcome r = Run({command});
+    EXPECT_EQ(r.exitCode, 1) << command << r;
+    EXPECT_THAT(r.err, StartsWith(std::string("zhost ") + command + ": the registry folder " + open.string()))
+        << command << r;
+    EXPECT_THAT(r.err, Not(HasSubstr("run 'zhost register'"))) << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(open / "registry.tsv"));
+}
+
 // Every command that creates a class says the same when the class is not registered.
 TEST_F(ZhostTest, AClassThatIsNotRegisteredGivesTheRegisterHint) {
   const std::string dir = Dir().string();
