@@ -46,14 +46,6 @@ class RobotsUser : public BuiltInUser {
     return node && ClickNode(tree, *node) && tree.SelectedItem() == node;
   }
 
-  // Whether the folder node shows a sub-folder of that exact name.
-  static bool IsSubfolder(zc::Node* folder, const std::u16string& name) {
-    if (folder)
-      for (zc::Node* child : folder->ChildNodes())
-        if (child->Text() == name) return true;
-    return false;
-  }
-
   // Why the wizard would not disallow `path` (its Disallow button stayed off): the same path given
   // before, a page of a folder given before, else what the wizard refuses by itself.
   std::string Refusal(const std::u16string& path, const std::vector<std::u16string>& names, bool folder) const {
@@ -106,8 +98,8 @@ class RobotsUser : public BuiltInUser {
       if (!folder) {
         auto row = rows.find(names.back());
         if (row == rows.end()) {
-          Fail(IsSubfolder(openNode, names.back()) ? "a folder, not a page (a folder is named with a \"/\" at the end)"
-                                                   : "no such file in the site",
+          Fail(ChildNamed(openNode, names.back()) ? "a folder, not a page (a folder is named with a \"/\" at the end)"
+                                                  : "no such file in the site",
                path);
           break;
         }

@@ -105,13 +105,6 @@ class SiteUser : public BuiltInUser {
     printed_ = count;
   }
 
-  static zc::Node* Child(zc::Node* node, const std::u16string& text) {
-    if (!node) return nullptr;
-    for (zc::Node* child : node->ChildNodes())
-      if (child->Text() == text) return child;
-    return nullptr;
-  }
-
   bool Connected(zforms::Form& form) {
     auto* toolbar = FindControl<zc::Toolbar>(form, u"FtpToolbar");
     return remoteTree_->Nodes().Find(u"Root") && toolbar && toolbar->Buttons()(3).Enabled();
@@ -164,7 +157,9 @@ class SiteUser : public BuiltInUser {
     bool first = true;
     for (const auto& name : step.names) {
       zc::ListItem* row = localRows.Find(name);
-      if (!row) return Fail("no file '" + Escape(name) + "' in the site folder");
+      if (!row)
+        return Fail(ChildNamed(node, name) ? "'" + Escape(name) + "' is a folder in the site folder, not a file"
+                                           : "no file '" + Escape(name) + "' in the site folder");
       if (!row->Selected() || first) local_->UserClickItem(*row, 1, first ? 0 : 2);
       first = false;
     }
@@ -196,7 +191,7 @@ class SiteUser : public BuiltInUser {
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");
     pendingInput_.clear();
-    return Child(current, name) != nullptr || Fail("the folder '" + Escape(name) + "' was not made");
+    return ChildNamed(current, name) != nullptr || Fail("the folder '" + Escape(name) + "' was not made");
   }
 
   bool Delete(zforms::Form& form, const std::u16string& name) {

@@ -40,6 +40,11 @@ TEST_F(ZhostSite, UploadsLandInTheFolderThatCdOpened) {
   ASSERT_EQ(r.exitCode, 0) << r;
   EXPECT_EQ(Entries(server.Root() / "www" / "sub"), (std::vector<std::string>{"a.gif", "index.htm"}));
   EXPECT_EQ(Entries(server.Root() / "www"), std::vector<std::string>{"sub"});
+  // A folder given as a file to upload is named as the folder it is; nothing is sent.
+  Outcome folder = Site({"--cd", "www", "--upload", "img"});
+  EXPECT_EQ(folder.exitCode, 1) << folder;
+  EXPECT_THAT(folder.err, HasSubstr("zhost site: 'img' is a folder in the site folder, not a file\n"));
+  EXPECT_EQ(Entries(server.Root() / "www"), std::vector<std::string>{"sub"});
   // Without --cd they land in the login folder.
   WriteFile(site / "top.txt", "t\n");
   ASSERT_EQ(Site({"--upload", "top.txt"}).exitCode, 0);
