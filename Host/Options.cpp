@@ -25,7 +25,8 @@ bool ByWord(const NumericOption& option) { return !option.choices.empty() && !op
 }  // namespace
 
 std::string Accepted(const NumericOption& option) {
-  if (option.choices.empty()) return "a whole number";
+  // The bounds are said: "99999999999" is a whole number, but not one that fits.
+  if (option.choices.empty()) return "a whole number from -2147483648 to 2147483647";
   std::string out;
   for (std::size_t i = 0; i < option.choices.size(); ++i) {
     if (i > 0) out += i + 1 == option.choices.size() ? " or " : ", ";

@@ -41,7 +41,7 @@ struct NumericOption {
 };
 
 // What the option accepts, for messages: "1 (French) or 2 (English)", "dos, unix or mac",
-// "a whole number".
+// "a whole number from -2147483648 to 2147483647".
 std::string Accepted(const NumericOption& option);
 
 // The refusal of `text` for the option: "'fr' is not a value of Language. Language: 1 (French) or

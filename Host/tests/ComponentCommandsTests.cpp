@@ -272,7 +272,8 @@ CallCase RefusedLanguage(const std::string& value) {
   return {{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language=" + value},
           2,
           "",
-          "zhost call: '" + value + "' is not a value of Language. Language: a whole number\n"};
+          "zhost call: '" + value +
+              "' is not a value of Language. Language: a whole number from -2147483648 to 2147483647\n"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{{"ZelmarLocalizer.Varnel3x", "VarnelVersion", "--set", "DllVersion=one"},
                  2,
                  "",
-                 "zhost call: 'one' is not a value of DllVersion. DllVersion: a whole number\n"},
+                 "zhost call: 'one' is not a value of DllVersion. DllVersion: a whole number from -2147483648 to "
+                 "2147483647\n"},
         CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language"},
                  2,
                  "",
