@@ -134,6 +134,15 @@ bool CheckWebRoot(const std::string& root, std::string* error) {
   }
   ok = ok && !rest.empty() && rest.front() != '/';
   for (unsigned char c : rest) ok = ok && c > ' ' && c != 0x7F;
+  // A port after the server name is digits ("x.org:8080"); "http:/x.org" or "mailto:me@x.org" is
+  // no server name.
+  const std::string_view server = rest.substr(0, rest.find('/'));
+  const std::size_t close = server.front() == '[' ? server.find(']') : 0;
+  if (ok && close != std::string_view::npos)
+    if (const std::size_t colon = server.find(':', close); colon != std::string_view::npos) {
+      const std::string_view port = server.substr(colon + 1);
+      ok = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string_view::npos;
+    }
   if (!ok)
     *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(root)) +
              "' is not a web root. --root: a server name with or without a path, alone or after http:// or https:// "

@@ -74,7 +74,8 @@ bool CheckPassword(const std::string& command, std::string* error);
 // A web root as `channel --root` and `robots --root` take it: a server name, with a path or not,
 // written alone or after "http://" or "https://" ("www.example.org", "http://www.example.org/",
 // "https://www.example.org/site"). False with *error saying what it takes, for an empty text,
-// another scheme, a missing server name, or blanks and control characters.
+// another scheme, a missing server name, a port that is not digits ("http:/x.org"), or blanks and
+// control characters.
 bool CheckWebRoot(const std::string& root, std::string* error);
 
 // An argument of a call by name: a whole number is passed as one, anything else as text.

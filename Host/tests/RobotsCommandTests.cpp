@@ -59,8 +59,9 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   auto channel = [&](const std::string& root) {
     return Run({"channel", "--base", site.string(), "--root", root, "--out", (site / "c.cdf").string()});
   };
-  for (const std::string root : {"www.example.org", "www.example.org/", "http://www.example.org",
-                                 "https://www.example.org/site/", "HTTP://www.example.org:8080/"}) {
+  for (const std::string root :
+       {"www.example.org", "www.example.org/", "http://www.example.org", "https://www.example.org/site/",
+        "HTTP://www.example.org:8080/", "http://[::1]:8080/site/"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     EXPECT_EQ(r.exitCode, 0) << root << r;
     EXPECT_THAT(ReadFile(site / "robots.txt"), HasSubstr("# Site: ")) << root;
@@ -70,7 +71,8 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   fs::remove(site / "robots.txt");
   fs::remove(site / "c.cdf");
   for (const std::string root :
-       {"", "ftp://www.example.org", "http://", "http:///path", "www.example .org", "www.example.org\t", "/site/"}) {
+       {"", "ftp://www.example.org", "http://", "http:///path", "www.example .org", "www.example.org\t", "/site/",
+        "http:/www.example.org", "mailto:me@example.org", "www.example.org:/"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     Outcome c = channel(root);
     EXPECT_EQ(r.exitCode, 2) << root << r;
