@@ -137,7 +137,7 @@ bool CheckWebRoot(const std::string& root, std::string* error) {
   // A port after the server name is digits ("x.org:8080"); "http:/x.org" or "mailto:me@x.org" is
   // no server name.
   const std::string_view server = rest.substr(0, rest.find('/'));
-  const std::size_t close = server.front() == '[' ? server.find(']') : 0;
+  const std::size_t close = !server.empty() && server.front() == '[' ? server.find(']') : 0;
   if (ok && close != std::string_view::npos)
     if (const std::size_t colon = server.find(':', close); colon != std::string_view::npos) {
       const std::string_view port = server.substr(colon + 1);
