@@ -196,7 +196,13 @@ class SiteUser : public BuiltInUser {
 
   bool Delete(zforms::Form& form, const std::u16string& name) {
     zc::ListItem* row = RowNamed(*remote_, name);
-    if (!row) return Fail("no file '" + Escape(name) + "' on the server");
+    if (!row) {
+      zc::Node* here = remoteTree_->SelectedItem() ? remoteTree_->SelectedItem() : remoteTree_->Nodes().Find(u"Root");
+      return Fail(ChildNamed(here, name) ? "'" + Escape(name) +
+                                               "' is a folder on the server (--rmdir removes the folder "
+                                               "that --cd opens)"
+                                         : "no file '" + Escape(name) + "' on the server");
+    }
     remote_->UserClickItem(*row);
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
     if (!item || !item->UserClick()) return Fail("Delete files cannot be chosen");
@@ -258,6 +264,10 @@ int RunSite(const std::vector<std::string>& args) {
       }
       cd = value;
       hasCd = true;
+    } else if ((a == "--mkdir" || a == "--delete" || a == "--upload") && PathSegments(valueU).empty()) {
+      // Nothing to act on: refused before connecting.
+      std::fprintf(stderr, "zhost site: %s needs a name, not '%s'\n", a.c_str(), PathOut(valueU).c_str());
+      return Usage("site", kNote);
     } else if (a == "--mkdir") {
       steps.push_back({Step::MakeDir, {}, {valueU}});
     } else if (a == "--delete") {
@@ -269,7 +279,6 @@ int RunSite(const std::vector<std::string>& args) {
         return 2;
       }
       auto segments = PathSegments(valueU);
-      if (segments.empty()) return Usage("site", kNote);
       std::u16string name = segments.back();
       segments.pop_back();
       if (!steps.empty() && steps.back().kind == Step::Upload && steps.back().folder == segments)
