@@ -9,6 +9,8 @@
 // presses its Create. Last the user presses Create and saves the channel file as FILE. Every
 // message shown is printed. Exit status 0 only when the file was written, 1 otherwise, 2 for bad
 // arguments.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -258,7 +260,9 @@ int RunChannel(const std::vector<std::string>& args) {
       }
     } else if (a == "--set") {
       if (!AddPropertySet("channel", args[++i], &sets)) return 2;
-      if (sets.back().name != "SaveFormat" && sets.back().name != "Language") {
+      // Names in any letter case, as the other commands' --set takes them.
+      if (strcasecmp(sets.back().name.c_str(), "SaveFormat") != 0 &&
+          strcasecmp(sets.back().name.c_str(), "Language") != 0) {
         std::fprintf(stderr, "zhost channel: --set takes SaveFormat=N or Language=N\n");
         return 2;
       }

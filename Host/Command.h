@@ -57,7 +57,8 @@ std::vector<std::u16string> PathSegments(const std::u16string& path);
 // refused arguments.
 int Usage(const std::string& command, const char* note = nullptr);
 
-// "zhost COMMAND: unexpected argument 'ARG'", then the usage as Usage prints it; gives 2.
+// "zhost COMMAND: unexpected argument 'ARG'" (or, for an option that the usage shows with a value,
+// "zhost COMMAND: --set needs a value"), then the usage as Usage prints it; gives 2.
 int UnexpectedArgument(const std::string& command, const std::string& arg, const char* note = nullptr);
 
 // How zhost names a status: "status 0x80040154: Class not registered".

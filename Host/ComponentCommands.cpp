@@ -47,41 +47,67 @@ std::vector<std::string> ComponentLibraries() {
   return out;
 }
 
-int Fail(HRESULT hr, const std::string& what) {
-  std::fprintf(stderr, "%s: %s\n", what.c_str(), StatusLine(hr).c_str());
-  if (std::string why = registry::LastProblem(); !why.empty()) std::fprintf(stderr, "zhost: %s\n", why.c_str());
+// "zhost COMMAND: WHAT: status ..." (without WHAT when it is empty), then the registry's reason when
+// it refused itself; gives 1.
+int Fail(const std::string& command, HRESULT hr, const std::string& what) {
+  std::fprintf(stderr, "zhost %s: %s%s%s\n", command.c_str(), what.c_str(), what.empty() ? "" : ": ",
+               StatusLine(hr).c_str());
+  if (std::string why = registry::LastProblem(); !why.empty())
+    std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
   return 1;
 }
 
 // Refuses a registry that cannot be used (for writing too, when asked), saying why.
-bool RegistryUsable(bool forWriting) {
+bool RegistryUsable(const std::string& command, bool forWriting) {
   std::string why;
   if (Succeeded(registry::Check(forWriting, &why))) return true;
-  std::fprintf(stderr, "zhost: %s\n", why.c_str());
+  std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
   return false;
 }
 
-int RunRegister(const std::vector<std::string>&, bool reg) {
-  if (!RegistryUsable(true)) return 1;
+// True when the registry file does not exist yet (and could be looked for).
+bool NoRegistryYet() {
+  std::error_code ec;
+  return !registry::Path().empty() && !fs::exists(registry::Path(), ec) && !ec;
+}
+
+int RunRegister(const std::vector<std::string>& args, bool reg) {
+  const char* command = reg ? "register" : "unregister";
+  if (!args.empty()) return UnexpectedArgument(command, args[0]);
+  if (!RegistryUsable(command, true)) return 1;
+  // Nothing to take out of a registry that does not exist; it is not created for that.
+  if (!reg && NoRegistryYet()) {
+    std::printf("no registry file %s: nothing to unregister\n", registry::Path().c_str());
+    return 0;
+  }
   auto libs = ComponentLibraries();
   if (libs.empty()) {
-    std::fprintf(stderr, "zhost: no component library found in %s\n", LibraryDir().c_str());
+    std::fprintf(stderr, "zhost %s: no component library found in %s\n", command, LibraryDir().c_str());
     return 1;
   }
+  const std::vector<registry::Entry> before = reg ? std::vector<registry::Entry>{} : registry::ReadAll();
   int rc = 0;
   for (const auto& lib : libs) {
     HRESULT hr = reg ? registry::RegisterLibrary(lib) : registry::UnregisterLibrary(lib);
+    const bool listed =
+        std::any_of(before.begin(), before.end(), [&](const registry::Entry& e) { return e.libraryPath == lib; });
     if (Failed(hr))
-      rc = Fail(hr, lib);
+      rc = Fail(command, hr, lib);
     else
-      std::printf("%s %s\n", reg ? "registered" : "unregistered", fs::path(lib).filename().c_str());
+      std::printf("%s %s\n",
+                  reg      ? "registered"
+                  : listed ? "unregistered"
+                           : "not registered",
+                  fs::path(lib).filename().c_str());
   }
   std::printf("registry: %s\n", registry::Path().c_str());
   return rc;
 }
 
-int RunClasses(const std::vector<std::string>&) {
-  if (std::error_code ec; !registry::Path().empty() && !fs::exists(registry::Path(), ec) && !ec) {
+int RunClasses(const std::vector<std::string>& args) {
+  if (!args.empty()) return UnexpectedArgument("classes", args[0]);
+  if (!RegistryUsable("classes", false)) return 1;
+  if (NoRegistryYet()) {
     std::fprintf(stderr, "zhost classes: there is no registry yet (no file %s); run 'zhost register'\n",
                  registry::Path().c_str());
     return 0;
@@ -89,10 +115,10 @@ int RunClasses(const std::vector<std::string>&) {
   std::vector<registry::Entry> entries;
   std::vector<registry::DamagedLine> damaged;
   HRESULT hr = registry::Read(&entries, &damaged);
-  if (Failed(hr)) return Fail(hr, "zhost classes");
+  if (Failed(hr)) return Fail("classes", hr, "");
   for (const auto& d : damaged)
-    std::fprintf(stderr, "zhost: %s line %d is damaged and was skipped: %s\n", registry::Path().c_str(), d.number,
-                 Escape(Utf8ToUtf16(d.text)).c_str());
+    std::fprintf(stderr, "zhost classes: %s line %d is damaged and was skipped: %s\n", registry::Path().c_str(),
+                 d.number, Escape(Utf8ToUtf16(d.text)).c_str());
   for (const auto& e : entries)
     std::printf("%s\t%s\t%s\n", e.progId.c_str(), e.clsid.ToString().c_str(), e.libraryPath.c_str());
   return 0;
@@ -278,7 +304,7 @@ int RunCall(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, who, user.window).c_str());
     return 1;
   }
-  if (Failed(hr)) return Fail(hr, failedStep.empty() ? member : failedStep);
+  if (Failed(hr)) return Fail("call", hr, failedStep.empty() ? member : failedStep);
   std::printf("%s\n", Escape(result.ToText()).c_str());
   return 0;
 }

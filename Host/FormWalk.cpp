@@ -12,16 +12,18 @@ bool ClickNode(zc::TreeView& tree, zc::Node& node) {
   return true;
 }
 
+zc::Node* ChildNamed(zc::Node* node, std::u16string_view text) {
+  if (node)
+    for (zc::Node* child : node->ChildNodes())
+      if (child->Text() == text) return child;
+  return nullptr;
+}
+
 zc::Node* NodeAtPath(zc::TreeView& tree, const std::vector<std::u16string>& names,
                      const std::function<bool(zc::Node&)>& open, std::size_t* stoppedAt) {
   zc::Node* node = tree.Nodes().Find(u"Root");
   for (std::size_t i = 0; node && i < names.size(); ++i) {
-    zc::Node* next = nullptr;
-    for (zc::Node* child : node->ChildNodes())
-      if (child->Text() == names[i]) {
-        next = child;
-        break;
-      }
+    zc::Node* next = ChildNamed(node, names[i]);
     if (!next || (open && !open(*next))) {
       if (stoppedAt) *stoppedAt = i;
       return nullptr;

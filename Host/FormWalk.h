@@ -25,6 +25,10 @@ T* FindControl(zforms::Form& f, std::u16string_view name) {
 // Clicks the node's row, as a person would (scrolling it into view first); false when it has no row.
 bool ClickNode(zcontrols::TreeView& tree, zcontrols::Node& node);
 
+// The child of `node` whose text is exactly `text` (a folder seen on the screen), or nullptr (also
+// for a null node).
+zcontrols::Node* ChildNamed(zcontrols::Node* node, std::u16string_view text);
+
 // Walks from the tree's root node (key "Root") down `names`, each the exact text of a child of the
 // node before, and gives the last node. `open`, when given, is called on each node on the way, as a
 // person opens the folder to see its children (it gives false to stop). nullptr when a name is not

@@ -61,7 +61,10 @@ class FtpGetUser : public BuiltInUser {
     if (window_) PrintLog(*window_);  // the log lines written before the message come first
     PrintMessage(title, prompt);
     // An existing local file is replaced only when asked for.
-    if ((style & 7) == zforms::vbYesNo) return replace_ ? zforms::vbYes : zforms::vbNo;
+    if ((style & 7) == zforms::vbYesNo) {
+      declined_ = declined_ || !replace_;
+      return replace_ ? zforms::vbYes : zforms::vbNo;
+    }
     return zforms::vbOK;
   }
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override {
@@ -99,13 +102,15 @@ class FtpGetUser : public BuiltInUser {
       PrintLog(form);
       return true;
     };
-    if (!NodeAtPath(tree, folders, open, &stopped)) {
+    zc::Node* folder = NodeAtPath(tree, folders, open, &stopped);
+    if (!folder) {
       Fail("no folder '" + Escape(folders.empty() ? u"" : folders[stopped]) + "' on the server");
       return;
     }
     zc::ListItem* row = RowNamed(*files, path_.back());
     if (!row) {
-      Fail("no file '" + Escape(path_.back()) + "' on the server");
+      Fail(ChildNamed(folder, path_.back()) ? "'" + Escape(path_.back()) + "' is a folder on the server, not a file"
+                                            : "no file '" + Escape(path_.back()) + "' on the server");
       return;
     }
     files->UserClickItem(*row);
@@ -113,8 +118,14 @@ class FtpGetUser : public BuiltInUser {
     PrintLog(form);
   }
 
+ public:
+  // True once the question whether to replace a local file was answered No.
+  bool Declined() const { return declined_; }
+
+ private:
   std::vector<std::u16string> path_;
   bool replace_ = false;
+  bool declined_ = false;
   int saveAsked_ = 0;
   zforms::Form* window_ = nullptr;  // the FTP window while it is shown
   int printed_ = 0;
@@ -174,6 +185,8 @@ int RunFtpGet(const std::vector<std::string>& args) {
   std::u16string local = result.ToText();
   if (local.empty()) {
     FolderOrExplain("ftp-get", download);  // names a download folder that is missing
+    if (builtIn.Declined())
+      std::fprintf(stderr, "zhost ftp-get: the file is already in the download folder; --replace replaces it\n");
     std::fprintf(stderr, "zhost ftp-get: nothing was downloaded\n");
     return 1;
   }

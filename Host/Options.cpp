@@ -26,7 +26,8 @@ bool ByWord(const NumericOption& option) { return !option.choices.empty() && !op
 }  // namespace
 
 std::string Accepted(const NumericOption& option) {
-  if (option.choices.empty()) return "a whole number";
+  // The bounds are said: "99999999999" is a whole number, but not one that fits.
+  if (option.choices.empty()) return "a whole number from -2147483648 to 2147483647";
   std::string out;
   for (std::size_t i = 0; i < option.choices.size(); ++i) {
     if (i > 0) out += i + 1 == option.choices.size() ? " or " : ", ";
@@ -232,6 +233,14 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
     }
     text.erase(0, scheme + 3);
     if (!text.empty() && text.back() == '/') text.pop_back();
+  }
+  // A folder after the server is not part of its name: the remote path has an option of its own.
+  if (const std::size_t slash = text.find('/'); slash != std::string::npos && slash > 0) {
+    *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(given)) + "' names a folder (" +
+             Escape(zcom::Utf8ToUtf16Lossless(text.substr(slash))) +
+             ") after the server: give the server alone, HOST[:PORT] or ftp://HOST[:PORT]/, and the remote path "
+             "with its own option";
+    return false;
   }
   try {
     zftp::paths::ParseHost(zcom::Utf8ToUtf16Lossless(text));

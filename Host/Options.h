@@ -41,7 +41,7 @@ struct NumericOption {
 };
 
 // What the option accepts, for messages: "1 (French) or 2 (English)", "dos, unix or mac",
-// "a whole number".
+// "a whole number from -2147483648 to 2147483647".
 std::string Accepted(const NumericOption& option);
 
 // The refusal of `text` for the option: "'fr' is not a value of Language. Language: 1 (French) or
@@ -62,7 +62,8 @@ const NumericOption* NumericProperty(std::string_view name);
 // A server name as the FTP commands (`ftp-get`, `site`) take it: "host", "host:port" or
 // "[v6address]:port", alone or as an address, after "ftp://" and with a "/" at the end or not
 // ("ftp://127.0.0.1:2121/"). *name is the name alone ("127.0.0.1:2121"); false with *error saying
-// what is wrong (an empty name, another scheme, a port that is not 1 to 65535...).
+// what is wrong (an empty name, another scheme, a folder after the name, a port that is not 1 to
+// 65535...).
 bool ServerName(const std::string& given, std::string* name, std::string* error);
 
 // The FTP commands read the password from ZHOST_FTP_PASSWORD, never from the command line. False

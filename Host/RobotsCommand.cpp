@@ -104,7 +104,9 @@ class RobotsUser : public BuiltInUser {
       if (!folder) {
         auto row = rows.find(names.back());
         if (row == rows.end()) {
-          Fail("no such file in the site", path);
+          Fail(ChildNamed(openNode, names.back()) ? "a folder, not a page (a folder is named with a \"/\" at the end)"
+                                                  : "no such file in the site",
+               path);
           break;
         }
         files->UserClickItem(*row->second);

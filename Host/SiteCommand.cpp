@@ -105,13 +105,6 @@ class SiteUser : public BuiltInUser {
     printed_ = count;
   }
 
-  static zc::Node* Child(zc::Node* node, const std::u16string& text) {
-    if (!node) return nullptr;
-    for (zc::Node* child : node->ChildNodes())
-      if (child->Text() == text) return child;
-    return nullptr;
-  }
-
   bool Connected(zforms::Form& form) {
     auto* toolbar = FindControl<zc::Toolbar>(form, u"FtpToolbar");
     return remoteTree_->Nodes().Find(u"Root") && toolbar && toolbar->Buttons()(3).Enabled();
@@ -163,7 +156,9 @@ class SiteUser : public BuiltInUser {
     bool first = true;
     for (const auto& name : step.names) {
       zc::ListItem* row = RowNamed(*local_, name);
-      if (!row) return Fail("no file '" + Escape(name) + "' in the site folder");
+      if (!row)
+        return Fail(ChildNamed(node, name) ? "'" + Escape(name) + "' is a folder in the site folder, not a file"
+                                           : "no file '" + Escape(name) + "' in the site folder");
       if (!row->Selected() || first) local_->UserClickItem(*row, 1, first ? 0 : 2);
       first = false;
     }
@@ -194,12 +189,18 @@ class SiteUser : public BuiltInUser {
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");
     pendingInput_.clear();
-    return Child(current, name) != nullptr || Fail("the folder '" + Escape(name) + "' was not made");
+    return ChildNamed(current, name) != nullptr || Fail("the folder '" + Escape(name) + "' was not made");
   }
 
   bool Delete(zforms::Form& form, const std::u16string& name) {
     zc::ListItem* row = RowNamed(*remote_, name);
-    if (!row) return Fail("no file '" + Escape(name) + "' on the server");
+    if (!row) {
+      zc::Node* here = remoteTree_->SelectedItem() ? remoteTree_->SelectedItem() : remoteTree_->Nodes().Find(u"Root");
+      return Fail(ChildNamed(here, name) ? "'" + Escape(name) +
+                                               "' is a folder on the server (--rmdir removes the folder "
+                                               "that --cd opens)"
+                                         : "no file '" + Escape(name) + "' on the server");
+    }
     remote_->UserClickItem(*row);
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
     if (!item || !item->UserClick()) return Fail("Delete files cannot be chosen");
@@ -261,6 +262,10 @@ int RunSite(const std::vector<std::string>& args) {
       }
       cd = value;
       hasCd = true;
+    } else if ((a == "--mkdir" || a == "--delete" || a == "--upload") && PathSegments(valueU).empty()) {
+      // Nothing to act on: refused before connecting.
+      std::fprintf(stderr, "zhost site: %s needs a name, not '%s'\n", a.c_str(), PathOut(valueU).c_str());
+      return Usage("site", kNote);
     } else if (a == "--mkdir") {
       steps.push_back({Step::MakeDir, {}, {valueU}});
     } else if (a == "--delete") {
@@ -272,7 +277,6 @@ int RunSite(const std::vector<std::string>& args) {
         return 2;
       }
       auto segments = PathSegments(valueU);
-      if (segments.empty()) return Usage("site", kNote);
       std::u16string name = segments.back();
       segments.pop_back();
       if (!steps.empty() && steps.back().kind == Step::Upload && steps.back().folder == segments)

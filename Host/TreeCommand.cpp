@@ -60,7 +60,7 @@ int RunTree(const std::vector<std::string>& args) {
         without.insert(Utf8ToUtf16(v));
         continue;
       }
-      if (!AddPropertySet("tree", v, &sets)) return Usage("tree");
+      if (!AddPropertySet("tree", v, &sets)) return 2;
     } else {
       return UnexpectedArgument("tree", a);
     }
@@ -80,14 +80,13 @@ int RunTree(const std::vector<std::string>& args) {
 
   auto localizer = CreateOrExplain("tree", "ZelmarLocalizer.Varnel3x");
   if (!localizer) return 1;
-  std::string failed;
-  HRESULT hr = ApplyPropertySets(localizer.Get(), sets, &failed);
-  if (Failed(hr)) return Fail(hr, "--set " + failed);
+  // A property the localizer does not take is a refused argument, as in every other command.
+  if (!ApplyOrExplain("tree", localizer.Get(), sets)) return 2;
 
   Variant held(static_cast<IUnknown*>(tree.Get()));
   Variant arg = Variant::Ref(&held);
   const char16_t* method = meta ? u"AddMetaWizard" : u"GetAllTagsList";
-  hr = CallMethod(localizer.Get(), method, std::span<Variant>(&arg, 1), nullptr);
+  const HRESULT hr = CallMethod(localizer.Get(), method, std::span<Variant>(&arg, 1), nullptr);
 
   for (const Node* n : tree->DisplayedTopLevel()) Print(*n, 0);
   std::fflush(stdout);

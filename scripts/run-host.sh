@@ -21,7 +21,7 @@ failed() {  # failed WHAT
 # Keeps the build's output in the log and shows how far it is: the percentage on one line that
 # is rewritten in a terminal, a line at every tenth elsewhere.
 show_progress() {
-  local line percent shown=-1
+  local line percent shown=-1 highest=-1
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"
     if [[ $line =~ ^\[\ *([0-9]+)%\] ]]; then
@@ -31,6 +31,9 @@ show_progress() {
     else
       continue
     fi
+    # Targets built side by side each report their own figure: the line never goes back.
+    [ "$percent" -gt "$highest" ] || continue
+    highest=$percent
     if [ -t 1 ]; then
       printf '\r      %3d%%' "$percent"
     elif [ $((percent / 10)) -gt "$shown" ]; then

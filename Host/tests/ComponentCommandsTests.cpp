@@ -49,6 +49,21 @@ TEST_F(ZhostTest, UnregisterTakesEveryClassOut) {
   EXPECT_THAT(gone.err, HasSubstr("Class not registered"));
 }
 
+// Unregistering names only what it took out, and creates no registry where there was none.
+TEST_F(ZhostTest, UnregisterSaysWhatWasNotRegistered) {
+  Outcome none = Run({"unregister"});
+  EXPECT_EQ(none.exitCode, 0) << none;
+  EXPECT_EQ(none.out, "no registry file " + RegistryFile().string() + ": nothing to unregister\n");
+  EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+  Register();
+  ASSERT_EQ(Run({"unregister"}).exitCode, 0);
+  Outcome again = Run({"unregister"});
+  EXPECT_EQ(again.exitCode, 0) << again;
+  EXPECT_THAT(again.out, HasSubstr("not registered libZRFilesConverter.so\n"));
+  EXPECT_THAT(again.out, Not(HasSubstr("\nunregistered ")));
+  EXPECT_THAT(again.out, Not(StartsWith("unregistered ")));
+}
+
 TEST_F(ZhostTest, ClassesWithoutARegistrySaysThereIsNone) {
   Outcome r = Run({"classes"});
   EXPECT_EQ(r.exitCode, 0) << r;
@@ -56,6 +71,23 @@ TEST_F(ZhostTest, ClassesWithoutARegistrySaysThereIsNone) {
   EXPECT_EQ(r.err, "zhost classes: there is no registry yet (no file " + RegistryFile().string() +
                        "); run 'zhost register'\n");
   EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+}
+
+// A registry in a folder that others may write is refused by every command that reads it, with the
+// reason, rather than sending the user to `register`, which refuses it too.
+TEST_F(ZhostTest, ARefusedRegistryIsNamedWithItsReason) {
+  const std::filesystem::path open = Dir() / "open";
+  std::filesystem::create_directories(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  Program().SetEnv("ZELMAR_REGISTRY", (open / "registry.tsv").string());
+  for (const char* command : {"classes", "register", "unregister"}) {
+    Outcome r = Run({command});
+    EXPECT_EQ(r.exitCode, 1) << command << r;
+    EXPECT_THAT(r.err, StartsWith(std::string("zhost ") + command + ": the registry folder " + open.string()))
+        << command << r;
+    EXPECT_THAT(r.err, Not(HasSubstr("run 'zhost register'"))) << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(open / "registry.tsv"));
 }
 
 // Every command that creates a class says the same when the class is not registered.
@@ -107,7 +139,7 @@ TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
   Program().SetEnv("ZHOST_LIB_DIR", (Dir() / "empty").string());
   Outcome r = Run({"register"});
   EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.err, "zhost: no component library found in " + (Dir() / "empty").string() + "\n");
+  EXPECT_EQ(r.err, "zhost register: no component library found in " + (Dir() / "empty").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
 }
 
@@ -200,8 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "\n",
                  "[message] Zelmar Vesk.FTP Manager: The folder cannot be found.\n"},
-        CallCase{
-            {"ZelmarLocalizer.Varnel3x", "NoSuchMember"}, 1, "", "NoSuchMember: status 0x80020006: Unknown name\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "NoSuchMember"},
+                 1,
+                 "",
+                 "zhost call: NoSuchMember: status 0x80020006: Unknown name\n"},
         CallCase{{"No.Such.Class", "Member"},
                  1,
                  "",
@@ -238,7 +272,8 @@ CallCase RefusedLanguage(const std::string& value) {
   return {{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language=" + value},
           2,
           "",
-          "zhost call: '" + value + "' is not a value of Language. Language: a whole number\n"};
+          "zhost call: '" + value +
+              "' is not a value of Language. Language: a whole number from -2147483648 to 2147483647\n"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{{"ZelmarLocalizer.Varnel3x", "VarnelVersion", "--set", "DllVersion=one"},
                  2,
                  "",
-                 "zhost call: 'one' is not a value of DllVersion. DllVersion: a whole number\n"},
+                 "zhost call: 'one' is not a value of DllVersion. DllVersion: a whole number from -2147483648 to "
+                 "2147483647\n"},
         CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set", "Language"},
                  2,
                  "",

@@ -53,6 +53,8 @@ TEST_F(ZhostFtpGet, ReplaceAnswersTheOverwriteQuestionAndOutputKeepsItsOrder) {
   Outcome keep = Get("site/page.html");
   EXPECT_EQ(keep.exitCode, 1) << keep;
   EXPECT_EQ(ReadFile(download / "page.html"), "old");
+  EXPECT_THAT(keep.err,
+              HasSubstr("zhost ftp-get: the file is already in the download folder; --replace replaces it\n"));
   Outcome replace = Get("site/page.html", {"--replace"});
   ASSERT_EQ(replace.exitCode, 0) << replace;
   EXPECT_EQ(ReadFile(download / "page.html"), "<p>new</p>\n");
@@ -73,6 +75,11 @@ TEST_F(ZhostFtpGet, NothingDownloadedIsAFailure) {
   Outcome folder = Get("nowhere/page.html");
   EXPECT_EQ(folder.exitCode, 1) << folder;
   EXPECT_THAT(folder.err, HasSubstr("no folder 'nowhere' on the server"));
+  // A folder given as the file is named as the folder it is.
+  Outcome notFile = Get("site");
+  EXPECT_EQ(notFile.exitCode, 1) << notFile;
+  EXPECT_THAT(notFile.err, HasSubstr("zhost ftp-get: 'site' is a folder on the server, not a file\n"));
+  EXPECT_THAT(notFile.err, testing::Not(HasSubstr("--replace")));
 
   Program().SetEnv("ZHOST_FTP_PASSWORD", "not-the-password");
   Outcome password = Get("site/page.html");

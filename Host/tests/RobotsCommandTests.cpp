@@ -39,6 +39,9 @@ TEST_F(ZhostRobots, ARefusedPathIsNamedWithItsReason) {
        "zhost robots: not an HTML page (only HTML pages can be listed one by one): docs/notes.txt\n"},
       {{"--disallow", "missing/"}, "zhost robots: no such folder in the site: missing/\n"},
       {{"--disallow", "docs/missing.htm"}, "zhost robots: no such file in the site: docs/missing.htm\n"},
+      // A folder written like a page is named as the folder it is.
+      {{"--disallow", "docs"},
+       "zhost robots: a folder, not a page (a folder is named with a \"/\" at the end): docs\n"},
   };
   for (const Case& c : cases) {
     Outcome r = Robots(c.args);
@@ -72,7 +75,7 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   };
   for (const std::string root :
        {"www.example.org", "www.example.org/", "http://www.example.org", "https://www.example.org/site/",
-        "HTTP://www.example.org:8080/", "http://[::1]:8080/", "www.café.test/é/", "www.example.org/a%20b;c=d/~e/"}) {
+        "HTTP://www.example.org:8080/", "http://[::1]:8080/", "http://[::1]:8080/site/", "www.café.test/é/", "www.example.org/a%20b;c=d/~e/"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     EXPECT_EQ(r.exitCode, 0) << root << r;
     EXPECT_THAT(ReadFile(site / "robots.txt"), HasSubstr("# Site: ")) << root;
@@ -108,6 +111,8 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
                                  "www.example.org/\u0085",
                                  "www.example.org/\u00A0",
                                  "www.\xff.org",
+                                 "mailto:me@example.org",
+                                 "www.example.org:/",
                                  "[::1"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     Outcome c = channel(root);

@@ -40,6 +40,11 @@ TEST_F(ZhostSite, UploadsLandInTheFolderThatCdOpened) {
   ASSERT_EQ(r.exitCode, 0) << r;
   EXPECT_EQ(Entries(server.Root() / "www" / "sub"), (std::vector<std::string>{"a.gif", "index.htm"}));
   EXPECT_EQ(Entries(server.Root() / "www"), std::vector<std::string>{"sub"});
+  // A folder given as a file to upload is named as the folder it is; nothing is sent.
+  Outcome folder = Site({"--cd", "www", "--upload", "img"});
+  EXPECT_EQ(folder.exitCode, 1) << folder;
+  EXPECT_THAT(folder.err, HasSubstr("zhost site: 'img' is a folder in the site folder, not a file\n"));
+  EXPECT_EQ(Entries(server.Root() / "www"), std::vector<std::string>{"sub"});
   // Without --cd they land in the login folder.
   WriteFile(site / "top.txt", "t\n");
   ASSERT_EQ(Site({"--upload", "top.txt"}).exitCode, 0);
@@ -106,6 +111,10 @@ TEST_F(ZhostSite, WhatTheCommandLineCannotMeanIsRefusedBeforeConnecting) {
        "zhost site: --cd is given twice; the steps act in the one remote folder it opens\n"},
       {{"--upload", (site / "a.txt").string()},
        "zhost site: --upload " + (site / "a.txt").string() + ": paths are relative to the site folder (--base)\n"},
+      // A step without a name has nothing to act on.
+      {{"--cd", "one", "--mkdir", ""}, "zhost site: --mkdir needs a name, not ''\n"},
+      {{"--cd", "one", "--delete", "/"}, "zhost site: --delete needs a name, not '/'\n"},
+      {{"--cd", "one", "--upload", ""}, "zhost site: --upload needs a name, not ''\n"},
   };
   for (const Case& c : cases) {
     Outcome r = Site(c.args);
@@ -115,6 +124,12 @@ TEST_F(ZhostSite, WhatTheCommandLineCannotMeanIsRefusedBeforeConnecting) {
   }
   EXPECT_EQ(Entries(server.Root() / "one"), std::vector<std::string>{});
   EXPECT_EQ(Entries(server.Root() / "two"), std::vector<std::string>{});
+  // --delete takes files; a folder of that name is named as one, and stays.
+  Outcome folder = Site({"--delete", "one"});
+  EXPECT_EQ(folder.exitCode, 1) << folder;
+  EXPECT_THAT(folder.err, HasSubstr("zhost site: 'one' is a folder on the server (--rmdir removes the folder that "
+                                    "--cd opens)\n"));
+  EXPECT_TRUE(fs::is_directory(server.Root() / "one"));
 }
 
 // ftp-get and site read a server name and the password the same way.

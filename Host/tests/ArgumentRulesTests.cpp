@@ -1,0 +1,130 @@
+// The rules every zhost command shares when it reads its arguments, checked command by command: an
+// option without its value, arguments a command does not take, a --set of a property the class
+// does not have, a server name with a folder after it.
+#include <gmock/gmock.h>
+
+#include "ZhostRunner.h"
+
+namespace zhost::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct Refused {
+  std::vector<std::string> args;
+  std::string firstLine;  // of standard error
+};
+
+class ZhostArguments : public ZhostTest {
+ protected:
+  ZhostArguments() : site(Dir() / "site") { WriteFile(site / "index.htm", "<p>x</p>\n"); }
+  void SetUp() override {
+    Register();
+    Program().SetEnv("ZHOST_FTP_PASSWORD", "pw");
+  }
+  // Each case exits 2, says its first line and touches nothing in the site folder.
+  void ExpectRefused(const std::vector<Refused>& cases) {
+    for (const Refused& c : cases) {
+      Outcome r = Run(c.args);
+      EXPECT_EQ(r.exitCode, 2) << c.args[0] << r;
+      EXPECT_THAT(r.err, StartsWith(c.firstLine + "\n")) << c.args[0] << r;
+      EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"}) << c.args[0];
+    }
+  }
+  const fs::path site;
+};
+
+// An option given last, without its value, is named as such in every command, not taken for an
+// argument the command does not know.
+TEST_F(ZhostArguments, AnOptionWithoutItsValueIsNamed) {
+  const std::string s = site.string();
+  ExpectRefused({
+      {{"tree", "--set"}, "zhost tree: --set needs a value"},
+      {{"tree", "--without-image"}, "zhost tree: --without-image needs a value"},
+      {{"convert", s, "--to"}, "zhost convert: --to needs a value"},
+      {{"convert", s, "--to", "unix", "--set"}, "zhost convert: --set needs a value"},
+      {{"robots", "--base"}, "zhost robots: --base needs a value"},
+      {{"robots", "--base", s, "--disallow"}, "zhost robots: --disallow needs a value"},
+      {{"channel", "--base", s, "--root", "www.example.org", "--out", s + "/c.cdf", "--control"},
+       "zhost channel: --control needs a value"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--cd"}, "zhost site: --cd needs a value"},
+      {{"ftp-get", "--host"}, "zhost ftp-get: --host needs a value"},
+      // A flag and an unknown option stay what they are.
+      {{"tree", "--deep"}, "zhost tree: unexpected argument '--deep'"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--rmdirs"},
+       "zhost site: unexpected argument '--rmdirs'"},
+  });
+}
+
+// The commands that take no argument refuse one, as `members` refuses a second.
+TEST_F(ZhostArguments, CommandsWithoutArgumentsRefuseOne) {
+  const std::string registry = ReadFile(RegistryFile());
+  ExpectRefused({
+      {{"register", "now"}, "zhost register: unexpected argument 'now'"},
+      {{"unregister", "ZelmarFiles.Converter"}, "zhost unregister: unexpected argument 'ZelmarFiles.Converter'"},
+      {{"classes", "ZelmarFiles.Converter"}, "zhost classes: unexpected argument 'ZelmarFiles.Converter'"},
+  });
+  EXPECT_EQ(ReadFile(RegistryFile()), registry);
+}
+
+// A --set of a property that the command's class does not have is a refused argument (exit 2) in
+// every command that creates a class, named the same way; only `call`, which runs its steps in
+// order, reports it as a failed step.
+TEST_F(ZhostArguments, ASetOfAnUnknownPropertyIsRefusedTheSameWay) {
+  const std::string s = site.string();
+  auto unknown = [](const std::string& command) {
+    return "zhost " + command + ": cannot set NoSuchProperty (status 0x80020006: Unknown name)";
+  };
+  const std::vector<std::string> set{"--set", "NoSuchProperty=1"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), set.begin(), set.end());
+    return args;
+  };
+  ExpectRefused({
+      {with({"tree"}), unknown("tree")},
+      {with({"convert", s, "--to", "unix"}), unknown("convert")},
+      {with({"robots", "--base", s, "--disallow", "index.htm"}), unknown("robots")},
+  });
+  Outcome tree = Run(with({"tree"}));
+  EXPECT_EQ(tree.out, "");  // nothing was filled
+  Outcome call = Run(with({"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE"}));
+  EXPECT_EQ(call.exitCode, 1) << call;
+  EXPECT_EQ(call.err, "zhost call: --set NoSuchProperty: status 0x80020006: Unknown name\n");
+  // A refused value is said once, without the usage after it, by `tree` as by the others.
+  Outcome language = Run({"tree", "--set", "Language=3"});
+  EXPECT_EQ(language.exitCode, 2) << language;
+  EXPECT_EQ(language.err, "zhost tree: '3' is not a value of Language. Language: 1 (French) or 2 (English)\n");
+}
+
+// Property names take any letter case in --set, in `channel` as in the other commands.
+TEST_F(ZhostArguments, ChannelTakesSetNamesInAnyCase) {
+  Outcome r = Run({"channel", "--base", site.string(), "--root", "www.example.org", "--out", (site / "c.cdf").string(),
+                   "--set", "language=1", "--set", "SAVEFORMAT=2"});
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_TRUE(fs::exists(site / "c.cdf"));
+  Outcome other = Run({"channel", "--base", site.string(), "--root", "www.example.org", "--out",
+                       (site / "c.cdf").string(), "--set", "FontName=Arial"});
+  EXPECT_EQ(other.exitCode, 2) << other;
+  EXPECT_EQ(other.err, "zhost channel: --set takes SaveFormat=N or Language=N\n");
+}
+
+// A folder after the server name is named as what it is, by both FTP commands, before connecting.
+TEST_F(ZhostArguments, AServerNameWithAFolderIsRefused) {
+  const std::string s = site.string();
+  for (const std::string host : {"ftp://127.0.0.1:2121/pub", "127.0.0.1:2121/pub/", "ftp://127.0.0.1/pub"}) {
+    const std::string said = "'" + host + "' names a folder (";
+    Outcome get = Run({"ftp-get", "--host", host, "--user", "u", "--download", s, "--path", "a.htm"});
+    Outcome put = Run({"site", "--host", host, "--user", "u", "--base", s});
+    EXPECT_EQ(get.exitCode, 2) << host << get;
+    EXPECT_EQ(put.exitCode, 2) << host << put;
+    EXPECT_THAT(get.err, StartsWith("zhost ftp-get: " + said)) << host << get;
+    EXPECT_THAT(put.err, StartsWith("zhost site: " + said)) << host << put;
+    EXPECT_THAT(get.err, HasSubstr(") after the server: give the server alone")) << get;
+  }
+  EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
+}
+
+}  // namespace
+}  // namespace zhost::test
