@@ -58,7 +58,9 @@ class FtpGetUser : public BuiltInUser {
     CloseIfShown(form);
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
-    if (window_) PrintLog(*window_);  // the log lines written before the message come first
+    // The log lines written before the message come first, also those of a window not yet shown
+    // (a connection lost in its first listing: the window empties its log after this message).
+    if (zforms::Form* window = Window()) PrintLog(*window);
     PrintMessage(title, prompt);
     // An existing local file is replaced only when asked for.
     if ((style & 7) == zforms::vbYesNo) {
@@ -75,12 +77,20 @@ class FtpGetUser : public BuiltInUser {
   }
   // The window lets pending messages run before each log line: the lines so far are printed.
   void DoEvents() override {
-    if (window_) PrintLog(*window_);
+    if (zforms::Form* window = Window()) PrintLog(*window);
   }
 
  private:
+  // The FTP window while it is shown, else the loaded one that is connecting before it shows.
+  zforms::Form* Window() const {
+    if (window_) return window_;
+    for (zforms::Form* form : zforms::LoadedForms())
+      if (form->Name() == u"frmFTPClient") return form;
+    return nullptr;
+  }
   void PrintLog(zforms::Form& form) {
     auto* log = FindControl<zc::ListView>(form, u"FtpLog");
+    if (log && log->ListItems().Count() < printed_) printed_ = 0;  // the window emptied its log
     for (int i = printed_ + 1; log && i <= log->ListItems().Count(); ++i)
       std::printf("  %s\n", Escape(log->ListItems()(i).Text()).c_str());
     std::fflush(stdout);

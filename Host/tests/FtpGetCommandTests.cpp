@@ -87,6 +87,24 @@ TEST_F(ZhostFtpGet, NothingDownloadedIsAFailure) {
   EXPECT_TRUE(Entries(download).empty());
 }
 
+// The connection is lost in the window's first listing, before the window shows: the output still
+// says why before the message, although the window empties its log.
+TEST_F(ZhostFtpGet, AConnectionLostInTheFirstListingSaysWhy) {
+  server.Stop();
+  zftp::test::FtpServer::Options options;
+  options.scriptedMode = "droplist";
+  std::string error;
+  ASSERT_TRUE(server.Start(options, &error)) << error;
+  Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+  Outcome r = Get("site/page.html");
+  EXPECT_EQ(r.exitCode, 1) << r;
+  const std::size_t reason = r.out.find("421 Service closing: no listing today.");
+  EXPECT_NE(reason, std::string::npos) << r;
+  EXPECT_LT(reason, r.out.find("[message]")) << r;
+  EXPECT_EQ(r.out.find(server.Settings().password), std::string::npos) << r;
+  EXPECT_TRUE(Entries(download).empty());
+}
+
 TEST_F(ZhostFtpGet, RefusesBadArgumentsBeforeConnecting) {
   WriteFile(server.Root() / "page.html", "x\r\n");
   Outcome language = Get("page.html", {"--set", "Language=en"});

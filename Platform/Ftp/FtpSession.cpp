@@ -178,6 +178,10 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, left.count())));
   curl_easy_setopt(curl_, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
   curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+  const bool changesFolder = urlPath.find('/') != std::string::npos;
+  if (loginFolderReturn_ == LoginFolderReturn::NoKeptConnection ||
+      (loginFolderReturn_ == LoginFolderReturn::ByNewConnection && changesFolder))
+    curl_easy_setopt(curl_, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl_, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, kTransferBufferSize);
   curl_easy_setopt(curl_, CURLOPT_UPLOAD_BUFFERSIZE, kTransferBufferSize);
@@ -265,6 +269,7 @@ std::string Session::Connect() {
   if (busy_) Fail(kErrBusy, "Another FTP operation is in progress.");
   if (connected_ || !expectGreeting_) Drop();
   expectGreeting_ = true;
+  loginFolderReturn_ = LoginFolderReturn::ByLibrary;
   StartOperation();
   Prepare("");
   curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
@@ -282,10 +287,22 @@ std::string Session::Connect() {
       default: Fail(kErrConnectFailed, "Cannot connect to the server " + where + ": " + detail);
     }
   }
-  connected_ = true;
   char* entry = nullptr;
-  if (curl_easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/')
-    return paths::NormalizePath(entry);
+  if (curl_easy_getinfo(curl_, CURLINFO_FTP_ENTRY_PATH, &entry) != CURLE_OK) entry = nullptr;
+  std::string loginFolder = entry ? entry : "";
+  if (!loginFolder.empty() && loginFolder.front() == '/') {
+    connected_ = true;
+    return paths::NormalizePath(loginFolder);
+  }
+  if (loginFolder.empty()) {
+    loginFolderReturn_ = LoginFolderReturn::ByNewConnection;
+  } else {
+    // The library would enter the relative name again on the kept connection, wherever it is:
+    // every request gets a connection of its own, this one included.
+    Drop();
+    loginFolderReturn_ = LoginFolderReturn::NoKeptConnection;
+  }
+  connected_ = true;
   return {};
 }
 
@@ -327,9 +344,11 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
   if (!req_.localFault.empty()) Fail(kErrLocalFile, what + " failed: " + req_.localFault + note);
   if (req_.unexpectedGreeting || req_.closingReply || IsTransportFailure(rc) ||
       (rc == CURLE_PARTIAL_FILE && !req_.connectionAlive)) {
-    std::string detail = req_.unexpectedGreeting          ? std::string("the server closed the connection")
-                         : rc == CURLE_OPERATION_TIMEDOUT ? TimeoutText()
-                                                          : Detail(rc);
+    // A server that says why it closes (421) is believed before whatever the library saw after.
+    std::string detail = req_.unexpectedGreeting ? std::string("the server closed the connection")
+                         : req_.closingReply && !req_.lastReply.empty() ? req_.lastReply
+                         : rc == CURLE_OPERATION_TIMEDOUT               ? TimeoutText()
+                                                                        : Detail(rc);
     Drop();
     Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail + note);
   }

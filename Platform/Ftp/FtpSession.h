@@ -129,6 +129,16 @@ class Session {
   // Which limit ended a request that timed out.
   std::string TimeoutText() const;
 
+  // How a request gets back to the login folder before it changes to its own folder. The
+  // transfer library returns there on a kept connection only when the server named it as an
+  // absolute path; otherwise a connection that has left the login folder is not kept, and the
+  // next request starts at the login folder on a new one.
+  enum class LoginFolderReturn {
+    ByLibrary,        // the server named an absolute login folder
+    ByNewConnection,  // no name: a connection that changed folder is closed after its request
+    NoKeptConnection  // a relative name, which the library would enter again from anywhere
+  };
+
   CURL* curl_ = nullptr;
   CURLM* multi_ = nullptr;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
@@ -136,6 +146,7 @@ class Session {
   bool connected_ = false;
   bool busy_ = false;
   bool expectGreeting_ = true;  // the next request may open a new connection
+  LoginFolderReturn loginFolderReturn_ = LoginFolderReturn::ByLibrary;
   std::chrono::steady_clock::time_point deadline_{};
 };
 

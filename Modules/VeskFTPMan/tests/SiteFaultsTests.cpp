@@ -117,8 +117,7 @@ using SiteWithStallingListing = ScriptedSiteSession<kStall>;
 
 // The server does not say where the user starts: the folders of the tree are the login folder's,
 // and Remove directory names the login folder's "old", never "/old", which lies elsewhere and
-// stays. (Whether the control then reaches the login folder's "old" once it has changed directory
-// is the control's own matter.)
+// stays: once the control has changed folder, it reaches the login folder's "old" all the same.
 TEST_F(SiteWithoutAbsoluteLoginFolder, RemoveDirectoryNeverTargetsTheFolderOfTheSameNameAtTheTop) {
   fs::create_directories(server.Root() / "old");
   fs::create_directories(server.Root() / "home" / "old");
@@ -134,6 +133,7 @@ TEST_F(SiteWithoutAbsoluteLoginFolder, RemoveDirectoryNeverTargetsTheFolderOfThe
     EXPECT_FALSE(Contains(Log(w), u"/old"));
   });
   EXPECT_TRUE(fs::is_directory(server.Root() / "old"));
+  EXPECT_FALSE(fs::exists(server.Root() / "home" / "old"));
 }
 
 // The connection is lost in the first listing, before the window shows: the window still shows

@@ -276,5 +276,38 @@ TEST_F(FtpHostile, AnEchoedPasswordIsMaskedBeforeTheReplyIsCleanedOrCut) {
   }
 }
 
+// The server names no absolute login folder (no PWD, or a relative answer): after the client has
+// changed folder, paths built from the login folder still reach the login folder's entries, never
+// those of the same name elsewhere.
+TEST_F(FtpHostile, WithoutAnAbsoluteLoginFolderItsPathsStayRightAfterAChangeOfFolder) {
+  for (const char* mode : {"nopwd", "relpwd"}) {
+    SCOPED_TRACE(mode);
+    server.Stop();
+    Start(mode, FtpServer::Options().password, false);
+    if (IsSkipped()) return;
+    const fs::path home = server.Root() / "home";
+    fs::create_directories(server.Root() / "old");
+    fs::create_directories(home / "old");
+    fs::create_directories(home / "sub" / "home");
+    WriteFile(server.Root() / "p.txt", "top\n");
+    WriteFile(home / "p.txt", "home\n");
+    WriteFile(home / "sub" / "s.txt", "s\n");
+    Connect(ftp, server);
+    EXPECT_EQ(List(ftp).count("p.txt"), 1u);
+    ftp.SetRemoteDirectory(u"sub");
+    EXPECT_EQ(List(ftp).count("s.txt"), 1u);
+    ftp.RemoveRemoteDirectory(u"../old");
+    ftp.DeleteRemoteFile(u"../p.txt");
+    ftp.SetRemoteDirectory(u"");
+    EXPECT_EQ(List(ftp).count("sub"), 1u);
+    EXPECT_FALSE(fs::exists(home / "old"));
+    EXPECT_FALSE(fs::exists(home / "p.txt"));
+    EXPECT_TRUE(fs::is_directory(server.Root() / "old"));
+    EXPECT_TRUE(fs::exists(server.Root() / "p.txt"));
+    EXPECT_TRUE(fs::is_directory(home / "sub" / "home"));
+    ftp.CloseConnection();
+  }
+}
+
 }  // namespace
 }  // namespace zftp::test

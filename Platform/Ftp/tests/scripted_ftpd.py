@@ -27,6 +27,8 @@ Modes:
   endlessgreeting  the greeting is "220-" lines without end, one every 20 ms
   nopwd     PWD is not implemented (502), and the user starts in the folder "home" of the root, so
             that "/x" and the login folder's "x" are two folders
+  relpwd    as nopwd, but PWD answers with the relative name "home"
+  droplist  every LIST is answered with "421" and the control connection is closed
 """
 
 import argparse
@@ -91,6 +93,10 @@ class ScriptedHandler(FTPHandler):
     echoed_password = ""
 
     def ftp_LIST(self, path):
+        if self.mode == "droplist":
+            self.respond("421 Service closing: no listing today.")
+            self.close_when_done()
+            return None
         if self.mode == "endless":
             self.push_dtp_data(EndlessListing(), isproducer=True, cmd="LIST")
             return path
@@ -116,10 +122,13 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "nopwd":
             self.respond("502 Command not implemented.")
             return
+        if self.mode == "relpwd":
+            self.respond('257 "home" is the current directory.')
+            return
         return FTPHandler.ftp_PWD(self, line)
 
     def on_login(self, username):
-        if self.mode == "nopwd" and self.fs.isdir(self.fs.ftp2fs("/home")):
+        if self.mode in ("nopwd", "relpwd") and self.fs.isdir(self.fs.ftp2fs("/home")):
             self.fs.cwd = "/home"
         if self.mode == "idle":
             self.ioloop.call_later(1.0, self.handle_timeout, _errback=self.handle_error)
