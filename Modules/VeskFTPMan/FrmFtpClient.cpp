@@ -274,7 +274,8 @@ void FrmFtpClient::ConnectionLost(bool beep) {
   RemoteSystemDir().Nodes().Clear();
   listParent_ = nullptr;
   RemoteSystemFiles->ListItems().Clear();
-  FtpLog->ListItems().Clear();
+  // The message says only that the connection is gone; the log keeps why, also when the loss came
+  // in the first listing, before the window was shown.
   Connected() = false;
   vrFTP_FILE_SAVED = false;
   if (vrFTP_COMMAND == SessionCommand::Open) vrFTP_LOCALFILE.clear();

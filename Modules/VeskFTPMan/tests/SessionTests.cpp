@@ -343,7 +343,7 @@ TEST_F(VeskFtpSession, SaveModeCancelOrEmptyNameUploadsNothingAndAFailedConnecti
   }
 }
 
-TEST_F(VeskFtpSession, LostConnectionEmptiesTheViewsAndOffersConnect) {
+TEST_F(VeskFtpSession, LostConnectionEmptiesTheViewsKeepsWhyInTheLogAndOffersConnect) {
   auto d = Client(server.Settings().password);
   ConnectAsFilled(user);
   std::u16string label;
@@ -355,7 +355,10 @@ TEST_F(VeskFtpSession, LostConnectionEmptiesTheViewsAndOffersConnect) {
     user.ClickNode(w.RemoteSystemDir(), *pub);
     EXPECT_EQ(w.RemoteSystemDir().Nodes().Count(), 0);
     EXPECT_EQ(w.RemoteSystemFiles->ListItems().Count(), 0);
-    EXPECT_EQ(w.FtpLog->ListItems().Count(), 0);
+    // The log keeps why: its last line is the client's reason for the loss.
+    const int lines = w.FtpLog->ListItems().Count();
+    ASSERT_GT(lines, 0);
+    EXPECT_FALSE(w.FtpLog->ListItems()(lines).Text().empty());
     // The path label is the one part of the view the handling leaves as it was.
     EXPECT_EQ(w.RemotePWD->Caption().rfind(label, 0), 0u);
     EXPECT_FALSE(Connected());
