@@ -22,19 +22,18 @@
 #include "Controls/ProgressBar.h"
 #include "Controls/Toolbar.h"
 #include "Controls/UpDown.h"
-#include "QtDriver.h"
 #include "Translations.h"
 
 namespace zqt {
 namespace zc = zcontrols;
 
-std::unique_ptr<Binding> MakeListBinding(QtDriver& d, zc::ListView& list, QWidget* parent);
+std::unique_ptr<Binding> MakeListBinding(BindingHost& d, zc::ListView& list, QWidget* parent);
 
 namespace {
 
 class ToolbarBinding : public Binding {
  public:
-  ToolbarBinding(QtDriver& d, zc::Toolbar& c, QWidget* parent) : Binding(d, &c), bar_(c) {
+  ToolbarBinding(BindingHost& d, zc::Toolbar& c, QWidget* parent) : Binding(d, &c), bar_(c) {
     auto* w = new QToolBar(parent);
     w->setObjectName(Q(c.Name()));
     w->setMovable(false);
@@ -86,7 +85,7 @@ class ToolbarBinding : public Binding {
 
 class StatusBarBinding : public Binding {
  public:
-  StatusBarBinding(QtDriver& d, zc::StatusBar& c, QWidget* parent) : Binding(d, &c), bar_(c) {
+  StatusBarBinding(BindingHost& d, zc::StatusBar& c, QWidget* parent) : Binding(d, &c), bar_(c) {
     auto* w = new QStatusBar(parent);
     w->setSizeGripEnabled(false);
     w->setObjectName(Q(c.Name()));
@@ -127,7 +126,7 @@ class StatusBarBinding : public Binding {
 // the strip holds.
 class TabStripBinding : public Binding {
  public:
-  TabStripBinding(QtDriver& d, zc::TabStrip& c, QWidget* parent) : Binding(d, &c), strip_(c) {
+  TabStripBinding(BindingHost& d, zc::TabStrip& c, QWidget* parent) : Binding(d, &c), strip_(c) {
     auto* w = new QWidget(parent);
     w->setObjectName(Q(c.Name()));
     auto* box = new QVBoxLayout(w);
@@ -188,7 +187,7 @@ class ProgressBinding : public Binding {
  public:
   static constexpr int kSteps = 10000;
   bool Immediate() const override { return true; }
-  ProgressBinding(QtDriver& d, zc::ProgressBar& c, QWidget* parent) : Binding(d, &c), bar_(c) {
+  ProgressBinding(BindingHost& d, zc::ProgressBar& c, QWidget* parent) : Binding(d, &c), bar_(c) {
     auto* w = new QProgressBar(parent);
     w->setObjectName(Q(c.Name()));
     w->setRange(0, kSteps);
@@ -211,7 +210,7 @@ class ProgressBinding : public Binding {
 
 class UpDownBinding : public Binding {
  public:
-  UpDownBinding(QtDriver& d, zc::UpDown& c, QWidget* parent) : Binding(d, &c), spin_(c) {
+  UpDownBinding(BindingHost& d, zc::UpDown& c, QWidget* parent) : Binding(d, &c), spin_(c) {
     auto* w = new QWidget(parent);
     w->setObjectName(Q(c.Name()));
     auto* box = new QVBoxLayout(w);
@@ -238,7 +237,7 @@ class UpDownBinding : public Binding {
 
 }  // namespace
 
-std::unique_ptr<Binding> MakeCommonBinding(QtDriver& d, zc::Control& c, QWidget* parent) {
+std::unique_ptr<Binding> MakeCommonBinding(BindingHost& d, zc::Control& c, QWidget* parent) {
   if (auto* x = dynamic_cast<zc::ListView*>(&c)) return MakeListBinding(d, *x, parent);
   if (auto* x = dynamic_cast<zc::Toolbar*>(&c)) return std::make_unique<ToolbarBinding>(d, *x, parent);
   if (auto* x = dynamic_cast<zc::StatusBar*>(&c)) return std::make_unique<StatusBarBinding>(d, *x, parent);

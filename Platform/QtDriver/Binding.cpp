@@ -13,7 +13,7 @@
 #include "Controls/ImageList.h"
 #include "Controls/Intrinsic.h"
 #include "Forms/CommonDialog.h"
-#include "QtDriver.h"
+#include "BindingHost.h"
 #include "Rfc/ZRRfc.h"
 
 namespace zqt {
@@ -177,14 +177,14 @@ void Binding::Refresh() {
   if (control_ && widget_) {
     widget_->setEnabled(control_->Enabled() && !covered_);
     const bool hidden = !(control_->Visible() && placed_);
-    if (hidden != widget_->isHidden()) driver_.Restacked();
+    if (hidden != widget_->isHidden()) host_.Restacked();
     widget_->setHidden(hidden);
     widget_->setToolTip(Q(control_->ToolTipText()));
     // ZOrder: brought in front of its siblings or sent behind them (the pages of a tab strip).
     // Changes come one at a time, so raising or lowering each as it comes keeps their order.
     if (control_->ZStamp() != zstamp_) {
       zstamp_ = control_->ZStamp();
-      driver_.Restacked();
+      host_.Restacked();
       if (zstamp_ > 0)
         widget_->raise();
       else if (zstamp_ < 0)
@@ -230,7 +230,7 @@ int TypeAhead::Find(const QString& typed, int current, int count, const std::fun
 
 void Binding::Act(const std::function<void()>& gesture) {
   if (detached_) return;
-  driver_.Act(gesture);
+  host_.Act(gesture);
 }
 
 bool IsWindowless(const zcontrols::Control& control) {
@@ -238,10 +238,10 @@ bool IsWindowless(const zcontrols::Control& control) {
          dynamic_cast<const zcontrols::Menu*>(&control);
 }
 
-std::unique_ptr<Binding> MakeBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent) {
+std::unique_ptr<Binding> MakeBinding(BindingHost& host, zcontrols::Control& control, QWidget* parent) {
   if (IsWindowless(control)) return nullptr;
-  if (auto b = MakeIntrinsicBinding(driver, control, parent)) return b;
-  return MakeCommonBinding(driver, control, parent);
+  if (auto b = MakeIntrinsicBinding(host, control, parent)) return b;
+  return MakeCommonBinding(host, control, parent);
 }
 
 }  // namespace zqt

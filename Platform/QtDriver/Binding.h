@@ -1,5 +1,5 @@
 // A control's widget and the two ways between them: Refresh shows the control's state on the
-// widget; the widget's signals run the control's gestures through the driver.
+// widget; the widget's signals run the control's gestures through the host (BindingHost.h).
 #pragma once
 #include <QElapsedTimer>
 #include <QIcon>
@@ -20,7 +20,7 @@ class QWidget;
 
 namespace zqt {
 
-class QtDriver;
+class BindingHost;
 
 inline QString Q(std::u16string_view s) {
   return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
@@ -66,7 +66,7 @@ class TypeAhead {
 
 class Binding : public QObject {
  public:
-  Binding(QtDriver& driver, zcontrols::Control* control) : driver_(driver), control_(control) {}
+  Binding(BindingHost& host, zcontrols::Control* control) : host_(host), control_(control) {}
   ~Binding() override;
 
   zcontrols::Control* Control() const { return control_; }
@@ -95,7 +95,7 @@ class Binding : public QObject {
   // Runs a gesture unless the control is gone.
   void Act(const std::function<void()>& gesture);
 
-  QtDriver& driver_;
+  BindingHost& host_;
   zcontrols::Control* control_;
   QWidget* widget_ = nullptr;
   bool detached_ = false;
@@ -106,11 +106,11 @@ class Binding : public QObject {
 
 // The binding of a control, or nullptr for a kind without a widget of its own (a menu lives in
 // the menu bar; the save dialog and the content-type control have no visible part).
-std::unique_ptr<Binding> MakeBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
-std::unique_ptr<Binding> MakeIntrinsicBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
-std::unique_ptr<Binding> MakeCommonBinding(QtDriver& driver, zcontrols::Control& control, QWidget* parent);
+std::unique_ptr<Binding> MakeBinding(BindingHost& host, zcontrols::Control& control, QWidget* parent);
+std::unique_ptr<Binding> MakeIntrinsicBinding(BindingHost& host, zcontrols::Control& control, QWidget* parent);
+std::unique_ptr<Binding> MakeCommonBinding(BindingHost& host, zcontrols::Control& control, QWidget* parent);
 // A tree view that is an object of the form, or the tree of a tree-view control (`control`).
-std::unique_ptr<Binding> MakeTreeBinding(QtDriver& driver, zcontrols::TreeView& tree, QWidget* parent,
+std::unique_ptr<Binding> MakeTreeBinding(BindingHost& host, zcontrols::TreeView& tree, QWidget* parent,
                                          zcontrols::Control* control = nullptr);
 // Controls that never have a widget.
 bool IsWindowless(const zcontrols::Control& control);

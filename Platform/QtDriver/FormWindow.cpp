@@ -15,7 +15,6 @@
 #include "Binding.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/Screen.h"
-#include "QtDriver.h"
 #include "Translations.h"
 #include "WindowFrame.h"
 
@@ -40,7 +39,7 @@ Qt::WindowFlags FlagsOf(const zforms::WindowLook& look) {
 // an item rebuilds the window's menu bar once.
 class MenuBinding : public Binding {
  public:
-  MenuBinding(QtDriver& d, zc::Menu& m, FormWindow& w) : Binding(d, &m), window_(w) {}
+  MenuBinding(BindingHost& d, zc::Menu& m, FormWindow& w) : Binding(d, &m), window_(w) {}
   void Sync() override { window_.SyncMenus(); }
 
  private:
@@ -52,7 +51,7 @@ bool TakesFocus(const zc::Control* c) {
          !dynamic_cast<const zc::Menu*>(c) && !IsWindowless(*c);
 }
 
-void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
+void FillMenu(BindingHost& host, QMenu* into, zc::Menu& menu) {
   for (zc::Control* child : menu.Children()) {
     auto* item = dynamic_cast<zc::Menu*>(child);
     if (!item || !item->Visible()) continue;
@@ -64,7 +63,7 @@ void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
       QMenu* sub = into->addMenu(Lines(item->Caption()));
       sub->setFont(into->font());
       sub->setEnabled(item->Enabled());
-      FillMenu(driver, sub, *item);
+      FillMenu(host, sub, *item);
       continue;
     }
     QAction* a = into->addAction(Lines(item->Caption()));
@@ -72,14 +71,14 @@ void FillMenu(QtDriver& driver, QMenu* into, zc::Menu& menu) {
     a->setEnabled(item->Enabled());
     a->setCheckable(item->Checked());
     a->setChecked(item->Checked());
-    QObject::connect(a, &QAction::triggered, into, [&driver, item] { driver.Act([item] { item->UserClick(); }); });
+    QObject::connect(a, &QAction::triggered, into, [&host, item] { host.Act([item] { item->UserClick(); }); });
   }
 }
 
 }  // namespace
 
-FormWindow::FormWindow(QtDriver& driver, zforms::Form& form)
-    : QWidget(nullptr, FlagsOf(form.Layout().look)), driver_(driver), bound_(driver.Bindings()), form_(&form) {
+FormWindow::FormWindow(BindingHost& host, zforms::Form& form)
+    : QWidget(nullptr, FlagsOf(form.Layout().look)), host_(host), bound_(host.Bindings()), form_(&form) {
   setObjectName(Q(form.Name()));
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
@@ -99,7 +98,7 @@ FormWindow::~FormWindow() {
   // The widgets go before the bindings whose models they show.
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
   if (!detached_)
-    for (auto& b : bindings_) driver_.Forget(b.get());
+    for (auto& b : bindings_) host_.Forget(b.get());
 }
 
 void BindingRegistry::Forget(const Binding* b) {
@@ -119,7 +118,7 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
       continue;
     }
     if (bound_.Knows(c)) continue;
-    std::unique_ptr<Binding> b = MakeBinding(driver_, *c, parent);
+    std::unique_ptr<Binding> b = MakeBinding(host_, *c, parent);
     if (!b) {
       bound_.Remember(c, nullptr);
       continue;
@@ -138,7 +137,7 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
         raw->SetPlaced(t != nullptr);
         if (!t) unplaced_.push_back(c);
       }
-      driver_.MarkDirty(raw);
+      host_.MarkDirty(raw);
     }
   }
 }
@@ -147,12 +146,12 @@ void FormWindow::BindMenu(zc::Menu& menu, Binding* shared) {
   Binding* b = shared;
   if (!bound_.Knows(&menu)) {
     if (!b) {
-      bindings_.push_back(std::make_unique<MenuBinding>(driver_, menu, *this));
+      bindings_.push_back(std::make_unique<MenuBinding>(host_, menu, *this));
       b = bindings_.back().get();
     }
     bound_.Remember(&menu, b);
     // An item loaded at run time shows once the bar is rebuilt.
-    if (built_) driver_.MarkDirty(b);
+    if (built_) host_.MarkDirty(b);
   } else if (!b) {
     b = bound_.Of(&menu);
   }
@@ -168,8 +167,8 @@ void FormWindow::AddMissing() {
   Place();
   SetBuddies(*form_);
   SyncForm();
-  for (auto& b : bindings_) driver_.MarkDirty(b.get());
-  driver_.Restacked();
+  for (auto& b : bindings_) host_.MarkDirty(b.get());
+  host_.Restacked();
 }
 
 void FormWindow::SetBuddies(zc::ControlContainer& box) {
@@ -177,11 +176,11 @@ void FormWindow::SetBuddies(zc::ControlContainer& box) {
   for (std::size_t i = 0; i < children.size(); ++i) {
     if (auto* inner = dynamic_cast<zc::Frame*>(children[i])) SetBuddies(*inner);
     if (!dynamic_cast<zc::Label*>(children[i])) continue;
-    auto* label = qobject_cast<QLabel*>(driver_.WidgetOf(children[i]));
+    auto* label = qobject_cast<QLabel*>(host_.WidgetOf(children[i]));
     if (!label || label->buddy()) continue;
     for (std::size_t j = i + 1; j < children.size(); ++j) {
       if (!TakesFocus(children[j])) continue;
-      if (QWidget* w = driver_.WidgetOf(children[j])) label->setBuddy(w);
+      if (QWidget* w = host_.WidgetOf(children[j])) label->setBuddy(w);
       break;
     }
   }
@@ -193,10 +192,10 @@ QWidget* FormWindow::WidgetFor(const Arrangement& a, QWidget* parent) {
   if (a.kind == Arrangement::Kind::Tree) {
     Binding* tree = bound_.Of(a.tree);
     if (!tree) {
-      auto b = MakeTreeBinding(driver_, *a.tree, parent);
+      auto b = MakeTreeBinding(host_, *a.tree, parent);
       if (!a.name.empty()) b->Widget()->setObjectName(Q(a.name));
       bound_.Remember(a.tree, b.get());
-      driver_.MarkDirty(b.get());
+      host_.MarkDirty(b.get());
       tree = b.get();
       bindings_.push_back(std::move(b));
     }
@@ -204,7 +203,7 @@ QWidget* FormWindow::WidgetFor(const Arrangement& a, QWidget* parent) {
     return tree->Widget();
   }
   mentioned_.push_back(a.control);
-  return driver_.WidgetOf(a.control);
+  return host_.WidgetOf(a.control);
 }
 
 void FormWindow::AddItem(QBoxLayout* into, const Arrangement& a, QWidget* parent) {
@@ -375,7 +374,7 @@ void FormWindow::SyncMenus() {
     m->setObjectName(Q(menu->Name()));
     m->setFont(font());
     m->setEnabled(menu->Enabled());
-    FillMenu(driver_, m, *menu);
+    FillMenu(host_, m, *menu);
     any = true;
   }
   menuBar_->setVisible(any);
@@ -384,7 +383,7 @@ void FormWindow::SyncMenus() {
 void FormWindow::Detach() {
   if (detached_) return;
   for (auto& b : bindings_) {
-    driver_.Forget(b.get());
+    host_.Forget(b.get());
     b->Detach();
   }
   detached_ = true;
@@ -408,10 +407,10 @@ void FormWindow::AskClose() {
   if (detached_) return;
   // The close box asks the form; it may refuse (or only hide).
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
-  QTimer::singleShot(0, &driver_, [this, weak, guard = QPointer<FormWindow>(this)] {
+  QTimer::singleShot(0, this, [this, weak, guard = QPointer<FormWindow>(this)] {
     auto f = weak.lock();
     if (!guard || detached_ || !f || !f->IsLoaded()) return;
-    driver_.Act([&] { f->RequestClose(zforms::vbFormControlMenu); });
+    host_.Act([&] { f->RequestClose(zforms::vbFormControlMenu); });
   });
 }
 
@@ -420,10 +419,10 @@ void FormWindow::changeEvent(QEvent* e) {
   if (e->type() != QEvent::ActivationChange || !isActiveWindow() || detached_) return;
   FollowLanguage(form_->TextLanguage());
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
-  QTimer::singleShot(0, &driver_, [this, weak, guard = QPointer<FormWindow>(this)] {
+  QTimer::singleShot(0, this, [this, weak, guard = QPointer<FormWindow>(this)] {
     auto f = weak.lock();
     if (!guard || detached_ || !f || !f->IsLoaded() || !f->Visible()) return;
-    driver_.Act([&] { f->RaiseActivate(); });
+    host_.Act([&] { f->RaiseActivate(); });
   });
 }
 

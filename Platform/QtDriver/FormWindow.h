@@ -3,10 +3,9 @@
 #pragma once
 #include <QWidget>
 #include <memory>
-#include <unordered_map>
-#include <variant>
 #include <vector>
 
+#include "BindingHost.h"
 #include "Forms/Form.h"
 
 class QMenuBar;
@@ -16,32 +15,10 @@ class QBoxLayout;
 namespace zqt {
 
 class Binding;
-class QtDriver;
-
-// What a binding shows: a control of a form, or a tree view that is an object of a form.
-using Subject = std::variant<const zcontrols::Control*, const zcontrols::TreeView*>;
-
-// Which binding shows what, across the windows of one driver. A subject known with no binding
-// is a control that has no widget of its own (a menu item's menu binding stands for it).
-class BindingRegistry {
- public:
-  bool Knows(Subject s) const { return bound_.count(s) != 0; }
-  // The binding, or nullptr (unknown, or known without a widget).
-  Binding* Of(Subject s) const {
-    auto it = bound_.find(s);
-    return it == bound_.end() ? nullptr : it->second;
-  }
-  void Remember(Subject s, Binding* b) { bound_[s] = b; }
-  // Every subject the binding shows, and the binding's control, are forgotten.
-  void Forget(const Binding* b);
-
- private:
-  std::unordered_map<Subject, Binding*> bound_;
-};
 
 class FormWindow : public QWidget {
  public:
-  FormWindow(QtDriver& driver, zforms::Form& form);
+  FormWindow(BindingHost& host, zforms::Form& form);
   ~FormWindow() override;
 
   zforms::Form& Form() const { return *form_; }
@@ -83,7 +60,7 @@ class FormWindow : public QWidget {
   // The close box: asks the form when events next run; it may refuse.
   void AskClose();
 
-  QtDriver& driver_;
+  BindingHost& host_;
   BindingRegistry& bound_;
   zforms::Form* form_;
   QMenuBar* menuBar_ = nullptr;

@@ -18,7 +18,6 @@
 #include "Controls/Intrinsic.h"
 #include "Controls/RichTextBox.h"
 #include "Forms/Form.h"
-#include "QtDriver.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -40,7 +39,7 @@ const zforms::Twips* PlaceOf(const zc::Control& c) {
 // not push the window's layout).
 class LabelBinding : public Binding {
  public:
-  LabelBinding(QtDriver& d, zc::Label& c, QWidget* parent) : Binding(d, &c), label_(c) {
+  LabelBinding(BindingHost& d, zc::Label& c, QWidget* parent) : Binding(d, &c), label_(c) {
     auto* w = new QLabel(parent);
     w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     w->setObjectName(Q(c.Name()));
@@ -129,7 +128,7 @@ std::int32_t FromWidget(const std::u16string& text, int position) {
 
 class TextBoxBinding : public Binding {
  public:
-  TextBoxBinding(QtDriver& d, zc::TextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
+  TextBoxBinding(BindingHost& d, zc::TextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
     multi_ = c.MultiLine();
     auto onKey = [this](QKeyEvent* e) { return Key(e); };
     if (multi_) {
@@ -251,7 +250,7 @@ class TextBoxBinding : public Binding {
 
 class ButtonBinding : public Binding {
  public:
-  ButtonBinding(QtDriver& d, zc::CommandButton& c, QWidget* parent) : Binding(d, &c), button_(c) {
+  ButtonBinding(BindingHost& d, zc::CommandButton& c, QWidget* parent) : Binding(d, &c), button_(c) {
     auto* w = new QPushButton(parent);
     w->setAutoDefault(false);
     w->setObjectName(Q(c.Name()));
@@ -270,7 +269,7 @@ class ButtonBinding : public Binding {
 
 class FrameBinding : public Binding {
  public:
-  FrameBinding(QtDriver& d, zc::Frame& c, QWidget* parent) : Binding(d, &c), frame_(c) {
+  FrameBinding(BindingHost& d, zc::Frame& c, QWidget* parent) : Binding(d, &c), frame_(c) {
     auto* w = new QGroupBox(parent);
     w->setObjectName(Q(c.Name()));
     w->setAutoFillBackground(true);  // a frame in front hides what lies behind it
@@ -285,7 +284,7 @@ class FrameBinding : public Binding {
 
 class CheckBoxBinding : public Binding {
  public:
-  CheckBoxBinding(QtDriver& d, zc::CheckBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
+  CheckBoxBinding(BindingHost& d, zc::CheckBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
     auto* w = new QCheckBox(parent);
     w->setTristate(true);
     w->setObjectName(Q(c.Name()));
@@ -307,7 +306,7 @@ class CheckBoxBinding : public Binding {
 
 class OptionBinding : public Binding {
  public:
-  OptionBinding(QtDriver& d, zc::OptionButton& c, QWidget* parent) : Binding(d, &c), option_(c) {
+  OptionBinding(BindingHost& d, zc::OptionButton& c, QWidget* parent) : Binding(d, &c), option_(c) {
     auto* w = new QRadioButton(parent);
     w->setAutoExclusive(false);  // the control keeps its group
     w->setObjectName(Q(c.Name()));
@@ -327,7 +326,7 @@ class OptionBinding : public Binding {
 
 class ComboBinding : public Binding {
  public:
-  ComboBinding(QtDriver& d, zc::ComboBox& c, QWidget* parent) : Binding(d, &c), combo_(c) {
+  ComboBinding(BindingHost& d, zc::ComboBox& c, QWidget* parent) : Binding(d, &c), combo_(c) {
     auto* w = new QComboBox(parent);
     w->setObjectName(Q(c.Name()));
     w->setInsertPolicy(QComboBox::NoInsert);
@@ -365,7 +364,7 @@ class ComboBinding : public Binding {
 
 class RichTextBinding : public Binding {
  public:
-  RichTextBinding(QtDriver& d, zc::RichTextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
+  RichTextBinding(BindingHost& d, zc::RichTextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
     auto* w = new QPlainTextEdit(parent);
     w->setReadOnly(true);
     w->setObjectName(Q(c.Name()));
@@ -383,7 +382,7 @@ class RichTextBinding : public Binding {
 
 }  // namespace
 
-std::unique_ptr<Binding> MakeIntrinsicBinding(QtDriver& d, zc::Control& c, QWidget* parent) {
+std::unique_ptr<Binding> MakeIntrinsicBinding(BindingHost& d, zc::Control& c, QWidget* parent) {
   if (auto* x = dynamic_cast<zc::Label*>(&c)) return std::make_unique<LabelBinding>(d, *x, parent);
   if (auto* x = dynamic_cast<zc::TextBox*>(&c)) return std::make_unique<TextBoxBinding>(d, *x, parent);
   if (auto* x = dynamic_cast<zc::CommandButton*>(&c)) return std::make_unique<ButtonBinding>(d, *x, parent);

@@ -24,7 +24,6 @@
 #include "Controls/ListView.h"
 #include "FileIcons.h"
 #include "Forms/Gestures.h"
-#include "QtDriver.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -173,7 +172,7 @@ class RowDelegate : public QStyledItemDelegate {
 
 class ListBinding : public Binding {
  public:
-  ListBinding(QtDriver& d, zc::ListView& c, QWidget* parent) : Binding(d, &c), list_(c), model_(&c) {
+  ListBinding(BindingHost& d, zc::ListView& c, QWidget* parent) : Binding(d, &c), list_(c), model_(&c) {
     auto* v = new QTreeView(parent);
     v->setObjectName(Q(c.Name()));
     v->setRootIsDecorated(false);
@@ -439,7 +438,7 @@ class ListBinding : public Binding {
 
 }  // namespace
 
-std::unique_ptr<Binding> MakeListBinding(QtDriver& d, zc::ListView& list, QWidget* parent) {
+std::unique_ptr<Binding> MakeListBinding(BindingHost& d, zc::ListView& list, QWidget* parent) {
   return std::make_unique<ListBinding>(d, list, parent);
 }
 

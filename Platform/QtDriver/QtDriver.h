@@ -16,8 +16,8 @@
 //
 // The driver owns each form's window (FormWindow, one unique owner from load to unload; an unloaded
 // form's window goes once the event loop gets back to where it unloaded) and the registry of
-// bindings by what they show (a control or a tree); a window reaches the driver only through its
-// public members.
+// bindings by what they show (a control or a tree); windows and bindings reach the driver only
+// through BindingHost.
 //
 // A QApplication must exist (zqt::Application makes one). One driver at a time, on the thread
 // that runs the forms.
@@ -32,6 +32,7 @@
 #include <variant>
 #include <vector>
 
+#include "BindingHost.h"
 #include "Controls/Observer.h"
 #include "FormWindow.h"
 #include "Forms/Driver.h"
@@ -66,7 +67,7 @@ class Application {
   std::unique_ptr<QApplication> owned_;
 };
 
-class QtDriver : public QObject, public zforms::Driver, public zcontrols::ControlObserver {
+class QtDriver : public QObject, public zforms::Driver, public zcontrols::ControlObserver, public BindingHost {
  public:
   // Installs itself as the driver and the observer; the destructor puts the previous ones back
   // and closes the windows still open.
@@ -83,7 +84,7 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   // The widget that shows a control or a tree (nullptr when none).
   QWidget* WidgetOf(const zcontrols::Control* control) const { return WidgetOf(Subject(control)); }
   QWidget* WidgetOf(const zcontrols::TreeView* tree) const { return WidgetOf(Subject(tree)); }
-  QWidget* WidgetOf(Subject subject) const;
+  QWidget* WidgetOf(Subject subject) const override;
   // Applies every pending change to the widgets now.
   void Flush();
   // Called with each form that a modal show puts on the screen, once its window is shown and
@@ -92,18 +93,12 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   // Number of modal loops running now.
   int ModalLoops() const { return static_cast<int>(loops_.size()); }
 
-  // Runs a gesture from a widget: errors stay inside (reported on standard error), and the
-  // widgets show the result at once.
-  void Act(const std::function<void()>& gesture);
-  // Marks a binding for its next refresh.
-  void MarkDirty(Binding* b);
-  // A widget came in front of its siblings, went behind them, or was shown or hidden: which
-  // widgets lie behind others is worked out again at the end of the flush.
-  void Restacked() { restacked_ = true; }
-  // The bindings of the windows, by what they show (the windows fill it).
-  BindingRegistry& Bindings() { return bound_; }
-  // The binding goes: it is neither refreshed nor found again.
-  void Forget(Binding* b);
+  // ---- BindingHost
+  BindingRegistry& Bindings() override { return bound_; }
+  void Act(const std::function<void()>& gesture) override;
+  void MarkDirty(Binding* b) override;
+  void Restacked() override { restacked_ = true; }
+  void Forget(Binding* b) override;
 
   // ---- zforms::Driver
   void RunModal(zforms::Form& form) override;

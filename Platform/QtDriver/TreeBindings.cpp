@@ -14,7 +14,6 @@
 #include "Binding.h"
 #include "Controls/ImageList.h"
 #include "Forms/Gestures.h"
-#include "QtDriver.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -290,7 +289,7 @@ class TreeModel : public QAbstractItemModel {
 
 class TreeBinding : public Binding {
  public:
-  TreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control)
+  TreeBinding(BindingHost& d, zc::TreeView& tree, QWidget* parent, zc::Control* control)
       : Binding(d, control), tree_(&tree), model_(&tree) {
     auto* v = new QTreeView(parent);
     v->setObjectName(control ? Q(control->Name()) : QStringLiteral("TreeView"));
@@ -428,7 +427,7 @@ class TreeBinding : public Binding {
 
 }  // namespace
 
-std::unique_ptr<Binding> MakeTreeBinding(QtDriver& d, zc::TreeView& tree, QWidget* parent, zc::Control* control) {
+std::unique_ptr<Binding> MakeTreeBinding(BindingHost& d, zc::TreeView& tree, QWidget* parent, zc::Control* control) {
   return std::make_unique<TreeBinding>(d, tree, parent, control);
 }
 
