@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -332,8 +333,20 @@ void FormWindow::ShowWindow(bool modal) {
     }
   }
   show();
+  FocusFirstField();
   raise();
   activateWindow();
+}
+
+void FormWindow::FocusFirstField() {
+  if (focusWidget()) return;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible() ||
+        qobject_cast<QTabBar*>(w))
+      continue;
+    w->setFocus(Qt::TabFocusReason);  // as Tab would: a text field's text is selected
+    return;
+  }
 }
 
 // ---- the form itself

@@ -59,6 +59,9 @@ class FormWindow : public QWidget {
   void SetBuddies(zcontrols::ControlContainer& box);
   // The close box: asks the form when events next run; it may refuse.
   void AskClose();
+  // Gives the focus to the first control that Tab reaches, past a tab strip (whose keys only
+  // change the page), when nothing has it yet: a window opens ready for typing in its first field.
+  void FocusFirstField();
 
   BindingHost& host_;
   BindingRegistry& bound_;

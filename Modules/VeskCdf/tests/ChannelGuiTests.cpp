@@ -1,11 +1,14 @@
 // The channel library's windows on the real-window driver: the layout of each dialog, each page
 // of its tab strip in front in turn, in both languages; and a channel file written through real
 // clicks and keys.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTreeView>
 #include <QTest>
+#include <QApplication>
+#include <map>
 #include <set>
 
 #include "ChannelTestSupport.h"
@@ -35,6 +38,30 @@ void ClickTab(zqt::QtDriver& driver, zcontrols::TabStrip& strip, int index) {
   ASSERT_NE(bar, nullptr);
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index - 1).center());
   ASSERT_EQ(strip.SelectedItem(), &strip.Tabs(index));
+}
+
+// The access keys of the labels and buttons on view in `window` (shown, and what the window
+// shows at their centre), with the captions that carry each one.
+std::map<QChar, QStringList> AccessKeys(QWidget& window) {
+  std::map<QChar, QStringList> keys;
+  auto add = [&](QWidget* w, const QString& caption) {
+    if (!w->isVisible()) return;
+    QWidget* top = window.childAt(w->mapTo(&window, w->rect().center()));
+    if (top != w && !w->isAncestorOf(top)) return;
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+      if (caption[i] != u'&') continue;
+      if (caption[i + 1] != u'&') keys[caption[i + 1].toLower()].push_back(caption);
+      ++i;
+    }
+  };
+  for (auto* l : window.findChildren<QLabel*>()) add(l, l->text());
+  for (auto* b : window.findChildren<QAbstractButton*>()) add(b, b->text());
+  return keys;
+}
+
+void ExpectOwnAccessKeys(QWidget& window, const std::string& where) {
+  for (const auto& [key, captions] : AccessKeys(window))
+    EXPECT_EQ(captions.size(), 1) << where << ": " << captions.join(QStringLiteral(", ")).toStdString();
 }
 
 // The names of the widgets the Tab key visits in `window`, in order, among `names`.
@@ -170,6 +197,49 @@ TEST_F(ChannelGui, TheKeyboardFollowsTheRowsAndALabelsAccessKeyMovesToItsField) 
   EXPECT_EQ(TabOrder(*window, {"CUsage", "chkSchedule", "chkSchedDay", "CDays", "cmdCreate", "cmdCancel"}),
             (std::vector<std::string>{"CUsage", "chkSchedule", "chkSchedDay", "CDays", "chkSchedDay", "cmdCreate",
                                       "cmdCancel"}));
+}
+
+// Each page in front shows access keys of its own and the window's: none is shared with another
+// caption on view (the English design captions are the dialogs' own, so only the item label is
+// checked there), and Alt with the item label's key moves to the item field.
+TEST_F(ChannelGui, TheAccessKeysOnViewInAWindowDiffer) {
+  ASSERT_EQ(channel_->put_Language(cdfFrench), zcom::S_OK);
+  FrmChannels& channel = *frmChannels();
+  channel.Load();
+  QWidget* window = driver_.ShowWindowOnly(channel);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  for (int page = 1; page <= 3; ++page) {
+    ClickTab(driver_, *channel.TabStrip1, page);
+    driver_.Flush();
+    ExpectOwnAccessKeys(*window, "frmChannels page " + std::to_string(page));
+  }
+  channel.CanUnload = true;
+  channel.Unload();
+
+  for (std::int32_t language : {cdfFrench, cdfEnglish}) {
+    ASSERT_EQ(channel_->put_Language(language), zcom::S_OK);
+    FrmItems& item = *frmItems();
+    item.Load();
+    window = driver_.ShowWindowOnly(item);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(AccessKeys(*window)[u'm'].size(), 1) << language;  // the item label's key
+    if (language == cdfFrench) {
+      for (int page = 1; page <= 2; ++page) {
+        ClickTab(driver_, *item.TabStrip1, page);
+        driver_.Flush();
+        ExpectOwnAccessKeys(*window, "frmItems page " + std::to_string(page));
+      }
+      ClickTab(driver_, *item.TabStrip1, 1);
+    }
+    QTest::keyClick(window, Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), driver_.WidgetOf(&*item.CItem)) << language;
+    item.CanUnload = true;
+    item.Unload();
+  }
 }
 
 TEST_F(ChannelGui, AChannelFileIsWrittenThroughRealClicksAndKeys) {

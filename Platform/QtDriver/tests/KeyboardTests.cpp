@@ -122,6 +122,14 @@ TEST_F(KeyboardTest, OnlyThePageInFrontTakesFocusAccessKeysAndTyping) {
   EXPECT_EQ(form->Days->Text(), u"");
 }
 
+// The window opens with the focus in the first field of the page in front, not on the tab strip:
+// what the person types at once lands there.
+TEST_F(KeyboardTest, AWindowOpensReadyForTypingInItsFirstField) {
+  ASSERT_EQ(QApplication::focusWidget(), W(*form->Title));
+  QTest::keyClicks(QApplication::focusWidget(), "abc");
+  EXPECT_EQ(form->Title->Text(), u"abc");
+}
+
 TEST_F(KeyboardTest, CtrlTabGoesToTheNextTabAndCtrlShiftTabBack) {
   W(*form->Abstract)->setFocus();
   struct Step {
