@@ -1,7 +1,9 @@
 #include "Binding.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -17,6 +19,18 @@
 #include "Rfc/ZRRfc.h"
 
 namespace zqt {
+
+void MarkFocus(QAbstractItemView& view, const QModelIndex& preferred) {
+  QItemSelectionModel* s = view.selectionModel();
+  if (!s || !view.model() || s->currentIndex().isValid()) return;
+  const QModelIndex at = preferred.isValid() ? preferred : view.model()->index(0, 0);
+  if (!at.isValid()) return;
+  // The view scrolls to a new current row; the mark must not move what the list shows.
+  const bool scroll = view.hasAutoScroll();
+  view.setAutoScroll(false);
+  s->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  view.setAutoScroll(scroll);
+}
 
 QString Lines(std::u16string_view s) {
   QString q = Q(s);

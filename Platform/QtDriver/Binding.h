@@ -15,7 +15,9 @@
 #include "Controls/Control.h"
 #include "Controls/TreeView.h"
 
+class QAbstractItemView;
 class QKeyEvent;
+class QModelIndex;
 class QWidget;
 
 namespace zqt {
@@ -63,6 +65,11 @@ class TypeAhead {
   QString prefix_;
   QElapsedTimer last_;
 };
+
+// Gives a list or tree view that has the keyboard focus a current row when it has none, so that
+// it draws its focus mark: `preferred` (the selected row) when valid, else the first row. The
+// selection, the scroll position and the form see nothing of it.
+void MarkFocus(QAbstractItemView& view, const QModelIndex& preferred);
 
 class Binding : public QObject {
  public:

@@ -217,6 +217,7 @@ class ListBinding : public Binding {
     auto* v = static_cast<QTreeView*>(widget_);
     syncing_ = true;
     SyncView(v);
+    if (v->hasFocus()) MarkFocus(*v, SelectedIndex());
     syncing_ = false;
   }
 
@@ -284,9 +285,16 @@ class ListBinding : public Binding {
     }
   }
 
+  // The row of the list's selected item, or none.
+  QModelIndex SelectedIndex() {
+    zc::ListItem* item = list_.SelectedItem();
+    return item && item->Index() <= model_.rowCount({}) ? model_.index(item->Index() - 1, 0) : QModelIndex();
+  }
+
   bool eventFilter(QObject* o, QEvent* e) override {
     if (detached_) return false;
     auto* v = static_cast<QTreeView*>(widget_);
+    if (o == v && e->type() == QEvent::FocusIn) MarkFocus(*v, SelectedIndex());
     if (o == v->viewport() && e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);
       QModelIndex at = v->indexAt(m->position().toPoint());

@@ -327,14 +327,13 @@ class TreeBinding : public Binding {
       model_.Repaint(selected);
       model_.shownSelection = selected;
     }
-    if (moved || v->selectionModel()->currentIndex() != want) {
-      if (want.isValid()) {
-        v->selectionModel()->setCurrentIndex(want, QItemSelectionModel::ClearAndSelect);
-        if (moved) v->scrollTo(want);
-      } else {
-        v->selectionModel()->clear();
-      }
+    if (want.isValid() && (moved || v->selectionModel()->currentIndex() != want)) {
+      v->selectionModel()->setCurrentIndex(want, QItemSelectionModel::ClearAndSelect);
+      if (moved) v->scrollTo(want);
+    } else if (!want.isValid() && (moved || v->selectionModel()->hasSelection())) {
+      v->selectionModel()->clear();
     }
+    if (v->hasFocus()) MarkFocus(*v, want);
     syncing_ = false;
   }
 
@@ -363,6 +362,7 @@ class TreeBinding : public Binding {
       return true;
     }
     if (o == v && e->type() == QEvent::KeyPress) return Key(*v, *static_cast<QKeyEvent*>(e));
+    if (o == v && e->type() == QEvent::FocusIn) MarkFocus(*v, model_.IndexOf(model_.Find(tree_->SelectedItem())));
     return false;
   }
 
@@ -403,6 +403,8 @@ class TreeBinding : public Binding {
       }
       return true;
     }
+    // Space would select the view's current row behind the tree's back (it may only mark the focus).
+    if (key == Qt::Key_Space) return true;
     if ((key == Qt::Key_Left || key == Qt::Key_Right) && sel && sel->Children() > 0) {
       const bool open = key == Qt::Key_Right;
       Act([&] { sel->SetExpanded(open); });

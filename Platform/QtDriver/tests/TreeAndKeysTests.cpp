@@ -302,3 +302,40 @@ TEST_F(TreeAndKeysTest, ABigTreeIsToldOnlyWhatChanged) {
 }
 
 }  // namespace
+
+// A tree or a list that Tab reaches with no current row shows where the focus is: it marks a row
+// (the first, nothing being selected) without selecting it or raising an event, and keeps the mark
+// when its rows change while it has the focus.
+TEST_F(TreeAndKeysTest, TabShowsTheFocusInATreeAndAListWithoutSelectingOrAnEvent) {
+  for (auto t : {u"alpha", u"beta"}) Add(Variant::Missing(), t);
+  for (auto t : {u"apple", u"banana"}) form->List->ListItems().Add(-1, u"", t);
+  driver.Flush();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  for (QTreeView* v : {view, list}) {
+    SCOPED_TRACE(v == view ? "tree" : "list");
+    QTreeView* other = v == view ? list : view;
+    other->setFocus(Qt::OtherFocusReason);
+    v->selectionModel()->clearCurrentIndex();
+    QTest::keyClick(other, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), v) << QApplication::focusWidget()->objectName().toStdString();
+    EXPECT_EQ(Current(v), v == view ? "alpha" : "apple");
+    EXPECT_FALSE(v->selectionModel()->hasSelection());
+  }
+  EXPECT_EQ(form->tree->SelectedItem(), nullptr);
+  EXPECT_EQ(form->List->SelectedItem(), nullptr);
+  EXPECT_TRUE(form->events.empty());
+  // The rows change while the view has the focus: the mark stays.
+  for (QTreeView* v : {view, list}) {
+    SCOPED_TRACE(v == view ? "tree" : "list");
+    v->setFocus(Qt::TabFocusReason);
+    if (v == view)
+      Add(Variant::Missing(), u"gamma");
+    else
+      form->List->ListItems().Add(1, u"", u"avocado");
+    driver.Flush();
+    EXPECT_TRUE(v->selectionModel()->currentIndex().isValid());
+    EXPECT_FALSE(v->selectionModel()->hasSelection());
+  }
+  EXPECT_TRUE(form->events.empty());
+}
