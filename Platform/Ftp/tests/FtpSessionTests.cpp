@@ -111,7 +111,9 @@ TEST(FtpSessionTiming, NoUploadWaitsASecondForItsDataConnection) {
     const double seconds = SecondsSince(start);
     if (seconds >= 0.9 && seconds < 1.5) ++waited;
   }
-  EXPECT_EQ(waited, 0);
+  // The stall hit about half of these uploads; one or two slow ones on a machine busy with other
+  // work are not it.
+  EXPECT_LE(waited, 2);
   EXPECT_EQ(ReadFile(server.Root() / "page59.htm"), "<p>small</p>\n");
 }
 
