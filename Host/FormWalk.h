@@ -40,5 +40,4 @@ zcontrols::Node* NodeAtPath(zcontrols::TreeView& tree, const std::vector<std::u1
 // "Index.htm"), or nullptr; from the list's own index, so at a constant cost however long the list.
 zcontrols::ListItem* RowNamed(zcontrols::ListView& list, std::u16string_view text);
 
-
 }  // namespace zhost

@@ -73,9 +73,9 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   auto channel = [&](const std::string& root) {
     return Run({"channel", "--base", site.string(), "--root", root, "--out", (site / "c.cdf").string()});
   };
-  for (const std::string root :
-       {"www.example.org", "www.example.org/", "http://www.example.org", "https://www.example.org/site/",
-        "HTTP://www.example.org:8080/", "http://[::1]:8080/", "http://[::1]:8080/site/", "www.café.test/é/", "www.example.org/a%20b;c=d/~e/"}) {
+  for (const std::string root : {"www.example.org", "www.example.org/", "http://www.example.org",
+                                 "https://www.example.org/site/", "HTTP://www.example.org:8080/", "http://[::1]:8080/",
+                                 "http://[::1]:8080/site/", "www.café.test/é/", "www.example.org/a%20b;c=d/~e/"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     EXPECT_EQ(r.exitCode, 0) << root << r;
     EXPECT_THAT(ReadFile(site / "robots.txt"), HasSubstr("# Site: ")) << root;

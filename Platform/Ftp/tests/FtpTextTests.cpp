@@ -40,7 +40,10 @@ TEST(FtpText, ContentIsJudgedByItsControlBytesAsWellAsNulAndMarks) {
     randomBytes += c == 0 ? 'x' : c;
   }
   std::string longText;
-  for (int i = 0; i < 40; ++i) longText += "Une ligne de texte en fran\xe7" "ais, \xe9t\xe9 comme hiver.\r\n";
+  for (int i = 0; i < 40; ++i)
+    longText +=
+        "Une ligne de texte en fran\xe7"
+        "ais, \xe9t\xe9 comme hiver.\r\n";
   struct Case {
     const char* what;
     std::string content;
