@@ -1,5 +1,4 @@
-// The error that platform objects raise (a number and a description), the way the
-// original runtime raised errors to the calling code.
+// The error that platform objects raise to the calling code: a number and a description.
 #pragma once
 #include <cstdint>
 #include <new>

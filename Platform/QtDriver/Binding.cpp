@@ -100,8 +100,7 @@ struct Picture {
   const char16_t* name;
   QStyle::StandardPixmap pixmap;
 };
-// The pictures the libraries name. The Parts leave the pictures themselves open: the style's
-// standard icons stand for them.
+// The pictures the libraries name, drawn with the style's standard icons.
 constexpr Picture kPictures[] = {
     {u"Closed", QStyle::SP_DirClosedIcon},
     {u"Ferme", QStyle::SP_DirClosedIcon},
