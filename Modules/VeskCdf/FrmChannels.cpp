@@ -83,6 +83,8 @@ FrmChannels::FrmChannels() : HideOnCloseForm(u"frmChannels") {
   list.Click = [this] { RefreshItemButtons(); };
   list.ItemClick = [this](zc::ListItem&) { RefreshItemButtons(); };
   list.MouseDown = [this](std::int16_t, std::int16_t, float, float) { RefreshItemButtons(); };
+  // Edit and Remove follow the selection however it is made (keys, type-ahead, the resting pointer).
+  list.SelectionChanged = [this] { RefreshItemButtons(); };
 }
 
 // Positions in twips. The three pages lie one upon another on the tab strip, the one in front

@@ -44,6 +44,11 @@ FrmSelectFile::FrmSelectFile() : HideOnCloseForm(u"frmSelectFile") {
     LeftClickPending = button == 1 && shift == 0;
   };
   files.ItemClick = [this](zc::ListItem& item) { FileList_ItemClick(item); };
+  // OK follows the selection however it is made (keys, type-ahead, the resting pointer).
+  files.SelectionChanged = [this] {
+    zc::ListItem* row = FileList->SelectedItem();
+    cmdOk->SetEnabled(row && row->Selected());
+  };
   cmdOk.Design().SetEnabled(false);
   cmdOk.Design().Click = [this] { cmdOk_Click(); };
   cmdCancel.Design().Click = [this] { Hide(); };

@@ -44,7 +44,10 @@ void FrmChannels::cmdNewItem_Click() {
 
 void FrmChannels::cmdEditItem_Click() {
   zc::ListItem* row = ItemsView->SelectedItem();
-  if (!row) return;
+  if (!row || !row->Selected()) {
+    RefreshItemButtons();
+    return;
+  }
   Hourglass();
   {
     zforms::UnloadAtExit<FrmItems> unload(frmItems());
@@ -75,7 +78,7 @@ void FrmChannels::cmdEditItem_Click() {
 
 void FrmChannels::cmdRemoveItem_Click() {
   zc::ListItem* row = ItemsView->SelectedItem();
-  if (row) ItemsView->ListItems().Remove(row->Index());
+  if (row && row->Selected()) ItemsView->ListItems().Remove(row->Index());
   cmdRemoveItem->SetEnabled(false);
   cmdEditItem->SetEnabled(false);
 }

@@ -94,6 +94,8 @@ FrmFtpClient::FrmFtpClient() : HideOnCloseForm(u"frmFTPClient") {
   files.SetSorted(true);
   files.Click = [this] { RemoteSystemFiles_Click(); };
   files.ItemClick = [this](zc::ListItem&) { RemoteSystemFiles_Click(); };
+  // The file to download follows the selection however it is made (keys, type-ahead, hover).
+  files.SelectionChanged = [this] { RemoteSystemFiles_Click(); };
   files.ColumnClick = [this](zc::ColumnHeader& c) { RemoteSystemFiles_ColumnClick(c); };
 
   FtpLog.Design().SetView(zc::lvwReport);
@@ -469,13 +471,15 @@ void FrmFtpClient::cltGetFile() {
     dlg.SetFilter(Text(FtpText::DG_FTP_FILTER));
     dlg.SetFilterIndex(1);
     // Only the entry's base name is proposed: a remote name never picks a path outside the folder.
-    // Only the row picked in the list shown acts: a file picked in another folder does not.
+    // Only the row selected in the list shown acts, whatever was picked before (in another folder,
+    // or while an operation ran and the window took no clicks).
     zc::ListItem* row = RemoteSystemFiles->SelectedItem();
-    if (!row || !row->Selected() || row->Text() != FTP().RemoteFile()) {
+    if (!row || !row->Selected()) {
       FTP().SetRemoteFile(u"");
       cltRefreshToolbar();
       return;
     }
+    FTP().SetRemoteFile(row->Text());
     dlg.SetFileName(ProposedDownloadName(FTP().RemoteFile()));
     dlg.ShowSave();
     if (dlg.FileName().empty()) return;

@@ -84,6 +84,9 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
   local.Click = [this] { LocalSystemFiles_Click(); };
   local.ItemClick = [this](zc::ListItem&) { LocalSystemFiles_Click(); };
   local.MouseDown = [this](std::int16_t, std::int16_t, float, float) { LocalSystemFiles_Click(); };
+  // The commands enabled by a row click follow the selection however it is made (keys,
+  // type-ahead, the resting pointer), also while an operation runs.
+  local.SelectionChanged = [this] { LocalSystemFiles_Click(); };
   local.ColumnClick = [this](zc::ColumnHeader& c) { LocalSystemFiles_ColumnClick(c); };
   local.DragOver = [this](zc::Control* s, float x, float y, std::int16_t st) {
     LocalSystemFiles_DragOver(s, x, y, st);
@@ -103,6 +106,7 @@ FrmSiteManager::FrmSiteManager() : Form(u"frmDadIzodAdezira") {
     RemoteSystemFiles_MouseDown(b, s, x, y);
   };
   remote.ColumnClick = [this](zc::ColumnHeader& c) { RemoteSystemFiles_ColumnClick(c); };
+  remote.SelectionChanged = [this] { RemoteSystemDir_Click(); };
 
   FtpLog.Design().SetView(zc::lvwReport);
   FtpLog.Design().ColumnHeaders().Add(-1, u"", u"");

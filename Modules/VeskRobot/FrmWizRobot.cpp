@@ -60,6 +60,8 @@ FrmWizRobot::FrmWizRobot() : HideOnCloseForm(u"frmWizRobot") {
     SetDisallowState();
   };
   files.MouseDown = [this](std::int16_t, std::int16_t, float, float) { SetDisallowState(); };
+  // However the person selects a file (a key, type-ahead, the resting pointer), Disallow follows.
+  files.SelectionChanged = [this] { SetDisallowState(); };
 
   zc::ListView& list = FolderList.Design();
   list.SetView(zc::lvwReport);
@@ -67,6 +69,7 @@ FrmWizRobot::FrmWizRobot() : HideOnCloseForm(u"frmWizRobot") {
   list.Click = [this] { SetDeleteState(); };
   list.ItemClick = [this](zc::ListItem&) { SetDeleteState(); };
   list.MouseDown = [this](std::int16_t, std::int16_t, float, float) { SetDeleteState(); };
+  list.SelectionChanged = [this] { SetDeleteState(); };
 
   CmdDisallow.Design().SetEnabled(false);
   CmdDelete.Design().SetEnabled(false);
@@ -254,14 +257,17 @@ void FrmWizRobot::SetDeleteState() {
 }
 
 void FrmWizRobot::DisallowClick() {
+  // The rule is read again from what is selected now: a press that comes after the selection
+  // moved adds nothing the rule refuses (the site folder, a listed path, a page that is not HTML).
+  SetDisallowState();
   zc::Node* folder = Tree().SelectedItem();
-  if (!folder) return;
+  if (!folder || !CmdDisallow->Enabled()) return;
   const std::u16string base = AddBackslash(Library().gBasePath);
   std::u16string path = FolderPathOf(*folder);
   zcom::Variant icon(u"Closed");
   if (fileMode_) {
     zc::ListItem* row = FileView->SelectedItem();
-    if (!row) return;
+    if (!row || !row->Selected()) return;
     path += row->Text();
     icon = row->SmallIcon();
   }
@@ -274,7 +280,7 @@ void FrmWizRobot::DisallowClick() {
 
 void FrmWizRobot::DeleteClick() {
   zc::ListItem* row = FolderList->SelectedItem();
-  if (row) {
+  if (row && row->Selected()) {
     if (auto it = listed_.find(row->Tag()); it != listed_.end() && --it->second == 0) listed_.erase(it);
     FolderList->ListItems().Remove(row->Index());
   }

@@ -5,7 +5,9 @@
 //
 // Buttons: Disallow adds the selected folder, or the selected "text/html" page, unless the root
 // (without a page), the folder or the page is already listed; Delete removes the selected row of
-// the list; Make (enabled while the list holds a row) accepts; Cancel leaves.
+// the list; Make (enabled while the list holds a row) accepts; Cancel leaves. The rules of
+// Disallow and Delete follow the selection however the person makes it (click, keys,
+// type-ahead, the resting pointer), and each button reads its rule again when it is pressed.
 #pragma once
 #include <string>
 #include <unordered_map>

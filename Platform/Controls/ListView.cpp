@@ -87,11 +87,11 @@ void ListItem::SetSubItems(int index, std::u16string text) {
 void ListItem::SetSelected(bool on) {
   if (on) {
     if (!owner_->multiSelect_) owner_->UnselectAll();
-    selected_ = true;
-    owner_->selectedItem_ = this;
+    owner_->Mark(*this, true);
+    owner_->Focus(this);
   } else {
-    selected_ = false;
-    if (owner_->selectedItem_ == this) owner_->selectedItem_ = nullptr;
+    owner_->Mark(*this, false);
+    if (owner_->selectedItem_ == this) owner_->Focus(nullptr);
   }
   Touch();
 }
@@ -164,7 +164,8 @@ void ListItems::Remove(const std::u16string& key) { Remove(Item(key).Index()); }
 
 void ListItems::Clear() {
   owner_.sortPending_ = false;
-  owner_.selectedItem_ = nullptr;
+  owner_.Focus(nullptr);
+  owner_.selectedSum_ = 0;
   owner_.anchor_ = nullptr;
   owner_.topIndex_ = 1;
   owner_.byText_.Clear();
@@ -221,16 +222,36 @@ void ListView::SortNow() const {
 }
 
 void ListView::Forget(ListItem* item) {
-  if (selectedItem_ == item) selectedItem_ = nullptr;
+  Mark(*item, false);
+  if (selectedItem_ == item) Focus(nullptr);
   if (anchor_ == item) anchor_ = nullptr;
+}
+
+namespace {
+// A well-mixed 64-bit hash of a row's address (the finalizer of splitmix64).
+std::uint64_t RowHash(const ListItem* item) {
+  auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+}  // namespace
+
+void ListView::Mark(ListItem& item, bool on) {
+  if (item.selected_ == on) return;
+  item.selected_ = on;
+  if (on)
+    selectedSum_ += RowHash(&item);
+  else
+    selectedSum_ -= RowHash(&item);
 }
 
 void ListView::UnselectAll() {
   if (severalSelected_) {
-    for (auto& row : items_.items_) row->selected_ = false;
+    for (auto& row : items_.items_) Mark(*row, false);
     severalSelected_ = multiSelect_;
   } else if (selectedItem_) {
-    selectedItem_->selected_ = false;
+    Mark(*selectedItem_, false);
   }
 }
 
@@ -315,13 +336,13 @@ void ListView::Select(ListItem& item, std::int16_t shift) {
     const int to = std::max(anchor_->index_, item.index_);
     for (auto& row : items_.items_)
       if (row->index_ >= from && row->index_ <= to)
-        row->selected_ = true;
+        Mark(*row, true);
       else if (!ctrl)
-        row->selected_ = false;
-    selectedItem_ = &item;
+        Mark(*row, false);
+    Focus(&item);
   } else if (multiSelect_ && ctrl) {
     item.SetSelected(!item.selected_);
-    if (item.selected_) selectedItem_ = &item;
+    if (item.selected_) Focus(&item);
     anchor_ = &item;
   } else {
     UnselectAll();
@@ -333,7 +354,9 @@ void ListView::Select(ListItem& item, std::int16_t shift) {
 
 bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t shift) {
   if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+  const SelectionState before = Selection();
   Select(item, shift);
+  SelectionChangedSince(before);
   float y = static_cast<float>((item.index_ - topIndex_) * 240 + 120);
   MouseDown(button, shift, 120.0f, y);
   ItemClick(item);
@@ -344,11 +367,13 @@ bool ListView::UserClickItem(ListItem& item, std::int16_t button, std::int16_t s
 bool ListView::UserSelectAll() {
   if (!InputEnabled() || !Visible() || !multiSelect_ || items_.items_.empty()) return false;
   SortNow();
-  for (auto& row : items_.items_) row->selected_ = true;
+  const SelectionState before = Selection();
+  for (auto& row : items_.items_) Mark(*row, true);
   ListItem& focused = selectedItem_ ? *selectedItem_ : *items_.items_.front();
-  selectedItem_ = &focused;
+  Focus(&focused);
   if (!anchor_) anchor_ = &focused;
   NotifyChanged(*this);
+  SelectionChangedSince(before);
   ItemClick(focused);
   Click();
   return true;
@@ -356,7 +381,9 @@ bool ListView::UserSelectAll() {
 
 bool ListView::UserKeySelect(ListItem& item, std::int16_t shift) {
   if (!InputEnabled() || !Visible() || item.owner_ != this) return false;
+  const SelectionState before = Selection();
   Select(item, static_cast<std::int16_t>(shift & 1));
+  SelectionChangedSince(before);
   return true;
 }
 
@@ -370,7 +397,9 @@ bool ListView::UserKeyClick() {
 
 bool ListView::UserHoverItem(ListItem& item) {
   if (!InputEnabled() || !Visible() || item.owner_ != this || (exStyle_ & LVS_EX_TRACKSELECT) == 0) return false;
+  const SelectionState before = Selection();
   Select(item, 0);
+  SelectionChangedSince(before);
   return true;
 }
 

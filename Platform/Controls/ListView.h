@@ -257,27 +257,31 @@ class ListView : public Control {
     NotifyChanged(*this);
   }
 
-  // User gestures: a row click (the row is selected, then MouseDown, ItemClick, Click); a
-  // column-header click (ColumnClick); a click on the empty area (MouseDown, Click).
+  // User gestures: a row click (the row is selected, then SelectionChanged when that changed the
+  // selection, MouseDown, ItemClick, Click); a column-header click (ColumnClick); a click on the
+  // empty area (MouseDown, Click).
   // In a MultiSelect list, Ctrl (shift & 2) toggles the clicked row and keeps the others; Shift
   // (shift & 1) selects the rows from the anchor (the row last clicked without Shift) to the
   // clicked one in displayed order, the others kept only with Ctrl too. The clicked row becomes
   // the focused one (SelectedItem); ItemClick names only the clicked row.
   bool UserClickItem(ListItem& item, std::int16_t button = 1, std::int16_t shift = 0);
   // Select-all from the keyboard (MultiSelect lists only; false otherwise): every row is selected,
-  // the focused row stays focused (the first row when none was), then ItemClick for it, Click.
+  // the focused row stays focused (the first row when none was), then SelectionChanged (when rows
+  // were added to the selection), ItemClick for the focused row, Click.
   bool UserSelectAll();
   bool UserClickColumn(ColumnHeader& column);
   bool UserClickEmpty(std::int16_t button = 1, std::int16_t shift = 0);
   // A keyboard move (arrows, Home, End, paging, type-ahead) to a row: it becomes the selected and
-  // focused row (with Shift in a MultiSelect list, the rows from the anchor to it). No event:
-  // a key only selects; it does not run what a click runs.
+  // focused row (with Shift in a MultiSelect list, the rows from the anchor to it), then
+  // SelectionChanged when that changed the selection. A key only selects: it does not run what a
+  // click runs (no MouseDown, ItemClick or Click).
   bool UserKeySelect(ListItem& item, std::int16_t shift = 0);
   // Space on the focused row: ItemClick for it, then Click (no MouseDown: no button was pressed).
   // False when no row is focused.
   bool UserKeyClick();
   // The pointer rests on a row. With LVS_EX_TRACKSELECT the row becomes the only selected one and
-  // the focused one, without an event; otherwise nothing happens (false).
+  // the focused one, then SelectionChanged when that changed the selection (no click event);
+  // otherwise nothing happens (false).
   bool UserHoverItem(ListItem& item);
   // Something dragged over the list (DragOver): `source` is the control dragged, nullptr for
   // something from outside the program; x, y in twips; state vbEnter, vbLeave or vbOver.
@@ -285,6 +289,10 @@ class ListView : public Control {
 
   Event<> Click;
   Event<ListItem&> ItemClick;
+  // The person changed which rows are selected, or which one is focused, however he did it: a
+  // click, a key, type-ahead, the resting pointer, select-all. Whatever a form enables from the
+  // selection follows it here. Changes made by code raise nothing (the code knows what it did).
+  Event<> SelectionChanged;
   Event<ColumnHeader&> ColumnClick;
   Event<std::int16_t, std::int16_t, float, float> MouseDown;  // Button, Shift, x, y (twips)
   Event<Control*, float, float, std::int16_t> DragOver;       // Source, x, y (twips), State
@@ -297,6 +305,21 @@ class ListView : public Control {
   void Select(ListItem& item, std::int16_t shift);
   void SortNow() const;  // the pending sort, if any
   void Forget(ListItem* item);
+  // Marks a row selected or not, keeping selectedSum_: the sum over the selected rows of a hash
+  // of each, so that a gesture tells in constant time whether it changed the set of selected rows
+  // (a row unselected and selected again on the way leaves the sum as it was).
+  void Mark(ListItem& item, bool on);
+  void Focus(ListItem* item) { selectedItem_ = item; }
+  struct SelectionState {
+    std::uint64_t sum;
+    const ListItem* focused;
+    bool operator==(const SelectionState&) const = default;
+  };
+  SelectionState Selection() const { return {selectedSum_, selectedItem_}; }
+  // Raises SelectionChanged when the selection differs from `before`.
+  void SelectionChangedSince(const SelectionState& before) {
+    if (!(Selection() == before)) SelectionChanged();
+  }
   // Unselects every row; in time independent of the number of rows while only one row at a
   // time can have been selected (the selected item).
   void UnselectAll();
@@ -327,6 +350,7 @@ class ListView : public Control {
   std::int16_t sortOrder_ = lvwAscending;
   ListItem* selectedItem_ = nullptr;
   ListItem* anchor_ = nullptr;  // where a Shift+click range starts
+  std::uint64_t selectedSum_ = 0;
   int visibleRows_ = 10;
   int topIndex_ = 1;
   int refreshCount_ = 0;

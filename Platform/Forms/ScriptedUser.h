@@ -94,8 +94,9 @@ class ScriptedUser : public Driver {
   bool ClickRow(zcontrols::ListView& l, zcontrols::ListItem& item, std::int16_t button = 1, std::int16_t shift = 0) {
     return l.UserClickItem(item, button, shift);
   }
-  // A keyboard move to a row (selects, no event), Space on the focused row (ItemClick, Click), the
-  // pointer resting on a row (selects it in a hover-selection list), a drag over the list.
+  // A keyboard move to a row (selects: SelectionChanged, no click event), Space on the focused row
+  // (ItemClick, Click), the pointer resting on a row (selects it in a hover-selection list, with
+  // SelectionChanged), a drag over the list.
   bool KeySelect(zcontrols::ListView& l, zcontrols::ListItem& item, std::int16_t shift = 0) {
     return l.UserKeySelect(item, shift);
   }

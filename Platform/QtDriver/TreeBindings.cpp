@@ -371,7 +371,9 @@ class TreeBinding : public Binding {
 
  private:
   // The keys that move the selection click the row they lead to, as a press there would; a key
-  // that leads nowhere new does nothing. Left and Right close and open the selected node.
+  // that leads nowhere new does nothing. Right opens the selected node, or goes to its first child
+  // when it is open; Left closes it, or goes to its parent when it is closed or has no children.
+  // No key is left to the view: its own moves would select a row behind the tree's back.
   bool Key(QTreeView& v, const QKeyEvent& k) {
     zc::Node* sel = tree_->SelectedItem();
     const QString typed = TypeAhead::TextOf(k);
@@ -405,9 +407,16 @@ class TreeBinding : public Binding {
     }
     // Space would select the view's current row behind the tree's back (it may only mark the focus).
     if (key == Qt::Key_Space) return true;
-    if ((key == Qt::Key_Left || key == Qt::Key_Right) && sel && sel->Children() > 0) {
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+      if (!sel) return true;
       const bool open = key == Qt::Key_Right;
-      Act([&] { sel->SetExpanded(open); });
+      zc::Node* next = nullptr;
+      if (sel->Children() > 0 && sel->Expanded() != open)
+        Act([&] { sel->SetExpanded(open); });
+      else
+        next = open ? sel->Child() : sel->Parent();
+      zc::TreeView& tree = *tree_;
+      if (next) Act([&] { zforms::UserClickNode(tree, *next); });
       return true;
     }
     return false;

@@ -266,6 +266,30 @@ TEST_F(SitePicker, AVanishedFolderLeavesTheTreeAndTheRootIsListed) {
   EXPECT_FALSE(Make());
 }
 
+// OK follows the selection of the file list however it is made: keys (arrows and type-ahead alike)
+// or the resting pointer select a file and enable OK, which then picks it.
+TEST_F(SitePicker, OkFollowsTheSelectionHoweverItIsMade) {
+  user_.OnForm<FrmChannels>(u"frmChannels", [&](FrmChannels& f) {
+    user_.Click(f.cmdChannel);
+    EXPECT_EQ(f.CChannel->Text(), u"http://R/index.htm");
+    user_.Click(f.cmdChannel);
+    EXPECT_EQ(f.CChannel->Text(), u"http://R/a page.htm");
+    user_.Click(f.cmdCancel);
+  });
+  for (bool hover : {false, true}) {
+    user_.OnForm<FrmSelectFile>(u"frmSelectFile", [&, hover](FrmSelectFile& p) {
+      zc::ListView& files = *p.FileList;
+      EXPECT_FALSE(p.cmdOk->Enabled());
+      zc::ListItem& row = *files.FindItemExact(hover ? u"a page.htm" : u"index.htm");
+      EXPECT_TRUE(hover ? user_.Hover(files, row) : user_.KeySelect(files, row));
+      EXPECT_TRUE(p.Visible()) << "selecting is not picking";
+      EXPECT_TRUE(p.cmdOk->Enabled());
+      EXPECT_TRUE(user_.Click(p.cmdOk));
+    });
+  }
+  EXPECT_FALSE(Make());
+}
+
 TEST_F(SitePicker, WhatAFolderListsOfItsEntries) {
   Put(".hidden.htm");
   Put("readonly.htm");
@@ -367,6 +391,18 @@ TEST_F(ChannelTest, AddEditRemoveItems) {
             EXPECT_EQ(rows(1).SubItems(5), u"ScreenSaver");
             EXPECT_EQ(rows(1).SmallIcon().ToText(), u"Item");
             EXPECT_FALSE(f.cmdEditItem->Enabled());
+            // Edit and Remove follow the selection however it is made (a key, the resting pointer),
+            // and a press reads the rule again.
+            for (bool hover : {false, true}) {
+              ASSERT_TRUE(hover ? user_.Hover(*f.ItemsView, rows(3)) : user_.KeySelect(*f.ItemsView, rows(3)));
+              EXPECT_TRUE(f.cmdEditItem->Enabled());
+              EXPECT_TRUE(f.cmdRemoveItem->Enabled());
+              rows(3).SetSelected(false);  // by code: the buttons stay as they were
+              EXPECT_TRUE(user_.Click(hover ? f.cmdRemoveItem : f.cmdEditItem));
+              EXPECT_EQ(rows.Count(), 3) << "nothing selected: Remove removes nothing, Edit opens nothing";
+              EXPECT_FALSE(f.cmdEditItem->Enabled());
+              EXPECT_FALSE(f.cmdRemoveItem->Enabled());
+            }
             user_.ClickRow(*f.ItemsView, rows(2));
             EXPECT_TRUE(f.cmdEditItem->Enabled());
             user_.Click(f.cmdEditItem);  // edited in place, cancelled: unchanged

@@ -235,6 +235,36 @@ TEST_F(VeskFtpSession, AStaleSelectionNeverDownloadsAnotherFolder_sFile) {
   EXPECT_TRUE(zftp::test::Entries(server.LocalDir()).empty());
 }
 
+// The file that Download fetches follows the selection however it is made: a key (arrows and
+// type-ahead select alike), the resting pointer, or a selection the window was not told of (made
+// while it took no clicks): Download fetches the row selected when it is pressed.
+TEST_F(VeskFtpSession, DownloadFetchesTheSelectedFileHoweverItWasSelected) {
+  enum class Way { kKey, kHover, kUntold };
+  for (Way way : {Way::kKey, Way::kHover, Way::kUntold}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    fs::remove(server.LocalDir() / "notes.txt");
+    auto d = Client(server.Settings().password);
+    ConnectAsFilled(user);
+    user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+      OpenAndPick(user, w, u"pub", u"img.bin");
+      zc::ListItem& notes = *w.RemoteSystemFiles->FindItem(u"notes.txt");
+      switch (way) {
+        case Way::kKey: EXPECT_TRUE(user.KeySelect(*w.RemoteSystemFiles, notes)); break;
+        case Way::kHover: EXPECT_TRUE(user.Hover(*w.RemoteSystemFiles, notes)); break;
+        case Way::kUntold: notes.SetSelected(true); break;
+      }
+      EXPECT_TRUE(w.FTPClientToolbar->Buttons()(FrmFtpClient::kTransferButton).Enabled());
+      EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));
+    });
+    user.SaveAs(u"notes.txt");
+    user.AnswerMessage();
+    EXPECT_EQ(Open(d.Get()), U((server.LocalDir() / "notes.txt").string()));
+    ASSERT_FALSE(user.SaveRequests().empty());
+    EXPECT_EQ(user.SaveRequests().back().fileName, u"notes.txt");
+    EXPECT_EQ(zftp::test::ReadFile(server.LocalDir() / "notes.txt"), "one\ntwo\n");
+  }
+}
+
 TEST_F(VeskFtpSession, ACloseDuringADownloadWaitsAndTheHostGetsTheFile) {
   auto d = Client(server.Settings().password);
   ConnectAsFilled(user);

@@ -540,22 +540,32 @@ TEST_F(SiteManagerSession, LocalListShowsIconsSizesAndEnablesUpload) {
   });
 }
 
-// Keys and the resting pointer select rows but leave the upload command as the last click set
-// it; a drag over the list shows the no-drop pointer until the next listing.
-TEST_F(SiteManagerSession, KeysAndHoverSelectWithoutTheUploadCommandAndADragShowsNoDrop) {
+// The upload command follows the selection however it is made: a click, keys, the resting pointer;
+// a drag over the list shows the no-drop pointer until the next listing.
+TEST_F(SiteManagerSession, TheUploadCommandFollowsTheSelectionAndADragShowsNoDrop) {
   auto d = Manager(server.Settings().password);
   Session(d.Get(), [&](FrmSiteManager& w) {
     auto& list = *w.LocalSystemFiles;
     ASSERT_GE(list.ListItems().Count(), 2);
+    auto uploadShown = [&] {
+      const bool on = w.ToRemote->Enabled();
+      EXPECT_EQ(w.FtpToolbar->Buttons()(FrmSiteManager::kButtonUpload).Enabled(), on);
+      EXPECT_EQ((*w.mnuFileItem)[FrmSiteManager::kFileUpload].Enabled(), on);
+      return on;
+    };
     EXPECT_TRUE(user.ClickRow(list, list.ListItems()(1)));
+    EXPECT_TRUE(uploadShown());
     EXPECT_TRUE(user.ClickRow(list, list.ListItems()(1), 1, 2));  // Ctrl: nothing selected
-    ASSERT_FALSE(w.ToRemote->Enabled());
+    ASSERT_FALSE(uploadShown());
     EXPECT_TRUE(user.KeySelect(list, list.ListItems()(1)));
+    EXPECT_TRUE(uploadShown()) << "a key selected a row";
+    EXPECT_TRUE(user.ClickRow(list, list.ListItems()(1), 1, 2));
+    ASSERT_FALSE(uploadShown());
     EXPECT_TRUE(user.Hover(list, list.ListItems()(2))) << "the window gives the list hover selection";
     EXPECT_TRUE(list.ListItems()(2).Selected());
-    EXPECT_FALSE(w.ToRemote->Enabled());
+    EXPECT_TRUE(uploadShown()) << "the resting pointer selected a row";
     EXPECT_TRUE(user.KeyClick(list)) << "Space on the focused row is a click";
-    EXPECT_TRUE(w.ToRemote->Enabled());
+    EXPECT_TRUE(uploadShown());
 
     EXPECT_TRUE(user.DragOver(list, 100, 100, zc::vbEnter));
     EXPECT_EQ(zc::Screen::MousePointer(), zc::kNoDrop);

@@ -1,5 +1,6 @@
 // The robots wizard on the real-window driver: its layout in both languages, and robots.txt
 // written through real clicks.
+#include <QAbstractItemView>
 #include <QTest>
 
 #include "FrmWizRobot.h"
@@ -93,6 +94,86 @@ TEST_F(RobotGui, RobotsTxtIsWrittenThroughRealClicks) {
   EXPECT_EQ(ParserComplaints({"/private/a.htm", "/docs/old.htm"}, {"/index.htm", "/docs/new.htm"}), "");
   EXPECT_TRUE(zforms::LoadedForms().empty());
   EXPECT_EQ(driver_.ModalLoops(), 0);
+}
+
+// At the real window, by keyboard and pointer: Disallow follows the selection however the person
+// makes it (arrow keys, type-ahead, Space, the resting pointer), and its access key adds only what
+// the rule allows, once. Both languages: the access key is the caption's.
+TEST_F(RobotGui, DisallowFollowsKeysTypeAheadAndTheRestingPointer) {
+  Write("about.htm");
+  Write("index.htm");
+  Write("style.css");
+  struct Case {
+    std::int32_t language;
+    Qt::Key disallow;  // the access key of Disallow
+  };
+  for (const Case& c : {Case{2, Qt::Key_D}, Case{1, Qt::Key_I}}) {
+    SCOPED_TRACE(c.language);
+    ASSERT_EQ(spider_->put_Language(c.language), zcom::S_OK);
+    RealUser person;
+    bool chosen = false;
+    person
+        .On("frmWizRobot",
+            [&](QWidget& w) {
+              FrmWizRobot& wizard = *frmWizRobot();
+              zcontrols::ListView& files = *wizard.FileView;
+              QWidget* view = RealUser::Find(w, "FileView");
+              QWidget* disallow = RealUser::Find(w, "CmdDisallow");
+              ASSERT_NE(view, nullptr);
+              auto rowOf = [&](const char16_t* name) { return files.FindItemExact(name)->Index(); };
+              auto selected = [&] { return files.SelectedItem() ? files.SelectedItem()->Text() : std::u16string(); };
+              // Up or Down from the selected row to the row of `name`.
+              auto arrowTo = [&](const char16_t* name) {
+                const int to = rowOf(name);
+                for (int at = rowOf(selected().c_str()); at != to; at += to > at ? 1 : -1)
+                  QTest::keyClick(view, to > at ? Qt::Key_Down : Qt::Key_Up);
+                EXPECT_EQ(selected(), name);
+              };
+              auto enabled = [&] {
+                EXPECT_EQ(disallow->isEnabled(), wizard.CmdDisallow->Enabled()) << "the button shows its state";
+                return wizard.CmdDisallow->Enabled();
+              };
+              ASSERT_TRUE(RealUser::ClickEntry(w, "FileView", "index.htm"));
+              ASSERT_TRUE(enabled());
+              arrowTo(u"style.css");
+              EXPECT_FALSE(enabled()) << "a style sheet is not a page";
+              QTest::keyClick(&w, c.disallow, Qt::AltModifier);
+              arrowTo(u"index.htm");
+              EXPECT_TRUE(enabled());
+              QTest::keyClick(view, Qt::Key_Space);
+              QTest::keyClick(&w, c.disallow, Qt::AltModifier);
+              EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.FolderList->ListItems().Count() == 1; }, 5000));
+              EXPECT_FALSE(enabled());
+              view->setFocus();
+              arrowTo(u"style.css");
+              QTest::keyClick(view, Qt::Key_Space);
+              arrowTo(u"index.htm");
+              EXPECT_FALSE(enabled()) << "index.htm is listed";
+              QTest::keyClick(&w, c.disallow, Qt::AltModifier);
+              QTest::keyClicks(view, "s");  // type-ahead
+              EXPECT_EQ(selected(), u"style.css");
+              EXPECT_FALSE(enabled());
+              // The resting pointer selects about.htm (the list has hover selection).
+              auto* list = static_cast<QAbstractItemView*>(view);
+              const QModelIndex about = list->model()->index(rowOf(u"about.htm") - 1, 0);
+              QTest::mouseMove(list->viewport(), QPoint(1, list->viewport()->height() - 1));
+              QTest::mouseMove(list->viewport(), list->visualRect(about).center());
+              EXPECT_TRUE(QTest::qWaitFor([&] { return selected() == u"about.htm"; }, 5000)) << "hover selection";
+              EXPECT_TRUE(enabled());
+              QTest::keyClick(&w, c.disallow, Qt::AltModifier);
+              EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.FolderList->ListItems().Count() == 2; }, 5000));
+              chosen = true;
+            })
+        .On(
+            "frmWizRobot", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "CmdMake")); }, [&] { return chosen; })
+        .On("MsgBox", [](QWidget& box) { RealUser::Answer(box); });
+    bool written = false;
+    EXPECT_EQ(spider_->MakeRobotFile(&written), zcom::S_OK);
+    for (const auto& f : person.Failures()) ADD_FAILURE() << f;
+    EXPECT_TRUE(written);
+    const std::string robots = Robots();
+    EXPECT_EQ(robots.substr(robots.find("\r\n#\r\n") + 5), "Disallow : /index.htm\r\nDisallow : /about.htm") << robots;
+  }
 }
 
 }  // namespace

@@ -144,6 +144,74 @@ TEST_F(WizardTest, DisallowDeleteAndMakeFollowTheirRules) {
   EXPECT_FALSE(HasRobots());
 }
 
+// Disallow and Delete follow the selection however the person makes it: a click, a key (arrows
+// and type-ahead select a row the same way), the resting pointer, Space. A press that comes after
+// the selection moved without telling the form (code changed it) adds nothing the rule refuses.
+TEST_F(WizardTest, DisallowAndDeleteFollowTheSelectionHoweverItIsMade) {
+  Write("about.htm");
+  Write("index.htm");
+  Write("style.css");
+  enum class Way { kClick, kKey, kHover, kKeyThenSpace };
+  for (Way way : {Way::kClick, Way::kKey, Way::kHover, Way::kKeyThenSpace}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    EXPECT_TRUE(Make([&](FrmWizRobot& w) {
+      auto row = [&](const char16_t* name) -> zc::ListItem& {
+        zc::ListItem* r = w.FileView->FindItemExact(name);
+        EXPECT_NE(r, nullptr);
+        return *r;
+      };
+      auto select = [&](zc::ListView& list, zc::ListItem& r) {
+        switch (way) {
+          case Way::kClick: EXPECT_TRUE(user_.ClickRow(list, r)); break;
+          case Way::kKey: EXPECT_TRUE(user_.KeySelect(list, r)); break;
+          case Way::kHover: EXPECT_TRUE(user_.Hover(list, r)); break;
+          case Way::kKeyThenSpace:
+            EXPECT_TRUE(user_.KeySelect(list, r));
+            EXPECT_TRUE(user_.KeyClick(list));
+            break;
+        }
+      };
+      Pick(w, "index.htm");
+      ASSERT_TRUE(w.CmdDisallow->Enabled());
+      select(*w.FileView, row(u"style.css"));
+      EXPECT_FALSE(w.CmdDisallow->Enabled()) << "a style sheet is not a page";
+      EXPECT_FALSE(user_.Click(*w.CmdDisallow));
+      select(*w.FileView, row(u"index.htm"));
+      EXPECT_TRUE(w.CmdDisallow->Enabled());
+      EXPECT_TRUE(user_.Click(*w.CmdDisallow));
+      select(*w.FileView, row(u"about.htm"));
+      EXPECT_TRUE(w.CmdDisallow->Enabled());
+      select(*w.FileView, row(u"index.htm"));
+      EXPECT_FALSE(w.CmdDisallow->Enabled()) << "the page is listed already";
+
+      // The button as a click left it, the selection moved by code: the press reads the rule again.
+      select(*w.FileView, row(u"about.htm"));
+      ASSERT_TRUE(w.CmdDisallow->Enabled());
+      for (const char16_t* name : {u"style.css", u"index.htm"}) {
+        row(name).SetSelected(true);
+        w.CmdDisallow->Click();
+      }
+      w.FileView->SetSelectedItem(nullptr);
+      w.Tree().SetSelectedItem(&w.Tree().Nodes().Item(1));
+      w.CmdDisallow->Click();  // the site folder itself
+      EXPECT_EQ(Texts(*w.FolderList), (std::vector<std::u16string>{u"/index.htm"}));
+      EXPECT_FALSE(w.CmdDisallow->Enabled());
+
+      // Delete: enabled by a selected row of the list, however selected; a stale press removes nothing.
+      EXPECT_FALSE(w.CmdDelete->Enabled());
+      select(*w.FolderList, w.FolderList->ListItems()(1));
+      EXPECT_TRUE(w.CmdDelete->Enabled());
+      w.FolderList->ListItems()(1).SetSelected(false);
+      w.CmdDelete->Click();
+      EXPECT_EQ(w.FolderList->ListItems().Count(), 1);
+      EXPECT_FALSE(w.CmdDelete->Enabled());
+      EXPECT_TRUE(user_.Click(*w.CmdMake));
+    }));
+    EXPECT_EQ(Robots(),
+              "User-agent: *\r\n# File created by Zelmar Vesk.Robot Engine Wizard\r\n#\r\nDisallow : /index.htm");
+  }
+}
+
 TEST_F(WizardTest, ARobotsParserRefusesExactlyTheChosenPaths) {
   Folder("private");
   Write("private/secret.htm");

@@ -148,13 +148,14 @@ TEST_F(ListViewTest, ShiftClickRangesFromTheAnchorInShownOrderAndSelectAll) {
   EXPECT_EQ(selected(), u"c");
 }
 
-// Keys and the resting pointer select without an event; Space on the focused row and a drag over
-// the list raise theirs; a disabled list takes none of them.
-TEST_F(ListViewTest, KeysAndHoverSelectSilentlySpaceAndDragRaiseTheirEvents) {
+// Keys and the resting pointer select without a click event, only SelectionChanged; Space on the
+// focused row and a drag over the list raise theirs; a disabled list takes none of them.
+TEST_F(ListViewTest, KeysAndHoverSelectWithoutAClickSpaceAndDragRaiseTheirEvents) {
   std::vector<std::string> events;
   lv.MouseDown = [&](std::int16_t, std::int16_t, float, float) { events.push_back("MouseDown"); };
   lv.ItemClick = [&](ListItem& item) { events.push_back("ItemClick" + std::to_string(item.Index())); };
   lv.Click = [&] { events.push_back("Click"); };
+  lv.SelectionChanged = [&] { events.push_back("SelectionChanged"); };
   lv.DragOver = [&](Control* source, float x, float y, std::int16_t state) {
     events.push_back("DragOver" + std::string(source ? "+" : "-") + std::to_string(static_cast<int>(x)) + "," +
                      std::to_string(static_cast<int>(y)) + ":" + std::to_string(state));
@@ -162,12 +163,12 @@ TEST_F(ListViewTest, KeysAndHoverSelectSilentlySpaceAndDragRaiseTheirEvents) {
   EXPECT_FALSE(lv.UserKeyClick()) << "no focused row yet";
   EXPECT_TRUE(lv.UserKeySelect(lv.ListItems()(2)));
   EXPECT_EQ(lv.SelectedItem(), &lv.ListItems()(2));
-  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"SelectionChanged"}));
   lv.SetMultiSelect(true);
   EXPECT_TRUE(lv.UserKeySelect(lv.ListItems()(4), 1));
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(lv.ListItems()(i).Selected(), i >= 2) << i;
   EXPECT_TRUE(lv.UserKeyClick());
-  EXPECT_EQ(events, (std::vector<std::string>{"ItemClick4", "Click"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"SelectionChanged", "SelectionChanged", "ItemClick4", "Click"}));
   events.clear();
 
   EXPECT_FALSE(lv.UserHoverItem(lv.ListItems()(1))) << "hover selection is a style of the list";
@@ -176,7 +177,8 @@ TEST_F(ListViewTest, KeysAndHoverSelectSilentlySpaceAndDragRaiseTheirEvents) {
   EXPECT_TRUE(lv.UserHoverItem(lv.ListItems()(1)));
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(lv.ListItems()(i).Selected(), i == 1) << i;
   EXPECT_EQ(lv.SelectedItem(), &lv.ListItems()(1));
-  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(events, (std::vector<std::string>{"SelectionChanged"}));
+  events.clear();
 
   ListView other(u"Other");
   EXPECT_TRUE(lv.UserDragOver(nullptr, 120, 240, vbEnter));
@@ -184,12 +186,80 @@ TEST_F(ListViewTest, KeysAndHoverSelectSilentlySpaceAndDragRaiseTheirEvents) {
   EXPECT_TRUE(lv.UserDragOver(nullptr, 0, 0, vbLeave));
   EXPECT_EQ(events, (std::vector<std::string>{"DragOver-120,240:0", "DragOver+360,480:2", "DragOver-0,0:1"}));
 
+  events.clear();
   lv.SetEnabled(false);
   EXPECT_FALSE(lv.UserKeySelect(lv.ListItems()(3)));
   EXPECT_FALSE(lv.UserKeyClick());
   EXPECT_FALSE(lv.UserHoverItem(lv.ListItems()(3)));
   EXPECT_FALSE(lv.UserDragOver(nullptr, 0, 0));
   EXPECT_FALSE(lv.ListItems()(3).Selected());
+  EXPECT_TRUE(events.empty());
+}
+
+// SelectionChanged comes for every gesture that changes the selected rows or the focused row, and
+// only then: a gesture that leaves the selection as it was (the selected row clicked again, a key
+// or the pointer on it) raises none, nor does code. In a click it comes before MouseDown.
+TEST_F(ListViewTest, SelectionChangedFollowsEveryChangeOfTheSelectionByTheUser) {
+  lv.SetExtendedStyle(LVS_EX_TRACKSELECT);
+  std::vector<std::string> events;
+  lv.MouseDown = [&](std::int16_t, std::int16_t, float, float) { events.push_back("MouseDown"); };
+  lv.SelectionChanged = [&] {
+    std::string s = "Changed:";
+    for (int i = 1; i <= lv.ListItems().Count(); ++i)
+      if (lv.ListItems()(i).Selected()) s += std::to_string(i);
+    s += lv.SelectedItem() ? "@" + std::to_string(lv.SelectedItem()->Index()) : "@-";
+    events.push_back(s);
+  };
+  enum class Gesture { kClick, kKey, kHover, kSelectAll, kCode };
+  struct Case {
+    bool multi;
+    Gesture gesture;
+    int row;
+    std::int16_t shift;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {false, Gesture::kClick, 2, 0, {"Changed:2@2", "MouseDown"}},
+      {false, Gesture::kClick, 2, 0, {"MouseDown"}},  // the selected row again
+      {false, Gesture::kKey, 3, 0, {"Changed:3@3"}},
+      {false, Gesture::kKey, 3, 0, {}},
+      {false, Gesture::kHover, 1, 0, {"Changed:1@1"}},
+      {false, Gesture::kHover, 1, 0, {}},
+      {false, Gesture::kCode, 4, 0, {}},
+      {false, Gesture::kSelectAll, 0, 0, {}},  // one row at a time: no select-all
+      {true, Gesture::kKey, 1, 0, {"Changed:1@1"}},
+      {true, Gesture::kKey, 3, 1, {"Changed:123@3"}},                // Shift: a range from the anchor
+      {true, Gesture::kClick, 3, 2, {"Changed:12@-", "MouseDown"}},  // Ctrl: the row leaves the selection
+      {true, Gesture::kClick, 3, 2, {"Changed:123@3", "MouseDown"}},
+      {true, Gesture::kSelectAll, 0, 0, {"Changed:1234@3"}},
+      {true, Gesture::kSelectAll, 0, 0, {}},
+      {true, Gesture::kClick, 4, 0, {"Changed:4@4", "MouseDown"}},
+  };
+  for (const Case& c : cases) {
+    lv.SetMultiSelect(c.multi);
+    events.clear();
+    ListItem* item = c.row > 0 ? &lv.ListItems()(c.row) : nullptr;
+    switch (c.gesture) {
+      case Gesture::kClick: lv.UserClickItem(*item, 1, c.shift); break;
+      case Gesture::kKey: lv.UserKeySelect(*item, c.shift); break;
+      case Gesture::kHover: lv.UserHoverItem(*item); break;
+      case Gesture::kSelectAll: lv.UserSelectAll(); break;
+      case Gesture::kCode: item->SetSelected(true); break;
+    }
+    EXPECT_EQ(events, c.expected) << "row " << c.row << " gesture " << static_cast<int>(c.gesture) << " multi "
+                                  << c.multi << " shift " << c.shift;
+  }
+  // A row removed or the list cleared by code takes its selection along without an event, and
+  // the next gesture compares with what is left.
+  lv.ListItems().Remove(4);
+  events.clear();
+  lv.UserKeySelect(lv.ListItems()(1));
+  EXPECT_EQ(events, (std::vector<std::string>{"Changed:1@1"}));
+  lv.ListItems().Clear();
+  lv.ListItems().Add(-1, u"", u"again");
+  events.clear();
+  lv.UserHoverItem(lv.ListItems()(1));
+  EXPECT_EQ(events, (std::vector<std::string>{"Changed:1@1"}));
 }
 
 TEST_F(ListViewTest, RemoveClearFindAndKeys) {

@@ -182,6 +182,30 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
   QTest::keyClicks(view, "a");
   ASSERT_NE(form->tree->SelectedItem(), nullptr);
   EXPECT_EQ(form->tree->SelectedItem()->Text(), u"apple");
+  // Left and Right: a closed node or a leaf goes to its parent, an open one closes; a closed node
+  // opens, an open one goes to its first child. Every move is the tree's click; the view never
+  // moves its own selection.
+  struct Arrow {
+    Qt::Key key;
+    std::u16string selected;
+    bool alphaOpen;
+    bool clicked;
+  };
+  for (const Arrow& a : {Arrow{Qt::Key_Right, u"apple", true, false}, Arrow{Qt::Key_Left, u"alpha", true, true},
+                         Arrow{Qt::Key_Left, u"alpha", false, false}, Arrow{Qt::Key_Left, u"alpha", false, false},
+                         Arrow{Qt::Key_Right, u"alpha", true, false}, Arrow{Qt::Key_Right, u"apple", true, true}}) {
+    SCOPED_TRACE((a.key == Qt::Key_Left ? "Left to " : "Right to ") + zcom::Utf16ToUtf8(a.selected));
+    form->events.clear();
+    QTest::keyClick(view, a.key);
+    driver.Flush();
+    ASSERT_NE(form->tree->SelectedItem(), nullptr);
+    EXPECT_EQ(form->tree->SelectedItem()->Text(), a.selected);
+    EXPECT_EQ(alpha.Expanded(), a.alphaOpen);
+    EXPECT_EQ(form->events.empty(), !a.clicked);
+    EXPECT_EQ(Current(view), QString::fromStdU16String(a.selected));
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows().front().data().toString(), QString::fromStdU16String(a.selected));
+  }
   QTest::keyClick(view, Qt::Key_End);
   EXPECT_EQ(Current(view), QString("zeta"));
   EXPECT_TRUE(shown(form->tree->SelectedItem()));
