@@ -50,6 +50,7 @@ FrmSelectFile::FrmSelectFile() : HideOnCloseForm(u"frmSelectFile") {
     cmdOk->SetEnabled(row && row->Selected());
   };
   cmdOk.Design().SetEnabled(false);
+  cmdOk.Design().SetDefault(true);  // Enter picks the selected file
   cmdOk.Design().Click = [this] { cmdOk_Click(); };
   cmdCancel.Design().Click = [this] { Hide(); };
 

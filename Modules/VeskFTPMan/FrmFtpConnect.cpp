@@ -17,6 +17,7 @@ FrmFtpConnect::FrmFtpConnect() : HideOnCloseForm(u"frmFtpConnect") {
     Frame1.Design().Hold(*c);
   CPassword.Design().SetPasswordChar(u"*");
   cmdConnect.Design().SetEnabled(false);
+  cmdConnect.Design().SetDefault(true);  // Enter in a field connects once the three are filled
   CHost.Design().Change = [this] { SetCmdOk(); };
   CUserID.Design().Change = [this] { SetCmdOk(); };
   CPassword.Design().Change = [this] { SetCmdOk(); };

@@ -79,6 +79,7 @@ void FrmMessage::Form_Unload(std::int16_t&) { zc::Screen::SetMousePointer(zc::kD
 
 FrmMessage2::FrmMessage2() : Form(u"frmMessage2") {
   cmdOk.Design().SetCaption(u"&Ok");
+  cmdOk.Design().SetDefault(true);
   cmdOk.Design().Click = [this] { Unload(); };
   // The label has room for two lines: the end message may name the files that failed.
   MessageWindowLook(Layout(), 1095);

@@ -94,6 +94,13 @@ class CommandButton : public Control {
     picture_ = std::move(name);
     NotifyChanged(*this);
   }
+  // The dialog's default button: Enter presses it wherever the focus is, but on another button
+  // (which Enter presses itself) or in a multi-line text box (where Enter breaks the line).
+  bool Default() const { return default_; }
+  void SetDefault(bool on) {
+    default_ = on;
+    NotifyChanged(*this);
+  }
   bool UserClick();
 
   Event<> Click;
@@ -101,6 +108,7 @@ class CommandButton : public Control {
  private:
   std::u16string caption_;
   std::u16string picture_;
+  bool default_ = false;
 };
 
 // A frame: a caption around the controls it holds.

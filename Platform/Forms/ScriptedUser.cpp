@@ -101,6 +101,8 @@ bool ScriptedUser::ClickNode(zcontrols::TreeView& tree, zcontrols::Node& node, s
   return UserClickNode(tree, node, button, shift);
 }
 
+bool ScriptedUser::PressEnter(Form& f) { return UserPressEnter(f); }
+
 bool ScriptedUser::ClickTreeEmpty(zcontrols::TreeView& tree, std::int16_t button) {
   return UserClickTreeEmpty(tree, button);
 }

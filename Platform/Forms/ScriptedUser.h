@@ -119,6 +119,9 @@ class ScriptedUser : public Driver {
   bool SpinDown(zcontrols::UpDown& u) { return u.UserDown(); }
   // The form's close box: QueryUnload(vbFormControlMenu), then Unload unless cancelled.
   bool CloseBox(Form& f);
+  // Enter with the focus on no button: the form's default button is pressed (false: none, or it
+  // takes no input).
+  bool PressEnter(Form& f);
 
   // ---- Driver
   void RunModal(Form& form) override;

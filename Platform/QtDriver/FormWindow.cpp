@@ -16,6 +16,7 @@
 #include "Binding.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/Screen.h"
+#include "Forms/Gestures.h"
 #include "Translations.h"
 #include "WindowFrame.h"
 
@@ -409,8 +410,16 @@ void FormWindow::closeEvent(QCloseEvent* e) {
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+  const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (e->key() == Qt::Key_Escape && plain) {
     AskClose();
+    return;
+  }
+  // Enter that no widget took (a button takes it, a multi-line box breaks the line): the form's
+  // default button, when it has one.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain && !detached_ &&
+      zforms::DefaultButton(*form_)) {
+    host_.Act([this] { zforms::UserPressEnter(*form_); });
     return;
   }
   QWidget::keyPressEvent(e);

@@ -248,6 +248,7 @@ class TextBoxBinding : public Binding {
   bool syncing_ = false;
 };
 
+// A button: a click, Space or an access key presses it; so does Enter while it has the focus.
 class ButtonBinding : public Binding {
  public:
   ButtonBinding(BindingHost& d, zc::CommandButton& c, QWidget* parent) : Binding(d, &c), button_(c) {
@@ -255,15 +256,27 @@ class ButtonBinding : public Binding {
     w->setAutoDefault(false);
     w->setObjectName(Q(c.Name()));
     QObject::connect(w, &QPushButton::clicked, this, [this] { Act([this] { button_.UserClick(); }); });
+    w->installEventFilter(this);
     widget_ = w;
   }
   void Sync() override {
     auto* w = static_cast<QPushButton*>(widget_);
     w->setText(Lines(button_.Caption()));
     w->setIcon(PictureIcon(button_.Picture()));
+    w->setDefault(button_.Default());  // drawn as the dialog's default button
   }
 
  private:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != widget_ || detached_ || e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+        (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
+      return false;
+    Act([this] { button_.UserClick(); });
+    return true;
+  }
+
   zc::CommandButton& button_;
 };
 

@@ -267,7 +267,7 @@ TEST_F(SitePicker, AVanishedFolderLeavesTheTreeAndTheRootIsListed) {
 }
 
 // OK follows the selection of the file list however it is made: keys (arrows and type-ahead alike)
-// or the resting pointer select a file and enable OK, which then picks it.
+// or the resting pointer select a file and enable OK, which then picks it (Enter presses OK).
 TEST_F(SitePicker, OkFollowsTheSelectionHoweverItIsMade) {
   user_.OnForm<FrmChannels>(u"frmChannels", [&](FrmChannels& f) {
     user_.Click(f.cmdChannel);
@@ -284,7 +284,7 @@ TEST_F(SitePicker, OkFollowsTheSelectionHoweverItIsMade) {
       EXPECT_TRUE(hover ? user_.Hover(files, row) : user_.KeySelect(files, row));
       EXPECT_TRUE(p.Visible()) << "selecting is not picking";
       EXPECT_TRUE(p.cmdOk->Enabled());
-      EXPECT_TRUE(user_.Click(p.cmdOk));
+      EXPECT_TRUE(hover ? user_.Click(p.cmdOk) : user_.PressEnter(p)) << "OK is the default button";
     });
   }
   EXPECT_FALSE(Make());

@@ -242,6 +242,37 @@ TEST_F(ChannelGui, TheAccessKeysOnViewInAWindowDiffer) {
   }
 }
 
+// In the site picker a file selected with the keys is not picked until Enter (the picker's default
+// button, OK) takes it.
+TEST_F(ChannelGui, ThePickerTakesAFileSelectedWithTheKeysOnEnter) {
+  Put("about.htm");
+  Put("index.htm");
+  ASSERT_EQ(channel_->put_Language(cdfFrench), zcom::S_OK);
+  std::u16string picked;
+  RealUser person;
+  person.On("frmChannels", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdChannel")); })
+      .On("frmSelectFile",
+          [](QWidget& w) {
+            QWidget* files = RealUser::Find(w, "FileList");
+            ASSERT_NE(files, nullptr);
+            files->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(files, Qt::Key_End);
+            QTest::keyClick(files, Qt::Key_Home);
+            QTest::keyClick(files, Qt::Key_Down);
+            EXPECT_TRUE(w.isVisible()) << "a key only selects";
+            EXPECT_TRUE(RealUser::Find(w, "cmdOk")->isEnabled());
+            QTest::keyClick(files, Qt::Key_Return);
+          })
+      .On("frmChannels", [&](QWidget& w) {
+        picked = frmChannels()->CChannel->Text();
+        RealUser::Click(RealUser::Find(w, "cmdCancel"));
+      });
+  EXPECT_FALSE(Make("R"));
+  for (const auto& f : person.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(person.Pending(), 0);
+  EXPECT_EQ(picked, u"http://R/index.htm");
+}
+
 TEST_F(ChannelGui, AChannelFileIsWrittenThroughRealClicksAndKeys) {
   Put("index.htm");
   Put("news/today.htm");

@@ -156,7 +156,14 @@ TEST_F(FtpGui, TheConnectDialogShownFromTheFtpWindowReturnsToIt) {
   int loopsInside = 0;
   bool listedAfter = false;
   RealUser user;
-  user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+  // Enter presses the focused Connect; then, typed afresh, Enter in the password field presses the
+  // dialog's default button, Connect.
+  user.On("frmFtpConnect",
+          [](QWidget& w) {
+            QWidget* connect = RealUser::Find(w, "cmdConnect");
+            connect->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(connect, Qt::Key_Return);
+          })
       .On("frmFTPClient", [](QWidget& w) { ClickTool(w, "Connect"); })  // the login failed: connect again
       .On("frmFtpConnect",
           [&](QWidget& w) {
@@ -164,7 +171,7 @@ TEST_F(FtpGui, TheConnectDialogShownFromTheFtpWindowReturnsToIt) {
             RealUser::Type(RealUser::Find(w, "CHost"), QString::fromStdString(server.HostPort()));
             RealUser::Type(RealUser::Find(w, "CUserID"), QString::fromStdString(server.Settings().user));
             RealUser::Type(RealUser::Find(w, "CPassword"), QString::fromStdString(server.Settings().password));
-            RealUser::Click(RealUser::Find(w, "cmdConnect"));
+            QTest::keyClick(RealUser::Find(w, "CPassword"), Qt::Key_Return);
           })
       .On(
           "frmFTPClient",

@@ -160,6 +160,47 @@ TEST_F(KeyboardTest, TabLeavesAMultiLineTextBox) {
   EXPECT_EQ(form->Abstract->Text(), u"one\r\n") << "Enter still breaks the line";
 }
 
+// Enter presses the focused button; elsewhere it presses the form's default button, but in a
+// multi-line text box, where it breaks the line. A form without a default button takes Enter
+// in a field as nothing.
+TEST_F(KeyboardTest, EnterPressesTheFocusedButtonElseTheDefaultOne) {
+  struct Case {
+    const char* focus;
+    bool withDefault;  // Go1 is the default button
+    std::vector<std::u16string> pressed;
+  };
+  const std::vector<Case> cases = {
+      {"Cancel", false, {u"Cancel"}}, {"Go1", false, {u"Go1"}}, {"Cancel", true, {u"Cancel"}},
+      {"Title", true, {u"Go1"}},      {"Title", false, {}},     {"Abstract", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.focus) + (c.withDefault ? " with a default button" : ""));
+    form->Go1->SetDefault(c.withDefault);
+    driver.Flush();
+    EXPECT_EQ(qobject_cast<QPushButton*>(W(*form->Go1))->isDefault(), c.withDefault) << "drawn as the default";
+    QWidget* focus = window->findChild<QWidget*>(c.focus);
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus(Qt::TabFocusReason);
+    form->events.clear();
+    form->Abstract->SetText(u"");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(focus, key);
+    std::vector<std::u16string> twice;
+    for (const auto& p : c.pressed) twice.insert(twice.end(), {p, p});
+    EXPECT_EQ(form->events, twice);
+    if (std::string(c.focus) == "Abstract") {
+      EXPECT_EQ(form->Abstract->Text(), u"\r\n\r\n");
+    }
+  }
+  // A default button that takes no input is not pressed.
+  form->Go1->SetDefault(true);
+  form->Go1->SetEnabled(false);
+  driver.Flush();
+  W(*form->Title)->setFocus(Qt::TabFocusReason);
+  form->events.clear();
+  QTest::keyClick(W(*form->Title), Qt::Key_Return);
+  EXPECT_TRUE(form->events.empty());
+}
+
 TEST_F(KeyboardTest, EscapeIsTheCloseBoxWhichTheFormMayRefuse) {
   form->refuseClose = true;
   for (zc::Control* c : std::vector<zc::Control*>{&*form->Title, &*form->Abstract, &*form->Go1}) {
