@@ -22,9 +22,13 @@ namespace zqt {
 
 void MarkFocus(QAbstractItemView& view, const QModelIndex& preferred) {
   QItemSelectionModel* s = view.selectionModel();
-  if (!s || !view.model() || s->currentIndex().isValid()) return;
-  const QModelIndex at = preferred.isValid() ? preferred : view.model()->index(0, 0);
-  if (!at.isValid()) return;
+  if (!s || !view.model()) return;
+  QModelIndex at = preferred;
+  if (!at.isValid()) {
+    if (s->currentIndex().isValid() || !view.hasFocus()) return;
+    at = view.model()->index(0, 0);
+  }
+  if (!at.isValid() || s->currentIndex() == at) return;
   // The view scrolls to a new current row; the mark must not move what the list shows.
   const bool scroll = view.hasAutoScroll();
   view.setAutoScroll(false);

@@ -66,10 +66,15 @@ class TypeAhead {
   QElapsedTimer last_;
 };
 
-// Gives a list or tree view that has the keyboard focus a current row when it has none, so that
-// it draws its focus mark: `preferred` (the selected row) when valid, else the first row. The
-// selection, the scroll position and the form see nothing of it.
+// Puts a list or tree view's current row (where it draws its focus mark, and where the keys start)
+// on `preferred`, the row the control has focused, when valid; a view without one that has the
+// keyboard focus gets the first row, so that it draws its mark. The selection, the scroll
+// position and the form see nothing of it.
 void MarkFocus(QAbstractItemView& view, const QModelIndex& preferred);
+// Makes a list or tree view show plainly that it has the keyboard focus (FocusLook.cpp): a frame
+// of the highlight colour, a solid mark around the current row, its selection in the highlight
+// colour while the views without the focus show theirs in grey.
+void ShowFocusPlainly(QAbstractItemView& view);
 
 class Binding : public QObject {
  public:

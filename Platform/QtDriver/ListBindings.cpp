@@ -208,6 +208,7 @@ class ListBinding : public Binding {
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
     widget_ = v;
+    ShowFocusPlainly(*v);
   }
 
   // How long the pointer rests on a row before hover selection selects it.
@@ -217,7 +218,7 @@ class ListBinding : public Binding {
     auto* v = static_cast<QTreeView*>(widget_);
     syncing_ = true;
     SyncView(v);
-    if (v->hasFocus()) MarkFocus(*v, SelectedIndex());
+    MarkFocus(*v, SelectedIndex());
     syncing_ = false;
   }
 

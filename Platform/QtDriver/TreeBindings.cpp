@@ -304,6 +304,7 @@ class TreeBinding : public Binding {
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
     widget_ = v;
+    ShowFocusPlainly(*v);
   }
 
   void TreeReport(const zc::Node* node, zc::TreeChange what) override {

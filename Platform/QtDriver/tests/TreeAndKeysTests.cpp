@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -362,4 +363,80 @@ TEST_F(TreeAndKeysTest, TabShowsTheFocusInATreeAndAListWithoutSelectingOrAnEvent
     EXPECT_FALSE(v->selectionModel()->hasSelection());
   }
   EXPECT_TRUE(form->events.empty());
+}
+
+// The view with the focus is plain to see among others: a frame of the highlight colour, its
+// selection in the highlight colour while a view without the focus shows its own in grey; an empty
+// list shows its frame too. Its current row (the focus mark) follows the selection that keys and
+// clicks make, and stays nowhere behind it.
+TEST_F(TreeAndKeysTest, TheFocusedViewAndItsCurrentRowArePlainToSee) {
+  for (auto t : {u"alpha", u"beta"}) Add(Variant::Missing(), t);
+  form->tree->SetSelectedItem(&form->tree->Nodes().Item(1));
+  driver.Flush();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+  // Colours alike but for the style's shading.
+  auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+  };
+  // The colour of a view's frame (its top-left corner) and of its selected row's background.
+  auto frame = [](QTreeView* v) { return v->grab().toImage().pixelColor(0, 0); };
+  auto selection = [](QTreeView* v) {
+    const QModelIndex at = v->selectionModel()->selectedRows().value(0);
+    const QRect r = v->visualRect(at);
+    return v->viewport()->grab().toImage().pixelColor(r.right() - 2, r.center().y());
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    QTreeView* focused;
+  };
+  const std::vector<Case> cases = {
+      {"the tree with a selected row", [&] { view->setFocus(Qt::TabFocusReason); }, view},
+      {"the list, empty", [&] { list->setFocus(Qt::TabFocusReason); }, list},
+      {"the list with a selected row",
+       [&] {
+         for (auto t : {u"apple", u"banana", u"cherry"}) form->List->ListItems().Add(-1, u"", t);
+         form->List->ListItems()(1).SetSelected(true);
+         driver.Flush();
+         list->setFocus(Qt::TabFocusReason);
+       },
+       list},
+      {"back to the tree", [&] { view->setFocus(Qt::TabFocusReason); }, view},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.setUp();
+    driver.Flush();
+    QApplication::processEvents();
+    QTreeView* other = c.focused == view ? list : view;
+    ASSERT_EQ(QApplication::focusWidget(), c.focused);
+    EXPECT_TRUE(near(frame(c.focused), highlight));
+    EXPECT_FALSE(near(frame(other), highlight));
+    if (c.focused->selectionModel()->hasSelection()) {
+      EXPECT_TRUE(near(selection(c.focused), highlight));
+    }
+    if (other->selectionModel()->hasSelection()) {
+      EXPECT_FALSE(near(selection(other), highlight)) << "a view without the focus shows its selection in grey";
+    }
+  }
+  // Keys and clicks move the list's selection: the current row goes with it.
+  list->setFocus(Qt::TabFocusReason);
+  struct Move {
+    std::function<void()> act;
+    const char* current;
+  };
+  auto rowCentre = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+  for (const Move& m : {Move{[&] { QTest::keyClick(list, Qt::Key_Down); }, "banana"},
+                        Move{[&] { QTest::keyClick(list, Qt::Key_End); }, "cherry"},
+                        Move{[&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(0)); }, "apple"},
+                        Move{[&] { form->List->ListItems()(2).SetSelected(true); }, "banana"}}) {
+    SCOPED_TRACE(m.current);
+    m.act();
+    driver.Flush();
+    EXPECT_EQ(Current(list), QString(m.current));
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().front().data().toString(), QString(m.current));
+  }
 }
