@@ -152,9 +152,10 @@ void FrmSiteManager::LocalSystemFiles_ColumnClick(zc::ColumnHeader& column) {
   LocalSystemFiles->SetSortOrder(localSortToggle_ == 1 ? zc::lvwAscending : zc::lvwDescending);
 }
 
-// Nothing can be dropped on the list: the pointer says so until the next listing or activation.
-void FrmSiteManager::LocalSystemFiles_DragOver(zc::Control*, float, float, std::int16_t) {
-  zc::Screen::SetMousePointer(zc::kNoDrop);
+// Nothing can be dropped on the list: the pointer says so while something is dragged over it, and
+// is the default one again once the drag leaves the list or ends there, refused.
+void FrmSiteManager::LocalSystemFiles_DragOver(zc::Control*, float, float, std::int16_t State) {
+  zc::Screen::SetMousePointer(State == zc::vbLeave ? zc::kDefault : zc::kNoDrop);
 }
 
 }  // namespace zelmar::ftp

@@ -343,7 +343,14 @@ class ListBinding : public Binding {
           return true;
         }
         case QEvent::DragLeave: Act([&] { list_.UserDragOver(nullptr, 0, 0, zc::vbLeave); }); return true;
-        case QEvent::Drop: static_cast<QDropEvent*>(e)->ignore(); return true;
+        case QEvent::Drop: {
+          // Refused: the drag ends here, so it leaves the list.
+          auto* d = static_cast<QDropEvent*>(e);
+          d->ignore();
+          const QPoint at = d->position().toPoint();
+          Act([&] { list_.UserDragOver(nullptr, TwipsOf(at.x()), TwipsOf(at.y()), zc::vbLeave); });
+          return true;
+        }
         default: break;
       }
     }

@@ -541,7 +541,7 @@ TEST_F(SiteManagerSession, LocalListShowsIconsSizesAndEnablesUpload) {
 }
 
 // The upload command follows the selection however it is made: a click, keys, the resting pointer;
-// a drag over the list shows the no-drop pointer until the next listing.
+// a drag over the list shows the no-drop pointer while it is over the list.
 TEST_F(SiteManagerSession, TheUploadCommandFollowsTheSelectionAndADragShowsNoDrop) {
   auto d = Manager(server.Settings().password);
   Session(d.Get(), [&](FrmSiteManager& w) {
@@ -567,10 +567,17 @@ TEST_F(SiteManagerSession, TheUploadCommandFollowsTheSelectionAndADragShowsNoDro
     EXPECT_TRUE(user.KeyClick(list)) << "Space on the focused row is a click";
     EXPECT_TRUE(uploadShown());
 
-    EXPECT_TRUE(user.DragOver(list, 100, 100, zc::vbEnter));
-    EXPECT_EQ(zc::Screen::MousePointer(), zc::kNoDrop);
-    w.LocalSystemDir_NodeClick(*w.LocalSystemDir().Nodes().Find(u"Root"));
-    EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+    for (std::int16_t leaveOrList : {zc::vbLeave, zc::vbOver}) {
+      EXPECT_TRUE(user.DragOver(list, 100, 100, zc::vbEnter));
+      EXPECT_EQ(zc::Screen::MousePointer(), zc::kNoDrop);
+      EXPECT_TRUE(user.DragOver(list, 100, 340, zc::vbOver));
+      EXPECT_EQ(zc::Screen::MousePointer(), zc::kNoDrop);
+      if (leaveOrList == zc::vbLeave)
+        EXPECT_TRUE(user.DragOver(list, 0, 0, zc::vbLeave)) << "the drag leaves, or ends refused";
+      else
+        w.LocalSystemDir_NodeClick(*w.LocalSystemDir().Nodes().Find(u"Root"));  // a listing
+      EXPECT_EQ(zc::Screen::MousePointer(), zc::kDefault);
+    }
   });
 }
 

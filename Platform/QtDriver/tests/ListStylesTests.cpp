@@ -152,6 +152,13 @@ TEST_F(ListStylesTest, ADragOverTheListRaisesDragOverIsRefusedAndShowsTheNoDropC
   zc::Screen::SetMousePointer(zc::kDefault);
   driver.Flush();
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  // A drop, refused, ends the drag over the list: it leaves the list (no DragLeave comes then).
+  form->events.clear();
+  QApplication::sendEvent(view->viewport(), &enter);
+  QDropEvent drop(QPointF(RowCentre(1)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_EQ(form->events, (std::vector<std::u16string>{u"DragOver 0", u"DragOver 1"}));
 }
 
 TEST_F(ListStylesTest, EveryScreenAndFormPointerHasACursor) {
