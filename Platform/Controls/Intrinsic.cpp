@@ -61,7 +61,8 @@ bool TextBox::UserKey(std::int16_t keyAscii) {
     } else if (selStart_ > 0) {
       Replace(selStart_ - 1, 1, u"");
     }
-  } else if (keyAscii == 13) {
+  } else if (keyAscii == 13 || keyAscii == 10) {
+    // Enter and Ctrl+Enter alike: a line end in a multi-line box, nothing in a single-line one.
     if (multiLine_) Replace(selStart_, selLength_, u"\r\n");
   } else {
     Replace(selStart_, selLength_, std::u16string(1, static_cast<char16_t>(keyAscii)));

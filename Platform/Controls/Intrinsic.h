@@ -59,10 +59,11 @@ class TextBox : public Control {
   void SetSelText(const std::u16string& t);
 
   // One key typed by the user: KeyPress first (a handler that sets the key to 0 discards it),
-  // then the edit (8 = backspace, 13 = new line in a multi-line box) and Change. False when
-  // the box is disabled or locked.
+  // then the edit (8 = backspace; 13 or 10 = a line end in a multi-line box, nothing in a
+  // single-line one) and Change. False when the box is disabled or locked.
   bool UserKey(std::int16_t keyAscii);
-  // Each character of the text as a key; a CR LF pair is one key 13 (Enter).
+  // Each character of the text as a key; a CR LF pair is one key 13 (Enter), and a lone CR or LF
+  // is a line end too.
   bool UserType(const std::u16string& text);
   // Select all and delete, as the user would.
   bool UserClear();

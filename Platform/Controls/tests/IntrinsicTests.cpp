@@ -64,11 +64,18 @@ TEST(IntrinsicTest, TypedLineEndsAndEditsInTheMiddle) {
     int changes;
   };
   const Case cases[] = {
-      // A typed CR LF is one Enter: one line end in a multi-line box, nothing in a single-line one.
+      // A typed CR LF, CR or LF is one Enter: one line end in a multi-line box, nothing in a
+      // single-line one.
       {true, u"", 0, 0, u"a\r\nb", u"a\r\nb", 3},
       {true, u"", 0, 0, u"a\r\n\r\nb", u"a\r\n\r\nb", 4},
       {true, u"", 0, 0, u"a\rb", u"a\r\nb", 3},
+      {true, u"", 0, 0, u"a\nb", u"a\r\nb", 3},
+      {true, u"", 0, 0, u"a\n\rb", u"a\r\n\r\nb", 4},
       {false, u"", 0, 0, u"a\r\nb", u"ab", 2},
+      {false, u"", 0, 0, u"a\rb", u"ab", 2},
+      {false, u"", 0, 0, u"a\nb", u"ab", 2},
+      {false, u"", 0, 0, u"\n\r\r\na\n", u"a", 1},
+      {false, u"abc", 1, 1, u"\n", u"abc", 0},  // Enter does not type over the selection
       // Typing over a selection with the same character changes nothing; in the middle it inserts.
       {false, u"abc", 1, 1, u"b", u"abc", 0},
       {false, u"abc", 1, 0, u"xy", u"axybc", 2},

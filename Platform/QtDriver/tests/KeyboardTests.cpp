@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -199,6 +200,22 @@ TEST_F(KeyboardTest, EnterPressesTheFocusedButtonElseTheDefaultOne) {
   form->events.clear();
   QTest::keyClick(W(*form->Title), Qt::Key_Return);
   EXPECT_TRUE(form->events.empty());
+}
+
+// Pasted line ends, CR LF, CR or LF alike, are line ends in a multi-line box and nothing in a
+// single-line one.
+TEST_F(KeyboardTest, PastedLineEndsOfEveryKindAreAlike) {
+  QApplication::clipboard()->setText(QStringLiteral("a\nb\r\nc\rd"));
+  struct Case {
+    zc::TextBox* box;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{&*form->Title, u"abcd"}, Case{&*form->Abstract, u"a\r\nb\r\nc\r\nd"}}) {
+    SCOPED_TRACE(zcom::Utf16ToUtf8(c.box->Name()));
+    W(*c.box)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(W(*c.box), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c.box->Text(), c.text);
+  }
 }
 
 TEST_F(KeyboardTest, EscapeIsTheCloseBoxWhichTheFormMayRefuse) {
