@@ -223,6 +223,7 @@ ConvertCounts FrmConvert::ConvertFiles() {
   const std::int32_t target = Global().gPlatForm;
   for (int n = 1; n <= rows.Count(); ++n) {
     zc::ListItem& row = rows(n);
+    row.EnsureVisible();  // the list follows the conversion
     pgFiles->SetValue(n);
     pgFiles->SetToolTipText((fr ? u"Traitement de " : u"Processing ") + row.Text());
     int shown = -1;
@@ -298,7 +299,9 @@ std::u16string NothingToConvertMessage(int failed, int unreadFolders) {
 }
 
 void FrmConvert::ConvertClick() {
+  // Busy: neither button takes a press until the end (the window lets no events run meanwhile).
   cmdConvert->SetEnabled(false);
+  cmdClose->SetEnabled(false);
   ConvertFiles();
   Hide();
   const RunResult& run = Global().lastRun;

@@ -145,6 +145,7 @@ void QtDriver::Changed(Subject subject, const zc::Control* control) {
     }
     if (b->Immediate()) {
       b->Refresh();
+      ShowNow();
       return;
     }
     lastSubject_ = subject;
@@ -176,8 +177,21 @@ void QtDriver::TreeChanged(const zc::TreeView& tree, const zc::Node* node, zc::T
   Changed(Subject(&tree), nullptr);
 }
 
+void QtDriver::ShowNow() {
+  if (flushing_ || showingNow_ || (shownNow_.isValid() && shownNow_.elapsed() < kLiveMs)) return;
+  if (dirty_.empty() && structureDirty_.empty() && pendingShow_.empty()) return;  // nothing else to show
+  showingNow_ = true;
+  Flush();
+  // Painted now: no event runs, so no input is taken in the middle of the step.
+  for (auto& [form, window] : windows_)
+    if (window->isVisible()) window->repaint();
+  shownNow_.start();
+  showingNow_ = false;
+}
+
 void QtDriver::Flush() {
   scheduled_ = false;
+  if (!showingNow_) shownNow_.invalidate();  // events ran: the next long step shows at once
   if (flushing_) return;
   flushing_ = true;
   lastSubject_.reset();

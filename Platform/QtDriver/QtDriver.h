@@ -11,6 +11,9 @@
 // - The close box is a close request (vbFormControlMenu) that the form may refuse.
 // - Message box, input box, save dialog and popup menus are Qt's dialogs; the screen's hourglass is
 //   an override cursor; DoEvents processes pending events; Beep beeps.
+// - A progress bar shows each change at once, inside a long step that lets no events run; the
+//   windows then show what else changed meanwhile (a disabled button, rows done), a few times a
+//   second, without taking any input.
 // - Windows are laid out from the form's Layout(): twips scaled to the screen, or Qt layouts
 //   built from its word arrangement.
 //
@@ -22,6 +25,7 @@
 // A QApplication must exist (zqt::Application makes one). One driver at a time, on the thread
 // that runs the forms.
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -121,6 +125,11 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
  private:
   FormWindow* EnsureWindow(zforms::Form& form);
   void Schedule();
+  // A change that shows at once came (a progress bar): every pending change is applied and the
+  // windows painted, at the first such change since events last ran and then every kLiveMs, when
+  // anything else waits to be shown.
+  void ShowNow();
+  static constexpr qint64 kLiveMs = 40;
   void ApplyScreenPointer();
   void QuitLoopsOf(const zforms::Form& form);
   void Retire(std::unique_ptr<FormWindow> window);
@@ -139,6 +148,8 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   std::optional<Subject> lastSubject_;
   bool scheduled_ = false;
   bool flushing_ = false;
+  bool showingNow_ = false;
+  QElapsedTimer shownNow_;  // invalid until a ShowNow since events last ran
   bool restacked_ = false;
   struct Loop {
     const zforms::Form* form;

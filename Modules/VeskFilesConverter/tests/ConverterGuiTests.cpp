@@ -1,5 +1,9 @@
 // The converter's windows on the real-window driver: each window's layout in both languages,
 // and a folder converted through real clicks.
+#include <QAbstractItemView>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QScrollBar>
 #include <QTest>
 
 #include "Binding.h"
@@ -125,6 +129,50 @@ TEST_F(ConverterGui, AFolderIsConvertedThroughRealClicks) {
   EXPECT_EQ(Read(script), "a\nb\n");
   EXPECT_TRUE(zforms::LoadedForms().empty());
   EXPECT_EQ(driver_.ModalLoops(), 0);
+}
+
+// A conversion runs without letting events run, yet the window shows that it is busy: both
+// buttons disabled, the hourglass, the list following the file being converted.
+TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
+  for (int i = 0; i < 60; ++i) Write("page" + std::to_string(100 + i) + ".html", "<p>\r\nx</p>\r\n");
+  zcom::IUnknown* unk = nullptr;
+  ASSERT_EQ(CreateConverter(&unk), zcom::S_OK);
+  auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<IConverter>(IID_Converter);
+  ASSERT_EQ(conv->put_Language(fcFrench), zcom::S_OK);
+  struct Seen {
+    bool convertEnabled, closeEnabled, hourglass;
+    int scrolled;
+  };
+  std::vector<Seen> seen;
+  RealUser user;
+  user.On("frmConvert",
+          [&](QWidget& w) {
+            auto* bar = qobject_cast<QProgressBar*>(RealUser::Find(w, "pgFiles"));
+            auto* list = qobject_cast<QAbstractItemView*>(RealUser::Find(w, "lvFiles"));
+            QWidget* convert = RealUser::Find(w, "cmdConvert");
+            QWidget* close = RealUser::Find(w, "cmdClose");
+            ASSERT_TRUE(bar && list && convert && close);
+            EXPECT_TRUE(convert->isEnabled());
+            QObject::connect(bar, &QProgressBar::valueChanged, &w, [&seen, list, convert, close] {
+              const QCursor* cursor = QGuiApplication::overrideCursor();
+              seen.push_back({convert->isEnabled(), close->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
+                              list->verticalScrollBar()->value()});
+            });
+            RealUser::Click(convert);
+          })
+      .On("frmMessage2", [&](QWidget& w) { QTest::keyClick(RealUser::Find(w, "cmdOk"), Qt::Key_Return); });
+  zcom::BStr folder(zcom::Utf8ToUtf16(root_.string()));
+  ASSERT_EQ(conv->VerifyFormat(folder.Get(), fcUnix), zcom::S_OK);
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(user.Pending(), 0);
+  ASSERT_GE(seen.size(), 3u);
+  // What the window shows once the conversion has begun (the first change comes before any other).
+  const Seen& late = seen.back();
+  EXPECT_FALSE(late.convertEnabled);
+  EXPECT_FALSE(late.closeEnabled);
+  EXPECT_TRUE(late.hourglass);
+  EXPECT_GT(late.scrolled, 0) << "the list follows the file being converted";
+  EXPECT_EQ(Read(Path("page159.html")), "<p>\nx</p>\n");
 }
 
 }  // namespace
