@@ -138,7 +138,9 @@ bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // A server name: letters (of any script), digits, "-", ".", "_" and "~", or an IPv6 address in
-// brackets; then a port of digits after ":" or nothing.
+// brackets; then nothing, or after ":" a port: a whole number from 1 to 65535 in plain digits
+// ("080" is refused rather than read as 80: the root is written as given into the files, where
+// readers would each take it their own way).
 bool ServerPart(std::u16string_view server) {
   std::u16string_view name = server, port;
   if (!server.empty() && server.front() == u'[') {
@@ -161,9 +163,14 @@ bool ServerPart(std::u16string_view server) {
       return false;
   if (port.empty()) return true;
   if (port.size() < 2 || port.front() != u':') return false;
-  for (char16_t c : port.substr(1))
+  const std::u16string_view digits = port.substr(1);
+  if (digits.size() > 5 || digits.front() == u'0') return false;
+  long number = 0;
+  for (char16_t c : digits) {
     if (!IsDigit(c)) return false;
-  return true;
+    number = number * 10 + (c - u'0');
+  }
+  return number <= 65535;
 }
 
 // A path as an address carries it: no "?" or "#" (a query or a fragment would take in every
@@ -205,7 +212,7 @@ bool CheckWebRoot(const std::string& root, std::string* error) {
   if (!ok)
     *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(root)) +
              "' is not a web root. --root: a server name with or without a path, alone or after http:// or https:// "
-             "(www.example.org, http://www.example.org/)";
+             "(www.example.org, http://www.example.org/), a port from 1 to 65535 after the name (www.example.org:8080)";
   return ok;
 }
 

@@ -75,7 +75,8 @@ bool CheckPassword(const std::string& command, std::string* error);
 // written alone or after "http://" or "https://" ("www.example.org", "http://www.example.org/",
 // "https://www.example.org/site"). False with *error saying what it takes, for an empty text,
 // another scheme, a missing server name, a server name that is none (a scheme twice, a user name, a
-// port that is not a number), a query or a fragment, what an address cannot carry as it is
+// port that is not a whole number from 1 to 65535 written without a leading zero), a query or a fragment, what an
+// address cannot carry as it is
 // (" < > \ ^ ` { | }", "%" not followed by two hex digits), blanks, controls, line separators and
 // bytes that are not UTF-8.
 bool CheckWebRoot(const std::string& root, std::string* error);

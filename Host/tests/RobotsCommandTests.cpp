@@ -73,9 +73,10 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   auto channel = [&](const std::string& root) {
     return Run({"channel", "--base", site.string(), "--root", root, "--out", (site / "c.cdf").string()});
   };
-  for (const std::string root : {"www.example.org", "www.example.org/", "http://www.example.org",
-                                 "https://www.example.org/site/", "HTTP://www.example.org:8080/", "http://[::1]:8080/",
-                                 "http://[::1]:8080/site/", "www.café.test/é/", "www.example.org/a%20b;c=d/~e/"}) {
+  for (const std::string root :
+       {"www.example.org", "www.example.org/", "http://www.example.org", "https://www.example.org/site/",
+        "HTTP://www.example.org:8080/", "http://[::1]:8080/", "http://[::1]:8080/site/", "www.café.test/é/",
+        "www.example.org/a%20b;c=d/~e/", "www.example.org:1", "www.example.org:65535/", "http://[::1]:443"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     EXPECT_EQ(r.exitCode, 0) << root << r;
     EXPECT_THAT(ReadFile(site / "robots.txt"), HasSubstr("# Site: ")) << root;
@@ -88,32 +89,16 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   // fragment (which would take in every address built on the root), a scheme written twice or
   // half, a port that is not a number, a user name, what an address cannot carry as it is, a lone
   // "%", line separators and C1 controls, and bytes that are not UTF-8.
-  for (const std::string root : {"",
-                                 "ftp://www.example.org",
-                                 "http://",
-                                 "http:///path",
-                                 "www.example .org",
-                                 "www.example.org\t",
-                                 "/site/",
-                                 "www.example.org/#top",
-                                 "www.example.org/?q=1",
-                                 "http://http://www.example.org",
-                                 "http:/www.example.org",
-                                 "javascript:alert(1)",
-                                 "www.example.org:abc",
-                                 "www.example.org:",
-                                 "user:pw@www.example.org",
-                                 "www.example.org\\",
-                                 "www.example.org/\"<>",
-                                 "www.example.org/%zz/",
-                                 "www.example.org/100%",
-                                 "www.example.org/\u2028",
-                                 "www.example.org/\u0085",
-                                 "www.example.org/\u00A0",
-                                 "www.\xff.org",
-                                 "mailto:me@example.org",
-                                 "www.example.org:/",
-                                 "[::1"}) {
+  for (const std::string root :
+       {"", "ftp://www.example.org", "http://", "http:///path", "www.example .org", "www.example.org\t", "/site/",
+        "www.example.org/#top", "www.example.org/?q=1", "http://http://www.example.org", "http:/www.example.org",
+        "javascript:alert(1)", "www.example.org:abc", "www.example.org:", "user:pw@www.example.org",
+        "www.example.org\\", "www.example.org/\"<>", "www.example.org/%zz/", "www.example.org/100%",
+        "www.example.org/\u2028", "www.example.org/\u0085", "www.example.org/\u00A0", "www.\xff.org",
+        "mailto:me@example.org", "www.example.org:/",
+        // A port is 1 to 65535 in plain digits.
+        "www.example.org:0", "www.example.org:080", "www.example.org:00080/", "www.example.org:65536",
+        "www.example.org:99999", "http://[::1]:0/", "www.example.org:123456", "www.example.org:+80", "[::1"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     Outcome c = channel(root);
     EXPECT_EQ(r.exitCode, 2) << root << r;
