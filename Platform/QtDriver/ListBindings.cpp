@@ -365,8 +365,10 @@ class ListBinding : public Binding {
       const int page = std::max(1, list_.VisibleRows() - 1);
       const int n = list_.ListItems().Count();
       const int current = list_.SelectedItem() ? list_.SelectedItem()->Index() : 0;
-      if (k->key() == Qt::Key_Space && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        Act([&] { list_.UserKeyClick(); });
+      if (k->key() == Qt::Key_Space) {
+        // Space is the focused row's click; with Ctrl or Shift the view would toggle its own
+        // selection behind the list's back, so it does nothing.
+        if ((k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) Act([&] { list_.UserKeyClick(); });
         return true;
       }
       const QString typed = TypeAhead::TextOf(*k);

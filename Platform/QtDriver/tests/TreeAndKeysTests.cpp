@@ -254,6 +254,14 @@ TEST_F(TreeAndKeysTest, ListKeysAndTypeAheadSelectWithoutAClickAndSpaceClicks) {
   }
   QTest::keyClick(list, Qt::Key_Space);
   EXPECT_EQ(form->events, (std::vector<std::u16string>{u"ItemClick apple", u"Click"}));
+  // Ctrl+Space or Shift+Space: nothing (the view's own toggle would select behind the list's back).
+  form->events.clear();
+  for (Qt::KeyboardModifier m : {Qt::ControlModifier, Qt::ShiftModifier}) QTest::keyClick(list, Qt::Key_Space, m);
+  driver.Flush();
+  EXPECT_TRUE(form->events.empty());
+  EXPECT_EQ(form->List->SelectedItem()->Text(), u"apple");
+  ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(list->selectionModel()->selectedRows().front().data().toString(), QString("apple"));
 }
 
 TEST_F(TreeAndKeysTest, ABigTreeIsToldOnlyWhatChanged) {
