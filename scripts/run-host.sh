@@ -48,9 +48,12 @@ show_progress() {
 started=$SECONDS
 echo "Output of the setup and the build: $log"
 echo "[1/2] Installing the Debian packages that are missing (a few minutes the first time) ..."
-"$root/scripts/setup.sh" >>"$log" 2>&1 || failed "the setup"
+"$root/scripts/setup.sh" host >>"$log" 2>&1 || failed "the setup"
 echo "[2/2] Configuring and building zhost and the libraries in $build ..."
-if ! BUILD_TARGETS=zhost_and_libraries "$root/scripts/build.sh" 2>&1 | show_progress; then failed "the build"; fi
+# Configured without the tests and benchmarks, which need GoogleTest and Google Benchmark.
+if ! BUILD_TARGETS=zhost_and_libraries "$root/scripts/build.sh" -DBUILD_TESTING=OFF 2>&1 | show_progress; then
+  failed "the build"
+fi
 echo "Set up and built in $((SECONDS - started)) s."
 zhost="$build/bin/zhost"
 echo "zhost is $zhost"

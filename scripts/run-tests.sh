@@ -3,7 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$@"
+# The tests and the benchmarks, whatever an earlier configuration of the folder chose; later
+# arguments win (.ci/run passes -DZELMAR_BENCH=OFF for its second and third builds).
+"$root/scripts/build.sh" -DBUILD_TESTING=ON -DZELMAR_BENCH=ON "$@"
 build=${BUILD_DIR:-$root/build}
 # Tests use a registry file of their own; never the user's.
 export ZELMAR_REGISTRY="$build/test-registry.tsv"

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$@"
+"$root/scripts/build.sh" -DBUILD_TESTING=ON "$@"
 build=${BUILD_DIR:-$root/build}
 out="$root/docs/screenshots"
 mkdir -p "$out"

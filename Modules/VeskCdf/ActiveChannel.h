@@ -4,7 +4,7 @@
 // there. True when it was written; False for an empty argument or a missing folder (at once, no
 // message), a cancelled dialog, or a failed write (after the write-error message).
 //
-// Language, FontName and SaveFormat live in the library, one copy per thread, shared by every
+// Language, FontName and SaveFormat live in the library, one copy per load, shared by every
 // object: a new object's constructor sets English, "Arial" and sfDos again for all of them. The
 // value an object's Language getter returns stays its own.
 #pragma once

@@ -10,7 +10,7 @@ namespace zelmar::channel {
 namespace zc = zcontrols;
 
 zforms::DefaultInstance<FrmChannels>& frmChannels() {
-  static thread_local zforms::DefaultInstance<FrmChannels> f;
+  static zforms::DefaultInstance<FrmChannels> f;
   return f;
 }
 

@@ -32,7 +32,7 @@ std::u16string UsageKeyword(std::int32_t code) {
 }
 
 zforms::DefaultInstance<FrmItems>& frmItems() {
-  static thread_local zforms::DefaultInstance<FrmItems> f;
+  static zforms::DefaultInstance<FrmItems> f;
   return f;
 }
 

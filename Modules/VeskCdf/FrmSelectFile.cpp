@@ -19,7 +19,7 @@ constexpr std::uint32_t kListedAttributes = zc::fs::kAttrArchive | zc::fs::kAttr
 }  // namespace
 
 zforms::DefaultInstance<FrmSelectFile>& frmSelectFile() {
-  static thread_local zforms::DefaultInstance<FrmSelectFile> f;
+  static zforms::DefaultInstance<FrmSelectFile> f;
   return f;
 }
 

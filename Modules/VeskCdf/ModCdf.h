@@ -1,5 +1,5 @@
 // What the whole channel library shares: the library state that ActiveChannel sets and the
-// dialogs and the writer read (one copy per calling thread), the text catalogue, the
+// dialogs and the writer read (one copy per load: Forms/Form.h), the text catalogue, the
 // CommonServices object and the small procedures the dialogs have in common.
 #pragma once
 #include <cstdint>
@@ -28,7 +28,7 @@ struct LibraryState {
   std::int32_t gSaveFormat = 0;
 };
 
-// This thread's library state.
+// The library state.
 LibraryState& Library();
 
 // The library's catalogue; its language is the one ActiveChannel.Language last set.

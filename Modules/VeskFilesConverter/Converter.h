@@ -13,7 +13,7 @@ struct IConverter : zcom::IDispatch {
   virtual zcom::HRESULT get_Language(std::int32_t* out) = 0;
   virtual zcom::HRESULT put_Language(std::int32_t value) = 0;
   virtual zcom::HRESULT VerifyFormat(zcom::BSTR Folder, std::int32_t PlatForm) = 0;
-  // What the thread's last VerifyFormat did, one line per item, fields separated by tabs:
+  // What the last VerifyFormat did, one line per item, fields separated by tabs:
   //   "converted\tN", "unchanged\tN", "failed\tN" (files not converted, unreadable ones included),
   //   "unread\tN" (folders that could not be read, whose contents were never seen), then
   //   "failed\tPATH\tREASON" for each such file, "unread\tPATH/\tREASON" for each such folder and

@@ -18,15 +18,15 @@ namespace zelmar::converter {
 namespace zc = zcontrols;
 
 zforms::DefaultInstance<FrmMessage>& frmMessage() {
-  static thread_local zforms::DefaultInstance<FrmMessage> f;
+  static zforms::DefaultInstance<FrmMessage> f;
   return f;
 }
 zforms::DefaultInstance<FrmMessage2>& frmMessage2() {
-  static thread_local zforms::DefaultInstance<FrmMessage2> f;
+  static zforms::DefaultInstance<FrmMessage2> f;
   return f;
 }
 zforms::DefaultInstance<FrmConvert>& frmConvert() {
-  static thread_local zforms::DefaultInstance<FrmConvert> f;
+  static zforms::DefaultInstance<FrmConvert> f;
   return f;
 }
 

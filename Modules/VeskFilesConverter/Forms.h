@@ -1,5 +1,5 @@
 // The converter's three windows: the please-wait window that drives the scan, the message
-// window, and the conversion window. Each has one default instance per thread.
+// window, and the conversion window. Each has one default instance (Forms/Form.h).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@ zcom::services::ServicesRef gServices;
 }
 
 ModuleState& Global() {
-  static thread_local ModuleState state;
+  static ModuleState state;
   return state;
 }
 

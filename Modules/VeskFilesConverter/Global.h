@@ -1,5 +1,5 @@
-// The converter library's module state, shared by every Converter object of a thread, and its
-// enumerations and identifiers.
+// The converter library's module state (one copy per load: Forms/Form.h), shared by every
+// Converter object, and its enumerations and identifiers.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,7 +30,7 @@ struct FileNote {
   std::string reason;
 };
 
-// What the last VerifyFormat of the thread did, kept for the host (the LastResult member).
+// What the last VerifyFormat did, kept for the host (the LastResult member).
 struct RunResult {
   int converted = 0;
   int unchanged = 0;
@@ -53,7 +53,7 @@ struct ModuleState {
   RunResult lastRun;
 };
 
-// This thread's module state.
+// The module state.
 ModuleState& Global();
 
 // True when the French texts apply.

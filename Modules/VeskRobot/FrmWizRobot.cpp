@@ -20,7 +20,7 @@ namespace zc = zcontrols;
 namespace fs = zcontrols::fs;
 
 zforms::DefaultInstance<FrmWizRobot>& frmWizRobot() {
-  static thread_local zforms::DefaultInstance<FrmWizRobot> instance;
+  static zforms::DefaultInstance<FrmWizRobot> instance;
   return instance;
 }
 

@@ -85,7 +85,7 @@ class FrmWizRobot : public zforms::HideOnCloseForm {
   bool pressRemovedNode_ = false;
 };
 
-// The wizard's default instance (one per thread).
+// The wizard's default instance (module state: see Forms/Form.h).
 zforms::DefaultInstance<FrmWizRobot>& frmWizRobot();
 
 // The file icon rule: the small icon key of a file row from the file's content type.

@@ -18,7 +18,7 @@ void Check(zcom::HRESULT hr, const char* what) {
 }  // namespace
 
 LibraryState& Library() {
-  static thread_local LibraryState state;
+  static LibraryState state;
   return state;
 }
 

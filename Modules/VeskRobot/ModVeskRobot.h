@@ -1,7 +1,7 @@
 // The robots library's state and its language and folder procedures. The site folder, the font
-// and the line-end format belong to the library, once per calling thread, and are shared by
-// every Spider object of that thread; the CommonServices object and the text catalogue are
-// created on first use and kept for the library's life.
+// and the line-end format belong to the library, one copy per load (the module-state rule of
+// Forms/Form.h), and are shared by every Spider object; the CommonServices object and the text
+// catalogue are created on first use and kept for the library's life.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,7 +18,7 @@ struct LibraryState {
   std::int32_t gSaveFormat = 0;
 };
 
-// This thread's library state.
+// The library state.
 LibraryState& Library();
 
 // The library's CommonServices object; throws zcom::ComError when it cannot be created (a later

@@ -52,7 +52,9 @@ std::string LibraryPathOf(const void* address);
 }  // namespace zcom
 
 // Defines the library's five C entry points around `expr`, an expression giving its ServerModule&.
-// Use once per library, at namespace scope in one source file.
+// Use once per library, at namespace scope in one source file. Once DllCanUnloadNow says yes, the
+// registry frees the library and the loader unmaps it; what the library keeps between calls
+// follows the module-state rule of Forms/Form.h, so that its next load starts afresh.
 #define ZCOM_EXPORT_SERVER(expr)                                                                           \
   namespace {                                                                                              \
   zcom::ServerModule& ZcomThisModule() { return (expr); }                                                  \

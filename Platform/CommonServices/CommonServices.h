@@ -3,9 +3,6 @@
 // instance on first use through the registry and keeps it (see ServicesRef).
 #pragma once
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <thread>
 
 #include "Com/Dispatch.h"
 
@@ -46,31 +43,29 @@ struct IFontTarget : IUnknown {
   virtual HRESULT SetFontName(BSTR name) = 0;
 };
 
-// The library-wide holder, one object per thread (the libraries follow the apartment model): a
-// thread's first call creates its object through the registry, later calls on that thread get the
-// same one, and a failed creation is tried again at the next call. The objects are kept until
-// Reset or until the holder is destroyed, that is when the library unloads. Define one per
-// library as a file-local static (not thread_local: pending thread-local destructors would keep
-// the library from ever unloading).
+// The library's holder of its CommonServices object: the first call creates the object through
+// the registry, later calls get the same one, and a failed creation is tried again at the next
+// call. The object is kept until Reset or until the holder is destroyed, that is when the library
+// unloads. Define one per library as a file-local static; it follows the module-state rule of
+// Forms/Form.h (used from the user-interface thread only, never thread_local).
 class ServicesRef {
  public:
   ServicesRef() = default;
   ServicesRef(const ServicesRef&) = delete;
   ServicesRef& operator=(const ServicesRef&) = delete;
 
-  // S_OK with *out set to the calling thread's object (not AddRef'd; valid until Reset or the
-  // holder's end), or the creation's failure with *out null; E_POINTER when out is null.
+  // S_OK with *out set to the library's object (not AddRef'd; valid until Reset or the holder's
+  // end), or the creation's failure with *out null; E_POINTER when out is null.
   HRESULT Get(ICommonServices** out);
   // The same for code that raises its errors: throws ComError with the failure status.
   ICommonServices& Require();
-  // Lets go of every thread's object; the next call creates one again.
+  // Lets go of the object; the next call creates one again.
   void Reset();
-  // How many threads hold an object (tests).
-  std::size_t Count();
+  // Whether the holder has an object (tests).
+  bool Holds() const { return static_cast<bool>(object_); }
 
  private:
-  std::mutex mu_;
-  std::map<std::thread::id, ComPtr<ICommonServices>> objects_;
+  ComPtr<ICommonServices> object_;
 };
 
 }  // namespace zcom::services

@@ -14,6 +14,15 @@
 // functions of this header, Driver.h and ScriptedUser.h are used from that thread only. Other
 // threads hand their results to it (the screen pointer of Controls/Screen.h alone may be set
 // from any thread).
+//
+// Module state: the component libraries live by the same rule. A host calls every library from
+// its user-interface thread, so a library keeps what its objects share (the settings its classes
+// hold for the whole library, its forms' default instances, its text catalogue, its
+// CommonServices holder) in plain statics, one copy per load of the library, with no lock. Never
+// thread_local: the C library keeps a library whose thread-local objects have destructors mapped
+// until the thread that made them ends, so a library the registry frees would stay loaded and the
+// next object would start with the previous one's state. Freed, a library is unmapped; loaded
+// again, it starts afresh.
 #pragma once
 #include <cstdint>
 #include <memory>

@@ -20,10 +20,10 @@ enum LanguageConstants : std::int32_t { xvFrench = 1, xvEnglish = 2 };
 
 enum CommandConstants : std::int32_t {
   xvccNone = 0,
-#define EA_ONE(value, member, text) member = value,
-#define EA_PAIR(value, member, french, english) member = value,
-#define EA_PAIR_EN2(value, member, french, english) member = value,
-#define EA_NONE(value, member) member = value,
+#define EA_ONE(value, member, text) member = (value),
+#define EA_PAIR(value, member, french, english) member = (value),
+#define EA_PAIR_EN2(value, member, french, english) member = (value),
+#define EA_NONE(value, member) member = (value),
 #include "CommandNames.def"
 #undef EA_ONE
 #undef EA_PAIR

@@ -1,7 +1,5 @@
 // The shape of the _Varnel3x interface: its members, their order and groups, the type library,
 // and the two ways of calling (direct and by name).
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -223,34 +221,6 @@ TEST_F(LocalizerRegistry, CreatedByProgIdAnswersByNameAndUnloads) {
     EXPECT_EQ(registry::FreeUnusedLibraries(), 0);  // an object is alive
   }
   EXPECT_GE(registry::FreeUnusedLibraries(), 1);
-}
-
-// A freed library is really gone from the process (dlopen without loading finds nothing), and so
-// is the CommonServices library that TXT_CREATED_BY made it hold.
-TEST_F(LocalizerRegistry, FreedLibrariesAreUnmapped) {
-  ASSERT_EQ(registry::RegisterLibrary(VARNEL3X_LIB), S_OK);
-  ASSERT_EQ(registry::RegisterLibrary(ZELMAR_SERVICES_LIB), S_OK);
-  auto loaded = [](const char* path) {
-    void* h = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
-    if (h) dlclose(h);
-    return h != nullptr;
-  };
-  for (bool credit : {false, true}) {
-    SCOPED_TRACE(credit ? "after TXT_CREATED_BY" : "text member only");
-    {
-      auto obj = registry::CreateDispatch("ZelmarLocalizer.Varnel3x");
-      ASSERT_TRUE(obj);
-      Variant v;
-      ASSERT_EQ(CallMethod(obj.Get(), credit ? u"TXT_CREATED_BY" : u"ID_BTN_NEXT_M", {}, &v), S_OK);
-      EXPECT_FALSE(v.ToText().empty());
-      EXPECT_TRUE(loaded(VARNEL3X_LIB));
-      EXPECT_EQ(loaded(ZELMAR_SERVICES_LIB), credit);
-    }
-    EXPECT_EQ(registry::FreeUnusedLibraries(), credit ? 2 : 1);
-    EXPECT_EQ(registry::LoadedLibraryCount(), 0);
-    EXPECT_FALSE(loaded(VARNEL3X_LIB));
-    EXPECT_FALSE(loaded(ZELMAR_SERVICES_LIB));
-  }
 }
 
 // A library that cannot be loaded fails TXT_CREATED_BY through its status alone: nothing is

@@ -54,7 +54,7 @@ TEST(ComVariant, TextsAreCopiedAndFreed) {
     EXPECT_NE(a.StrVal(), b.StrVal());
     Variant c = std::move(a);
     EXPECT_EQ(c.ToText(), u"hello");
-    EXPECT_EQ(a.Type(), VarType::Empty);
+    EXPECT_EQ(a.Type(), VarType::Empty);  // NOLINT(bugprone-use-after-move): what a move leaves
   }
   EXPECT_EQ(alloc::LiveStrings(), before);
 }

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "Com/ComError.h"
 #include "CommonServices/CommonServices.h"
@@ -196,7 +194,7 @@ TEST_F(CommonServicesTest, OnlyTheSlashSeparatesPathParts) {
 namespace {
 // A CommonServices stand-in that counts the objects made and still alive.
 struct CountedServices final : ServicesStandIn {
-  static inline std::atomic<int> made{0}, alive{0};
+  static inline int made = 0, alive = 0;
   CountedServices() {
     ++made;
     ++alive;
@@ -205,37 +203,33 @@ struct CountedServices final : ServicesStandIn {
 };
 }  // namespace
 
-// Each thread gets its own object, made once and kept; none is lost or shared.
-TEST(CommonServicesRef, OneObjectPerThread) {
+// The library's one object: made at the first call and kept, let go by Reset (the next call makes
+// another) and by the holder's end, as when the library unloads.
+TEST(CommonServicesRef, OneObjectKeptUntilResetOrTheHoldersEnd) {
   registry::RegisterInProcess(CLSID_CommonServices, kProgId, [](IUnknown** out) {
     *out = static_cast<ICommonServices*>(new CountedServices);
     return S_OK;
   });
   CountedServices::made = 0;
-  constexpr int kRounds = 20;
-  for (int round = 0; round < kRounds; ++round) {
+  {
     ServicesRef ref;
-    std::atomic<int> ready{0};
-    ICommonServices* first[2] = {};
-    ICommonServices* second[2] = {};
-    auto work = [&](int i) {
-      ++ready;
-      while (ready < 2) std::this_thread::yield();
-      ref.Get(&first[i]);
-      ref.Get(&second[i]);
-    };
-    std::thread a(work, 0), b(work, 1);
-    a.join();
-    b.join();
-    for (int i = 0; i < 2; ++i) {
-      ASSERT_NE(first[i], nullptr);
-      EXPECT_EQ(first[i], second[i]);
-    }
-    EXPECT_NE(first[0], first[1]);
-    EXPECT_EQ(ref.Count(), 2u);
+    EXPECT_FALSE(ref.Holds());
+    ICommonServices* first = nullptr;
+    ICommonServices* second = nullptr;
+    ASSERT_EQ(ref.Get(&first), S_OK);
+    ASSERT_EQ(ref.Get(&second), S_OK);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_TRUE(ref.Holds());
+    EXPECT_EQ(CountedServices::made, 1);
+    ref.Reset();
+    EXPECT_FALSE(ref.Holds());
+    EXPECT_EQ(CountedServices::alive, 0);
+    ASSERT_EQ(ref.Get(&second), S_OK);
+    EXPECT_EQ(CountedServices::made, 2);
+    EXPECT_EQ(CountedServices::alive, 1);
   }
-  EXPECT_EQ(CountedServices::made, 2 * kRounds);
-  EXPECT_EQ(CountedServices::alive, 0);  // every holder let go of its objects
+  EXPECT_EQ(CountedServices::alive, 0);  // the holder's end let go of its object
   registry::RevokeInProcess(CLSID_CommonServices);
 }
 

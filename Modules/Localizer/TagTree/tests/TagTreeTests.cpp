@@ -23,8 +23,6 @@ using zelmar::localizer::GetAllTagsList;
 
 constexpr std::int32_t kFrench = 1, kEnglish = 2;
 const char16_t* const kTreeImages[] = {u"Ferme", u"ScriptObject", u"Script", u"ScriptProperty", u"ScriptMethod"};
-const char16_t* const kMetaImages[] = {u"Author",  u"Description", u"Keywords", u"Expires",
-                                       u"Refresh", u"Reply-To",    u"Pics"};
 
 // A tree view with an image list holding the given keys (an excluded key keeps its place as an
 // image without key) and one more image, so that index 6 exists for the five tree keys.
