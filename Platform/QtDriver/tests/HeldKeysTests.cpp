@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Controls/Intrinsic.h"
+#include "Controls/Toolbar.h"
 #include "Controls/ListView.h"
 #include "Controls/TreeView.h"
 #include "Forms/Driver.h"
@@ -38,12 +40,16 @@ class BusyForm : public zforms::Form {
     Name.Design().Change = [this] { List(u"typed " + Name->Text()); };
     Go.Design().SetCaption(u"&Go");
     Go.Design().Click = [this] { events.push_back(u"Go"); };
+    Tabs.Design().AddTab(u"", u"&One");
+    Tabs.Design().AddTab(u"", u"&Two");
+    Tabs.Design().Click = [this] { events.push_back(u"tab " + Tabs->SelectedItem()->Caption()); };
     auto& layout = Layout();
     layout.SetClientSize(6000, 3600);
     layout.Place(Folders.Design(), 120, 120, 2000, 3000);
     layout.Place(Files.Design(), 2240, 120, 2000, 3000);
     layout.Place(Name.Design(), 4360, 120, 1500, 315);
     layout.Place(Go.Design(), 4360, 600, 1500, 360);
+    layout.Place(Tabs.Design(), 4360, 1080, 1500, 1200);
   }
   // A folder listing: the list emptied, pending events let run, then three files of `what`.
   void List(const std::u16string& what) {
@@ -58,6 +64,7 @@ class BusyForm : public zforms::Form {
   Ctl<zc::ListView> Files{this, u"Files"};
   Ctl<zc::TextBox> Name{this, u"Name"};
   Ctl<zc::CommandButton> Go{this, u"Go"};
+  Ctl<zc::TabStrip> Tabs{this, u"Tabs"};  // Ctrl+Tab, a shortcut that acts at once
   std::vector<std::u16string> events;
 };
 
@@ -116,6 +123,12 @@ TEST_F(HeldKeysTest, KeysTypedDuringAListingAreHandledAfterItInOrder) {
        {{Qt::Key_G, Qt::AltModifier}},
        {u"open b", u"listed b", u"Go"},
        u"b"},
+      {"Down, then a shortcut",
+       u"a",
+       {Qt::Key_Down},
+       {{Qt::Key_Tab, Qt::ControlModifier}},
+       {u"open b", u"listed b", u"tab &Two"},
+       u"b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,9 +166,10 @@ TEST_F(HeldKeysTest, ADialogOpenedWhileTheWorkLetsEventsRunTakesItsKeys) {
     QTimer::singleShot(0, [] {
       if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
     });
-    // Should the box not take its key, it goes after a while, and the answer says so.
+    // Should the box not take its key, Yes is pressed after a while, and the answer says so.
     QTimer::singleShot(10000, [] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->done(-1);
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->button(QMessageBox::Yes)->click();
     });
     answer = zforms::MsgBox(u"Replace?", zforms::vbYesNo);
     form->events.push_back(u"answered");
