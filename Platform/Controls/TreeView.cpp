@@ -43,10 +43,17 @@ std::u16string KeyText(const Variant& key) {
 
 const std::vector<Node*>& NodeLevel::Shown() const {
   if (!stale_) return shown_;
-  shown_ = nodes_;
-  if (sorted_)
-    std::stable_sort(shown_.begin(), shown_.end(),
-                     [](const Node* a, const Node* b) { return a->Folded() < b->Folded(); });
+  if (sorted_) {
+    // Each text folded once for the sort; equal ones keep their sibling order.
+    std::vector<std::pair<std::u16string, Node*>> keyed;
+    keyed.reserve(nodes_.size());
+    for (Node* n : nodes_) keyed.emplace_back(FoldCase(n->text_), n);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    shown_.clear();
+    for (const auto& k : keyed) shown_.push_back(k.second);
+  } else {
+    shown_ = nodes_;
+  }
   const std::size_t n = shown_.size();
   sums_.assign(n + 1, 0);
   for (std::size_t i = 1; i <= n; ++i) {
@@ -91,21 +98,12 @@ void NodeLevel::AddRows(std::size_t place, std::int32_t delta) {
 
 void Node::SetText(std::u16string_view text) {
   text_ = std::u16string(text);
-  foldedValid_ = false;
   NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
   NodeLevel& level = Siblings();
   if (level.sorted_) {
     level.Changed();
     NotifyChanged(*tree_, parent_, TreeChange::kOrder);
   }
-}
-
-const std::u16string& Node::Folded() const {
-  if (!foldedValid_) {
-    folded_ = FoldCase(text_);
-    foldedValid_ = true;
-  }
-  return folded_;
 }
 
 void Node::Open(bool expanded) {

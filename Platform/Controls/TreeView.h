@@ -26,8 +26,8 @@
 //   bottom, each RowHeight() high, starting at y = 0 for row TopRow(). HitTest(x, y) gives the node
 //   of the row under a point.
 // - Cost: each level keeps its displayed order and the row count of each child's subtree until one
-//   of its children is added, removed or renamed (sorted levels compare texts folded once per
-//   node), so a click, a key, a hit test or a row look-up costs O(depth x log siblings) however
+//   of its children is added, removed or renamed (a sorted level then folds each text once and
+//   sorts again), so a click, a key, a hit test or a row look-up costs O(depth x log siblings) however
 //   many nodes the tree holds; expanding or collapsing a node costs the same. Rows() and
 //   DisplayedChildren() build lists and cost their length.
 // - Failures raise zcom::ComError with a ControlErrors number (ImageList.h); a refused Add adds
@@ -170,8 +170,6 @@ class Node {
   NodeLevel& Siblings() const;
   // Opens or closes the node, keeping the row counts; no report.
   void Open(bool expanded);
-  // The text case-folded, the sort key of sorted levels (worked out once per text).
-  const std::u16string& Folded() const;
 
   TreeView* tree_;
   Node* parent_ = nullptr;
@@ -181,8 +179,6 @@ class Node {
   mutable std::size_t place_ = 0;  // place among the displayed siblings (while their level is fresh)
   std::u16string key_;
   std::u16string text_;
-  mutable std::u16string folded_;
-  mutable bool foldedValid_ = false;
   zcom::Variant image_, selectedImage_, expandedImage_, tag_;
   bool expanded_ = false;
   bool removing_ = false;
