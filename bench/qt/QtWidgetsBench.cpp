@@ -422,7 +422,7 @@ void PrintWide(int rounds) {
   std::printf("one folder of 1,000 / 20,000 sub-folders, per sub-folder (best of %d rounds of %d):\n", rounds,
               kSamples);
   auto row = [&](const char* what, double WideFigures::*f) {
-    std::printf("  %-44s %8.1f / %8.1f us   ratio %5.2f\n", what, small.*f * 1e6, big.*f * 1e6, big.*f / small.*f);
+    std::printf("  %-44s %8.2f / %8.2f us   ratio %5.2f\n", what, small.*f * 1e6, big.*f * 1e6, big.*f / small.*f);
   };
   row("headless: EnsureVisible, then a click", &WideFigures::headlessClick);
   row("real: a press on its row, widgets up to date", &WideFigures::realClick);
