@@ -1,5 +1,7 @@
 #include "FormWalk.h"
 
+#include <unordered_map>
+
 namespace zhost {
 
 namespace zc = zcontrols;
@@ -12,11 +14,30 @@ bool ClickNode(zc::TreeView& tree, zc::Node& node) {
   return true;
 }
 
+namespace {
+// Where each text stands among a node's children, as last read. A remembered place is used only
+// while the child there still has that text; otherwise the node's children are read again (they
+// changed), so nothing remembered is ever taken on trust.
+using Places = std::unordered_map<std::u16string, std::size_t>;
+std::unordered_map<const zc::Node*, Places>& PlacesByNode() {
+  static std::unordered_map<const zc::Node*, Places> places;
+  return places;
+}
+}  // namespace
+
 zc::Node* ChildNamed(zc::Node* node, std::u16string_view text) {
-  if (node)
-    for (zc::Node* child : node->ChildNodes())
-      if (child->Text() == text) return child;
-  return nullptr;
+  if (!node) return nullptr;
+  const std::vector<zc::Node*>& children = node->ChildNodes();
+  Places& places = PlacesByNode()[node];
+  auto remembered = [&]() -> zc::Node* {
+    auto it = places.find(std::u16string(text));
+    if (it == places.end() || it->second >= children.size() || children[it->second]->Text() != text) return nullptr;
+    return children[it->second];
+  };
+  if (zc::Node* child = remembered()) return child;
+  places.clear();
+  for (std::size_t i = children.size(); i-- > 0;) places[children[i]->Text()] = i;  // the first of equal texts
+  return remembered();
 }
 
 zc::Node* NodeAtPath(zc::TreeView& tree, const std::vector<std::u16string>& names,

@@ -26,7 +26,8 @@ T* FindControl(zforms::Form& f, std::u16string_view name) {
 bool ClickNode(zcontrols::TreeView& tree, zcontrols::Node& node);
 
 // The child of `node` whose text is exactly `text` (a folder seen on the screen), or nullptr (also
-// for a null node).
+// for a null node); from the places of the node's children by text, read once while they stay as
+// they are, so at a constant cost however many siblings it has.
 zcontrols::Node* ChildNamed(zcontrols::Node* node, std::u16string_view text);
 
 // Walks from the tree's root node (key "Root") down `names`, each the exact text of a child of the

@@ -16,7 +16,8 @@ class TreeView;
 enum class TreeChange {
   kState,        // the selection, the drop highlight or the scroll position; no node's row changed
   kAdded,        // the node was just added (it is linked in its place)
-  kNodeChanged,  // the node's text, pictures or expanded state changed
+  kNodeChanged,  // the node's text, pictures or expanded state changed (a new text in a sorted level
+                 // is also reported as kOrder of the parent)
   kOrder,        // the displayed order of the node's children (nullptr: the top level) may have changed
   kRemoving,     // the node and its subtree are about to be removed (still linked and whole)
   kCleared,      // every node was removed

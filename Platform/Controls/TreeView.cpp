@@ -1,9 +1,8 @@
 #include "Controls/TreeView.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
+
+#include "Controls/TextCompare.h"
 
 namespace zcontrols {
 
@@ -30,22 +29,6 @@ bool Absent(const Variant& v) {
   }
 }
 
-bool TextLess(const Node* a, const Node* b) {
-  const auto& x = a->Text();
-  const auto& y = b->Text();
-  UErrorCode status = U_ZERO_ERROR;
-  int c = u_strCaseCompare(reinterpret_cast<const UChar*>(x.data()), static_cast<int32_t>(x.size()),
-                           reinterpret_cast<const UChar*>(y.data()), static_cast<int32_t>(y.size()),
-                           U_FOLD_CASE_DEFAULT, &status);
-  return c < 0;
-}
-
-std::vector<Node*> DisplayOrder(const std::vector<Node*>& nodes, bool sorted) {
-  std::vector<Node*> r(nodes);
-  if (sorted) std::stable_sort(r.begin(), r.end(), TextLess);
-  return r;
-}
-
 // A node's key from an Add or SetKey argument; "" = none.
 std::u16string KeyText(const Variant& key) {
   if (Absent(key)) return {};
@@ -56,7 +39,86 @@ std::u16string KeyText(const Variant& key) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- NodeLevel
+
+const std::vector<Node*>& NodeLevel::Shown() const {
+  if (!stale_) return shown_;
+  if (sorted_) {
+    // Each text folded once for the sort; equal ones keep their sibling order.
+    std::vector<std::pair<std::u16string, Node*>> keyed;
+    keyed.reserve(nodes_.size());
+    for (Node* n : nodes_) keyed.emplace_back(FoldCase(n->text_), n);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    shown_.clear();
+    for (const auto& k : keyed) shown_.push_back(k.second);
+  } else {
+    shown_ = nodes_;
+  }
+  const std::size_t n = shown_.size();
+  sums_.assign(n + 1, 0);
+  for (std::size_t i = 1; i <= n; ++i) {
+    shown_[i - 1]->place_ = i - 1;
+    sums_[i] += shown_[i - 1]->rows_;
+    const std::size_t up = i + (i & (~i + 1));
+    if (up <= n) sums_[up] += sums_[i];
+  }
+  stale_ = false;
+  return shown_;
+}
+
+std::int32_t NodeLevel::RowsBefore(std::size_t place) const {
+  std::int32_t sum = 0;
+  for (std::size_t i = place; i > 0; i -= i & (~i + 1)) sum += sums_[i];
+  return sum;
+}
+
+std::size_t NodeLevel::PlaceOfRow(std::int32_t row, std::int32_t* before) const {
+  Shown();
+  const std::size_t n = shown_.size();
+  std::size_t step = 1;
+  while (step * 2 <= n) step *= 2;
+  // The most children whose rows all lie before `row`: the child after them holds it.
+  std::size_t place = 0;
+  std::int32_t rest = row;
+  for (; step > 0; step /= 2) {
+    if (place + step <= n && sums_[place + step] <= rest) {
+      place += step;
+      rest -= sums_[place];
+    }
+  }
+  *before = row - rest;
+  return place;
+}
+
+void NodeLevel::AddRows(std::size_t place, std::int32_t delta) {
+  for (std::size_t i = place + 1; i < sums_.size(); i += i & (~i + 1)) sums_[i] += delta;
+}
+
 // ---------------------------------------------------------------- Node
+
+void Node::SetText(std::u16string_view text) {
+  text_ = std::u16string(text);
+  NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
+  NodeLevel& level = Siblings();
+  if (level.sorted_) {
+    level.Changed();
+    NotifyChanged(*tree_, parent_, TreeChange::kOrder);
+  }
+}
+
+void Node::Open(bool expanded) {
+  if (expanded_ == expanded) return;
+  expanded_ = expanded;
+  const std::int32_t rows = 1 + (expanded ? kids_.rows_ : 0);
+  const std::int32_t delta = rows - rows_;
+  rows_ = rows;
+  tree_->Spread(this, delta);
+}
+
+void Node::SetExpanded(bool expanded) {
+  Open(expanded);
+  NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
+}
 
 void Node::SetKey(std::u16string_view key) {
   if (KeysEqual(key, key_) && key.size() == key_.size()) {
@@ -126,7 +188,7 @@ bool Node::Visible() const {
 void Node::EnsureVisible() {
   for (Node* p = parent_; p; p = p->parent_) {
     if (p->expanded_) continue;
-    p->expanded_ = true;
+    p->Open(true);
     NotifyChanged(*tree_, p, TreeChange::kNodeChanged);
   }
   std::int32_t row = tree_->RowOf(*this);
@@ -154,37 +216,28 @@ std::int32_t Node::Depth() const {
   return d;
 }
 
-const std::vector<Node*>& Node::Siblings() const { return parent_ ? parent_->children_ : tree_->roots_; }
+NodeLevel& Node::Siblings() const { return parent_ ? parent_->kids_ : tree_->top_; }
 
-std::vector<Node*> Node::DisplayedChildren() const { return DisplayOrder(children_, sorted_); }
+std::vector<Node*> Node::DisplayedChildren() const { return kids_.Shown(); }
 
 Node* Node::Child() const {
-  if (children_.empty()) return nullptr;
-  if (!sorted_) return children_.front();
-  return *std::min_element(children_.begin(), children_.end(), TextLess);
+  const auto& shown = kids_.Shown();
+  return shown.empty() ? nullptr : shown.front();
 }
 
 Node* Node::Next() const {
-  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
-  auto it = std::find(shown.begin(), shown.end(), this);
-  return (it == shown.end() || it + 1 == shown.end()) ? nullptr : *(it + 1);
+  const auto& shown = Siblings().Shown();
+  return place_ + 1 < shown.size() ? shown[place_ + 1] : nullptr;
 }
 
 Node* Node::Previous() const {
-  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
-  auto it = std::find(shown.begin(), shown.end(), this);
-  return (it == shown.end() || it == shown.begin()) ? nullptr : *(it - 1);
+  const auto& shown = Siblings().Shown();
+  return place_ > 0 ? shown[place_ - 1] : nullptr;
 }
 
-Node* Node::FirstSibling() const {
-  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
-  return shown.front();
-}
+Node* Node::FirstSibling() const { return Siblings().Shown().front(); }
 
-Node* Node::LastSibling() const {
-  auto shown = DisplayOrder(Siblings(), parent_ ? parent_->sorted_ : tree_->sorted_);
-  return shown.back();
-}
+Node* Node::LastSibling() const { return Siblings().Shown().back(); }
 
 Node* Node::Root() const {
   const Node* p = this;
@@ -236,28 +289,33 @@ Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, 
   if (!Absent(image)) n->image_ = image.Deref();
   if (!Absent(selectedImage)) n->selectedImage_ = selectedImage.Deref();
 
-  std::vector<Node*>* list = &tree_->roots_;
+  NodeLevel* level = &tree_->top_;
+  std::vector<Node*>* list = &level->nodes_;
   std::size_t at = list->size();
   if (rel) {
     if (how == tvwChild) {
       n->parent_ = rel;
-      list = &rel->children_;
+      level = &rel->kids_;
+      list = &level->nodes_;
       at = list->size();
     } else {
       n->parent_ = rel->parent_;
-      list = rel->parent_ ? &rel->parent_->children_ : &tree_->roots_;
-      auto pos = static_cast<std::size_t>(std::find(list->begin(), list->end(), rel) - list->begin());
+      level = &rel->Siblings();
+      list = &level->nodes_;
+      auto place = [&] { return static_cast<std::size_t>(std::find(list->begin(), list->end(), rel) - list->begin()); };
       switch (how) {
         case tvwFirst: at = 0; break;
         case tvwLast: at = list->size(); break;
-        case tvwNext: at = pos + 1; break;
-        default: at = pos; break;  // tvwPrevious
+        case tvwNext: at = place() + 1; break;
+        default: at = place(); break;  // tvwPrevious
       }
     }
   } else if (how == tvwFirst) {
     at = 0;
   }
   list->insert(list->begin() + static_cast<std::ptrdiff_t>(at), n);
+  level->Changed();
+  tree_->Spread(n, n->rows_);
   if (!n->key_.empty()) byKey_.emplace(n->key_, n);
   n->index_ = static_cast<std::int32_t>(items_.size() + 1);
   items_.push_back(std::move(owned));
@@ -268,7 +326,9 @@ Node& NodeCollection::Add(const Variant& relative, const Variant& relationship, 
 void NodeCollection::Clear() {
   tree_->selected_ = nullptr;
   tree_->dropHighlight_ = nullptr;
-  tree_->roots_.clear();
+  tree_->top_.nodes_.clear();
+  tree_->top_.rows_ = 0;
+  tree_->top_.Changed();
   tree_->topRow_ = 0;
   byKey_.clear();
   items_.clear();
@@ -280,9 +340,11 @@ void NodeCollection::Remove(const Variant& indexOrKey) { Remove(Item(indexOrKey)
 void NodeCollection::Remove(Node& node) {
   if (node.tree_ != tree_) Raise(ControlErrors::kInvalidArgument);
   NotifyChanged(*tree_, &node, TreeChange::kRemoving);
-  // Unlink from the siblings, then mark the whole subtree.
-  auto& sibs = node.parent_ ? node.parent_->children_ : tree_->roots_;
-  sibs.erase(std::find(sibs.begin(), sibs.end(), &node));
+  // Unlink from the siblings (its rows leave the counts above), then mark the whole subtree.
+  tree_->Spread(&node, -node.rows_);
+  NodeLevel& level = node.Siblings();
+  level.nodes_.erase(std::find(level.nodes_.begin(), level.nodes_.end(), &node));
+  level.Changed();
   std::vector<Node*> stack{&node};
   while (!stack.empty()) {
     Node* n = stack.back();
@@ -291,7 +353,7 @@ void NodeCollection::Remove(Node& node) {
     if (!n->key_.empty()) byKey_.erase(n->key_);
     if (tree_->selected_ == n) tree_->selected_ = nullptr;
     if (tree_->dropHighlight_ == n) tree_->dropHighlight_ = nullptr;
-    for (Node* c : n->children_) stack.push_back(c);
+    for (Node* c : n->kids_.nodes_) stack.push_back(c);
   }
   std::size_t first = static_cast<std::size_t>(node.index_ - 1);
   items_.erase(std::remove_if(items_.begin() + static_cast<std::ptrdiff_t>(first), items_.end(),
@@ -367,29 +429,62 @@ void TreeView::SetDropHighlight(Node* node) {
   NotifyChanged(*this);
 }
 
-std::vector<Node*> TreeView::DisplayedTopLevel() const { return DisplayOrder(roots_, sorted_); }
+std::vector<Node*> TreeView::DisplayedTopLevel() const { return top_.Shown(); }
+
+void TreeView::Spread(Node* node, std::int32_t delta) {
+  while (delta != 0) {
+    NodeLevel& level = node->Siblings();
+    level.rows_ += delta;
+    if (!level.stale_) level.AddRows(node->place_, delta);
+    Node* parent = node->parent_;
+    if (!parent || !parent->expanded_) return;
+    parent->rows_ += delta;
+    node = parent;
+  }
+}
 
 std::vector<Node*> TreeView::Rows() const {
   std::vector<Node*> rows;
+  rows.reserve(static_cast<std::size_t>(top_.rows_));
   std::vector<Node*> stack;
-  auto push = [&stack](const std::vector<Node*>& shown) {
+  auto push = [&stack](const NodeLevel& level) {
+    const auto& shown = level.Shown();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) stack.push_back(*it);
   };
-  push(DisplayedTopLevel());
+  push(top_);
   while (!stack.empty()) {
     Node* n = stack.back();
     stack.pop_back();
     rows.push_back(n);
-    if (n->expanded_ && !n->children_.empty()) push(n->DisplayedChildren());
+    if (n->expanded_ && !n->kids_.nodes_.empty()) push(n->kids_);
   }
   return rows;
 }
 
+Node* TreeView::NodeAtRow(std::int64_t row) const {
+  const NodeLevel* level = &top_;
+  while (row >= 0 && row < level->rows_) {
+    std::int32_t before = 0;
+    const std::size_t place = level->PlaceOfRow(static_cast<std::int32_t>(row), &before);
+    Node* n = level->shown_[place];
+    row -= before;
+    if (row == 0) return n;
+    row -= 1;  // below the node's own row: among its (open) children
+    level = &n->kids_;
+  }
+  return nullptr;
+}
+
 std::int32_t TreeView::RowOf(const Node& node) const {
-  if (!node.Visible()) return -1;
-  auto rows = Rows();
-  auto it = std::find(rows.begin(), rows.end(), &node);
-  return it == rows.end() ? -1 : static_cast<std::int32_t>(it - rows.begin());
+  if (node.tree_ != this || !node.Visible()) return -1;
+  std::int32_t row = 0;
+  for (const Node* n = &node; n; n = n->parent_) {
+    const NodeLevel& level = n->Siblings();
+    level.Shown();  // n's place is known once its level is
+    row += level.RowsBefore(n->place_);
+    if (n->parent_) ++row;
+  }
+  return row;
 }
 
 std::int32_t TreeView::VisibleRowCount() const {
@@ -408,9 +503,7 @@ Node* TreeView::HitTest(float x, float y) const {
   if (x < 0 || y < 0) return nullptr;
   if (width_ > 0 && x >= width_) return nullptr;
   if (height_ > 0 && y >= height_) return nullptr;
-  auto row = static_cast<std::int64_t>(y / rowHeight_) + topRow_;
-  auto rows = Rows();
-  return row < static_cast<std::int64_t>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
+  return NodeAtRow(static_cast<std::int64_t>(y / rowHeight_) + topRow_);
 }
 
 void TreeView::ClickAt(float x, float y, std::int16_t button, std::int16_t shift) {

@@ -25,6 +25,11 @@
 // - Rows: the displayed nodes (those whose ancestors are all expanded) in display order, top to
 //   bottom, each RowHeight() high, starting at y = 0 for row TopRow(). HitTest(x, y) gives the node
 //   of the row under a point.
+// - Cost: each level keeps its displayed order and the row count of each child's subtree until one
+//   of its children is added, removed or renamed (a sorted level then folds each text once and
+//   sorts again), so a click, a key, a hit test or a row look-up costs O(depth x log siblings) however
+//   many nodes the tree holds; expanding or collapsing a node costs the same. Rows() and
+//   DisplayedChildren() build lists and cost their length.
 // - Failures raise zcom::ComError with a ControlErrors number (ImageList.h); a refused Add adds
 //   nothing and changes nothing.
 //
@@ -58,6 +63,36 @@ enum TreeRelationship : std::int32_t {
 };
 
 class TreeView;
+class Node;
+
+// The children of one node, or the tree's top level: in sibling order, and, worked out when first
+// needed and kept until a child is added, removed or renamed or Sorted changes, in displayed order
+// with the rows of each child's subtree summed in a Fenwick tree.
+class NodeLevel {
+ public:
+  const std::vector<Node*>& Nodes() const { return nodes_; }
+
+ private:
+  friend class Node;
+  friend class NodeCollection;
+  friend class TreeView;
+  // The children in displayed order, each knowing its place in it.
+  const std::vector<Node*>& Shown() const;
+  // The rows of the subtrees of the first `place` shown children (the level fresh: Shown() first).
+  std::int32_t RowsBefore(std::size_t place) const;
+  // The shown child whose subtree holds `row` (0 <= row < rows_), and the rows before it.
+  std::size_t PlaceOfRow(std::int32_t row, std::int32_t* before) const;
+  // The subtree of the shown child at `place` grew by `delta` rows.
+  void AddRows(std::size_t place, std::int32_t delta);
+  void Changed() { stale_ = true; }
+
+  std::vector<Node*> nodes_;
+  bool sorted_ = false;
+  std::int32_t rows_ = 0;  // the rows of every child's subtree, as if this level were open
+  mutable bool stale_ = true;
+  mutable std::vector<Node*> shown_;
+  mutable std::vector<std::int32_t> sums_;  // Fenwick tree over the rows of shown_, 1-based
+};
 
 class Node {
  public:
@@ -70,10 +105,8 @@ class Node {
   // Changes the key ("" removes it); kKeyNotUnique when another node has it.
   void SetKey(std::u16string_view key);
   const std::u16string& Text() const { return text_; }
-  void SetText(std::u16string_view text) {
-    text_ = std::u16string(text);
-    NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
-  }
+  // A new text moves the node in a sorted level (reported as a change of the parent's order).
+  void SetText(std::u16string_view text);
 
   // Images: Missing/Empty reads as "no image". Setters refuse (kImageNotFound) what the image list
   // does not hold; Missing or Empty clears.
@@ -86,19 +119,17 @@ class Node {
   void SetExpandedImage(const zcom::Variant& image);
 
   bool Expanded() const { return expanded_; }
-  void SetExpanded(bool expanded) {
-    expanded_ = expanded;
-    NotifyChanged(*tree_, this, TreeChange::kNodeChanged);
-  }
+  void SetExpanded(bool expanded);
 
   // Any value, kept as given: the text "144" stays a text.
   const zcom::Variant& Tag() const { return tag_; }
   void SetTag(zcom::Variant tag) { tag_ = std::move(tag); }
 
   // Displayed order of this node's children: alphabetical while True.
-  bool Sorted() const { return sorted_; }
+  bool Sorted() const { return kids_.sorted_; }
   void SetSorted(bool sorted) {
-    sorted_ = sorted;
+    kids_.sorted_ = sorted;
+    kids_.Changed();
     NotifyChanged(*tree_, this, TreeChange::kOrder);
   }
 
@@ -119,9 +150,9 @@ class Node {
   std::int32_t Depth() const;
 
   Node* Parent() const { return parent_; }
-  std::int32_t Children() const { return static_cast<std::int32_t>(children_.size()); }
+  std::int32_t Children() const { return static_cast<std::int32_t>(kids_.nodes_.size()); }
   // Children in sibling order (the order of the Add relationships), not the displayed order.
-  const std::vector<Node*>& ChildNodes() const { return children_; }
+  const std::vector<Node*>& ChildNodes() const { return kids_.nodes_; }
   // Children in displayed order (sorted when Sorted).
   std::vector<Node*> DisplayedChildren() const;
   Node* Child() const;  // first displayed child, nullptr when none
@@ -134,18 +165,22 @@ class Node {
  private:
   friend class TreeView;
   friend class NodeCollection;
+  friend class NodeLevel;
   explicit Node(TreeView* tree) : tree_(tree) {}
-  const std::vector<Node*>& Siblings() const;
+  NodeLevel& Siblings() const;
+  // Opens or closes the node, keeping the row counts; no report.
+  void Open(bool expanded);
 
   TreeView* tree_;
   Node* parent_ = nullptr;
-  std::vector<Node*> children_;
+  NodeLevel kids_;
   std::int32_t index_ = 0;
+  std::int32_t rows_ = 1;          // this node's row and, while expanded, those of its children's subtrees
+  mutable std::size_t place_ = 0;  // place among the displayed siblings (while their level is fresh)
   std::u16string key_;
   std::u16string text_;
   zcom::Variant image_, selectedImage_, expandedImage_, tag_;
   bool expanded_ = false;
-  bool sorted_ = false;
   bool removing_ = false;
 };
 
@@ -222,9 +257,10 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   void SetPathSeparator(std::u16string_view sep) { pathSeparator_ = std::u16string(sep); }
 
   // Displayed order of the top-level nodes: alphabetical while True.
-  bool Sorted() const { return sorted_; }
+  bool Sorted() const { return top_.sorted_; }
   void SetSorted(bool sorted) {
-    sorted_ = sorted;
+    top_.sorted_ = sorted;
+    top_.Changed();
     NotifyChanged(*this, nullptr, TreeChange::kOrder);
   }
 
@@ -236,11 +272,14 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   void SetDropHighlight(Node* node);
 
   // Top-level nodes in sibling order, and in displayed order.
-  const std::vector<Node*>& TopLevel() const { return roots_; }
+  const std::vector<Node*>& TopLevel() const { return top_.nodes_; }
   std::vector<Node*> DisplayedTopLevel() const;
 
   // Rows: displayed nodes top to bottom (all rows, scrolled-out ones included).
   std::vector<Node*> Rows() const;
+  std::int32_t RowCount() const { return top_.rows_; }
+  // The node of a 0-based row, nullptr outside 0..RowCount()-1.
+  Node* NodeAtRow(std::int64_t row) const;
   // 0-based row of a node, -1 when it has none (an ancestor is collapsed).
   std::int32_t RowOf(const Node& node) const;
   // Row geometry, in the units of the mouse coordinates (twips by default: 240 = 16 pixels).
@@ -295,12 +334,13 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   ~TreeView() override;
   void CheckImage(const zcom::Variant& image) const;
   std::int32_t VisibleRowCount() const;
+  // The rows of `node`'s subtree changed by `delta`: its level and the open levels above count again.
+  void Spread(Node* node, std::int32_t delta);
 
   NodeCollection nodes_;
-  std::vector<Node*> roots_;
+  NodeLevel top_;
   zcom::ComPtr<zcontrols::ImageList> images_;
   std::u16string pathSeparator_ = u"\\";
-  bool sorted_ = false;
   Node* selected_ = nullptr;
   Node* dropHighlight_ = nullptr;
   float rowHeight_ = 240.0f;

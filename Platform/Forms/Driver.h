@@ -47,7 +47,8 @@ class Driver {
   virtual std::optional<std::u16string> ShowSave(const SaveRequest& request) = 0;
   // A popup menu over `form`; returns when it closes.
   virtual void PopupMenu(Form& form, zcontrols::Menu& menu) = 0;
-  // Lets pending input run once.
+  // Lets pending events run once. Keys typed meanwhile are the exception: a driver with real
+  // windows holds them until the work that called it is done, then handles them in order.
   virtual void DoEvents() = 0;
   virtual void Beep() = 0;
   // Notifications for a toolkit that shows real windows.

@@ -30,7 +30,7 @@ bool UserClickNode(zcontrols::TreeView& tree, zcontrols::Node& node, std::int16_
 }
 
 bool UserClickTreeEmpty(zcontrols::TreeView& tree, std::int16_t button, std::int16_t shift) {
-  auto below = static_cast<std::int64_t>(tree.Rows().size()) - tree.TopRow();
+  auto below = static_cast<std::int64_t>(tree.RowCount()) - tree.TopRow();
   float y = static_cast<float>(below < 0 ? 0 : below) * tree.RowHeight() + tree.RowHeight() / 2;
   zcontrols::GuardedCall([&] { tree.ClickAt(1.0f, y, button, shift); });
   return true;

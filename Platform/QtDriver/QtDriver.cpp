@@ -472,6 +472,7 @@ void QtDriver::PopupMenu(zforms::Form& form, zc::Menu& menu) {
 
 void QtDriver::DoEvents() {
   Flush();
+  HeldKeys::Yield keysWait(heldKeys_);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -10,7 +10,8 @@
 // - A modal show runs a nested event loop that returns when the form hides or unloads; shows nest.
 // - The close box is a close request (vbFormControlMenu) that the form may refuse.
 // - Message box, input box, save dialog and popup menus are Qt's dialogs; the screen's hourglass is
-//   an override cursor; DoEvents processes pending events; Beep beeps.
+//   an override cursor; DoEvents processes pending events, but keys that come meanwhile wait until
+//   the work that called it is done, then come in the order typed (HeldKeys.h); Beep beeps.
 // - A progress bar shows each change at once, inside a long step that lets no events run; the
 //   windows then show what else changed meanwhile (a disabled button, rows done), a few times a
 //   second, without taking any input.
@@ -40,6 +41,7 @@
 #include "Controls/Observer.h"
 #include "FormWindow.h"
 #include "Forms/Driver.h"
+#include "HeldKeys.h"
 #include "Forms/Form.h"
 
 class QApplication;
@@ -159,6 +161,7 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   std::function<void(zforms::Form&, QWidget&)> modalHook_;
   std::uint64_t pointerChanges_ = ~std::uint64_t{0};
   bool overrideCursor_ = false;
+  HeldKeys heldKeys_;
 };
 
 }  // namespace zqt

@@ -85,11 +85,7 @@ class TreeModel : public QAbstractItemModel {
         ++added_;
         parents_.insert(node->Parent());
         return;
-      case zc::TreeChange::kNodeChanged:
-        changed_.insert(node);
-        // In a sorted level a new text may move the node.
-        if (node->Parent() ? node->Parent()->Sorted() : tree_->Sorted()) parents_.insert(node->Parent());
-        return;
+      case zc::TreeChange::kNodeChanged: changed_.insert(node); return;  // a move comes as kOrder
       case zc::TreeChange::kOrder: parents_.insert(node); return;
       case zc::TreeChange::kRemoving: Remove(*node); return;
       case zc::TreeChange::kCleared: Reset(); return;
@@ -381,11 +377,10 @@ class TreeBinding : public Binding {
     const int key = k.key();
     if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
         key == Qt::Key_Home || key == Qt::Key_End || !typed.isEmpty()) {
-      const std::vector<zc::Node*> rows = tree_->Rows();
-      if (rows.empty()) return true;
-      const auto last = static_cast<std::ptrdiff_t>(rows.size()) - 1;
-      auto it = std::find(rows.begin(), rows.end(), sel);
-      const std::ptrdiff_t current = it == rows.end() ? -1 : it - rows.begin();
+      const zc::TreeView& tree = *tree_;
+      if (tree.RowCount() == 0) return true;
+      const std::ptrdiff_t last = tree.RowCount() - 1;
+      const std::ptrdiff_t current = sel ? tree.RowOf(*sel) : -1;
       const int page = std::max(1, v.viewport()->height() / std::max(1, v.sizeHintForRow(0)) - 1);
       std::ptrdiff_t r = current;
       switch (key) {
@@ -396,13 +391,13 @@ class TreeBinding : public Binding {
         case Qt::Key_Home: r = 0; break;
         case Qt::Key_End: r = last; break;
         default:
-          r = typeAhead_.Find(typed, static_cast<int>(current), static_cast<int>(rows.size()),
-                              [&](int i) { return Q(rows[static_cast<std::size_t>(i)]->Text()); });
+          r = typeAhead_.Find(typed, static_cast<int>(current), static_cast<int>(last + 1),
+                              [&](int i) { return Q(tree.NodeAtRow(i)->Text()); });
       }
       if (r >= 0 && r <= last && r != current) {
-        zc::Node* next = rows[static_cast<std::size_t>(r)];
-        zc::TreeView& tree = *tree_;
-        Act([&] { zforms::UserClickNode(tree, *next); });
+        zc::Node* next = tree.NodeAtRow(r);
+        zc::TreeView& clicked = *tree_;
+        Act([&] { zforms::UserClickNode(clicked, *next); });
       }
       return true;
     }

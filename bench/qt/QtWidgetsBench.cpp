@@ -7,7 +7,11 @@
 // fill against the headless model, then what a person does on a tree that large (expand a folder,
 // click a node, open a folder whose 40 entries are added one by one and sorted), each answered on
 // the screen; the cost of each should depend on what changed, not on the size of the tree.
-//   QT_QPA_PLATFORM=offscreen build/bin/qt_widgets_bench [--rounds N]
+// Last, one folder of 1,000 and then 20,000 sub-folders (sorted, open): per sub-folder, what a
+// click or a key costs, headless (brought into view, then clicked) and through real input (a press
+// on its row, the Down key), each with the widgets brought up to date; the cost per sub-folder
+// should be the same at both sizes.
+//   QT_QPA_PLATFORM=offscreen build/bin/qt_widgets_bench [--rounds N] [--wide-only]
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -22,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Controls/ImageList.h"
 #include "Controls/ListView.h"
@@ -138,7 +143,35 @@ double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// A bench form shown in a real window, unloaded at the end of the scope.
+struct ShownBench {
+  ShownBench() : form(std::make_shared<BenchForm>()) {
+    form->Show();
+    driver.Flush();
+    window = driver.WindowOf(*form);
+    view = static_cast<QTreeView*>(driver.WidgetOf(form->tree.Get()));
+    QApplication::processEvents();
+  }
+  ~ShownBench() {
+    form->Unload();
+    QApplication::processEvents();
+  }
+  zqt::QtDriver driver;
+  std::shared_ptr<BenchForm> form;
+  QWidget* window = nullptr;
+  QTreeView* view = nullptr;
+};
+
 TreeFigures MeasureTree(int nodes, int rounds);
+
+// Per sub-folder of one wide folder, in seconds (best of the rounds).
+struct WideFigures {
+  double headlessClick = 1e9;  // EnsureVisible, then a click at its row (hit test, events)
+  double realClick = 1e9;      // brought into view, then a press on its row
+  double realKey = 1e9;        // Down from the sub-folder above it
+};
+WideFigures MeasureWide(int count, int samples, int rounds);
+void PrintWide(int rounds);
 
 }  // namespace
 
@@ -148,6 +181,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
   QApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--wide-only") == 0) {
+      PrintWide(rounds);
+      return 0;
+    }
 
   double headlessList = 1e9, realList = 1e9, headlessTree = 1e9, realTree = 1e9;
   for (int r = 0; r < rounds; ++r) {
@@ -238,6 +276,7 @@ int main(int argc, char** argv) {
   change("expand a folder", &TreeFigures::headlessExpand, &TreeFigures::flushExpand, &TreeFigures::realExpand);
   change("click a node", &TreeFigures::headlessClick, &TreeFigures::flushClick, &TreeFigures::realClick);
   change("open a folder (40 adds, sort)", &TreeFigures::headlessOpen, &TreeFigures::flushOpen, &TreeFigures::realOpen);
+  PrintWide(rounds);
   return 0;
 }
 
@@ -260,14 +299,11 @@ TreeFigures MeasureTree(int nodes, int rounds) {
       f.Unload();
     }
     {  // real
-      zqt::QtDriver driver;
-      auto f = std::make_shared<BenchForm>();
-      f->Show();
-      driver.Flush();
-      QWidget* window = driver.WindowOf(*f);
-      auto* view = static_cast<QTreeView*>(driver.WidgetOf(f->tree.Get()));
-      QApplication::processEvents();
-      zc::TreeView& tree = *f->tree;
+      ShownBench shown;
+      zqt::QtDriver& driver = shown.driver;
+      QWidget* window = shown.window;
+      QTreeView* view = shown.view;
+      zc::TreeView& tree = *shown.form->tree;
       t.realFill = std::min(t.realFill, Seconds([&] {
                               FillBigTree(tree, nodes);
                               driver.Flush();
@@ -289,11 +325,108 @@ TreeFigures MeasureTree(int nodes, int rounds) {
           driver, window, [&] { OpenFolder(tree, c, r); }, &t.realOpen, &t.flushOpen);
       if (view->model()->rowCount(view->model()->index(r + 20, 0)) != 79)
         std::fprintf(stderr, "the folder did not open\n");
-      f->Unload();
-      QApplication::processEvents();
     }
   }
   return t;
+}
+
+}  // namespace
+
+namespace {
+
+// One top-level folder holding `count` sub-folders, added in the reverse of their sorted order,
+// in mixed case; then sorted and opened.
+zc::Node& FillWide(zc::TreeView& tree, int count) {
+  tree.Nodes().Clear();
+  zc::Node& wide = tree.Nodes().Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant::Missing(),
+                                    zcom::Variant(u"wide"), zcom::Variant(u"Ferme"));
+  const zcom::Variant parent(static_cast<std::int32_t>(wide.Index()));
+  const zcom::Variant child(static_cast<std::int32_t>(zc::tvwChild));
+  for (int i = count - 1; i >= 0; --i) {
+    char name[24];
+    std::snprintf(name, sizeof name, i % 2 ? "Folder%05d" : "folder%05d", i);
+    tree.Nodes().Add(parent, child, zcom::Variant::Missing(),
+                     zcom::Variant(std::u16string(name, name + std::strlen(name))), zcom::Variant(u"Ferme"));
+  }
+  wide.SetSorted(true);
+  wide.SetExpanded(true);
+  return wide;
+}
+
+// `samples` sub-folders spread over the displayed order.
+std::vector<zc::Node*> Picks(const zc::Node& wide, int samples) {
+  const std::vector<zc::Node*> shown = wide.DisplayedChildren();
+  std::vector<zc::Node*> picks;
+  for (int i = 0; i < samples; ++i)
+    picks.push_back(shown[static_cast<std::size_t>(i) * shown.size() / static_cast<std::size_t>(samples)]);
+  return picks;
+}
+
+WideFigures MeasureWide(int count, int samples, int rounds) {
+  WideFigures t;
+  for (int r = 0; r < rounds; ++r) {
+    {  // headless
+      BenchForm f;
+      f.Load();
+      zc::TreeView& tree = *f.tree;
+      tree.SetSize(3000, 3000);  // a few dozen rows in view: most picks must be scrolled to
+      const std::vector<zc::Node*> picks = Picks(FillWide(tree, count), samples);
+      t.headlessClick = std::min(t.headlessClick, Seconds([&] {
+                                                    for (zc::Node* n : picks) {
+                                                      n->EnsureVisible();
+                                                      zforms::UserClickNode(tree, *n);
+                                                    }
+                                                  }) / samples);
+      if (tree.SelectedItem() != picks.back()) std::fprintf(stderr, "a headless click missed its node\n");
+      f.Unload();
+    }
+    {  // real
+      ShownBench shown;
+      zqt::QtDriver& driver = shown.driver;
+      QTreeView* view = shown.view;
+      zc::TreeView& tree = *shown.form->tree;
+      zc::Node& wide = FillWide(tree, count);
+      driver.Flush();
+      const std::vector<zc::Node*> picks = Picks(wide, samples);
+      const QModelIndex folder = view->model()->index(0, 0);
+      auto rowOf = [&](zc::Node* n) { return view->model()->index(tree.RowOf(*n) - 1, 0, folder); };
+      t.realClick = std::min(t.realClick, Seconds([&] {
+                                            for (zc::Node* n : picks) {
+                                              const QModelIndex at = rowOf(n);
+                                              view->scrollTo(at);
+                                              QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                                                view->visualRect(at).center());
+                                              driver.Flush();
+                                            }
+                                          }) / samples);
+      if (tree.SelectedItem() != picks.back()) std::fprintf(stderr, "a real click missed its node\n");
+      zforms::UserClickNode(tree, *picks.front());
+      driver.Flush();
+      t.realKey = std::min(t.realKey, Seconds([&] {
+                                        for (int i = 0; i < samples; ++i) {
+                                          QTest::keyClick(view, Qt::Key_Down);
+                                          driver.Flush();
+                                        }
+                                      }) / samples);
+      if (tree.RowOf(*tree.SelectedItem()) != tree.RowOf(*picks.front()) + samples)
+        std::fprintf(stderr, "a Down key was lost\n");
+    }
+  }
+  return t;
+}
+
+void PrintWide(int rounds) {
+  constexpr int kSamples = 500;
+  const WideFigures small = MeasureWide(1000, kSamples, rounds);
+  const WideFigures big = MeasureWide(20000, kSamples, rounds);
+  std::printf("one folder of 1,000 / 20,000 sub-folders, per sub-folder (best of %d rounds of %d):\n", rounds,
+              kSamples);
+  auto row = [&](const char* what, double WideFigures::*f) {
+    std::printf("  %-44s %8.2f / %8.2f us   ratio %5.2f\n", what, small.*f * 1e6, big.*f * 1e6, big.*f / small.*f);
+  };
+  row("headless: EnsureVisible, then a click", &WideFigures::headlessClick);
+  row("real: a press on its row, widgets up to date", &WideFigures::realClick);
+  row("real: Down, widgets up to date", &WideFigures::realKey);
 }
 
 }  // namespace

@@ -6,17 +6,22 @@
 //   WholeSession    MakeRobotFile end to end: tree, open, pick, Disallow, Make, robots.txt written
 //   DisallowAll     one wizard run that disallows every page of the big folder (N paths), then
 //                   every folder of the first top folder, and writes robots.txt
+//   DisallowSiblings/K  one wizard run on a site whose one folder holds K sub-folders (1,000 to
+//                   20,000): the folder opened, then every sub-folder clicked and disallowed; the
+//                   cost per folder (us_per_folder) should not grow with K
 //   Baseline*       the file system alone: the site walked, the big folder read, each entry examined
 //   build-*/bin/robot_bench [--entries N]   (N files in the big folder and about N folders; default 20000)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -131,11 +136,11 @@ void BaselineReadBigFolder(benchmark::State& state) {
 BENCHMARK(BaselineReadBigFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A Spider with the site as its BasePath.
-zcom::ComPtr<ISpider> SpiderOnSite() {
+zcom::ComPtr<ISpider> SpiderOnSite(const stdfs::path& site) {
   zcom::IUnknown* unk = nullptr;
   CreateSpider(&unk);
   auto spider = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<ISpider>(IID_Spider);
-  zcom::BStr base(zcom::Utf8ToUtf16(gSite.string()));
+  zcom::BStr base(zcom::Utf8ToUtf16(site.string()));
   spider->put_BasePath(base.Get());
   return spider;
 }
@@ -143,7 +148,7 @@ zcom::ComPtr<ISpider> SpiderOnSite() {
 void WholeSession(benchmark::State& state) {
   zforms::ScriptedUser user;
   user.AcknowledgeMessages(true);
-  auto spider = SpiderOnSite();
+  auto spider = SpiderOnSite(gSite);
   for (auto _ : state) {
     user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
       user.ClickNode(w.Tree(), *Child(w.Tree().Nodes().Item(1), u"big"));
@@ -158,40 +163,101 @@ void WholeSession(benchmark::State& state) {
 }
 BENCHMARK(WholeSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One MakeRobotFile run: in the wizard, `prepare`, then `work` timed, then Make. The seconds of
+// `work` and the rows listed at the end.
+struct TimedRun {
+  double seconds = 0;
+  int listed = 0;
+};
+TimedRun RunWizardTimed(benchmark::State& state, zforms::ScriptedUser& user, ISpider& spider,
+                        const std::function<void(FrmWizRobot&)>& prepare,
+                        const std::function<void(FrmWizRobot&)>& work) {
+  TimedRun run;
+  user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
+    prepare(w);
+    const auto start = std::chrono::steady_clock::now();
+    work(w);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.listed = w.FolderList->ListItems().Count();
+    user.Click(*w.CmdMake);
+  });
+  bool written = false;
+  spider.MakeRobotFile(&written);
+  if (!written) state.SkipWithError("robots.txt not written");
+  return run;
+}
+
 // paths = Disallow rows added in the one run (goal: 20,000 under 2 s, each click in about constant
 // time however long the list already is).
 void DisallowAll(benchmark::State& state) {
   zforms::ScriptedUser user;
   user.AcknowledgeMessages(true);
-  auto spider = SpiderOnSite();
-  int listed = 0;
-  double clicking = 0;  // seconds spent in the clicks on rows, nodes and Disallow alone
+  auto spider = SpiderOnSite(gSite);
+  TimedRun run;  // seconds spent in the clicks on rows, nodes and Disallow alone
   for (auto _ : state) {
-    user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
-      zc::Node& root = w.Tree().Nodes().Item(1);
-      user.ClickNode(w.Tree(), *Child(root, u"big"));
-      const auto start = std::chrono::steady_clock::now();
-      for (int i = 1; i <= w.FileView->ListItems().Count(); ++i) {
-        user.ClickRow(*w.FileView, w.FileView->ListItems()(i));
-        user.Click(*w.CmdDisallow);
-      }
-      zc::Node* top = Child(root, u"f0");
-      for (zc::Node* sub : top->ChildNodes()) {
-        user.ClickNode(w.Tree(), *sub);
-        user.Click(*w.CmdDisallow);
-      }
-      clicking = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      listed = w.FolderList->ListItems().Count();
-      user.Click(*w.CmdMake);
-    });
-    bool written = false;
-    spider->MakeRobotFile(&written);
-    if (!written) state.SkipWithError("robots.txt not written");
+    run = RunWizardTimed(
+        state, user, *spider,
+        [&](FrmWizRobot& w) {
+          user.ClickNode(w.Tree(), *Child(w.Tree().Nodes().Item(1), u"big"));
+          Child(w.Tree().Nodes().Item(1), u"f0")->SetExpanded(true);  // its expand box: the sub-folders show
+        },
+        [&](FrmWizRobot& w) {
+          for (int i = 1; i <= w.FileView->ListItems().Count(); ++i) {
+            user.ClickRow(*w.FileView, w.FileView->ListItems()(i));
+            user.Click(*w.CmdDisallow);
+          }
+          for (zc::Node* sub : Child(w.Tree().Nodes().Item(1), u"f0")->ChildNodes()) {
+            user.ClickNode(w.Tree(), *sub);
+            user.Click(*w.CmdDisallow);
+          }
+        });
   }
-  state.counters["paths"] = listed;
-  state.counters["disallow_s"] = clicking;
+  state.counters["paths"] = run.listed;
+  state.counters["disallow_s"] = run.seconds;
 }
 BENCHMARK(DisallowAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A site of one folder, "wide", holding `count` empty sub-folders.
+stdfs::path MakeWideSite(int count) {
+  stdfs::path site = stdfs::temp_directory_path() / ("zrobot-wide-" + std::to_string(::getpid()));
+  stdfs::remove_all(site);
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d%05d", i);
+    stdfs::create_directories(site / "wide" / name);
+  }
+  return site;
+}
+
+void DisallowSiblings(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const stdfs::path site = MakeWideSite(count);
+  zforms::ScriptedUser user;
+  user.AcknowledgeMessages(true);
+  auto spider = SpiderOnSite(site);
+  TimedRun run;
+  for (auto _ : state) {
+    run = RunWizardTimed(
+        state, user, *spider,
+        [&](FrmWizRobot& w) {
+          zc::Node* wide = Child(w.Tree().Nodes().Item(1), u"wide");
+          user.ClickNode(w.Tree(), *wide);
+          wide->SetExpanded(true);  // its expand box
+        },
+        [&](FrmWizRobot& w) {
+          for (zc::Node* sub : Child(w.Tree().Nodes().Item(1), u"wide")->ChildNodes()) {
+            user.ClickNode(w.Tree(), *sub);
+            user.Click(*w.CmdDisallow);
+          }
+        });
+  }
+  if (run.listed != count) state.SkipWithError("not every folder was disallowed");
+  state.counters["folders"] = run.listed;
+  state.counters["disallow_s"] = run.seconds;
+  state.counters["us_per_folder"] = run.seconds / std::max(1, run.listed) * 1e6;
+  stdfs::remove_all(site);
+}
+BENCHMARK(DisallowSiblings)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -219,4 +219,40 @@ TEST_F(SiteGui, UploadsThroughRealClicks) {
   EXPECT_EQ(driver.ModalLoops(), 0);
 }
 
+// A fast typist in the local folder tree: Up, then Down typed while the folder above is being
+// listed. The Down is handled after that listing: the big folder stays selected, its files listed.
+TEST_F(SiteGui, ADownTypedWhileTheFolderAboveIsListedIsNotLost) {
+  fs::create_directories(site / "a");
+  for (int i = 0; i < 300; ++i) zftp::test::WriteFile(site / "big" / ("page" + std::to_string(i) + ".html"), "<p>");
+  auto d = Manager(server.Settings().password);
+  std::u16string selected;
+  int rows = -1;
+  RealUser user;
+  auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
+  user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+      .On(
+          "frmDadIzodAdezira",
+          [&](QWidget& w) {
+            FrmSiteManager& manager = *frmDadIzodAdezira();
+            ClickEntry(w, "LocalSystemDir", "big");
+            ASSERT_EQ(manager.LocalSystemFiles->ListItems().Count(), 300);
+            RealUser::Find(w, "LocalSystemDir")->setFocus();
+            RealUser::PressKeys(w, {Qt::Key_Up}, {{Qt::Key_Down}});
+            zcontrols::TreeView& tree = manager.LocalSystemDir();
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+              return tree.SelectedItem()->Text() == u"big" && manager.LocalSystemFiles->ListItems().Count() == 300;
+            }));
+            QApplication::processEvents();
+            selected = tree.SelectedItem()->Text();
+            rows = manager.LocalSystemFiles->ListItems().Count();
+            w.close();
+          },
+          idle);
+  Variant r;
+  EXPECT_EQ(zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r), zcom::S_OK);
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(selected, u"big");
+  EXPECT_EQ(rows, 300);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The robots wizard on the real-window driver: its layout in both languages, and robots.txt
 // written through real clicks.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QTest>
 
 #include "FrmWizRobot.h"
@@ -174,6 +175,37 @@ TEST_F(RobotGui, DisallowFollowsKeysTypeAheadAndTheRestingPointer) {
     const std::string robots = Robots();
     EXPECT_EQ(robots.substr(robots.find("\r\n#\r\n") + 5), "Disallow : /index.htm\r\nDisallow : /about.htm") << robots;
   }
+}
+
+// A fast typist in the folder tree: Up, then Down typed while the folder above is being listed.
+// The Down is handled after that listing, so the big folder stays selected with its files listed
+// (not the folder above with an empty list).
+TEST_F(RobotGui, ADownTypedWhileTheFolderAboveIsListedIsNotLost) {
+  Folder("a");
+  for (int i = 0; i < 300; ++i) Write("big/page" + std::to_string(i) + ".htm");
+  ASSERT_EQ(spider_->put_Language(2), zcom::S_OK);
+  std::u16string selected;
+  int rows = -1;
+  RealUser person;
+  person.On("frmWizRobot", [&](QWidget& w) {
+    FrmWizRobot& wizard = *frmWizRobot();
+    EXPECT_TRUE(RealUser::ClickEntry(w, "FolderView", "big"));
+    ASSERT_EQ(wizard.FileView->ListItems().Count(), 300);
+    RealUser::Find(w, "FolderView")->setFocus();
+    RealUser::PressKeys(w, {Qt::Key_Up}, {{Qt::Key_Down}});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return wizard.Tree().SelectedItem()->Text() == u"big" && wizard.FileView->ListItems().Count() == 300; }));
+    QApplication::processEvents();
+    selected = wizard.Tree().SelectedItem()->Text();
+    rows = wizard.FileView->ListItems().Count();
+    RealUser::Click(RealUser::Find(w, "CmdCancel"));
+  });
+  bool written = true;
+  EXPECT_EQ(spider_->MakeRobotFile(&written), zcom::S_OK);
+  for (const auto& f : person.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(selected, u"big");
+  EXPECT_EQ(rows, 300);
+  EXPECT_FALSE(written);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The tree view, image list and screen pointer models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,7 @@
 #include "Controls/Control.h"
 #include "Controls/ImageList.h"
 #include "Controls/Screen.h"
+#include "Controls/TextCompare.h"
 #include "Controls/TreeView.h"
 
 namespace {
@@ -251,6 +256,96 @@ TEST_F(TreeViewTest, RowsHitTestAndEnsureVisible) {
   tree->Nodes().Item(u"A").EnsureVisible();
   EXPECT_EQ(tree->TopRow(), 0);
   EXPECT_EQ(tree->HitTest(100, 5), nullptr);  // right of the control
+}
+
+// The displayed order of a level and the rows, worked out plainly from the sibling order.
+std::vector<Node*> PlainShown(const std::vector<Node*>& nodes, bool sorted) {
+  std::vector<Node*> shown(nodes);
+  if (sorted)
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Node* a, const Node* b) { return CompareTextNoCase(a->Text(), b->Text()) < 0; });
+  return shown;
+}
+
+std::vector<Node*> PlainRows(const TreeView& tree) {
+  std::vector<Node*> rows;
+  std::function<void(const std::vector<Node*>&, bool)> walk = [&](const std::vector<Node*>& nodes, bool sorted) {
+    for (Node* n : PlainShown(nodes, sorted)) {
+      rows.push_back(n);
+      if (n->Expanded()) walk(n->ChildNodes(), n->Sorted());
+    }
+  };
+  walk(tree.TopLevel(), tree.Sorted());
+  return rows;
+}
+
+// The tree keeps each level's displayed order and row counts between changes: after every step
+// of a long fixed run of adds (every relationship), removals, renames, sorting, opening, closing
+// and EnsureVisible, rows, row look-ups both ways, hit tests and sibling links agree with a plain
+// walk of the tree.
+TEST_F(TreeViewTest, KeptOrdersAndRowCountsFollowEveryChange) {
+  const char16_t* texts[] = {u"b",          u"A", u"a", u"\u00df", u"SS", u"ss", u"\u00c9mile",
+                             u"\u00e9mile", u"z", u"",  u"Zed",    u"10", u"9"};
+  std::mt19937 rng(33);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  tree->SetRowHeight(10);
+  for (int step = 0; step < 1500; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    const std::vector<Node*> all = tree->Nodes().All();
+    Node* some = all.empty() ? nullptr : all[pick(all.size())];
+    const std::size_t what = all.size() < 8 ? 0 : pick(all.size() > 150 ? 12 : 10);
+    if (what <= 3 || !some) {
+      const Variant rel = some && pick(5) ? Variant(some->Index()) : M;
+      tree->Nodes().Add(rel, rel.Type() == zcom::VarType::Missing ? M : Variant(static_cast<std::int32_t>(pick(5))), M,
+                        texts[pick(std::size(texts))]);
+    } else if (what == 4) {
+      some->SetText(texts[pick(std::size(texts))]);
+    } else if (what == 5) {
+      if (pick(4))
+        some->SetSorted(!some->Sorted());
+      else
+        tree->SetSorted(!tree->Sorted());
+    } else if (what <= 7) {
+      some->SetExpanded(!some->Expanded());
+    } else if (what == 8) {
+      some->EnsureVisible();
+    } else {
+      tree->Nodes().Remove(*some);
+    }
+
+    const std::vector<Node*> rows = PlainRows(*tree);
+    ASSERT_EQ(tree->Rows(), rows);
+    ASSERT_EQ(tree->RowCount(), static_cast<std::int32_t>(rows.size()));
+    EXPECT_EQ(tree->NodeAtRow(-1), nullptr);
+    EXPECT_EQ(tree->NodeAtRow(static_cast<std::int64_t>(rows.size())), nullptr);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ASSERT_EQ(tree->NodeAtRow(static_cast<std::int64_t>(i)), rows[i]) << "row " << i;
+      ASSERT_EQ(tree->RowOf(*rows[i]), static_cast<std::int32_t>(i)) << "row " << i;
+    }
+    if (!rows.empty()) {
+      const auto last = static_cast<std::int32_t>(rows.size()) - 1;
+      EXPECT_EQ(tree->HitTest(1, static_cast<float>(last - tree->TopRow()) * 10 + 5), rows.back());
+    }
+    const std::set<Node*> shown(rows.begin(), rows.end());
+    for (Node* n : tree->Nodes().All()) {
+      if (!shown.count(n)) {
+        ASSERT_EQ(tree->RowOf(*n), -1);
+      }
+      const std::vector<Node*> kids = PlainShown(n->ChildNodes(), n->Sorted());
+      ASSERT_EQ(n->DisplayedChildren(), kids);
+      ASSERT_EQ(n->Child(), kids.empty() ? nullptr : kids.front());
+      const std::vector<Node*> level = n->Parent() ? PlainShown(n->Parent()->ChildNodes(), n->Parent()->Sorted())
+                                                   : PlainShown(tree->TopLevel(), tree->Sorted());
+      const auto at = static_cast<std::size_t>(std::find(level.begin(), level.end(), n) - level.begin());
+      ASSERT_LT(at, level.size());
+      EXPECT_EQ(n->Previous(), at > 0 ? level[at - 1] : nullptr);
+      EXPECT_EQ(n->Next(), at + 1 < level.size() ? level[at + 1] : nullptr);
+      EXPECT_EQ(n->FirstSibling(), level.front());
+      EXPECT_EQ(n->LastSibling(), level.back());
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(tree->Nodes().Count(), 50);  // the run built a tree worth checking
 }
 
 TEST_F(TreeViewTest, ClickRaisesMouseDownNodeClickAndClick) {

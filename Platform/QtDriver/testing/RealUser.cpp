@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -96,6 +98,16 @@ void RealUser::Answer(QWidget& box, const QString& buttonText) {
     if (!button && !mb->buttons().isEmpty()) button = mb->buttons().front();
   }
   Click(button);
+}
+
+void RealUser::PressKeys(QWidget& window, const Key& first, const std::vector<Key>& later) {
+  QPointer<QWindow> handle = window.windowHandle();
+  if (!handle) return;
+  QTimer::singleShot(0, handle, [handle, later] {
+    for (const Key& k : later)
+      if (handle) QTest::keyClick(handle.data(), k.key, k.modifiers);
+  });
+  QTest::keyClick(handle.data(), first.key, first.modifiers);
 }
 
 }  // namespace zqt::testing

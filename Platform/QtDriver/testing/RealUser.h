@@ -34,6 +34,14 @@ class RealUser : public QObject {
   static bool ClickEntry(QWidget& window, const QString& viewName, const QString& text);
   // Presses the message box button with that text ("&Yes", "OK", ...), or its default one.
   static void Answer(QWidget& box, const QString& buttonText = {});
+  // Presses `first` in the window as a key from the keyboard (shortcuts first, then the focused
+  // widget), and types `later` the same way while the work of `first` lets events run: the keys
+  // of a fast typist, which come while the program is busy with the one before.
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  };
+  static void PressKeys(QWidget& window, const Key& first, const std::vector<Key>& later = {});
 
  private:
   struct Step {

@@ -29,6 +29,11 @@ class ShownFormTest : public ::testing::Test {
   void TearDown() override {
     if (form->IsLoaded()) form->Unload();
   }
+  // Makes the window the active one, which keys from the keyboard go to.
+  void Activate() {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  }
 
   QtDriver driver;
   std::shared_ptr<F> form;

@@ -1,0 +1,97 @@
+#include "HeldKeys.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+// QtGui's entry for a key that the window system delivers (its test library types through it):
+// the shortcut map first, then the window's focused widget, as for a key from the keyboard.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString& text, bool autorep, ushort count);
+
+namespace zqt {
+
+namespace {
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// The window a key was sent to: the window itself, or the one of the widget.
+QWindow* WindowOf(QObject* receiver) {
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window;
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window()->windowHandle();
+  return nullptr;
+}
+
+}  // namespace
+
+HeldKeys::HeldKeys() { QCoreApplication::instance()->installEventFilter(this); }
+
+HeldKeys::~HeldKeys() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+HeldKeys::Yield::Yield(HeldKeys& keys) : keys_(keys), previous_(keys.yieldLevel_) { keys.yieldLevel_ = LoopLevel(); }
+
+HeldKeys::Yield::~Yield() {
+  keys_.yieldLevel_ = previous_;
+  if (!keys_.held_.empty()) keys_.Schedule();
+}
+
+bool HeldKeys::WaitsAtOrBelow(int level) const {
+  return std::any_of(held_.begin(), held_.end(), [level](const Held& h) { return h.level >= level; });
+}
+
+bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+  const int level = LoopLevel();
+  const bool yielding = yieldLevel_ == level;
+  // The key being typed again, and keys with nothing to wait for, go their way.
+  if (!yielding && (typingLevel_ == level || !WaitsAtOrBelow(level))) return false;
+  QWindow* window = WindowOf(watched);
+  if (!window) return false;
+  event->accept();
+  // No shortcut acts now: the key press that follows is held, and its shortcut acts when it comes back.
+  if (type == QEvent::ShortcutOverride) return true;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  held_.push_back(
+      Held{window, type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count(), level});
+  if (!yielding) Schedule();  // else the yield's end does
+  return true;
+}
+
+void HeldKeys::Schedule(int delayMs) {
+  if (scheduled_) return;
+  scheduled_ = true;
+  QTimer::singleShot(delayMs, this, [this] {
+    scheduled_ = false;
+    TypeNext();
+  });
+}
+
+void HeldKeys::TypeNext() {
+  const int level = LoopLevel();
+  // Work at this level lets events run, or a held key is being typed here: its end schedules again.
+  if (yieldLevel_ == level || typingLevel_ == level) return;
+  auto next = std::find_if(held_.begin(), held_.end(), [level](const Held& h) { return h.level >= level; });
+  if (next == held_.end()) {
+    // Only keys of a loop further out wait, for the one running now (a dialog) to end.
+    if (!held_.empty()) Schedule(20);
+    return;
+  }
+  const Held key = *next;
+  held_.erase(next);
+  const int previous = typingLevel_;
+  typingLevel_ = level;
+  if (key.window && key.window->isVisible())  // nobody types into a window that has gone
+    qt_handleKeyEvent(key.window, key.type, key.key, key.modifiers, key.text, key.autoRepeat,
+                      static_cast<ushort>(key.count));
+  typingLevel_ = previous;
+  if (!held_.empty()) Schedule();
+}
+
+}  // namespace zqt

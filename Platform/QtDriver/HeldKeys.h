@@ -1,0 +1,82 @@
+// Keys that come while the program's work lets events run (DoEvents in the middle of a gesture,
+// as a folder listing does before it reads the disk) are held, and typed again into their window
+// once that work is done, in the order they came. Without it a key would be handled inside the
+// work of the key before - an Up that lists a folder would take the Down typed 20 ms later in the
+// middle of its listing, and then finish its own listing over the Down's - so a fast typist's
+// keys would be lost or reordered.
+//
+//   HeldKeys keys;                      // watches every key of the application
+//   { HeldKeys::Yield yield(keys);      // keys that come now are held
+//     QCoreApplication::processEvents(); }
+//   // back in an event loop: the held keys are typed again, one per pass of the loop
+//
+// - Everything but keys (paints, timers, mouse presses, the close box) still runs during the
+//   yield: a press on a window's Stop or Disconnect still reaches it in the middle of a transfer.
+// - A key is held with the event-loop level it came at. A loop that starts inside the work (a
+//   message box, a modal form) takes its keys at once; the keys held below it wait until the
+//   program is back at their level and no work there lets events run.
+// - Once a key is held at a level, later keys at that level are held behind it, so none overtakes.
+// - A held key is typed again through the window system's own path (access keys and shortcuts
+//   first, then the focused widget of its window); a key whose window has gone is dropped.
+// - Shortcut-override requests during the hold are accepted, so that no shortcut acts before the
+//   key that carries it comes back.
+#pragma once
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <deque>
+
+class QWindow;
+
+namespace zqt {
+
+class HeldKeys : public QObject {
+ public:
+  HeldKeys();
+  ~HeldKeys() override;
+  HeldKeys(const HeldKeys&) = delete;
+  HeldKeys& operator=(const HeldKeys&) = delete;
+
+  // Keys that come while a Yield lives, at the event-loop level where it was made, are held.
+  class Yield {
+   public:
+    explicit Yield(HeldKeys& keys);
+    ~Yield();
+    Yield(const Yield&) = delete;
+    Yield& operator=(const Yield&) = delete;
+
+   private:
+    HeldKeys& keys_;
+    int previous_;
+  };
+
+  // How many keys wait now.
+  int Waiting() const { return static_cast<int>(held_.size()); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Held {
+    QPointer<QWindow> window;
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool autoRepeat;
+    int count;
+    int level;  // the event-loop level it came at
+  };
+  // Whether a key held at `level` or deeper waits.
+  bool WaitsAtOrBelow(int level) const;
+  // Types the first held key that the loop running now may take, then schedules the next.
+  void TypeNext();
+  void Schedule(int delayMs = 0);
+
+  std::deque<Held> held_;
+  int yieldLevel_ = -1;   // the level of the innermost Yield alive, -1 when none
+  int typingLevel_ = -1;  // the level at which a held key is being typed again, -1 when none
+  bool scheduled_ = false;
+};
+
+}  // namespace zqt

@@ -1,0 +1,183 @@
+// Keys typed while a window is busy - its work lets events run, as a folder listing does before it
+// reads the disk - are handled after that work, in the order typed: arrows, access keys and
+// typing alike. Every key here is real input: it takes the window system's path (shortcuts first,
+// then the focused widget), and the later keys are typed while the first key's work lets events run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+#include <string>
+#include <vector>
+
+#include "Controls/Intrinsic.h"
+#include "Controls/Toolbar.h"
+#include "Controls/ListView.h"
+#include "Controls/TreeView.h"
+#include "Forms/Driver.h"
+#include "Forms/Form.h"
+#include "Forms/Gestures.h"
+#include "QtDriver.h"
+#include "RealUser.h"
+#include "ShownForm.h"
+
+namespace {
+namespace zc = zcontrols;
+using zcom::Variant;
+using zforms::Ctl;
+
+class BusyForm : public zforms::Form {
+ public:
+  BusyForm() : Form(u"frmBusy") {
+    zc::TreeView& tree = Folders.Design().Tree();
+    for (auto text : {u"a", u"b", u"c"})
+      tree.Nodes().Add(Variant::Missing(), Variant::Missing(), Variant::Missing(), text);
+    tree.OnNodeClick([this](zc::Node& n) { List(n.Text()); });
+    Name.Design().Change = [this] { List(u"typed " + Name->Text()); };
+    Go.Design().SetCaption(u"&Go");
+    Go.Design().Click = [this] { events.push_back(u"Go"); };
+    Tabs.Design().AddTab(u"", u"&One");
+    Tabs.Design().AddTab(u"", u"&Two");
+    Tabs.Design().Click = [this] { events.push_back(u"tab " + Tabs->SelectedItem()->Caption()); };
+    auto& layout = Layout();
+    layout.SetClientSize(6000, 3600);
+    layout.Place(Folders.Design(), 120, 120, 2000, 3000);
+    layout.Place(Files.Design(), 2240, 120, 2000, 3000);
+    layout.Place(Name.Design(), 4360, 120, 1500, 315);
+    layout.Place(Go.Design(), 4360, 600, 1500, 360);
+    layout.Place(Tabs.Design(), 4360, 1080, 1500, 1200);
+  }
+  // A folder listing: the list emptied, pending events let run, then three files of `what`.
+  void List(const std::u16string& what) {
+    events.push_back(u"open " + what);
+    Files->ListItems().Clear();
+    zforms::DoEvents();
+    for (char16_t i : {u'1', u'2', u'3'}) Files->ListItems().Add(-1, u"", what + u"/" + i);
+    events.push_back(u"listed " + what);
+  }
+
+  Ctl<zc::TreeViewControl> Folders{this, u"Folders"};
+  Ctl<zc::ListView> Files{this, u"Files"};
+  Ctl<zc::TextBox> Name{this, u"Name"};
+  Ctl<zc::CommandButton> Go{this, u"Go"};
+  Ctl<zc::TabStrip> Tabs{this, u"Tabs"};  // Ctrl+Tab, a shortcut that acts at once
+  std::vector<std::u16string> events;
+};
+
+using Key = zqt::testing::RealUser::Key;
+
+class HeldKeysTest : public zqt::testing::ShownFormTest<BusyForm> {
+ protected:
+  void SetUp() override {
+    ShownFormTest::SetUp();
+    if (!HasFatalFailure()) Activate();
+  }
+  // Waits until `count` events came (or a generous while passed), then lets pending events run.
+  void WaitForEvents(std::size_t count) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->events.size() >= count; }));
+    QApplication::processEvents();
+  }
+  std::vector<std::u16string> Rows() const {
+    std::vector<std::u16string> rows;
+    for (int i = 1; i <= form->Files->ListItems().Count(); ++i) rows.push_back(form->Files->ListItems()(i).Text());
+    return rows;
+  }
+  zc::TreeView& Tree() { return form->Folders->Tree(); }
+};
+
+TEST_F(HeldKeysTest, KeysTypedDuringAListingAreHandledAfterItInOrder) {
+  struct Case {
+    const char* what;
+    std::u16string start;  // the folder selected first
+    Key first;
+    std::vector<Key> later;
+    std::vector<std::u16string> events;
+    std::u16string selected;  // the folder selected at the end, whose files the list shows
+  };
+  const Case cases[] = {
+      {"Up, then Down while the folder above is listed",
+       u"b",
+       {Qt::Key_Up},
+       {{Qt::Key_Down}},
+       {u"open a", u"listed a", u"open b", u"listed b"},
+       u"b"},
+      {"Down, then Down",
+       u"a",
+       {Qt::Key_Down},
+       {{Qt::Key_Down}},
+       {u"open b", u"listed b", u"open c", u"listed c"},
+       u"c"},
+      {"Down, then End and Up",
+       u"a",
+       {Qt::Key_Down},
+       {{Qt::Key_End}, {Qt::Key_Up}},
+       {u"open b", u"listed b", u"open c", u"listed c", u"open b", u"listed b"},
+       u"b"},
+      {"Down, then an access key",
+       u"a",
+       {Qt::Key_Down},
+       {{Qt::Key_G, Qt::AltModifier}},
+       {u"open b", u"listed b", u"Go"},
+       u"b"},
+      {"Down, then a shortcut",
+       u"a",
+       {Qt::Key_Down},
+       {{Qt::Key_Tab, Qt::ControlModifier}},
+       {u"open b", u"listed b", u"tab &Two"},
+       u"b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zforms::UserClickNode(Tree(), Tree().Nodes().Item(c.start == u"a" ? 1 : c.start == u"b" ? 2 : 3));
+    driver.Flush();
+    driver.WidgetOf(&*form->Folders)->setFocus();
+    form->events.clear();
+    zqt::testing::RealUser::PressKeys(*window, c.first, c.later);
+    WaitForEvents(c.events.size());
+    EXPECT_EQ(form->events, c.events);
+    ASSERT_NE(Tree().SelectedItem(), nullptr);
+    EXPECT_EQ(Tree().SelectedItem()->Text(), c.selected);
+    const std::u16string& s = c.selected;
+    EXPECT_EQ(Rows(), (std::vector<std::u16string>{s + u"/1", s + u"/2", s + u"/3"}));
+  }
+}
+
+TEST_F(HeldKeysTest, LettersTypedDuringTheWorkOfTheOneBeforeComeAfterIt) {
+  QWidget* name = driver.WidgetOf(&*form->Name);
+  name->setFocus();
+  zqt::testing::RealUser::PressKeys(*window, {Qt::Key_X}, {{Qt::Key_Y}, {Qt::Key_Z}});
+  WaitForEvents(6);
+  EXPECT_EQ(form->Name->Text(), u"xyz");
+  EXPECT_EQ(form->events, (std::vector<std::u16string>{u"open typed x", u"listed typed x", u"open typed xy",
+                                                       u"listed typed xy", u"open typed xyz", u"listed typed xyz"}));
+}
+
+// A message box that opens while the work lets events run takes its keys at once; the key typed
+// before it opened still waits for the work.
+TEST_F(HeldKeysTest, ADialogOpenedWhileTheWorkLetsEventsRunTakesItsKeys) {
+  std::int32_t answer = 0;
+  driver.WidgetOf(&*form->Folders)->setFocus();
+  QTimer::singleShot(0, window, [&] {
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);  // for the tree, after its listing
+    QTimer::singleShot(0, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+    });
+    // Should the box not take its key, Yes is pressed after a while, and the answer says so.
+    QTimer::singleShot(10000, [] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->button(QMessageBox::Yes)->click();
+    });
+    answer = zforms::MsgBox(u"Replace?", zforms::vbYesNo);
+    form->events.push_back(u"answered");
+  });
+  QTest::keyClick(window->windowHandle(), Qt::Key_Down);  // nothing selected yet: the first folder
+  WaitForEvents(5);
+  EXPECT_EQ(answer, zforms::vbNo);  // Escape on a Yes/No box
+  EXPECT_EQ(form->events, (std::vector<std::u16string>{u"open a", u"answered", u"listed a", u"open b", u"listed b"}));
+}
+
+}  // namespace
