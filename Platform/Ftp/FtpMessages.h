@@ -1,0 +1,26 @@
+// The FTP client's own texts, in French and English (FtpMessages.def). A server's reply and the
+// system's or the transfer library's reason that a text carries stay as they were written.
+//
+//   Say(Language::French, Message::Failed, {Say(Language::French, Message::WhatDownload, {"\"a\""}), reason})
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace zftp {
+
+enum class Language { English, French };
+// 1 is French, every other value English, as the libraries' Language properties count.
+inline Language LanguageOf(std::int32_t value) { return value == 1 ? Language::French : Language::English; }
+
+enum class Message : int {
+#define FTP_MESSAGE(id, fr, en) id,
+#include "Ftp/FtpMessages.def"
+#undef FTP_MESSAGE
+};
+
+// The text of `id` in `language`, "{N}" replaced by the Nth of `values` (UTF-8).
+std::string Say(Language language, Message id, std::initializer_list<std::string> values = {});
+
+}  // namespace zftp
