@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace zftp {
 
@@ -20,7 +22,16 @@ enum class Message : int {
 #undef FTP_MESSAGE
 };
 
+// A text of a table in both languages.
+struct BilingualText {
+  const char* french;
+  const char* english;
+  std::string_view In(Language language) const { return language == Language::French ? french : english; }
+};
+
 // The text of `id` in `language`, "{N}" replaced by the Nth of `values` (UTF-8).
 std::string Say(Language language, Message id, std::initializer_list<std::string> values = {});
+// `pattern` with "{N}" (one digit) replaced by the Nth of `values`; other text is copied.
+std::string Fill(std::string_view pattern, std::span<const std::string> values);
 
 }  // namespace zftp

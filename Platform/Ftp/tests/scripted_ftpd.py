@@ -42,6 +42,7 @@ Modes:
   cwdstall  CWD into a path that holds "trap" is never answered
   cwdendless  CWD into a path that holds "trap" is answered with "550-" lines without end
   stor421   STOR is answered with "421" (before the file is touched) and the connection is closed
+  dropsecond  as stor421, for the second STOR of each connection only
   twice     MKD of a name that holds "twice" is answered twice at once, as a command too long for the
             server is ("500 Command too long.", then "500" for the rest of the line)
   late      MKD of a name that holds "late" is answered "550", and 0.3 seconds later "550" again
@@ -133,7 +134,8 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_RETR(self, file)
 
     def ftp_STOR(self, file, mode="w"):
-        if self.mode == "stor421":
+        self._stores = getattr(self, "_stores", 0) + 1
+        if self.mode == "stor421" or (self.mode == "dropsecond" and self._stores == 2):
             self.respond("421 Service not available, closing control connection.")
             self.close_when_done()
             return None
