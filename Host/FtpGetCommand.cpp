@@ -9,6 +9,7 @@
 // bad arguments.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,11 @@ class FtpGetUser : public BuiltInUser {
   std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override {
     // The proposed name, in the folder the dialog starts in; asked a second time (the file
     // exists, or the folder is missing) the user gives up.
-    if (saveAsked_++ > 0 || request.fileName.empty()) return std::nullopt;
+    if (saveAsked_++ > 0) return std::nullopt;
+    if (request.fileName.empty()) {
+      Fail("the remote name '" + Escape(path_.back()) + "' leaves no name to save the file under here");
+      return std::nullopt;
+    }
     return request.fileName;
   }
   // The window lets pending messages run before each log line: the lines so far are printed.
@@ -107,14 +112,29 @@ class FtpGetUser : public BuiltInUser {
     if (!tree.Nodes().Find(u"Root")) return void(Fail("the connection failed"));  // the log says why
     const std::vector<std::u16string> folders(path_.begin(), path_.end() - 1);
     std::size_t stopped = 0;
+    // A folder is open when the window shows its path: a refusal, a lost connection or no answer
+    // leaves the path as it was, and the log ends with the reason.
+    auto* where = FindControl<zc::Label>(form, u"RemotePWD");
+    auto* log = FindControl<zc::ListView>(form, u"FtpLog");
+    std::optional<std::u16string> refused;  // the reason a folder was not opened
     auto open = [&](zc::Node& node) {
+      const std::u16string before = where ? where->Caption() : u"";
+      const int lines = log ? log->ListItems().Count() : 0;
       if (!ClickNode(tree, node)) return false;
       PrintLog(form);
-      return true;
+      if (tree.Nodes().Find(u"Root") && (!where || where->Caption() != before)) return true;
+      const int count = log ? log->ListItems().Count() : 0;
+      refused = count > lines ? log->ListItems()(count).Text() : u"";
+      return false;
     };
     zc::Node* folder = NodeAtPath(tree, folders, open, &stopped);
     if (!folder) {
-      Fail("no folder '" + Escape(folders.empty() ? u"" : folders[stopped]) + "' on the server");
+      const std::string name = Escape(folders.empty() ? u"" : folders[stopped]);
+      if (!refused)
+        Fail("no folder '" + name + "' on the server");
+      else
+        Fail("the folder '" + name + "' on the server cannot be opened" +
+             (refused->empty() ? std::string() : ": " + Escape(*refused)));
       return;
     }
     zc::ListItem* row = RowNamed(*files, path_.back());

@@ -8,6 +8,8 @@
 // as it is added, and closes the window. Exit status 1 when the connection fails or a step ends in
 // an error, 2 for bad arguments. With --gui the window is real and the person at the screen works
 // it (connects, uploads, closes it); the steps are then theirs, so none may be given.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -50,8 +52,8 @@ zc::Menu* MenuItem(zforms::Form& f, std::u16string_view title, std::u16string_vi
 class SiteUser : public BuiltInUser {
  public:
   // The window speaks up only about a failure: its messages go to standard error.
-  SiteUser(std::vector<std::u16string> cd, std::vector<Step> steps)
-      : BuiltInUser("site", stderr), cd_(std::move(cd)), steps_(std::move(steps)) {}
+  SiteUser(std::string base, std::vector<std::u16string> cd, std::vector<Step> steps)
+      : BuiltInUser("site", stderr), base_(std::move(base)), cd_(std::move(cd)), steps_(std::move(steps)) {}
 
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
@@ -109,8 +111,10 @@ class SiteUser : public BuiltInUser {
     auto* toolbar = FindControl<zc::Toolbar>(form, u"FtpToolbar");
     return remoteTree_->Nodes().Find(u"Root") && toolbar && toolbar->Buttons()(3).Enabled();
   }
+  bool Connected() { return window_ && Connected(*window_); }
 
   void Work(zforms::Form& form) {
+    window_ = &form;
     localTree_ = zc::TreeView::From(form.NamedObject(u"LocalSystemDir"));
     remoteTree_ = zc::TreeView::From(form.NamedObject(u"RemoteSystemDir"));
     log_ = FindControl<zc::ListView>(form, u"FtpLog");
@@ -156,9 +160,7 @@ class SiteUser : public BuiltInUser {
     bool first = true;
     for (const auto& name : step.names) {
       zc::ListItem* row = RowNamed(*local_, name);
-      if (!row)
-        return Fail(ChildNamed(node, name) ? "'" + Escape(name) + "' is a folder in the site folder, not a file"
-                                           : "no file '" + Escape(name) + "' in the site folder");
+      if (!row) return Fail(NotListed(step, node, name));
       if (!row->Selected() || first) local_->UserClickItem(*row, 1, first ? 0 : 2);
       first = false;
     }
@@ -173,9 +175,36 @@ class SiteUser : public BuiltInUser {
       for (std::size_t blank = lines_[i].find(u' '); blank != std::u16string::npos;
            blank = lines_[i].find(u' ', blank + 1))
         if (std::u16string name = lines_[i].substr(0, blank); wanted.count(name)) sent.insert(std::move(name));
+    // The file that failed is the first, in the order the window sends them (its list's), that did
+    // not arrive: a file that arrived is not named for a connection lost after it.
+    for (int i = 1; i <= local_->ListItems().Count(); ++i) {
+      const zc::ListItem& row = local_->ListItems()(i);
+      if (!row.Selected() || !wanted.count(row.Text())) continue;
+      if (!sent.count(row.Text())) return Fail("'" + Escape(row.Text()) + "' was not uploaded");
+    }
     for (const auto& name : step.names)
-      if (!sent.count(name) || !RowNamed(*remote_, name)) return Fail("'" + Escape(name) + "' was not uploaded");
+      if (!sent.count(name) || (Connected() && !RowNamed(*remote_, name)))
+        return Fail("'" + Escape(name) + "' was not uploaded");
     return true;
+  }
+
+  // Why a file to upload is not in the local list, which shows the folder's regular files only: a
+  // folder, another kind of entry (named as what it is), or nothing of that name.
+  std::string NotListed(const Step& step, zc::Node* node, const std::u16string& name) const {
+    const std::string quoted = "'" + Escape(name) + "'";
+    if (ChildNamed(node, name)) return quoted + " is a folder in the site folder, not a file";
+    std::string path = base_;
+    for (const auto& part : step.folder) path += "/" + Utf16ToUtf8Lossless(part);
+    path += "/" + Utf16ToUtf8Lossless(name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return "no file " + quoted + " in the site folder";
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a named pipe"
+                       : S_ISSOCK(info.st_mode)                         ? "a socket"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                       : S_ISLNK(info.st_mode)                          ? "a symbolic link to no file of the site"
+                                                                        : "an entry of another kind";
+    return quoted + " is " + kind + " in the site folder, not a file";
   }
 
   bool MakeDir(zforms::Form& form, const std::u16string& name) {
@@ -217,8 +246,10 @@ class SiteUser : public BuiltInUser {
     return true;
   }
 
+  std::string base_;  // the site folder
   std::vector<std::u16string> cd_;
   std::vector<Step> steps_;
+  zforms::Form* window_ = nullptr;
   zcom::ComPtr<zc::TreeView> localTree_, remoteTree_;
   zc::ListView* log_ = nullptr;
   int printed_ = 0;
@@ -303,9 +334,10 @@ int RunSite(const std::vector<std::string>& args) {
   }
   auto manager = CreateOrExplain("site", "ZelmarVeskFTP.SiteManager");
   if (!manager) return 1;
-  SiteUser builtIn(PathSegments(Utf8ToUtf16(cd)), std::move(steps));
+  const std::u16string basePath = PathArgument(base, true);
+  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(Utf8ToUtf16(cd)), std::move(steps));
   auto driver = std::make_unique<DriverScope>(builtIn);
-  sets.push_back({"BasePath", Variant(std::u16string_view(PathArgument(base, true)))});
+  sets.push_back({"BasePath", Variant(std::u16string_view(basePath))});
   AddConnection(server, user, &sets);
   int status = ApplyOrExplain("site", manager.Get(), sets) ? 0 : 2;
   if (status == 0) {

@@ -90,12 +90,7 @@ TEST_F(ZhostFtpGet, NothingDownloadedIsAFailure) {
 // The connection is lost in the window's first listing, before the window shows: the output still
 // says why before the message, although the window empties its log.
 TEST_F(ZhostFtpGet, AConnectionLostInTheFirstListingSaysWhy) {
-  server.Stop();
-  zftp::test::FtpServer::Options options;
-  options.scriptedMode = "droplist";
-  std::string error;
-  ASSERT_TRUE(server.Start(options, &error)) << error;
-  Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+  Restart("droplist");
   Outcome r = Get("site/page.html");
   EXPECT_EQ(r.exitCode, 1) << r;
   const std::size_t reason = r.out.find("421 Service closing: no listing today.");
@@ -103,6 +98,55 @@ TEST_F(ZhostFtpGet, AConnectionLostInTheFirstListingSaysWhy) {
   EXPECT_LT(reason, r.out.find("[message]")) << r;
   EXPECT_EQ(r.out.find(server.Settings().password), std::string::npos) << r;
   EXPECT_TRUE(Entries(download).empty());
+}
+
+// A server that refuses the connection ("421" at the greeting or after the user name) is quoted, in
+// the window's language around its own words.
+TEST_F(ZhostFtpGet, AServerThatRefusesTheConnectionIsQuoted) {
+  struct Case {
+    const char* mode;
+    const char* language;
+    const char* said;  // after the server's name
+  };
+  const Case cases[] = {
+      {"busy421", "2", " refused the connection: 421 Too many users, try again later."},
+      {"user421", "2", " refused the connection: 421 Too many connections from your address."},
+      {"busy421", "1", " a refusé la connexion : 421 Too many users, try again later."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.language);
+    Restart(c.mode);
+    Outcome r = Get("f.txt", {"--set", std::string("Language=") + c.language});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    const std::string name = "\"" + server.HostPort() + "\"";
+    EXPECT_THAT(r.out,
+                HasSubstr(std::string(*c.language == '1' ? "  Le serveur " : "  The server ") + name + c.said + "\n"))
+        << r;
+    EXPECT_THAT(r.out, testing::Not(HasSubstr("within"))) << r;
+  }
+}
+
+// A folder on the way that the server does not let the window open is named with the reason, not
+// taken for a missing file.
+TEST_F(ZhostFtpGet, AFolderThatCannotBeOpenedIsNamedWithTheReason) {
+  WriteFile(server.Root() / "trap" / "f.bin", "f");
+  Restart("cwd421");
+  Outcome r = Get("trap/f.bin");
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_THAT(r.err, HasSubstr("zhost ftp-get: the folder 'trap' on the server cannot be opened: The connection to the "
+                               "server was lost (Changing to the remote folder \"/trap\"): 421 Too many open folders, "
+                               "closing control connection.\n"));
+  EXPECT_THAT(r.err, testing::Not(HasSubstr("no file")));
+  EXPECT_THAT(r.out, testing::Not(HasSubstr("no open connection")));
+  EXPECT_TRUE(Entries(download).empty());
+}
+
+// A name made of dots is a file name like another: the file comes under it.
+TEST_F(ZhostFtpGet, ANameOfDotsIsDownloadedUnderItsOwnName) {
+  WriteFile(server.Root() / "d" / "...", "dots\n");
+  Outcome r = Get("d/...");
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(ReadFile(download / "..."), "dots\n");
 }
 
 TEST_F(ZhostFtpGet, RefusesBadArgumentsBeforeConnecting) {

@@ -3,6 +3,12 @@
 // read the same way as ftp-get reads them.
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "ZhostRunner.h"
 
 namespace zhost::test {
@@ -130,6 +136,61 @@ TEST_F(ZhostSite, WhatTheCommandLineCannotMeanIsRefusedBeforeConnecting) {
   EXPECT_THAT(folder.err, HasSubstr("zhost site: 'one' is a folder on the server (--rmdir removes the folder that "
                                     "--cd opens)\n"));
   EXPECT_TRUE(fs::is_directory(server.Root() / "one"));
+}
+
+// The connection drops in the middle of a multi-file upload: the file that failed is named, not the
+// one that arrived before it.
+TEST_F(ZhostSite, ADropInAnUploadNamesTheFileThatFailed) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(site / name, std::string(name) + "\n");
+  Restart("dropsecond");
+  Outcome r = Site({"--upload", "a.txt", "--upload", "b.txt", "--upload", "c.txt"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_THAT(r.err, HasSubstr("zhost site: 'b.txt' was not uploaded\n"));
+  EXPECT_THAT(r.err, testing::Not(HasSubstr("'a.txt'")));
+  EXPECT_THAT(r.out, HasSubstr("421 Service not available, closing control connection.\n"));
+  EXPECT_THAT(r.out, testing::Not(HasSubstr("incomplete")));
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"a.txt"});
+}
+
+// What the site folder holds under a name that is no file is named as what it is.
+TEST_F(ZhostSite, EntriesThatAreNoFilesAreNamedAsWhatTheyAre) {
+  fs::create_directories(site / "x");
+  ASSERT_EQ(::mkfifo((site / "x" / "pipe.htm").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (site / "x" / "sock.htm").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    const char* name;
+    const char* kind;
+  };
+  std::vector<Case> cases = {{"pipe.htm", "a named pipe"}, {"sock.htm", "a socket"}};
+  // A device only where this user may make one.
+  if (::mknod((site / "x" / "dev.htm").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+    cases.push_back({"dev.htm", "a device"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome r = Site({"--upload", std::string("x/") + c.name});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.err, HasSubstr("zhost site: '" + std::string(c.name) + "' is " + c.kind +
+                                 " in the site folder, not a file\n"));
+  }
+  ::close(sock);
+  EXPECT_TRUE(Entries(server.Root()).empty());
+}
+
+// Without an absolute login folder the log names a new folder where it is made: in the login
+// folder, not at the top of the server.
+TEST_F(ZhostSite, WithoutAnAbsoluteLoginFolderTheLogNamesTheFolderWhereItIsMade) {
+  fs::create_directories(server.Root() / "home");
+  Restart("relpwd");
+  Outcome r = Site({"--mkdir", "newd"});
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_THAT(r.out, HasSubstr("Creating folder newd\n"));
+  EXPECT_THAT(r.out, testing::Not(HasSubstr("/newd")));
+  EXPECT_TRUE(fs::is_directory(server.Root() / "home" / "newd"));
+  EXPECT_FALSE(fs::exists(server.Root() / "newd"));
 }
 
 // ftp-get and site read a server name and the password the same way.

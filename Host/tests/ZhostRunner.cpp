@@ -156,4 +156,13 @@ void ZhostFtpTest::SetUp() {
 
 void ZhostFtpTest::TearDown() { server.Stop(); }
 
+void ZhostFtpTest::Restart(const std::string& mode) {
+  server.Stop();
+  zftp::test::FtpServer::Options options;
+  options.scriptedMode = mode;
+  std::string error;
+  ASSERT_TRUE(server.Start(options, &error)) << error;
+  Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+}
+
 }  // namespace zhost::test

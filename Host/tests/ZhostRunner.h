@@ -73,6 +73,8 @@ class ZhostFtpTest : public ZhostTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Starts the server again, in `mode` of the scripted server (the stock one for ""), on the same root.
+  void Restart(const std::string& mode);
 
   zftp::test::FtpServer server;
 };

@@ -90,6 +90,7 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
     FrmFtpClient::BusyScope busy(w);
     w.RemoteSystemFiles->SetEnabled(command == SessionCommand::Open);
     auto& ftp = w.FTP();
+    ftp.SetMessageLanguage(Strings().Language());
     ftp.SetRemoteHost(host);
     ftp.SetUserName(user);
     ftp.SetUserPassword(password);

@@ -8,6 +8,7 @@
 #include "Forms/Driver.h"
 #include "Forms/WaitCursor.h"
 #include "FrmFtpConnect.h"
+#include "FtpNotes.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 #include "Shared/ModCommonCtrls.h"
@@ -68,6 +69,10 @@ FrmFtpClient::FrmFtpClient() : HideOnCloseForm(u"frmFTPClient") {
   ftp_->NextDirectoryEntry = [this](const std::u16string& name, std::int32_t attributes, std::int64_t length) {
     FTP_NextDirectoryEntry(name, attributes, length);
   };
+  // The transfer blocks the window's commands, not its painting: pending window messages run at
+  // each progress report, which comes also while the transfer waits on the server. The window is
+  // busy meanwhile, so a command is ignored and a close waits for the transfer to end.
+  ftp_->TransferProgress = [](std::int64_t, std::int64_t) { zforms::DoEvents(); };
 
   auto& tb = FTPClientToolbar.Design();
   tb.Buttons().Add(-1, u"", u"", zc::tbrSeparator);
@@ -151,6 +156,7 @@ void FrmFtpClient::Form_Load() {
   zelmar::shared::SetListViewExStyle(&*RemoteSystemFiles, zelmar::shared::LVS_EX_ONECLICKACTIVATE);
   zelmar::shared::SetListViewExStyle(&*RemoteSystemFiles, zelmar::shared::LVS_EX_TRACKSELECT);
   zelmar::shared::SetFlatToolbar(*FTPClientToolbar);
+  ftp_->SetMessageLanguage(Strings().Language());
   CanUnload = false;
   vrFTP_FILE_SAVED = false;
   vrFTP_FIRST_TIME = false;
@@ -419,19 +425,27 @@ void FrmFtpClient::RemoteSystemDir_NodeClick(zc::Node& node) {
     const std::size_t host = FTP().RemoteHost().size();
     path = root ? RemotePathOfNode(node.FullPath(), host, root->Text()) : RemotePathOfNode(node.FullPath(), host);
   });
-  if (node.Index() > 1 && node.Children() == 0) {
-    Attempt([&] { FTP().SetRemoteDirectory(PathFromCurrent(path, FTP().RemoteDirectory())); });
+  const bool listFolders = node.Index() > 1 && node.Children() == 0;
+  if (!listFolders) Attempt([&] { ClearFileList(); });
+  // A folder that cannot be opened says why, in one log line, and the click ends there: the reason
+  // is the server's reply or the loss of the connection, never what a later step would meet.
+  bool opened = false;
+  try {
+    FTP().SetRemoteDirectory(PathFromCurrent(path, FTP().RemoteDirectory()));
+    opened = true;
+  } catch (const zcom::ComError& e) {
+    Attempt([&] { cltGetLogInfo(zcom::Utf8ToUtf16(e.Description())); });
+    if (e.Number() == zftp::kErrConnectionLost) {
+      Attempt([&] { ConnectionLost(true); });
+      return;
+    }
+  }
+  if (opened) {
+    skipDirectories_ = !listFolders;
     Attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
     Attempt([&] { GetRemoteDir(path, target); });
-    Attempt([&] { cltRefreshToolbar(); });
-    return;
+    skipDirectories_ = false;
   }
-  Attempt([&] { ClearFileList(); });
-  skipDirectories_ = true;
-  Attempt([&] { FTP().SetRemoteDirectory(PathFromCurrent(path, FTP().RemoteDirectory())); });
-  Attempt([&] { cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CHDIR) + FTP().RemoteDirectory()); });
-  Attempt([&] { GetRemoteDir(path, target); });
-  skipDirectories_ = false;
   Attempt([&] { cltRefreshToolbar(); });
 }
 
@@ -511,6 +525,11 @@ void FrmFtpClient::cltPutFile() {
   try {
     std::u16string name = zforms::InputBox(Text(FtpText::MG_FTP_ASK_REMOTE_FILENAME), Text(FtpText::DG_FTP_TITLE), u"");
     if (name.empty()) return;
+    // A name no server takes is not sent: the server would cut the command and answer its pieces.
+    if (!FitsServerName(name)) {
+      ShowMessage(kAppTitle, TooLongForServer(name), zcom::services::kStyleExclamation);
+      return;
+    }
     zcom::BStr checked(name);
     bool valid = false;
     zcom::BSTR raw = checked.Detach();

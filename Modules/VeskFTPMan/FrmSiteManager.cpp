@@ -272,6 +272,7 @@ void FrmSiteManager::Form_Load() {
   shared::SetFlatToolbar(*FtpToolbar);
   firstActivation_ = false;
   autoMode_ = true;
+  ftp_->SetMessageLanguage(Strings().Language());
   ftp_->SetBinaryTransfer(false);
   ftp_->SetModeFlag(0);
   rootListing_ = true;
@@ -347,10 +348,14 @@ void FrmSiteManager::RunCommand(const std::function<void()>& body) {
 void FrmSiteManager::CarryOutHeld() {
   if (Busy() || held_ == Held::None) return;
   const Held what = std::exchange(held_, Held::None);
+  // The upload the close or the disconnection stopped, named in the log with what may have become
+  // of its file on the server: the log stays, and a window that closes says it once more.
+  const std::u16string interrupted = std::exchange(interrupted_, std::u16string());
   if (what == Held::Close) {
+    if (!interrupted.empty()) Attempt([&] { ShowMessage(kAppTitle, interrupted, zcom::services::kStyleExclamation); });
     if (IsLoaded()) Unload();
   } else if (Connected()) {
-    CloseSession();
+    CloseSession(interrupted.empty() ? KeepLog::No : KeepLog::Yes);
   }
 }
 
@@ -454,6 +459,7 @@ void FrmSiteManager::ConnectSession(const std::u16string& baseFolder, const std:
     iFTPLogin = login;
     iFTPPassword = password;
     auto& ftp = FTP();
+    ftp.SetMessageLanguage(Strings().Language());
     ftp.SetRemoteHost(host);
     ftp.SetUserName(login);
     ftp.SetUserPassword(password);

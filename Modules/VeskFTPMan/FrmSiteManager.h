@@ -5,10 +5,14 @@
 // modally by OpenSiteManagerSession and unloads itself when closed.
 //
 // One operation at a time: while an operation of the window runs (connecting, listing, a command)
-// other commands and clicks are ignored; the window still repaints while an upload reports its
-// progress. A close request or Disconnect that arrives meanwhile is held and carried out once the
-// operation has unwound; during an upload it also stops the transfer, and the log names the remote
-// file that may be incomplete. Listings are bound to the tree node that asked for them: a listing
+// other commands and clicks are ignored. During an upload the window repaints, shows the progress
+// bar and takes clicks throughout: the control reports progress as bytes move and, while it waits
+// on the server, about ten times a second. A close request or Disconnect that arrives meanwhile is
+// held and carried out once the operation has unwound; during an upload it stops the file under
+// transfer at once and no further file is started. The log then ends with the stopped file's
+// remote name and whether the file on the server may be incomplete (it may when the server had
+// opened the transfer); a Disconnect keeps that log, and a close shows the same words in a message
+// before the window goes. Listings are bound to the tree node that asked for them: a listing
 // overtaken by a later one adds nothing. One click on a folder lists it once (the press lists it,
 // the node click that follows does not list it again).
 //
@@ -230,6 +234,7 @@ class FrmSiteManager : public zforms::Form {
   int localListings_ = 0;  // local listings running (a click may overtake one)
   Held held_ = Held::None;
   bool uploading_ = false;
+  std::u16string interrupted_;  // why the upload a held close or disconnection stopped ended
   std::uint64_t localGeneration_ = 0;
   std::u16string localListedKey_;             // key of the local node whose files are listed
   zcontrols::Node* remoteTarget_ = nullptr;   // where the running listing's directories go

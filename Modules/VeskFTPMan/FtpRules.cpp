@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "Com/BStr.h"
+#include "Ftp/EzFtp.h"
+
 namespace zelmar::ftp {
 
 namespace {
@@ -97,12 +100,13 @@ std::u16string ProposedDownloadName(std::u16string_view remoteName) {
         c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
     if (!control && !bidi) name += c;
   }
-  bool onlyDotsOrBlanks = true;
-  for (char16_t c : name)
-    if (c != u'.' && c != u' ') onlyDotsOrBlanks = false;
-  if (onlyDotsOrBlanks) return {};
+  if (name == u"." || name == u"..") return {};
   return name;
 }
+
+std::size_t ServerNameBytes(std::u16string_view name) { return zcom::Utf16ToUtf8Lossless(name).size(); }
+
+bool FitsServerName(std::u16string_view name) { return ServerNameBytes(name) <= zftp::kMaxNameBytes; }
 
 bool IsAsciiContentType(std::u16string_view type) {
   return type == u"application/x-perl" || type.find(u"text/") != std::u16string_view::npos ||

@@ -57,10 +57,17 @@ std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLe
 // current directory, then the path. Absolute paths and "" (the login folder) are kept.
 std::u16string PathFromCurrent(std::u16string_view loginRelative, std::u16string_view currentDirectory);
 
+// True when a name typed for the server (an upload's name, a new folder's) fits what a server takes:
+// at most zftp::kMaxNameBytes bytes as UTF-8. Longer ones are refused before sending.
+bool FitsServerName(std::u16string_view name);
+// The name's length as sent (UTF-8 bytes).
+std::size_t ServerNameBytes(std::u16string_view name);
+
 // The name the download dialog proposes for a remote entry: its base name only, never a path.
 // Separators ("/", "\") and what precedes them are dropped, control characters (C0, DEL, C1) and
 // bidirectional controls (which can disguise "x\u202Etxt.exe") removed; a name
-// that leaves nothing usable ("", ".", "..") proposes nothing.
+// that leaves nothing usable ("", ".", "..") proposes nothing. Other names of dots or blanks
+// ("...", " ") are file names like any other here, and are proposed.
 std::u16string ProposedDownloadName(std::u16string_view remoteName);
 
 // Transfer mode by content type: ASCII for text types, Perl scripts and channel files, binary for

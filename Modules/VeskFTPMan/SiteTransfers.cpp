@@ -2,9 +2,12 @@
 // of the selected remote files, new and remove directory; the transfer-mode model.
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "FrmSiteManager.h"
+#include "FtpNotes.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 #include "Shared/FileBeneath.h"
@@ -48,18 +51,31 @@ void FrmSiteManager::FTP_TransferProgress(std::int64_t BytesTransferred, std::in
 
 namespace {
 
+// What a local entry that is no regular file is ("a named pipe"), in the library's language.
+std::u16string KindOf(const std::u16string& local) {
+  struct stat info {};
+  if (::stat(zcom::Utf16ToUtf8Lossless(local).c_str(), &info) != 0) return ClientText(zftp::Message::KindOther);
+  if (S_ISDIR(info.st_mode)) return ClientText(zftp::Message::KindFolder);
+  if (S_ISFIFO(info.st_mode)) return ClientText(zftp::Message::KindPipe);
+  if (S_ISSOCK(info.st_mode)) return ClientText(zftp::Message::KindSocket);
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return ClientText(zftp::Message::KindDevice);
+  return ClientText(zftp::Message::KindOther);
+}
+
 // Why a selected file is not sent, naming it as the list shows it.
 std::string NotSentReason(const shared::FileBeneath& file, const std::u16string& local) {
   using Problem = shared::FileBeneath::Problem;
-  const std::string start = "The local file \"" + zcom::Utf16ToUtf8(local) + "\" is not sent: ";
+  std::u16string why;
   switch (file.Why()) {
-    case Problem::None: break;
-    case Problem::Missing: return start + "it no longer exists, or it is a symbolic link that leads nowhere.";
-    case Problem::Outside: return start + "it lies outside the site folder.";
-    case Problem::NotRegular: return start + "it is not a regular file.";
-    case Problem::Unreadable: return start + "it cannot be opened (" + std::strerror(file.Error()) + ").";
+    case Problem::None: return "";
+    case Problem::Missing: why = Note(FtpNote::Gone); break;
+    case Problem::Outside: why = Note(FtpNote::Outside); break;
+    case Problem::NotRegular: why = Note(FtpNote::NotRegular, {KindOf(local)}); break;
+    case Problem::Unreadable:
+      why = Note(FtpNote::Unreadable, {zcom::Utf8ToUtf16Lossless(std::strerror(file.Error()))});
+      break;
   }
-  return "";
+  return zcom::Utf16ToUtf8(Note(FtpNote::NotSent, {local, why}));
 }
 
 // The upload reads the opened file through its descriptor's name: messages name the file itself.
@@ -85,6 +101,7 @@ void FrmSiteManager::dmUploadFiles() {
   auto& ftp = FTP();
   try {
     for (const auto& name : names) {
+      if (held_ != Held::None) break;  // a close or disconnection is waiting: no file is started
       const std::u16string local = folder + name;
       // What the site folder lists is what may leave it, opened once and sent from that opening:
       // not a file a symbolic link leads to elsewhere, nor a pipe or device that would never end.
@@ -98,12 +115,13 @@ void FrmSiteManager::dmUploadFiles() {
       try {
         ftp.UploadFile();
       } catch (const zcom::ComError& e) {
-        throw zcom::ComError(e.Number(), NamedAsListed(e.Description(), file.ProcPath(), local));
+        const std::string why = NamedAsListed(e.Description(), file.ProcPath(), local);
+        if (held_ != Held::None) interrupted_ = zcom::Utf8ToUtf16(why);
+        throw zcom::ComError(e.Number(), why);
       }
       uploading_ = false;
       ftp.SetLocalFile(local);
       dmGetLogInfo(name + u" " + Text(FtpText::MG_FTP_UPLOAD_DONE));
-      if (held_ != Held::None) break;  // a close or disconnection is waiting
     }
   } catch (const zc::ScriptAbort&) {
     uploading_ = false;
@@ -147,10 +165,18 @@ void FrmSiteManager::dmNewRemoteDir() {
     ShowMessage(kAppTitle, Text(FtpText::MG_FTP_INVALID_FILENAME), zcom::services::kStyleExclamation);
     return;
   }
+  // A name no server takes is not sent: the server would cut the command and answer its pieces.
+  if (!FitsServerName(name)) {
+    ShowMessage(kAppTitle, TooLongForServer(name), zcom::services::kStyleExclamation);
+    return;
+  }
   try {
     auto& ftp = FTP();
+    // The folder as the control names it: below the login folder when the server gave no absolute
+    // one, and then without a leading "/".
     const std::u16string folder = ftp.RemoteDirectory();
-    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_MAKE_DIR) + folder + (folder.ends_with(u'/') ? u"" : u"/") + name);
+    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_MAKE_DIR) +
+                 (folder.empty() ? name : folder + (folder.ends_with(u'/') ? u"" : u"/") + name));
     ftp.MakeRemoteDirectory(name);
     // The directory was made in the current directory: its node goes under that directory's node.
     zc::TreeView& tree = RemoteSystemDir();

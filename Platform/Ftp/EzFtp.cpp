@@ -8,6 +8,8 @@
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "Ftp/FtpFolderListing.h"
+#include "Ftp/FtpListing.h"
+#include "Ftp/FtpMessages.h"
 #include "Ftp/FtpNameMap.h"
 #include "Ftp/FtpPaths.h"
 #include "Ftp/FtpSession.h"
@@ -22,7 +24,8 @@ using namespace paths;
 
 std::string U8(std::u16string_view text) { return zcom::Utf16ToUtf8(text); }
 
-void CheckText(std::u16string_view text, const char* what) { RefuseLineBreaks(text, what); }
+// A name or path as a message shows it: a long one is cut.
+std::string Shortened(const std::string& text) { return Quoted(listing::CleanReply(text, 60)); }
 
 }  // namespace
 
@@ -38,24 +41,46 @@ struct EzFtp::Impl {
   bool binary = false;
   std::int32_t modeFlag = 0;
   ListingLimits listingLimits;
+  std::int64_t maxUnsizedDownload = kDefaultMaxUnsizedDownloadBytes;
 
   std::string folder;  // current remote folder, normalised, in the server's bytes
   std::string loginFolder;
 
+  std::string Say(Message id, std::initializer_list<std::string> values = {}) const { return session.Say(id, values); }
+  void CheckText(std::u16string_view text, Message subject) const { RefuseLineBreaks(text, session.language, subject); }
+
   // Checks that a request may be made and starts the operation's time limit.
-  void StartOperation() {
+  void StartOperation(std::int32_t limitSeconds = 0) {
     session.RequireConnected();
-    session.StartOperation();
+    session.StartOperation(limitSeconds);
   }
 
   std::string ServerPath(std::u16string_view value) const { return names.ServerPath(value, folder); }
 
+  // The server's path for `value`, refused before anything is sent when one of its names, or the
+  // whole path, is longer than a server takes (the command would be cut, and its pieces answered
+  // one by one).
+  std::string SendablePath(std::u16string_view value, Message subject) const {
+    const std::string path = ServerPath(value);
+    for (std::size_t at = 0; at <= path.size();) {
+      const std::size_t end = std::min(path.find('/', at), path.size());
+      if (end - at > kMaxNameBytes)
+        Fail(kErrInvalidArgument, Say(Message::NameTooLong, {Say(subject), Shortened(path.substr(at, end - at)),
+                                                             std::to_string(end - at), std::to_string(kMaxNameBytes)}));
+      at = end + 1;
+    }
+    if (path.size() > kMaxPathBytes)
+      Fail(kErrInvalidArgument,
+           Say(Message::PathTooLong, {Shortened(path), std::to_string(path.size()), std::to_string(kMaxPathBytes)}));
+    return path;
+  }
+
   void Open() {
-    if (!session.Usable()) Fail(kErrInternal, "The transfer library could not be initialised.");
-    if (session.Busy()) Fail(kErrBusy, "Another FTP operation is in progress.");
-    const HostPort target = ParseHost(host);
-    CheckText(user, "The user name");
-    CheckText(password, "The password");
+    if (!session.Usable()) Fail(kErrInternal, Say(Message::LibraryNotReady));
+    if (session.Busy()) Fail(kErrBusy, Say(Message::Busy));
+    const HostPort target = ParseHost(host, session.language);
+    CheckText(user, Message::SubjectUserName);
+    CheckText(password, Message::SubjectPassword);
     session.server = target;
     session.user = U8(user);
     session.password = U8(password);
@@ -66,35 +91,32 @@ struct EzFtp::Impl {
   }
 
   void ChangeDirectory(const std::u16string& value) {
-    CheckText(value, "The remote folder");
+    CheckText(value, Message::SubjectRemoteFolder);
     if (!session.Connected()) {
       remoteDirectory = zcom::Utf8ToUtf16(NormalizePath(zcom::Utf16ToUtf8Lossless(value)));
       return;
     }
     StartOperation();
-    const std::string target = value.empty() ? loginFolder : ServerPath(value);
+    const std::string target = value.empty() ? loginFolder : SendablePath(value, Message::SubjectRemoteFolder);
     session.Prepare(FolderUrlPath(target));
     curl_easy_setopt(session.Handle(), CURLOPT_NOBODY, 1L);
     const CURLcode rc = session.Perform(OpKind::Command);
     if (rc == CURLE_REMOTE_ACCESS_DENIED && !session.Interrupted())
-      Fail(kErrRemoteNotFound,
-           "The remote folder " + Quoted(target) + " does not exist or cannot be opened: " + session.Detail(rc));
-    session.CheckRequest(rc, "Changing to the remote folder " + Quoted(target));
+      Fail(kErrRemoteNotFound, Say(Message::FolderMissing, {Quoted(target), session.Detail(rc)}));
+    session.CheckRequest(rc, Say(Message::WhatChangeFolder, {Quoted(target)}));
     folder = target;
     remoteDirectory = names.ShownPath(folder);
   }
 
   void List(const std::u16string& mask) {
-    CheckText(mask, "The file mask");
-    StartOperation();
+    CheckText(mask, Message::SubjectMask);
+    StartOperation(listingLimits.seconds);
     const std::string listedFolder = folder;
     const listing::ParsedListing parsed = listing::ParseListing(FetchListing(session, listedFolder, listingLimits));
     if (parsed.entries.empty() && parsed.unreadableLines)
-      Fail(kErrBadListing, "Listing " +
-                               (listedFolder.empty() ? std::string("the login folder") : Quoted(listedFolder)) +
-                               " failed: the server's folder listing is in a format that cannot be read.");
+      Fail(kErrBadListing, Say(Message::Failed, {ListingWhat(session, listedFolder), Say(Message::ListingUnreadable)}));
     std::vector<ShownEntry> shown = ShowEntries(names, listedFolder, parsed.entries);
-    ProbeLinks(session, listedFolder, parsed.entries, shown);
+    ProbeLinks(session, listedFolder, parsed.entries, shown, listingLimits);
     for (const ShownEntry& entry : shown) {
       if (!MaskMatches(mask, entry.name)) continue;
       auto handler = owner->NextDirectoryEntry;
@@ -102,29 +124,30 @@ struct EzFtp::Impl {
     }
   }
 
-  std::string RemoteTarget(const char* what) const {
-    CheckText(remoteFile, "The remote file name");
-    if (remoteFile.empty()) Fail(kErrInvalidArgument, std::string("No remote file is set for the ") + what + ".");
-    const std::string path = ServerPath(remoteFile);
+  std::string RemoteTarget(Message noneSet) const {
+    CheckText(remoteFile, Message::SubjectRemoteFileName);
+    if (remoteFile.empty()) Fail(kErrInvalidArgument, Say(noneSet));
+    const std::string path = SendablePath(remoteFile, Message::SubjectRemoteFileName);
     const std::string base = BaseName(path);
     if (base.empty() || base == ".." || path == "/")
-      Fail(kErrInvalidArgument, "The remote file name " + Quoted(U8(remoteFile)) + " does not name a file.");
+      Fail(kErrInvalidArgument, Say(Message::NotAFileName, {Quoted(U8(remoteFile))}));
     return path;
   }
 
-  std::string LocalTarget(const char* what) const {
-    CheckText(localFile, "The local file name");
-    if (localFile.empty()) Fail(kErrInvalidArgument, std::string("No local file is set for the ") + what + ".");
+  std::string LocalTarget(Message noneSet) const {
+    CheckText(localFile, Message::SubjectLocalFileName);
+    if (localFile.empty()) Fail(kErrInvalidArgument, Say(noneSet));
     return zcom::Utf16ToUtf8Lossless(localFile);
   }
 
   void Download() {
     session.RequireConnected();
     DownloadOrder order;
-    order.remotePath = RemoteTarget("download");
-    order.local = LocalTarget("download");
+    order.remotePath = RemoteTarget(Message::NoRemoteFileForDownload);
+    order.local = LocalTarget(Message::NoLocalFileForDownload);
     order.binary = binary;
     order.listedSize = names.ListedSize(order.remotePath);
+    order.unsizedLimit = maxUnsizedDownload;
     session.StartOperation();
     zftp::Download(session, order);
   }
@@ -132,23 +155,23 @@ struct EzFtp::Impl {
   void Upload() {
     session.RequireConnected();
     UploadOrder order;
-    order.remotePath = RemoteTarget("upload");
-    order.local = LocalTarget("upload");
+    order.remotePath = RemoteTarget(Message::NoRemoteFileForUpload);
+    order.local = LocalTarget(Message::NoLocalFileForUpload);
     order.binary = binary;
     session.StartOperation();
     zftp::Upload(session, order);
   }
 
   void RemoveDirectory(const std::u16string& path) {
-    CheckText(path, "The remote folder");
+    CheckText(path, Message::SubjectRemoteFolder);
     StartOperation();
-    if (path.empty()) Fail(kErrInvalidArgument, "No remote folder is given to remove.");
-    const std::string target = ServerPath(path);
+    if (path.empty()) Fail(kErrInvalidArgument, Say(Message::NoFolderToRemove));
+    const std::string target = SendablePath(path, Message::SubjectRemoteFolder);
     const std::string base = BaseName(target);
     if (target.empty() || target == "/" || base == "..")
-      Fail(kErrInvalidArgument, "The remote folder " + Quoted(U8(path)) + " cannot be removed.");
+      Fail(kErrInvalidArgument, Say(Message::FolderCannotBeRemoved, {Quoted(U8(path))}));
     const std::string parent = ParentPath(target);
-    session.RunCommand(parent, "RMD " + base, "Removing the remote folder " + Quoted(target));
+    session.RunCommand(parent, "RMD " + base, Say(Message::WhatRemoveFolder, {Quoted(target)}));
     if (folder == target || (folder.size() > target.size() && folder.compare(0, target.size(), target) == 0 &&
                              folder[target.size()] == '/')) {
       folder = parent;
@@ -156,15 +179,14 @@ struct EzFtp::Impl {
     }
   }
 
-  void SimpleCommand(const std::u16string& name, const char* verb, const char* noun, const char* action) {
+  void SimpleCommand(const std::u16string& name, const char* verb, Message noun, Message action) {
     CheckText(name, noun);
     StartOperation();
-    if (name.empty()) Fail(kErrInvalidArgument, std::string(noun) + " is empty.");
-    const std::string target = ServerPath(name);
+    if (name.empty()) Fail(kErrInvalidArgument, Say(Message::EmptyName, {Say(noun)}));
+    const std::string target = SendablePath(name, noun);
     if (target.empty() || target == "/" || BaseName(target) == "..")
-      Fail(kErrInvalidArgument, std::string(noun) + " " + Quoted(U8(name)) + " does not name an entry.");
-    session.RunCommand(ParentPath(target), std::string(verb) + " " + BaseName(target),
-                       std::string(action) + " " + Quoted(target));
+      Fail(kErrInvalidArgument, Say(Message::NotAnEntry, {Say(noun), Quoted(U8(name))}));
+    session.RunCommand(ParentPath(target), std::string(verb) + " " + BaseName(target), Say(action, {Quoted(target)}));
   }
 };
 
@@ -206,6 +228,16 @@ std::int32_t EzFtp::MaxListingEntries() const { return impl_->listingLimits.maxE
 void EzFtp::SetMaxListingEntries(std::int32_t value) { impl_->listingLimits.maxEntries = std::max(1, value); }
 std::int64_t EzFtp::MaxListingBytes() const { return impl_->listingLimits.maxBytes; }
 void EzFtp::SetMaxListingBytes(std::int64_t value) { impl_->listingLimits.maxBytes = std::max<std::int64_t>(1, value); }
+std::int32_t EzFtp::ListingTimeoutSeconds() const { return impl_->listingLimits.seconds; }
+void EzFtp::SetListingTimeoutSeconds(std::int32_t value) { impl_->listingLimits.seconds = std::max(1, value); }
+std::int32_t EzFtp::LinkCheckSeconds() const { return impl_->listingLimits.probeSeconds; }
+void EzFtp::SetLinkCheckSeconds(std::int32_t value) { impl_->listingLimits.probeSeconds = std::max(1, value); }
+std::int64_t EzFtp::MaxUnsizedDownloadBytes() const { return impl_->maxUnsizedDownload; }
+void EzFtp::SetMaxUnsizedDownloadBytes(std::int64_t value) {
+  impl_->maxUnsizedDownload = std::max<std::int64_t>(1, value);
+}
+std::int32_t EzFtp::MessageLanguage() const { return impl_->session.language == Language::French ? 1 : 2; }
+void EzFtp::SetMessageLanguage(std::int32_t value) { impl_->session.language = LanguageOf(value); }
 bool EzFtp::Connected() const { return impl_->session.Connected(); }
 
 void EzFtp::OpenConnection() { impl_->Open(); }
@@ -214,10 +246,10 @@ void EzFtp::ListRemoteDirectory(const std::u16string& mask) { impl_->List(mask);
 void EzFtp::DownloadFile() { impl_->Download(); }
 void EzFtp::UploadFile() { impl_->Upload(); }
 void EzFtp::DeleteRemoteFile(const std::u16string& name) {
-  impl_->SimpleCommand(name, "DELE", "The remote file name", "Deleting the remote file");
+  impl_->SimpleCommand(name, "DELE", Message::SubjectRemoteFileName, Message::WhatDeleteFile);
 }
 void EzFtp::MakeRemoteDirectory(const std::u16string& name) {
-  impl_->SimpleCommand(name, "MKD", "The remote folder name", "Creating the remote folder");
+  impl_->SimpleCommand(name, "MKD", Message::SubjectRemoteFolderName, Message::WhatMakeFolder);
 }
 void EzFtp::RemoveRemoteDirectory(const std::u16string& path) { impl_->RemoveDirectory(path); }
 

@@ -23,25 +23,57 @@
 // Transfers
 //   DownloadFile writes to an unnamed file in LocalFile's folder and puts it in place of LocalFile
 //   only when the whole file has arrived: a failed or aborted download, or a killed process, leaves
-//   no partial file and keeps an existing LocalFile intact. A LocalFile name longer than the local file system allows
-//   is refused (kErrLocalFile) before anything is fetched. UploadFile stores LocalFile straight under RemoteFile with
-//   one STOR, as the server's own store does: the server keeps the file's mode, a symbolic link's target is written,
-//   and an account that may store but not rename can upload. An upload that fails once the server has begun to store
-//   fails with a message that says the remote file may be incomplete. BinaryTransfer false means text mode, for files
-//   whose type is text. A download still moves in binary, then, when the content is text, each CR LF becomes LF (a
-//   lone CR stays); other content keeps its bytes. Content is text when it has no NUL byte, no UTF-16 or UTF-32
-//   byte-order mark and at most one control byte (other than TAB, LF, FF, CR) in a hundred. An upload goes in ASCII
-//   mode (LF and CR LF in the local file both go out as CR LF, and the server stores its own line ends) when the first
-//   64 KiB of the local content are text, else in binary; should a later part of the file not be text, the upload is
-//   sent again in binary. An upload fails (kErrLocalFile) when the bytes read differ from the file's size, at the
-//   start or at the end of the upload (the file changed meanwhile). A download fails (kErrTransferFailed) when fewer
-//   bytes arrive than the server's SIZE reply gave or, when it gave none, than the last listing showed for the file.
-//   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves, at most once per
-//   change of the byte count, and a last time with bytesTransferred == totalBytes when the file is
-//   complete. totalBytes is 0 while the size is unknown. For uploads the counts are bytes of the
-//   local file.
+//   no partial file and keeps an existing LocalFile intact. A LocalFile that exists keeps its
+//   permission bits (read, write, execute; the new content gets the old file's), as a copy over it
+//   would; a new one gets those of the process's file-mode creation mask. A LocalFile that is a
+//   folder, a named pipe, a socket or a device is refused (kErrLocalFile) as what it is, and so is a
+//   name longer than the local file system allows, before anything is fetched.
+//   A download is complete only when exactly the file's size arrived, and that size is the one the
+//   last listing of the file's folder showed: neither the server's SIZE reply nor the size it
+//   announces when the transfer opens cuts the download or decides it. When the listing did not
+//   show the file (not listed, or listed as a link), the size is the server's SIZE reply, asked for
+//   with the download; when the server gives none, the download stops and fails past
+//   MaxUnsizedDownloadBytes. Fewer bytes, or more, fail (kErrTransferFailed) with both numbers in
+//   the message; the transfer stops as soon as one byte too many arrives.
+//   UploadFile stores LocalFile straight under RemoteFile with one STOR, as the server's own store
+//   does: the server keeps the file's mode, a symbolic link's target is written, and an account that
+//   may store but not rename can upload. An upload that fails once the server has opened the
+//   transfer, or once bytes went out, says that the remote file may be incomplete; one refused
+//   before (a "421" to the STOR, say) does not. A LocalFile that is no plain file is refused as what
+//   it is. BinaryTransfer false means text mode, for files whose type is text. A download still moves
+//   in binary, then, when the content is text, each CR LF becomes LF (a lone CR stays); other content
+//   keeps its bytes. Content is text when it has no NUL byte, no UTF-16 or UTF-32 byte-order mark and
+//   at most one control byte (other than TAB, LF, FF, CR) in a hundred. An upload goes in ASCII mode
+//   (LF and CR LF in the local file both go out as CR LF, and the server stores its own line ends)
+//   when the first 64 KiB of the local content are text, else in binary; should a later part of the
+//   file not be text, the upload is sent again in binary. An upload fails (kErrLocalFile) when the
+//   bytes read differ from the file's size, at the start or at the end of the upload (the file
+//   changed meanwhile).
+//   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves: whenever the byte
+//   count changes, a last time with bytesTransferred == totalBytes when the file is complete, and,
+//   while the transfer waits on the server (for a reply, or for it to take or send bytes), again
+//   about every tenth of a second with the counts unchanged, so that a caller's window can repaint
+//   and take clicks throughout. bytesTransferred never decreases. totalBytes is 0 while the size is
+//   unknown. For uploads the counts are bytes of the local file.
 //   Setting AbortTransfer to true stops the running transfer (or listing) at its next progress
 //   point with kErrTransferAborted; each new operation starts with AbortTransfer false.
+//
+// Names
+//   A remote name longer than kMaxNameBytes bytes, or a remote path longer than kMaxPathBytes, is
+//   refused (kErrInvalidArgument) before anything is sent: servers cut longer commands and answer
+//   each piece, which would put every later reply out of step.
+//
+// Replies
+//   Every reply stays matched to its request. When the server has sent replies nobody asked for
+//   (two answers to one command), or answered a command with "500" (a command it may have taken in
+//   pieces), the next request goes out on a new connection, logged in again; a reply of the wrong
+//   kind in the middle of a request ends the connection (kErrConnectionLost) with a message that
+//   says so. A "421" found waiting on the connection is the reason given for its loss.
+//
+// Messages
+//   Error descriptions are in MessageLanguage (1 French, 2 English, the default). What the server
+//   replied and the system's or the transfer library's own reason appear in them as they were
+//   written.
 //
 // Listing
 //   ListRemoteDirectory(mask) reads the whole listing of RemoteDirectory, then raises
@@ -51,7 +83,10 @@
 //   into, kAttrNormal (128) for anything else (files, other links, special entries). "." and ".."
 //   and names that could not be a plain entry of the folder (containing "/", a control character
 //   such as a lone CR) are left out, each alone, and so are lines that cannot be read (the entries
-//   around them stay); a listing of which no line can be read fails with kErrBadListing. Names keep their blanks. A
+//   around them stay); a listing of which no line can be read fails with kErrBadListing. A listing ends within
+//   ListingTimeoutSeconds (default 120; kErrConnectionLost after, as for every time limit); the checks of its links
+//   (which of them open as folders) take LinkCheckSeconds (default 20) at most, together, and the links not checked
+//   by then are given as files. Names keep their blanks. A
 //   name is given as UTF-8 text when its bytes are UTF-8, else read as Latin-1; names and paths given back
 //   (RemoteDirectory, RemoteFile, the names of the commands) are sent as the server's own bytes. The mask uses "*" and
 //   "?", ignores ASCII letter case, and a mask ending in ".*" also matches names without a dot, so "*.*" (and
@@ -70,6 +105,7 @@
 // use passive mode).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +131,12 @@ enum ErrorNumber : std::int32_t {
   kErrConnectionLost = 1031,
   kErrInternal = 1099,  // unexpected failure of the transfer library
 };
+
+// The longest remote name and path the object sends.
+inline constexpr std::size_t kMaxNameBytes = 255;
+inline constexpr std::size_t kMaxPathBytes = 1024;
+// How many bytes a download of a file whose size nobody gave may bring, by default (4 GiB).
+inline constexpr std::int64_t kDefaultMaxUnsizedDownloadBytes = std::int64_t{4} << 30;
 
 // Attribute bits given by NextDirectoryEntry.
 inline constexpr std::int32_t kAttrDirectory = 16;
@@ -154,6 +196,17 @@ class EzFtp {
   void SetMaxListingEntries(std::int32_t value);
   std::int64_t MaxListingBytes() const;
   void SetMaxListingBytes(std::int64_t value);
+  // A listing, and the checks of its links, end within these times (see Listing above).
+  std::int32_t ListingTimeoutSeconds() const;
+  void SetListingTimeoutSeconds(std::int32_t value);
+  std::int32_t LinkCheckSeconds() const;
+  void SetLinkCheckSeconds(std::int32_t value);
+  // The bound of a download whose size neither the listing nor the server gave.
+  std::int64_t MaxUnsizedDownloadBytes() const;
+  void SetMaxUnsizedDownloadBytes(std::int64_t value);
+  // The language of the error descriptions: 1 French, every other value English (read back as 2).
+  std::int32_t MessageLanguage() const;
+  void SetMessageLanguage(std::int32_t value);
 
   bool Connected() const;
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 #include "Com/BStr.h"
@@ -41,11 +42,11 @@ struct Receiver {
   }
 };
 
-std::string Where(const std::string& folder) {
-  return folder.empty() ? std::string("the login folder") : Quoted(folder);
-}
-
 }  // namespace
+
+std::string ListingWhat(const Session& session, const std::string& folder) {
+  return folder.empty() ? session.Say(Message::WhatListLoginFolder) : session.Say(Message::WhatList, {Quoted(folder)});
+}
 
 std::string FetchListing(Session& session, const std::string& folder, const ListingLimits& limits) {
   Receiver receiver{limits};
@@ -53,15 +54,15 @@ std::string FetchListing(Session& session, const std::string& folder, const List
   curl_easy_setopt(session.Handle(), CURLOPT_WRITEFUNCTION, &Receiver::OnData);
   curl_easy_setopt(session.Handle(), CURLOPT_WRITEDATA, &receiver);
   const CURLcode rc = session.Perform(OpKind::List);
-  const std::string where = Where(folder);
+  const std::string what = ListingWhat(session, folder);
   if (rc == CURLE_REMOTE_ACCESS_DENIED && !session.Interrupted())
-    Fail(kErrRemoteNotFound, "Listing " + where + " failed: the folder cannot be opened: " + session.Detail(rc));
+    Fail(kErrRemoteNotFound,
+         session.Say(Message::Failed, {what, session.Say(Message::FolderCannotBeOpened, {session.Detail(rc)})}));
   // A connection the stop closed is opened again by the next request.
   if (receiver.tooLarge && !session.Interrupted())
-    Fail(kErrBadListing, "Listing " + where + " was stopped: it is longer than the limit of " +
-                             std::to_string(limits.maxEntries) + " entries or " + std::to_string(limits.maxBytes) +
-                             " bytes.");
-  session.CheckRequest(rc, "Listing " + where);
+    Fail(kErrBadListing, session.Say(Message::ListingTooLong,
+                                     {what, std::to_string(limits.maxEntries), std::to_string(limits.maxBytes)}));
+  session.CheckRequest(rc, what);
   return std::move(receiver.data);
 }
 
@@ -83,12 +84,18 @@ std::vector<ShownEntry> ShowEntries(NameMap& names, const std::string& folder,
 }
 
 void ProbeLinks(Session& session, const std::string& folder, const std::vector<listing::Entry>& entries,
-                std::vector<ShownEntry>& shown) {
+                std::vector<ShownEntry>& shown, const ListingLimits& limits) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(limits.probeSeconds);
   int probes = 0;
   for (std::size_t i = 0; i < entries.size() && probes < kMaxLinkProbes; ++i) {
     if (!shown[i].link) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left < 1) return;
     ++probes;
-    if (session.CanEnter(JoinPath(folder, entries[i].name))) shown[i].attributes = kAttrDirectory;
+    const Session::Entry entry = session.CanEnter(JoinPath(folder, entries[i].name), static_cast<long>(left));
+    if (entry == Session::Entry::Unknown) return;  // no faster for the next one
+    if (entry == Session::Entry::Yes) shown[i].attributes = kAttrDirectory;
   }
 }
 

@@ -6,15 +6,16 @@
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "Ftp/EzFtp.h"
+#include "Ftp/FtpMessages.h"
 
 namespace zftp::paths {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-void RefuseLineBreaks(std::u16string_view text, const char* what) {
+void RefuseLineBreaks(std::u16string_view text, Language language, Message subject) {
   for (char16_t c : text)
     if (c == u'\r' || c == u'\n' || c == u'\0')
-      throw zcom::ComError(kErrInvalidArgument, std::string(what) + " contains a line break or a NUL character.");
+      throw zcom::ComError(kErrInvalidArgument, Say(language, Message::LineBreak, {Say(language, subject)}));
 }
 
 namespace {
@@ -149,40 +150,39 @@ bool MaskMatches(std::u16string_view mask, std::u16string_view name) {
 
 // ---- host ----
 
-HostPort ParseHost(const std::u16string& value) {
-  RefuseLineBreaks(value, "The server name");
+HostPort ParseHost(const std::u16string& value, Language language) {
+  RefuseLineBreaks(value, language, Message::SubjectServerName);
   const std::string text = zcom::Utf16ToUtf8Lossless(value);
-  if (text.empty()) ThrowPlain(kErrInvalidArgument, "No server name is set.");
+  if (text.empty()) ThrowPlain(kErrInvalidArgument, Say(language, Message::NoServerName));
+  const std::string invalid = Say(language, Message::BadServerName, {Quoted(text)});
   std::string host, port;
   if (text.front() == '[') {
     const std::size_t close = text.find(']');
-    if (close == std::string::npos)
-      ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+    if (close == std::string::npos) ThrowPlain(kErrInvalidArgument, invalid);
     host = text.substr(1, close - 1);
     std::string rest = text.substr(close + 1);
     if (!rest.empty()) {
-      if (rest.front() != ':') ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+      if (rest.front() != ':') ThrowPlain(kErrInvalidArgument, invalid);
       port = rest.substr(1);
     }
     if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
-      ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+      ThrowPlain(kErrInvalidArgument, invalid);
     host = "[" + host + "]";
   } else {
     const std::size_t colon = text.find(':');
     host = text.substr(0, colon);
     if (colon != std::string::npos) port = text.substr(colon + 1);
-    if (host.empty()) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+    if (host.empty()) ThrowPlain(kErrInvalidArgument, invalid);
     for (unsigned char c : host) {
       const bool ok = c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                       c == '-' || c == '.' || c == '_';
-      if (!ok) ThrowPlain(kErrInvalidArgument, "The server name " + Quoted(text) + " is not valid.");
+      if (!ok) ThrowPlain(kErrInvalidArgument, invalid);
     }
   }
   if (!port.empty() || text.back() == ':') {
     const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
     const long number = digits ? std::stol(port) : 0;
-    if (number < 1 || number > 65535)
-      ThrowPlain(kErrInvalidArgument, "The port in the server name " + Quoted(text) + " is not valid.");
+    if (number < 1 || number > 65535) ThrowPlain(kErrInvalidArgument, Say(language, Message::BadPort, {Quoted(text)}));
     port = std::to_string(number);
   }
   HostPort out;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "Ftp/FtpMessages.h"
+
 namespace zftp::paths {
 
 // Collapses repeated "/", drops "." and resolves "..". A path that starts with "/" stays
@@ -36,12 +38,13 @@ struct HostPort {
   std::string urlAuthority;  // host[:port] as it goes into a URL
   std::string display;       // as the user wrote it
 };
-// Throws zcom::ComError(kErrInvalidArgument) for an empty or malformed name or port.
-HostPort ParseHost(const std::u16string& value);
+// Throws zcom::ComError(kErrInvalidArgument) for an empty or malformed name or port, with a
+// message in `language`.
+HostPort ParseHost(const std::u16string& value, Language language = Language::English);
 
-// Throws zcom::ComError(kErrInvalidArgument) when `text` holds CR, LF or NUL; `what` names the
-// value in the message ("The server name").
-void RefuseLineBreaks(std::u16string_view text, const char* what);
+// Throws zcom::ComError(kErrInvalidArgument) when `text` holds CR, LF or NUL; `subject` names the
+// value in the message (Message::SubjectServerName).
+void RefuseLineBreaks(std::u16string_view text, Language language, Message subject);
 
 // `text` in double quotes, for messages.
 std::string Quoted(const std::string& text);

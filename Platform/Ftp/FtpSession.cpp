@@ -1,5 +1,8 @@
 #include "Ftp/FtpSession.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -22,7 +25,7 @@ constexpr long kMaxConnectionAgeSeconds = 365L * 24 * 3600;  // never drop an id
 constexpr long kTransferBufferSize = 256 * 1024;
 constexpr long kQuitTimeoutSeconds = 2;
 constexpr std::size_t kMaxReplyText = 300;
-constexpr int kPollMilliseconds = 1000;
+constexpr int kPollMilliseconds = kTickMilliseconds;
 
 void EnsureCurlInitialised() {
   static std::once_flag once;
@@ -32,6 +35,21 @@ void EnsureCurlInitialised() {
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw ComError(number, text); }
 
 std::string SanitizeReply(std::string_view line) { return listing::CleanReply(line, kMaxReplyText); }
+
+// The size in a "213 N" reply; nothing for another text (a sign, a fraction, a date).
+std::optional<std::int64_t> SizeOfReply(std::string_view line) {
+  std::string_view rest = line.substr(3);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+  if (rest.empty() || rest.size() > 18 || rest.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  return std::stoll(std::string(rest));
+}
+
+// The reply of the wrong kind in the middle of a request: the conversation is out of step.
+bool IsOutOfStep(CURLcode rc) {
+  return rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_FTP_WEIRD_PASV_REPLY || rc == CURLE_FTP_WEIRD_227_FORMAT;
+}
 
 bool IsTransportFailure(CURLcode rc) {
   switch (rc) {
@@ -43,16 +61,12 @@ bool IsTransportFailure(CURLcode rc) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_LOGIN_DENIED:
-    case CURLE_FTP_ACCEPT_TIMEOUT: return true;
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT: return true;
     default: return false;
   }
 }
-
-struct CurlList {
-  curl_slist* list = nullptr;
-  ~CurlList() { curl_slist_free_all(list); }
-  void Add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
-};
 
 }  // namespace
 
@@ -71,13 +85,19 @@ Session::~Session() {
 }
 
 void Session::RequireConnected() const {
-  if (!curl_) Fail(kErrInternal, "The transfer library could not be initialised.");
-  if (busy_) Fail(kErrBusy, "Another FTP operation is in progress.");
-  if (!connected_) Fail(kErrConnectionLost, "There is no open connection to the server.");
+  if (!curl_) Fail(kErrInternal, Say(Message::LibraryNotReady));
+  if (busy_) Fail(kErrBusy, Say(Message::Busy));
+  if (!connected_) Fail(kErrConnectionLost, Say(Message::NotConnected));
 }
 
-void Session::StartOperation() {
-  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(limits.totalTimeout);
+void Session::StartOperation(std::int32_t limitSeconds) {
+  operationLimit_ = limitSeconds > 0 ? std::min(limitSeconds, limits.totalTimeout) : limits.totalTimeout;
+  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(operationLimit_);
+}
+
+long Session::MillisecondsLeft() const {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+  return static_cast<long>(std::max<std::int64_t>(1, left.count()));
 }
 
 // ---- callbacks ----
@@ -109,6 +129,7 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   if (code == 421) req.closingReply = true;
   if (code == 125 || code == 150) req.dataStarted = true;
   if (code == 230 || code == 202) req.loggedIn = true;
+  if (code == 213 && req.kind == OpKind::Download && !req.sizeReply) req.sizeReply = SizeOfReply(line);
   // The library opens the data connection only on its next turn: wake the loop for it.
   if (code == 227 || code == 229) curl_multi_wakeup(self->multi_);
   if (code == 220) {
@@ -123,9 +144,13 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t Session::OnDiscard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// Called by the transfer library many times a second, also while it waits for the server (in a
+// blocking wait for a reply, about once a second).
 int Session::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* self = static_cast<Session*>(user);
   if (self->req_.handlerError) return 1;
+  const bool transfer = self->req_.kind == OpKind::Download || self->req_.kind == OpKind::Upload;
+  if (transfer && !self->Tick()) return 1;
   if (self->abortRequested || self->closeRequested) {
     self->req_.stoppedByUs = true;
     return 1;
@@ -133,11 +158,8 @@ int Session::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off
   return 0;
 }
 
-bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
-  if (!force && bytes <= 0) return true;
-  if (bytes == req_.reportedBytes && total == req_.reportedTotal) return true;
-  req_.reportedBytes = bytes;
-  req_.reportedTotal = total;
+bool Session::CallHandler(std::int64_t bytes, std::int64_t total) {
+  lastHandlerCall_ = std::chrono::steady_clock::now();
   if (progressHandler && *progressHandler) {
     auto handler = *progressHandler;  // a handler may replace itself
     try {
@@ -154,15 +176,27 @@ bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
   return true;
 }
 
+bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
+  if (!force && bytes <= 0) return true;
+  if (bytes == req_.reportedBytes && total == req_.reportedTotal) return true;
+  req_.reportedBytes = bytes;
+  req_.reportedTotal = total;
+  return CallHandler(bytes, total);
+}
+
+bool Session::Tick() {
+  if (req_.handlerError || req_.stoppedByUs) return false;
+  if (std::chrono::steady_clock::now() - lastHandlerCall_ < std::chrono::milliseconds(kTickMilliseconds)) return true;
+  return CallHandler(std::max<std::int64_t>(0, req_.reportedBytes), std::max<std::int64_t>(0, req_.reportedTotal));
+}
+
 // ---- requests ----
 
 void Session::Prepare(const std::string& urlPath) {
+  LookAtKeptConnection();
   curl_easy_reset(curl_);
   errorBuffer_[0] = 0;
   const std::string url = "ftp://" + server.urlAuthority + "/" + urlPath;
-  // What is left of the operation's total time (at least a millisecond, so that a spent limit
-  // ends the request at once with a timeout).
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
   curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
   if (!user.empty()) {
@@ -175,7 +209,9 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.responseTimeout));
   curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedLimit));
   curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime));
-  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, left.count())));
+  // What is left of the operation's time (at least a millisecond, so that a spent limit ends the
+  // request at once with a timeout).
+  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, MillisecondsLeft());
   curl_easy_setopt(curl_, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
   curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   const bool changesFolder = urlPath.find('/') != std::string::npos;
@@ -193,13 +229,51 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
 }
 
-CURLcode Session::Perform(OpKind kind) {
+void Session::LookAtKeptConnection() {
+  pendingLoss_.clear();
+  if (renewBeforeNext_) Renew();
+  if (expectGreeting_ || keptSocket_ == CURL_SOCKET_BAD) return;
+  pollfd ready{keptSocket_, POLLIN, 0};
+  if (::poll(&ready, 1, 0) <= 0) return;  // nothing unasked: the connection is in step
+  char buffer[1024];
+  const ssize_t got = ::recv(keptSocket_, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+  // Closed by the server: the transfer library opens a new connection, which is reported lost.
+  if (got <= 0) return;
+  const std::string seen = listing::MaskSecret(std::string(buffer, static_cast<std::size_t>(got)), password);
+  for (std::size_t at = 0; at < seen.size();) {
+    const std::size_t end = seen.find('\n', at);
+    const std::string_view line = std::string_view(seen).substr(at, end == std::string::npos ? end : end - at);
+    // The server closes the connection and says why.
+    if (line.starts_with("421")) {
+      pendingLoss_ = SanitizeReply(line);
+      return;
+    }
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  // Replies nobody asked for: every later one would answer the wrong request.
+  Renew();
+}
+
+CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total) {
   req_ = RequestState{};
   req_.kind = kind;
+  if (kind == OpKind::Download || kind == OpKind::Upload) {
+    req_.reportedBytes = bytes;
+    req_.reportedTotal = total;
+  }
+  if (!pendingLoss_.empty()) {
+    // The kept connection was closed with a reason (LookAtKeptConnection): nothing is sent.
+    req_.closingReply = true;
+    req_.replyCodes.push_back(421);
+    req_.lastReply = std::exchange(pendingLoss_, std::string());
+    return CURLE_RECV_ERROR;
+  }
   req_.newConnection = expectGreeting_;
   abortRequested = false;
   busy_ = true;
   const auto start = std::chrono::steady_clock::now();
+  lastHandlerCall_ = start;
   CURLcode rc = CURLE_OK;
   if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) {
     busy_ = false;
@@ -226,7 +300,11 @@ CURLcode Session::Perform(OpKind kind) {
   curl_multi_remove_handle(multi_, curl_);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
+  keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;
+  // A command answered with "500" may have reached the server in pieces, each answered: the
+  // connection is not used again.
+  if (req_.connectionAlive && LastCode() == 500) renewBeforeNext_ = true;
   return rc;
 }
 
@@ -252,7 +330,16 @@ void Session::Drop() noexcept {
   ResetHandles();
   connected_ = false;
   expectGreeting_ = true;
+  renewBeforeNext_ = false;
+  keptSocket_ = CURL_SOCKET_BAD;
   closeRequested = false;
+}
+
+void Session::Renew() noexcept {
+  ResetHandles();
+  expectGreeting_ = true;
+  renewBeforeNext_ = false;
+  keptSocket_ = CURL_SOCKET_BAD;
 }
 
 void Session::Close() noexcept {
@@ -265,8 +352,8 @@ void Session::Close() noexcept {
 }
 
 std::string Session::Connect() {
-  if (!curl_) Fail(kErrInternal, "The transfer library could not be initialised.");
-  if (busy_) Fail(kErrBusy, "Another FTP operation is in progress.");
+  if (!curl_) Fail(kErrInternal, Say(Message::LibraryNotReady));
+  if (busy_) Fail(kErrBusy, Say(Message::Busy));
   if (connected_ || !expectGreeting_) Drop();
   expectGreeting_ = true;
   loginFolderReturn_ = LoginFolderReturn::ByLibrary;
@@ -275,16 +362,18 @@ std::string Session::Connect() {
   curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
   const CURLcode rc = Perform(OpKind::Connect);
   if (rc != CURLE_OK) {
-    std::string detail = rc == CURLE_OPERATION_TIMEDOUT ? TimeoutText() : Detail(rc);
+    // A server that answers "421" (too many users, at the greeting or after the user name) says
+    // why it closes: its words are the reason, whatever the library saw after them.
+    const bool refused = req_.closingReply && !req_.lastReply.empty();
+    const std::string detail = refused ? req_.lastReply : rc == CURLE_OPERATION_TIMEDOUT ? TimeoutText() : Detail(rc);
     Drop();
     const std::string where = Quoted(server.display);
+    if (refused) Fail(kErrConnectFailed, Say(Message::ConnectionRefused, {where, detail}));
     switch (rc) {
-      case CURLE_LOGIN_DENIED:
-        Fail(kErrLoginFailed, "The server " + where + " refused the login of user " + Quoted(user) + ": " + detail);
-      case CURLE_COULDNT_RESOLVE_HOST: Fail(kErrConnectFailed, "The server " + where + " cannot be found: " + detail);
-      case CURLE_OPERATION_TIMEDOUT:
-        Fail(kErrConnectFailed, "The server " + where + " did not answer in time: " + detail);
-      default: Fail(kErrConnectFailed, "Cannot connect to the server " + where + ": " + detail);
+      case CURLE_LOGIN_DENIED: Fail(kErrLoginFailed, Say(Message::LoginRefused, {where, Quoted(user), detail}));
+      case CURLE_COULDNT_RESOLVE_HOST: Fail(kErrConnectFailed, Say(Message::HostNotFound, {where, detail}));
+      case CURLE_OPERATION_TIMEDOUT: Fail(kErrConnectFailed, Say(Message::NoAnswerInTime, {where, detail}));
+      default: Fail(kErrConnectFailed, Say(Message::CannotConnect, {where, detail}));
     }
   }
   char* entry = nullptr;
@@ -320,13 +409,12 @@ std::string Session::Detail(CURLcode rc) const {
 
 std::string Session::TimeoutText() const {
   if (std::chrono::steady_clock::now() + std::chrono::milliseconds(500) >= deadline_)
-    return "it took longer than the limit of " + std::to_string(limits.totalTimeout) + " seconds";
+    return Say(Message::LimitTotalTime, {std::to_string(operationLimit_)});
   if (std::strstr(errorBuffer_, "too slow"))
-    return "less than " + std::to_string(limits.lowSpeedLimit) + " bytes per second arrived for " +
-           std::to_string(limits.lowSpeedTime) + " seconds";
+    return Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit), std::to_string(limits.lowSpeedTime)});
   if (req_.newConnection && !req_.loggedIn && req_.seconds + 0.5 >= limits.connectTimeout)
-    return "the server did not greet and log the user in within " + std::to_string(limits.connectTimeout) + " seconds";
-  return "the server did not answer within " + std::to_string(limits.responseTimeout) + " seconds";
+    return Say(Message::LimitGreeting, {std::to_string(limits.connectTimeout)});
+  return Say(Message::LimitReply, {std::to_string(limits.responseTimeout)});
 }
 
 void Session::CheckRequest(CURLcode rc, const std::string& what, const std::string& note) {
@@ -338,46 +426,50 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
   }
   if (closeRequested) {
     Drop();
-    Fail(kErrTransferAborted, what + " was stopped because the connection was closed." + note);
+    Fail(kErrTransferAborted, Say(Message::StoppedByClose, {what}) + note);
   }
-  if (req_.stoppedByUs) Fail(kErrTransferAborted, what + " was aborted." + note);
-  if (!req_.localFault.empty()) Fail(kErrLocalFile, what + " failed: " + req_.localFault + note);
+  if (req_.stoppedByUs) Fail(kErrTransferAborted, Say(Message::Aborted, {what}) + note);
+  if (!req_.localFault.empty()) FailRequest(kErrLocalFile, what, req_.localFault, note);
   if (req_.unexpectedGreeting || req_.closingReply || IsTransportFailure(rc) ||
       (rc == CURLE_PARTIAL_FILE && !req_.connectionAlive)) {
     // A server that says why it closes (421) is believed before whatever the library saw after.
-    std::string detail = req_.unexpectedGreeting ? std::string("the server closed the connection")
+    std::string detail = req_.unexpectedGreeting                        ? Say(Message::ServerClosed)
                          : req_.closingReply && !req_.lastReply.empty() ? req_.lastReply
                          : rc == CURLE_OPERATION_TIMEDOUT               ? TimeoutText()
+                         : IsOutOfStep(rc)                              ? Say(Message::OutOfStep, {Detail(rc)})
                                                                         : Detail(rc);
     Drop();
-    Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + detail + note);
+    Fail(kErrConnectionLost, Say(Message::ConnectionLost, {what, detail}) + note);
   }
   switch (rc) {
     case CURLE_REMOTE_ACCESS_DENIED:
-      Fail(kErrRemoteNotFound, what + " failed: the remote folder cannot be opened: " + Detail(rc) + note);
+      FailRequest(kErrRemoteNotFound, what, Say(Message::FolderCannotBeOpened, {Detail(rc)}), note);
     case CURLE_REMOTE_FILE_NOT_FOUND:
-      Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + Detail(rc) + note);
-    case CURLE_UPLOAD_FAILED:
-      Fail(kErrRemoteRefused, what + " failed: the server refused to store the file: " + Detail(rc) + note);
-    case CURLE_FTP_BAD_FILE_LIST:
-      Fail(kErrBadListing, what + " failed: the server's folder listing is in a format that cannot be read." + note);
+      FailRequest(kErrRemoteNotFound, what, Say(Message::RemoteFileNotFound, {Detail(rc)}), note);
+    case CURLE_UPLOAD_FAILED: FailRequest(kErrRemoteRefused, what, Say(Message::StoreRefused, {Detail(rc)}), note);
+    case CURLE_FTP_BAD_FILE_LIST: FailRequest(kErrBadListing, what, Say(Message::ListingUnreadable), note);
     case CURLE_WRITE_ERROR:
       if (req_.localWriteErrno)
-        Fail(kErrLocalFile,
-             what + " failed: cannot write the local file: " + std::strerror(req_.localWriteErrno) + note);
+        FailRequest(kErrLocalFile, what, Say(Message::CannotWriteLocalFile, {std::strerror(req_.localWriteErrno)}),
+                    note);
       break;
     case CURLE_ABORTED_BY_CALLBACK:
     case CURLE_READ_ERROR:
       if (req_.localReadErrno)
-        Fail(kErrLocalFile, what + " failed: cannot read the local file: " + std::strerror(req_.localReadErrno) + note);
+        FailRequest(kErrLocalFile, what, Say(Message::CannotReadLocalFile, {std::strerror(req_.localReadErrno)}), note);
       break;
     case CURLE_OUT_OF_MEMORY:
     case CURLE_FAILED_INIT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: Fail(kErrInternal, what + " failed: " + Detail(rc) + note);
+    case CURLE_URL_MALFORMAT: FailRequest(kErrInternal, what, Detail(rc), note);
     default: break;
   }
-  Fail(kErrTransferFailed, what + " failed: " + Detail(rc) + note);
+  FailRequest(kErrTransferFailed, what, Detail(rc), note);
+}
+
+void Session::FailRequest(std::int32_t number, const std::string& what, const std::string& why,
+                          const std::string& note) const {
+  Fail(number, Say(Message::Failed, {what, why}) + note);
 }
 
 void Session::CheckFinalReply(const std::string& what, const std::string& note) {
@@ -386,9 +478,9 @@ void Session::CheckFinalReply(const std::string& what, const std::string& note) 
   const std::string reply = req_.lastReply;
   if (code == 421) {
     Drop();
-    Fail(kErrConnectionLost, "The connection to the server was lost (" + what + "): " + reply + note);
+    Fail(kErrConnectionLost, Say(Message::ConnectionLost, {what, reply}) + note);
   }
-  Fail(kErrRemoteRefused, what + " failed: " + (reply.empty() ? std::string("no answer") : reply) + note);
+  Fail(kErrRemoteRefused, Say(Message::Failed, {what, reply.empty() ? Say(Message::NoAnswer) : reply}) + note);
 }
 
 void Session::RunCommand(const std::string& folderPath, const std::string& command, const std::string& what) {
@@ -402,13 +494,21 @@ void Session::RunCommand(const std::string& folderPath, const std::string& comma
   CheckFinalReply(what);
 }
 
-bool Session::CanEnter(const std::string& path) {
+Session::Entry Session::CanEnter(const std::string& path, long milliseconds) {
   Prepare(FolderUrlPath(path));
   curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+  const long wait = std::min(MillisecondsLeft(), std::max(1L, milliseconds));
+  curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (wait + 999) / 1000));
+  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, wait);
   const CURLcode rc = Perform(OpKind::Command);
-  if (rc == CURLE_REMOTE_ACCESS_DENIED && !Interrupted()) return false;
-  CheckRequest(rc, "Opening the remote folder " + Quoted(path));
-  return true;
+  if (rc == CURLE_REMOTE_ACCESS_DENIED && !Interrupted()) return Entry::No;
+  if (rc == CURLE_OPERATION_TIMEDOUT && !Interrupted()) {
+    // The answer may still come: on this connection it would answer the next request.
+    Renew();
+    return Entry::Unknown;
+  }
+  CheckRequest(rc, Say(Message::WhatOpenFolder, {Quoted(path)}));
+  return Entry::Yes;
 }
 
 }  // namespace zftp

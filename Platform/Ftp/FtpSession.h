@@ -5,7 +5,21 @@
 // Every public operation of the client calls StartOperation, then runs one or more requests:
 // Prepare (a fresh set of options for a URL path), options of its own, then Perform. All
 // requests of one operation share its total-time limit. A request that fails is turned into a
-// zcom::ComError by CheckRequest, which also drops a connection that can no longer be used.
+// zcom::ComError by CheckRequest, which also drops a connection that can no longer be used. The
+// messages are in the session's language; a server's reply in them stays as the server wrote it.
+//
+// Replies stay matched to their requests. Before a request goes out on a kept connection, the
+// connection is looked at: bytes that the server sent unasked (a second reply to an earlier
+// command) mean that it is out of step, and the request goes out on a new connection instead (a
+// "421" among them is the reason the connection is reported lost). A command that the server
+// answered with "500" may have reached it in pieces, each answered in turn: the next request, too,
+// goes out on a new connection. A reply of the wrong kind in the middle of a request (a PASV reply
+// that is none) drops the connection with a message that says so.
+//
+// While a download or upload runs, the progress handler is raised whenever the byte count changes
+// and, between those, about every kTickMilliseconds while the transfer waits on the server (for
+// its reply, or for it to take or send bytes), with the counts unchanged: the caller's window can
+// repaint and take clicks meanwhile, and an abort or close asked for then stops the transfer.
 //
 // Perform drives the transfer library itself rather than through its blocking call. When the
 // passive-mode reply (227, 229) is already there the first time the library looks for it, right
@@ -26,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"
 
 namespace zftp {
@@ -39,6 +54,19 @@ struct SessionLimits {
 };
 
 enum class OpKind { Connect, Command, List, Download, Upload };
+
+// How often the progress handler is raised while a transfer waits.
+inline constexpr int kTickMilliseconds = 100;
+
+// Commands for the transfer library's quote options (PREQUOTE, POSTQUOTE), freed with the list.
+struct CurlList {
+  curl_slist* list = nullptr;
+  CurlList() = default;
+  CurlList(const CurlList&) = delete;
+  CurlList& operator=(const CurlList&) = delete;
+  ~CurlList() { curl_slist_free_all(list); }
+  void Add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+};
 
 // What one request gathers: its replies and how it ended. Reset by Perform for each request.
 struct RequestState {
@@ -57,9 +85,10 @@ struct RequestState {
   bool connectionAlive = false;
   std::int64_t reportedBytes = -1;
   std::int64_t reportedTotal = -1;
-  int localReadErrno = 0;   // reading the local file of an upload failed
-  int localWriteErrno = 0;  // writing the local file of a download failed
-  std::string localFault;   // another reason the local side stopped the transfer
+  std::optional<std::int64_t> sizeReply;  // a "213 N" reply seen in a download (the SIZE asked for)
+  int localReadErrno = 0;                 // reading the local file of an upload failed
+  int localWriteErrno = 0;                // writing the local file of a download failed
+  std::string localFault;                 // another reason the local side stopped the transfer
 };
 
 class Session {
@@ -70,6 +99,10 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   SessionLimits limits;
+  Language language = Language::English;
+  std::string Say(Message id, std::initializer_list<std::string> values = {}) const {
+    return zftp::Say(language, id, values);
+  }
   // Progress handler raised by Report; abort and close requests seen at each progress point.
   const std::function<void(std::int64_t, std::int64_t)>* progressHandler = nullptr;
   bool abortRequested = false;
@@ -85,8 +118,11 @@ class Session {
   // Fails (kErrInternal, kErrBusy, kErrConnectionLost) unless a request may be made now.
   void RequireConnected() const;
 
-  // Starts the total-time limit of a new operation.
-  void StartOperation();
+  // Starts the time limit of a new operation: the total-time limit, or `limitSeconds` when that is
+  // shorter (a listing's own limit).
+  void StartOperation(std::int32_t limitSeconds = 0);
+  // Milliseconds left of the operation's time limit (at least 1).
+  long MillisecondsLeft() const;
   // Connects and logs in; returns the login folder as the server gave it ("" when it gave none
   // or not an absolute one). Throws with a connect or login message.
   std::string Connect();
@@ -94,10 +130,15 @@ class Session {
   void Close() noexcept;
   // Ends the connection (QUIT when it is still usable) and starts over with a fresh handle.
   void Drop() noexcept;
+  // Leaves the connection, which can no longer be trusted, and stays connected: the next request
+  // opens a new connection and logs in again.
+  void Renew() noexcept;
 
   CURL* Handle() { return curl_; }
   void Prepare(const std::string& urlPath);
-  CURLcode Perform(OpKind kind);
+  // Runs the prepared request. For a download or upload, `bytes` and `total` are the counts the
+  // progress handler is given until the transfer reports its own.
+  CURLcode Perform(OpKind kind, std::int64_t bytes = 0, std::int64_t total = 0);
   RequestState& Request() { return req_; }
   const RequestState& Request() const { return req_; }
   int LastCode() const { return req_.replyCodes.empty() ? 0 : req_.replyCodes.back(); }
@@ -115,19 +156,33 @@ class Session {
   void CheckFinalReply(const std::string& what, const std::string& note = "");
   // Runs one FTP command (sent as typed) in `folderPath`; throws unless it succeeded.
   void RunCommand(const std::string& folderPath, const std::string& command, const std::string& what);
-  // True when the server lets the client change into `path`; a refusal is no error.
-  bool CanEnter(const std::string& path);
+  // Whether the server lets the client change into `path`, waiting at most `milliseconds` for its
+  // answer; a refusal is no error. Unknown when no answer came in time, or the operation's limit
+  // was reached: the connection, out of step then, is left for a new one.
+  enum class Entry { Yes, No, Unknown };
+  Entry CanEnter(const std::string& path, long milliseconds);
 
   // Raises the progress handler; false when the transfer must stop.
   bool Report(std::int64_t bytes, std::int64_t total, bool force);
 
  private:
+  // Raises the progress handler with the last counts when it has not been raised for a tick;
+  // false when the transfer must stop.
+  bool Tick();
+  // Calls the progress handler; false when it threw or asked for the transfer to stop.
+  bool CallHandler(std::int64_t bytes, std::int64_t total);
+  // Looks at the kept connection before a request is prepared: leaves it for a new one when it is
+  // out of step, or keeps the server's reason in pendingLoss_ when the server has closed it.
+  void LookAtKeptConnection();
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
   static size_t OnDiscard(char*, size_t size, size_t count, void*);
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   void ResetHandles() noexcept;
   // Which limit ended a request that timed out.
   std::string TimeoutText() const;
+  // Throws `number` with "WHAT failed: WHY" and the note.
+  [[noreturn]] void FailRequest(std::int32_t number, const std::string& what, const std::string& why,
+                                const std::string& note) const;
 
   // How a request gets back to the login folder before it changes to its own folder. The
   // transfer library returns there on a kept connection only when the server named it as an
@@ -148,6 +203,11 @@ class Session {
   bool expectGreeting_ = true;  // the next request may open a new connection
   LoginFolderReturn loginFolderReturn_ = LoginFolderReturn::ByLibrary;
   std::chrono::steady_clock::time_point deadline_{};
+  std::int32_t operationLimit_ = 0;  // seconds of the running operation's limit
+  std::chrono::steady_clock::time_point lastHandlerCall_{};
+  curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
+  bool renewBeforeNext_ = false;                // the next request must not use the kept connection
+  std::string pendingLoss_;                     // the "421" reply the kept connection was closed with
 };
 
 }  // namespace zftp

@@ -17,6 +17,7 @@
 #include "Com/ComError.h"
 #include "Controls/AtomicFile.h"
 #include "Ftp/EzFtp.h"
+#include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"
 #include "Ftp/FtpSession.h"
 #include "Ftp/FtpText.h"
@@ -59,28 +60,61 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t capacity) {
   }
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& local) {
+void WriteAll(const Session& session, int fd, std::string_view bytes, const std::string& local) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) Fail(kErrLocalFile, "Cannot write the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    if (written < 0) Fail(kErrLocalFile, session.Say(Message::CannotWriteLocal, {Quoted(local), ErrnoText(errno)}));
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
+// What a local entry that is no plain file is, for messages.
+Message KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return Message::KindFolder;
+  if (S_ISFIFO(mode)) return Message::KindPipe;
+  if (S_ISSOCK(mode)) return Message::KindSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Message::KindDevice;
+  return Message::KindOther;
+}
+
+[[noreturn]] void FailNotPlain(const Session& session, const std::string& local, mode_t mode) {
+  Fail(kErrLocalFile, session.Say(Message::LocalNotPlain, {Quoted(local), session.Say(KindOf(mode))}));
+}
+
 // ---- download ----
+
+// Where the size a download must bring comes from.
+enum class Measure { Listing, SizeReply, Bound };
 
 struct Downloader {
   Session& session;
   bool binary;
+  std::optional<std::int64_t> listedSize;
+  std::int64_t bound;
   int fd = -1;
   std::int64_t received = 0;
+  bool tooMany = false;            // more bytes came than the size: the transfer was stopped
   text::TextContentCheck content;  // looked at in text mode only
   bool sawCr = false;
+
+  // The size the transfer must bring and where it comes from (the SIZE reply arrives before the
+  // first byte).
+  std::pair<Measure, std::int64_t> Expected() const {
+    if (listedSize) return {Measure::Listing, *listedSize};
+    if (session.Request().sizeReply) return {Measure::SizeReply, *session.Request().sizeReply};
+    return {Measure::Bound, bound};
+  }
 
   static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* self = static_cast<Downloader*>(user);
     const size_t length = size * count;
+    const auto [measure, expected] = self->Expected();
+    if (self->received + static_cast<std::int64_t>(length) > expected) {
+      self->received += static_cast<std::int64_t>(length);
+      self->tooMany = true;
+      return 0;
+    }
     const char* p = data;
     size_t left = length;
     while (left > 0) {
@@ -98,28 +132,27 @@ struct Downloader {
       self->content.Feed(std::string_view(data, length));
       if (!self->sawCr && std::memchr(data, '\r', length)) self->sawCr = true;
     }
-    curl_off_t total = -1;
-    curl_easy_getinfo(self->session.Handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
-    if (!self->session.Report(self->received, total > 0 ? total : 0, false)) return 0;
+    if (!self->session.Report(self->received, measure == Measure::Bound ? 0 : expected, false)) return 0;
     return length;
   }
 };
 
 // Copies `from` (from its start) to `to` with CR LF turned into LF.
-void ConvertLineEnds(int from, int to, const std::string& local) {
-  if (::lseek(from, 0, SEEK_SET) != 0) Fail(kErrLocalFile, "Cannot read back the downloaded file: " + ErrnoText(errno));
+void ConvertLineEnds(const Session& session, int from, int to, const std::string& local) {
+  const auto failed = [&] { Fail(kErrLocalFile, session.Say(Message::CannotReadBack, {ErrnoText(errno)})); };
+  if (::lseek(from, 0, SEEK_SET) != 0) failed();
   text::CrLfToLf convert;
   const std::unique_ptr<char[]> buffer = PieceBuffer(kPieceSize);
   std::string outText;
   for (;;) {
     const ssize_t got = ReadSome(from, buffer.get(), kPieceSize);
-    if (got < 0) Fail(kErrLocalFile, "Cannot read back the downloaded file: " + ErrnoText(errno));
+    if (got < 0) failed();
     outText.clear();
     if (got == 0)
       convert.Finish(outText);
     else
       convert.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)), outText);
-    WriteAll(to, outText, local);
+    WriteAll(session, to, outText, local);
     if (got == 0) return;
   }
 }
@@ -158,15 +191,13 @@ struct Uploader {
     rawPos = 0;
     read += static_cast<std::int64_t>(got);
     if (read > total) {
-      session.Request().localFault =
-          "the local file grew while it was sent (it had " + std::to_string(total) + " bytes when the upload began).";
+      session.Request().localFault = session.Say(Message::LocalGrew, {std::to_string(total)});
       return false;
     }
     if (got == 0) {
       atEnd = true;
       if (read < total) {
-        session.Request().localFault = "the local file shrank while it was sent (" + std::to_string(read) + " of its " +
-                                       std::to_string(total) + " bytes could be read).";
+        session.Request().localFault = session.Say(Message::LocalShrank, {std::to_string(read), std::to_string(total)});
         return false;
       }
       return true;
@@ -224,7 +255,7 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Uploader::OnRead);
   curl_easy_setopt(curl, CURLOPT_READDATA, &up);
   if (!up.ascii) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(up.total));
-  return session.Perform(OpKind::Upload);
+  return session.Perform(OpKind::Upload, 0, up.total);
 }
 
 }  // namespace
@@ -232,91 +263,119 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
 void Download(Session& session, const DownloadOrder& order) {
   const std::string& local = order.local;
   struct stat info {};
-  if (local.back() == '/' || (::stat(local.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
-    Fail(kErrLocalFile, "The local file " + Quoted(local) + " is a folder.");
+  const bool exists = ::stat(local.c_str(), &info) == 0;
+  if (local.back() == '/') FailNotPlain(session, local, S_IFDIR);
+  // A folder, pipe, socket or device in the file's place is named as what it is, and stays.
+  if (exists && !S_ISREG(info.st_mode)) FailNotPlain(session, local, info.st_mode);
   const std::size_t slash = local.rfind('/');
   const std::string localFolder = slash == std::string::npos ? std::string() : local.substr(0, slash + 1);
   const std::string localBase = slash == std::string::npos ? local : local.substr(slash + 1);
   // A name the local file system cannot hold is refused before anything is fetched.
   const long nameMax = ::pathconf(localFolder.empty() ? "." : localFolder.c_str(), _PC_NAME_MAX);
   if (localBase.size() > static_cast<std::size_t>(nameMax > 0 ? nameMax : NAME_MAX))
-    Fail(kErrLocalFile,
-         "The local file name " + Quoted(localBase.substr(0, 60) + "...") + " is too long for the local file system.");
+    Fail(kErrLocalFile, session.Say(Message::LocalNameTooLong, {Quoted(localBase.substr(0, 60) + "...")}));
   // The file is written unnamed beside LocalFile and named only when complete: a failed
-  // transfer or a killed process leaves nothing behind.
-  const mode_t mode = zcontrols::fs::NewFileMode();
+  // transfer or a killed process leaves nothing behind. A file it replaces keeps its permission
+  // bits, as a copy over it would (not the set-ID ones, which a copy's write clears).
+  const mode_t mode = exists ? (info.st_mode & 0777) : zcontrols::fs::NewFileMode();
   zcontrols::fs::AtomicFile out;
   if (const int error = out.Open(AT_FDCWD, local, mode))
-    Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(error));
+    Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrnoText(error)}));
 
-  // Always binary on the wire; text mode turns CR LF into LF here, on a text file only.
-  Downloader down{session, order.binary};
+  // Always binary on the wire; text mode turns CR LF into LF here, on a text file only. The
+  // transfer library asks for no size and trusts none it is given (a SIZE reply, the count in the
+  // reply that opens the transfer): it reads until the server ends the transfer, and the bytes are
+  // counted here against the listing's size. Only a file the listing did not show is asked its
+  // SIZE, with the download itself; a refusal of that question is no failure.
+  Downloader down{session, order.binary, order.listedSize, order.unsizedLimit};
   down.fd = out.Fd();
   session.Prepare(FileUrlPath(order.remotePath));
   CURL* curl = session.Handle();
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::OnWrite);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &down);
-  const CURLcode rc = session.Perform(OpKind::Download);
-  const std::string what = "Downloading " + Quoted(order.remotePath);
+  CurlList askSize;
+  if (!order.listedSize) {
+    askSize.Add("*SIZE " + paths::BaseName(order.remotePath));
+    curl_easy_setopt(curl, CURLOPT_PREQUOTE, askSize.list);
+  }
+  const CURLcode rc = session.Perform(OpKind::Download, 0, order.listedSize.value_or(0));
+  const std::string what = session.Say(Message::WhatDownload, {Quoted(order.remotePath)});
+  const auto failed = [&](std::int32_t number, const std::string& why) {
+    Fail(number, session.Say(Message::Failed, {what, why}));
+  };
   if (rc == CURLE_REMOTE_FILE_NOT_FOUND && !session.Interrupted())
-    Fail(kErrRemoteNotFound, what + " failed: the remote file was not found: " + session.Detail(rc));
+    failed(kErrRemoteNotFound, session.Say(Message::RemoteFileNotFound, {session.Detail(rc)}));
+  const auto [measure, expected] = down.Expected();
+  if (down.tooMany && !session.Interrupted()) {
+    // Stopped by the count: the connection the stop closed is opened again by the next request.
+    const std::string seen = std::to_string(down.received);
+    failed(kErrTransferFailed,
+           measure == Measure::Listing     ? session.Say(Message::MoreThanListed, {std::to_string(expected), seen})
+           : measure == Measure::SizeReply ? session.Say(Message::MoreThanSize, {std::to_string(expected), seen})
+                                           : session.Say(Message::BeyondBound, {std::to_string(expected)}));
+  }
   session.CheckRequest(rc, what);
-
-  curl_off_t received = 0, size = -1;
-  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-  // A server that gives no size may end a transfer early and still call it complete: the size
-  // the listing showed is then the measure.
-  if (size < 0 && order.listedSize && received < *order.listedSize)
-    Fail(kErrTransferFailed, what + " failed: only " + std::to_string(received) + " of the " +
-                                 std::to_string(*order.listedSize) +
-                                 " bytes the folder listing gave arrived before the server ended the transfer.");
-  if (!session.Report(received, size >= 0 ? std::max<curl_off_t>(size, received) : received, true)) {
+  // The server ended the transfer, and said it was complete: as many bytes as the size, no fewer.
+  if (measure != Measure::Bound && down.received < expected)
+    failed(kErrTransferFailed,
+           session.Say(measure == Measure::Listing ? Message::FewerThanListed : Message::FewerThanSize,
+                       {std::to_string(down.received), std::to_string(expected)}));
+  if (!session.Report(down.received, down.received, true)) {
     RequestState& req = session.Request();
     if (req.handlerError) std::rethrow_exception(std::exchange(req.handlerError, nullptr));
     if (session.closeRequested) {
       session.Drop();
-      Fail(kErrTransferAborted, what + " was stopped because the connection was closed.");
+      Fail(kErrTransferAborted, session.Say(Message::StoppedByClose, {what}));
     }
-    Fail(kErrTransferAborted, what + " was aborted.");
+    Fail(kErrTransferAborted, session.Say(Message::Aborted, {what}));
   }
   if (!order.binary && down.sawCr && down.content.IsText()) {
     // A second file receives the text with LF line ends; the one as received is dropped.
     zcontrols::fs::AtomicFile text;
     if (const int error = text.Open(AT_FDCWD, local, mode))
-      Fail(kErrLocalFile, "Cannot create a file in the folder of " + Quoted(local) + ": " + ErrnoText(error));
-    ConvertLineEnds(out.Fd(), text.Fd(), local);
+      Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrnoText(error)}));
+    ConvertLineEnds(session, out.Fd(), text.Fd(), local);
     out.Discard();
     if (const int error = text.Commit())
-      Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(error));
+      Fail(kErrLocalFile, session.Say(Message::CannotPutInPlace, {Quoted(local), ErrnoText(error)}));
     return;
   }
   if (const int error = out.Commit())
-    Fail(kErrLocalFile, "Cannot put the downloaded file in place as " + Quoted(local) + ": " + ErrnoText(error));
+    Fail(kErrLocalFile, session.Say(Message::CannotPutInPlace, {Quoted(local), ErrnoText(error)}));
 }
 
 void Upload(Session& session, const UploadOrder& order) {
   const std::string& local = order.local;
   // Opened without waiting (a named pipe would block), then refused unless a plain file.
   Fd in(::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.Get() < 0) Fail(kErrLocalFile, "Cannot open the local file " + Quoted(local) + ": " + ErrnoText(errno));
   struct stat info {};
-  if (::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-    Fail(kErrLocalFile, "The local file " + Quoted(local) + " is not a plain file.");
+  if (in.Get() < 0) {
+    const int error = errno;
+    // A socket cannot be opened at all: it is named as what it is all the same.
+    if (::stat(local.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) FailNotPlain(session, local, info.st_mode);
+    Fail(kErrLocalFile, session.Say(Message::CannotOpenLocal, {Quoted(local), ErrnoText(error)}));
+  }
+  if (::fstat(in.Get(), &info) != 0)
+    Fail(kErrLocalFile, session.Say(Message::CannotReadLocal, {Quoted(local), ErrnoText(errno)}));
+  if (!S_ISREG(info.st_mode)) FailNotPlain(session, local, info.st_mode);
   ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
 
   std::optional<Uploader> up;
   up.emplace(Uploader{session, in.Get()});
   up->total = info.st_size;
   up->raw = PieceBuffer(kPieceSize);
-  const std::string what = "Uploading to " + Quoted(order.remotePath);
+  const std::string what = session.Say(Message::WhatUpload, {Quoted(order.remotePath)});
+  const auto cannotRead = [&] {
+    Fail(kErrLocalFile, session.Say(Message::CannotReadLocal, {Quoted(local), ErrnoText(errno)}));
+  };
   // ASCII mode (the server stores its own line ends) only for text, judged from the first piece;
   // the file goes straight to its name with one store, so the server keeps its mode, links and
   // rights as they are.
   if (!order.binary) {
     const ssize_t got = ReadSome(in.Get(), up->raw.get(), kTextHeadSize);
-    if (got < 0) Fail(kErrLocalFile, "Cannot read the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    if (got < 0) cannotRead();
     up->content.Feed(std::string_view(up->raw.get(), static_cast<std::size_t>(got)));
     up->ascii = up->content.IsText();
     // The piece is handed over by the first reads of the transfer.
@@ -329,29 +388,38 @@ void Upload(Session& session, const UploadOrder& order) {
       if (up->atEnd) up->toLf.Finish(up->pending);
     }
   }
-  CURLcode rc = SendOnce(session, *up, order.remotePath);
+  // Whether the server may have begun to store: it opened the transfer, or bytes went out.
+  bool started = false;
+  const auto send = [&] {
+    const CURLcode rc = SendOnce(session, *up, order.remotePath);
+    curl_off_t sent = 0;
+    curl_easy_getinfo(session.Handle(), CURLINFO_SIZE_UPLOAD_T, &sent);
+    started = started || session.Request().dataStarted || sent > 0;
+    return rc;
+  };
+  CURLcode rc = send();
   if (up->notText && !session.Interrupted()) {
     // A later piece was not text: the file goes again, byte for byte, over what was stored.
-    if (::lseek(in.Get(), 0, SEEK_SET) != 0)
-      Fail(kErrLocalFile, "Cannot read the local file " + Quoted(local) + ": " + ErrnoText(errno));
+    if (::lseek(in.Get(), 0, SEEK_SET) != 0) cannotRead();
     std::unique_ptr<char[]> raw = std::move(up->raw);
     up.emplace(Uploader{session, in.Get()});
     up->total = info.st_size;
     up->raw = std::move(raw);
-    rc = SendOnce(session, *up, order.remotePath);
+    rc = send();
   }
-  RequestState& req = session.Request();
-  const bool started = req.dataStarted || up->read > 0;
-  const std::string note = started ? " The remote file may be incomplete." : "";
+  const std::string incomplete = session.Say(Message::MayBeIncomplete);
+  const std::string note = started ? incomplete : "";
   session.CheckRequest(rc, what, note);
-  session.CheckFinalReply(what, " The remote file may be incomplete.");
+  session.CheckFinalReply(what, incomplete);
   // Every byte the file had when it was opened, and no more, was sent; a file that changed size
   // meanwhile (seen by the size now) is no complete upload either.
   struct stat after {};
   if (up->read != up->total || ::fstat(in.Get(), &after) != 0 || after.st_size != up->total)
-    Fail(kErrLocalFile, what + " failed: the local file changed while it was sent (" + std::to_string(up->read) +
-                            " bytes read; it had " + std::to_string(up->total) + " bytes when the upload began and " +
-                            std::to_string(after.st_size) + " now)." + note);
+    Fail(kErrLocalFile,
+         session.Say(Message::Failed,
+                     {what, session.Say(Message::LocalChanged, {std::to_string(up->read), std::to_string(up->total),
+                                                                std::to_string(after.st_size)})}) +
+             note);
 }
 
 }  // namespace zftp

@@ -2,8 +2,10 @@
 //
 // Download writes to an unnamed file in the local file's folder and names it only when the whole
 // file has arrived; in text mode a text file then has its CR LF turned into LF. A transfer counts
-// as whole when the server confirms it and, when the server gives the size (SIZE) or the last
-// listing announced one, when that many bytes arrived.
+// as whole when the server confirms it and exactly the file's size arrived: the size the last
+// listing showed, else the server's SIZE reply (asked for with the download), else the transfer
+// may bring up to the order's bound. The transfer library is told to ask for no size and to trust
+// none it is given: it reads until the server ends the transfer, and the client counts.
 //
 // Upload stores the local file with one STOR. In text mode it goes in ASCII mode when its content
 // is text, judged from its first piece; should a later piece show other content, the upload is
@@ -24,6 +26,7 @@ struct DownloadOrder {
   std::string local;       // local path (native bytes)
   bool binary = false;
   std::optional<std::int64_t> listedSize;  // from the last listing, when it showed the file
+  std::int64_t unsizedLimit = 0;           // the bound when no size is known
 };
 void Download(Session& session, const DownloadOrder& order);
 

@@ -193,10 +193,13 @@ TextRun WindowTextUpload(const zcom::ComPtr<zcom::IDispatch>& d, const std::u16s
   return run;
 }
 
+// lftp uploads the files of `folder` into the server's folder `target`, which the caller makes on the
+// server's disk beforehand: lftp 4.9.2 refuses "mkdir -p" of a folder that exists, as it does from
+// the second run on.
 std::string LftpCommand(const fs::path& folder, const std::string& target, const FtpServer& server) {
   return "lftp -c 'set cmd:fail-exit yes; open -u \"" + server.Settings().user + "\",\"" + server.Settings().password +
-         "\" -p " + std::to_string(server.Port()) + " 127.0.0.1; mkdir -p " + target + "; cd " + target + "; lcd " +
-         folder.string() + "; mput *' > /dev/null";
+         "\" -p " + std::to_string(server.Port()) + " 127.0.0.1; cd " + target + "; lcd " + folder.string() +
+         "; mput *' > /dev/null";
 }
 
 // Small text files of 1 to 4 KB (lines of words).
@@ -228,7 +231,9 @@ void TextUploads(const FtpServer& server, const fs::path& work, const std::vecto
     std::vector<std::u16string> names;
     for (const auto& p : paths) names.push_back(U(p.filename().string()));
     const std::string curl = CurlConfig(work / (folderName + ".cfg"), paths, server, true);
-    const std::string lftp = LftpCommand(site / folderName, "lftp" + std::to_string(count), server);
+    const std::string lftpFolder = "lftp" + std::to_string(count);
+    fs::create_directories(server.Root() / lftpFolder);
+    const std::string lftp = LftpCommand(site / folderName, lftpFolder, server);
     auto d = Manager(site, server);
     TextRun best{1e100, 1e100, {}};
     double tcurl = 1e100, tlftp = haveLftp ? 1e100 : 0;

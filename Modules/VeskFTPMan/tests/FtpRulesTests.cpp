@@ -144,6 +144,8 @@ TEST(FtpRules, ProposedDownloadNameNeverLeavesTheFolder) {
       {u"dir/", u""},
       {u"a\nb\tc", u"abc"},
       {u"\x01..", u""},
+      {u"...", u"..."},  // a name like another here
+      {u" . ", u" . "},
       {u"a..b", u"a..b"},
       {u"été 2024.html", u"été 2024.html"},
       {u"next\u0085line.txt", u"nextline.txt"},

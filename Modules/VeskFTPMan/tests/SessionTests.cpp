@@ -13,6 +13,7 @@
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
 #include "Ftp/tests/FtpServerFixture.h"
+#include "FtpWindowSupport.h"
 #include "SingleClientSupport.h"
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
@@ -21,6 +22,8 @@ using namespace zelmar::ftp;
 using zcom::Variant;
 namespace fs = std::filesystem;
 namespace zc = zcontrols;
+using zelmar::ftp::testing::LogLines;
+using zelmar::ftp::testing::NodeNamed;
 
 namespace {
 
@@ -49,16 +52,6 @@ class VeskFtpSession : public zftp::test::FtpServerTest {
   }
   std::u16string Open(zcom::IDispatch* d) { return zelmar::ftp::testing::OpenFromFtp(d); }
 
-  static zc::Node* NodeNamed(FrmFtpClient& w, std::u16string_view text) {
-    for (zc::Node* n : w.RemoteSystemDir().Nodes().All())
-      if (n->Text() == text) return n;
-    return nullptr;
-  }
-  static std::vector<std::u16string> LogLines(FrmFtpClient& w) {
-    std::vector<std::u16string> out;
-    for (int i = 1; i <= w.FtpLog->ListItems().Count(); ++i) out.push_back(w.FtpLog->ListItems()(i).Text());
-    return out;
-  }
   // Opens folder `folder` under the root and picks file `file` in the list.
   static void OpenAndPick(zforms::ScriptedUser& user, FrmFtpClient& w, std::u16string_view folder,
                           const std::u16string& file) {

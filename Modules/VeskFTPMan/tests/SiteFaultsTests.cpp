@@ -65,8 +65,9 @@ TEST_F(SiteManagerSession, AFileThatIsNoLongerARegularFileOfTheSiteIsNotSent) {
     std::u16string reason;
   };
   const Case cases[] = {
-      {"a named pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, u"it is not a regular file."},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, u"it is not a regular file."},
+      {"a named pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
+       u"it is a named pipe, not a regular file."},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, u"it is a folder, not a regular file."},
       {"a link out of the site",
        [&](const fs::path& p) { fs::create_symlink(server.LocalDir() / "private" / "secret.txt", p); },
        u"it lies outside the site folder."},
@@ -98,6 +99,33 @@ TEST_F(SiteManagerSession, AFileThatIsNoLongerARegularFileOfTheSiteIsNotSent) {
     EXPECT_FALSE(fs::exists(server.Root() / "x.txt"));
     fs::remove_all(x);
   }
+}
+
+// A new folder's name that no server takes is refused with a message that says why and sends
+// nothing; the session goes on. The window's own error texts follow its language, the server's
+// reply in them stays as the server wrote it.
+TEST_F(SiteManagerSession, NamesTooLongAreRefusedAndErrorsSpeakTheWindowsLanguage) {
+  fs::create_directories(server.Root() / "pub" / "exists");
+  auto d = Manager(server.Settings().password);
+  ASSERT_EQ(zcom::PutProperty(d.Get(), u"Language", Variant(std::int32_t{1})), zcom::S_OK);
+  Session(d.Get(), [&](FrmSiteManager& w) {
+    OpenRemote(w, u"pub");
+    const std::size_t lines = Log(w).size();
+    user.AnswerInput(std::u16string(10000, u'd'));
+    user.AnswerMessage();
+    EXPECT_TRUE(user.Click((*w.mnuRemoteDirItem)[0]));
+    EXPECT_EQ(Log(w).size(), lines);
+    user.AnswerInput(u"exists");
+    EXPECT_TRUE(user.Click((*w.mnuRemoteDirItem)[0]));
+    EXPECT_EQ(Log(w).back(), u"L'ajout du dossier distant \"/pub/exists\" a échoué : 550 File exists.");
+    EXPECT_TRUE(Connected());
+  });
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(
+      user.Messages()[0].prompt,
+      u"Ce nom est trop long pour un serveur FTP : 10000 octets, alors que les serveurs en acceptent au plus 255.");
+  EXPECT_EQ(server.Log().find("Command too long"), std::string::npos);
+  EXPECT_EQ(zftp::test::Entries(server.Root() / "pub"), (std::vector<std::string>{"deeper", "exists", "old.txt"}));
 }
 
 // The session against the scripted server in one of its modes.

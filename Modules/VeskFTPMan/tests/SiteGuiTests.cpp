@@ -5,10 +5,12 @@
 #include <QDateTime>
 #include <QStyle>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
 #include <filesystem>
@@ -253,6 +255,78 @@ TEST_F(SiteGui, ADownTypedWhileTheFolderAboveIsListedIsNotLost) {
   for (const auto& f : user.Failures()) ADD_FAILURE() << f;
   EXPECT_EQ(selected, u"big");
   EXPECT_EQ(rows, 300);
+}
+
+// During an upload to a server that takes the bytes slowly, the real window shows the progress bar
+// and keeps taking events while the transfer waits on the server (the bar unchanged, look after
+// look), and a click on Disconnect then stops the upload at once: the next file is not started, and
+// the log that names the stopped file stays.
+class SiteGuiSlowServer : public SiteGui {
+ protected:
+  zftp::test::FtpServer::Options ServerOptions() const override {
+    zftp::test::FtpServer::Options o;
+    o.scriptedMode = "slowstor";
+    return o;
+  }
+};
+
+TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
+  zftp::test::WriteFile(site / "big.bin", Binary(8 << 20));
+  zftp::test::WriteFile(site / "z.bin", Binary(100));
+  auto d = Manager(server.Settings().password);
+  RealUser user;
+  bool barShown = false;
+  std::vector<std::u16string> log;
+  auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
+  int lastValue = -1, unchanged = 0;
+  auto waiting = [&] {
+    if (!frmDadIzodAdezira().IsLoaded() || !frmDadIzodAdezira()->Busy()) return false;
+    auto* bar = qobject_cast<QProgressBar*>(driver.WidgetOf(&*frmDadIzodAdezira()->ProgressBar));
+    if (!bar || !bar->isVisible()) return false;
+    barShown = true;
+    unchanged = bar->value() == lastValue ? unchanged + 1 : 0;
+    lastValue = bar->value();
+    return unchanged >= 5;
+  };
+  user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+      .On(
+          "frmDadIzodAdezira",
+          [](QWidget& w) {
+            ClickEntry(w, "LocalSystemFiles", "big.bin");
+            ClickEntry(w, "LocalSystemFiles", "z.bin", Qt::ControlModifier);
+            RealUser::Click(RealUser::Find(w, "ToRemote"));
+          },
+          idle)
+      .On(
+          "frmDadIzodAdezira",
+          [&](QWidget&) {
+            auto* toolbar = qobject_cast<QToolBar*>(driver.WidgetOf(&*frmDadIzodAdezira()->FtpToolbar));
+            ASSERT_NE(toolbar, nullptr);
+            QAction* disconnect = toolbar->findChild<QAction*>(QStringLiteral("Disconnect"));
+            ASSERT_NE(disconnect, nullptr);
+            QTest::mouseClick(toolbar->widgetForAction(disconnect), Qt::LeftButton);
+          },
+          waiting)
+      .On(
+          "frmDadIzodAdezira",
+          [&](QWidget& w) {
+            for (int i = 1; i <= frmDadIzodAdezira()->FtpLog->ListItems().Count(); ++i)
+              log.push_back(frmDadIzodAdezira()->FtpLog->ListItems()(i).Text());
+            EXPECT_FALSE(Connected());
+            w.close();
+          },
+          [&] { return idle() && !Connected(); });
+  Variant r;
+  EXPECT_EQ(zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r), zcom::S_OK);
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(user.Pending(), 0);
+  EXPECT_TRUE(barShown);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), u"Uploading to \"/big.bin\" was aborted. The remote file may be incomplete.");
+  EXPECT_FALSE(fs::exists(server.Root() / "z.bin"));
+  EXPECT_LT(fs::file_size(server.Root() / "big.bin"), static_cast<std::uintmax_t>(8 << 20));
+  EXPECT_FALSE(frmDadIzodAdezira().Exists());
+  EXPECT_EQ(driver.ModalLoops(), 0);
 }
 
 }  // namespace

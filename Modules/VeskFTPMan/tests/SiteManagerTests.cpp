@@ -422,52 +422,69 @@ TEST_F(SiteManagerSession, LostConnectionMidUpload) {
   EXPECT_EQ(std::count(logged.begin(), logged.end(), T(FtpText::MG_FTP_LOG_UPLOAD) + u"img.bin"), 0);
 }
 
-TEST_F(SiteManagerSession, CloseDuringAnUploadStopsItAndTheWindowUnloads) {
+// A close or a Disconnect during a multi-file upload stops the file under transfer at once; no
+// further file is started (the server's copy of the next one stays as it was). The log ends with the
+// stopped file's remote name and says that it may be incomplete; a Disconnect keeps that log, a close
+// shows the same words in a message before the window goes. Commands and clicks that arrive
+// meanwhile are ignored.
+TEST_F(SiteManagerSession, ACloseOrDisconnectDuringAnUploadStopsItAndNamesTheFile) {
   zftp::test::WriteFile(site / "big.bin", Binary(8 << 20));
-  auto d = Manager(server.Settings().password);
-  Session(d.Get(), [&](FrmSiteManager& w) {
-    OpenRemote(w, u"pub");
-    SelectLocal(w, {u"big.bin", u"img.bin"});
-    user.OnDoEvents([&] {
-      // Commands and clicks are ignored meanwhile; the close is held.
-      EXPECT_TRUE(user.ClickButton(*w.FtpToolbar, 4));
-      zc::Node* root = w.RemoteSystemDir().Nodes().Find(u"Root");
-      user.ClickNode(w.RemoteSystemDir(), *root);
-      EXPECT_TRUE(NodeNamed(w.RemoteSystemDir(), u"pub")->Selected());
-      EXPECT_FALSE(user.CloseBox(w));
-      EXPECT_TRUE(w.IsLoaded());
+  struct Case {
+    const char* what;
+    bool close;
+  };
+  for (const Case& c : {Case{"close", true}, Case{"disconnect", false}}) {
+    SCOPED_TRACE(c.what);
+    zftp::test::WriteFile(server.Root() / "pub" / "img.bin", "the server's copy");
+    logged.clear();
+    auto d = Manager(server.Settings().password);
+    const std::size_t messagesBefore = user.Messages().size();
+    std::vector<std::u16string> kept;
+    Session(d.Get(), [&](FrmSiteManager& w) {
+      OpenRemote(w, u"pub");
+      SelectLocal(w, {u"big.bin", u"img.bin"});
+      user.OnDoEvents([&] {
+        EXPECT_TRUE(w.ProgressBar->Visible());
+        EXPECT_TRUE(user.ClickButton(*w.FtpToolbar, 4));  // Upload again: ignored
+        zc::Node* root = w.RemoteSystemDir().Nodes().Find(u"Root");
+        user.ClickNode(w.RemoteSystemDir(), *root);
+        EXPECT_TRUE(NodeNamed(w.RemoteSystemDir(), u"pub")->Selected());
+        if (c.close) {
+          EXPECT_FALSE(user.CloseBox(w));
+        } else {
+          EXPECT_TRUE(user.Click((*w.mnuFileItem)[1]));
+        }
+        EXPECT_TRUE(w.IsLoaded());
+        EXPECT_TRUE(Connected());  // not yet: the upload unwinds first
+      });
+      if (c.close) user.AnswerMessage();
+      EXPECT_TRUE(user.Click(*w.ToRemote));
+      EXPECT_EQ(w.IsLoaded(), !c.close);
+      if (!c.close) {
+        ExpectDisconnectedState(w);
+        kept = Log(w);
+      }
     });
-    EXPECT_TRUE(user.Click(*w.ToRemote));
-    EXPECT_FALSE(w.IsLoaded());
-  });
-  EXPECT_FALSE(Connected());
-  // The upload line, then the error: it names the remote file, which may be incomplete.
-  ASSERT_GE(logged.size(), 2u);
-  EXPECT_EQ(logged[logged.size() - 2], T(FtpText::MG_FTP_LOG_UPLOAD) + u"big.bin");
-  EXPECT_NE(logged.back().find(u"big.bin"), std::u16string::npos);
-  EXPECT_NE(logged.back().find(u"incomplete"), std::u16string::npos);
-  EXPECT_EQ(std::count(logged.begin(), logged.end(), T(FtpText::MG_FTP_LOG_UPLOAD) + u"img.bin"), 0);
-  if (fs::exists(server.Root() / "pub" / "big.bin")) {
-    EXPECT_LT(fs::file_size(server.Root() / "pub" / "big.bin"), static_cast<std::uintmax_t>(8 << 20) + 6);
+    EXPECT_FALSE(Connected());
+    // The upload line, then the stop: it names the remote file, which may be incomplete.
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged[logged.size() - 2], T(FtpText::MG_FTP_LOG_UPLOAD) + u"big.bin");
+    EXPECT_EQ(logged.back(), u"Uploading to \"/pub/big.bin\" was aborted. The remote file may be incomplete.");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), T(FtpText::MG_FTP_LOG_UPLOAD) + u"img.bin"), 0);
+    EXPECT_EQ(zftp::test::ReadFile(server.Root() / "pub" / "img.bin"), "the server's copy");
+    if (fs::exists(server.Root() / "pub" / "big.bin")) {
+      EXPECT_LT(fs::file_size(server.Root() / "pub" / "big.bin"), static_cast<std::uintmax_t>(8 << 20) + 6);
+    }
+    if (c.close) {
+      ASSERT_EQ(user.Messages().size(), messagesBefore + 1);
+      EXPECT_EQ(user.Messages().back().prompt, logged.back());
+      EXPECT_EQ(user.Messages().back().style, 48);
+    } else {
+      EXPECT_EQ(user.Messages().size(), messagesBefore);
+      ASSERT_FALSE(kept.empty());
+      EXPECT_EQ(kept.back(), logged.back());  // the log stays, with the stop at its end
+    }
   }
-}
-
-TEST_F(SiteManagerSession, DisconnectDuringAnUploadWaitsForItToStop) {
-  zftp::test::WriteFile(site / "big.bin", Binary(8 << 20));
-  auto d = Manager(server.Settings().password);
-  Session(d.Get(), [&](FrmSiteManager& w) {
-    SelectLocal(w, {u"big.bin"});
-    user.OnDoEvents([&] {
-      EXPECT_TRUE(user.Click((*w.mnuFileItem)[1]));
-      EXPECT_TRUE(Connected());  // not yet: the upload unwinds first
-    });
-    EXPECT_TRUE(user.ClickButton(*w.FtpToolbar, 4));
-    ExpectDisconnectedState(w);
-    EXPECT_TRUE(w.IsLoaded());
-    EXPECT_EQ(w.FtpLog->ListItems().Count(), 0);
-  });
-  EXPECT_EQ(user.Messages().size(), 0u);
-  EXPECT_NE(logged.back().find(u"big.bin"), std::u16string::npos);
 }
 
 TEST_F(SiteManagerSession, ALocalListingOvertakenByASecondClickKeepsOneFolder) {

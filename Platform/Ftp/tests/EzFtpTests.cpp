@@ -296,7 +296,12 @@ TEST_F(FtpClient, ProgressEventsOnLargeFiles) {
   WriteFile(Local("big-up.bin"), Bytes(static_cast<std::size_t>(size), 4));
   Connect(ftp, server);
   std::vector<std::pair<std::int64_t, std::int64_t>> events;
-  ftp.TransferProgress = [&](std::int64_t bytes, std::int64_t total) { events.emplace_back(bytes, total); };
+  // A report of unchanged counts (or of none yet) is a tick while the transfer waits, on a busy
+  // machine: left out.
+  ftp.TransferProgress = [&](std::int64_t bytes, std::int64_t total) {
+    if (bytes > 0 && (events.empty() || events.back() != std::make_pair(bytes, total)))
+      events.emplace_back(bytes, total);
+  };
   auto check = [&](const char* what) {
     SCOPED_TRACE(what);
     ASSERT_GE(events.size(), 3u);

@@ -94,10 +94,12 @@ bool FtpServer::Start(const Options& options, std::string* error) {
   // The server picks its own port and names it in a file: a port chosen here and handed over
   // could be taken meanwhile by another test's server or data connection.
   const std::filesystem::path portFile = base_ / "port";
-  std::vector<std::string> args = {kPython,   ZFTP_SCRIPTED_SERVER, "--port-file", portFile.string(), "--root",
-                                   root_.string(), "--user", options.user, "--password", options.password,
-                                   "--mode", options.scriptedMode.empty() ? "stock" : options.scriptedMode};
+  std::vector<std::string> args = {
+      kPython,      ZFTP_SCRIPTED_SERVER, "--port-file", portFile.string(),
+      "--root",     root_.string(),       "--user",      options.user,
+      "--password", options.password,     "--mode",      options.scriptedMode.empty() ? "stock" : options.scriptedMode};
   if (!options.listingFile.empty()) args.insert(args.end(), {"--listing", options.listingFile});
+  if (options.delaySeconds > 0) args.insert(args.end(), {"--delay", std::to_string(options.delaySeconds)});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -22,10 +22,12 @@ class FtpServer {
     std::string user = "tester";
     std::string password = "Pw-7d!secret";
     // Empty: the stock pyftpdlib server. Otherwise a mode of scripted_ftpd.py ("listing", "stall",
-    // "idle", "rawtype", "longreply").
+    // "idle", "rawtype", "longreply", ...; the script lists them).
     std::string scriptedMode;
-    // For the "listing" mode: the file whose bytes answer every LIST (read at each request).
+    // For the "listing" modes: the file whose bytes answer every LIST (read at each request).
     std::string listingFile;
+    // For the "slowcwd" mode: how long each CWD waits for its answer (0: the script's default).
+    double delaySeconds = 0;
   };
 
   FtpServer();

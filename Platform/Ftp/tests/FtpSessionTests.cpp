@@ -29,9 +29,7 @@ TEST_F(FtpSession, GreetingsThatNeverEndFailAtTheConnectLimitAndSaySo) {
     server.Stop();
     Start(c.mode, FtpServer::Options().password, false);
     if (IsSkipped()) return;
-    ftp.SetRemoteHost(U(server.HostPort()));
-    ftp.SetUserName(U(server.Settings().user));
-    ftp.SetUserPassword(U(server.Settings().password));
+    SetServer(ftp, server);
     ftp.SetConnectTimeoutSeconds(2);
     ftp.SetResponseTimeoutSeconds(7);
     const auto start = Clock::now();
@@ -45,26 +43,60 @@ TEST_F(FtpSession, GreetingsThatNeverEndFailAtTheConnectLimitAndSaySo) {
   }
 }
 
-TEST_F(FtpSession, AListingAndItsLinkProbesShareTheTotalTimeLimit) {
-  Start("slowcwd");  // every CWD takes a second
-  std::string listing;
-  for (int i = 0; i < 8; ++i) {
-    char line[128];
-    std::snprintf(line, sizeof line, "lrwxrwxrwx    1 o g 4 Jan 01 12:00 link%d -> elsewhere\r\n", i);
-    listing += line;
-  }
-  WriteFile(listingFile, listing);
-  ftp.SetTotalTimeoutSeconds(3);
-  ftp.SetResponseTimeoutSeconds(5);
-  const auto start = Clock::now();
+// A listing that never ends but trickles valid lines fast enough for the low-speed limit ends at
+// the listing's own time limit, and says so.
+TEST_F(FtpSession, AListingThatTricklesWithoutEndEndsAtTheListingLimit) {
+  Start("tricklelist");
+  ftp.SetListingTimeoutSeconds(2);
   const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
-  EXPECT_NE(text.find("longer than the limit of 3 seconds"), std::string::npos) << text;
-  EXPECT_LT(SecondsSince(start), 6.0);  // not one second for each of the nine CWD
-  // Each operation has its own limit: a listing without links fits in it.
+  EXPECT_NE(text.find("longer than the limit of 2 seconds"), std::string::npos) << text;
+  EXPECT_EQ(EzFtp().ListingTimeoutSeconds(), 120);  // the default
+  EXPECT_EQ(EzFtp().LinkCheckSeconds(), 20);
+  // Other operations keep the total limit.
   Connect(ftp, server);
-  ftp.SetTotalTimeoutSeconds(3);
-  WriteFile(listingFile, "-rw-r--r--    1 o g 4 Jan 01 12:00 plain.txt\r\n");
-  EXPECT_EQ(List(ftp).size(), 1u);
+  ftp.SetRemoteDirectory(u"/");
+  EXPECT_EQ(ftp.RemoteDirectory(), u"/");
+}
+
+// The checks of a listing's links (which of them open as folders) share a time of their own: a
+// server that answers them slowly, or not in that time, gets its remaining links shown as files, the
+// listing itself succeeds, and the session goes on on a connection in step.
+TEST_F(FtpSession, SlowLinkChecksEndAtTheirTimeAndTheListingSucceeds) {
+  struct Case {
+    const char* what;
+    double delay;  // each CWD's answer
+    int checkSeconds;
+    int folders;  // links shown as folders
+  };
+  for (const Case& c : {Case{"answered in time", 0.2, 20, 3}, Case{"the time runs out", 1.2, 2, 1},
+                        Case{"no answer in time", 3, 1, 0}}) {
+    SCOPED_TRACE(c.what);
+    server.Stop();
+    Start("slowcwd", FtpServer::Options().password, true, c.delay);
+    if (IsSkipped()) return;
+    fs::create_directories(server.Root() / "real");
+    std::string listing;
+    for (int i = 0; i < 3; ++i) {
+      if (!fs::is_symlink(server.Root() / ("link" + std::to_string(i))))
+        fs::create_directory_symlink("real", server.Root() / ("link" + std::to_string(i)));
+      char line[128];
+      std::snprintf(line, sizeof line, "lrwxrwxrwx    1 o g 4 Jan 01 12:00 link%d -> real\r\n", i);
+      listing += line;
+    }
+    WriteFile(listingFile, listing + "-rw-r--r--    1 o g 4 Jan 01 12:00 plain.txt\r\n");
+    ftp.SetLinkCheckSeconds(c.checkSeconds);
+    ftp.SetResponseTimeoutSeconds(30);
+    ftp.SetConnectTimeoutSeconds(30);  // a data connection's wait counts from its request's start
+    const auto listed = List(ftp);
+    ASSERT_EQ(listed.size(), 4u);
+    int folders = 0;
+    for (const auto& [name, entry] : listed) folders += entry.attributes == kAttrDirectory;
+    EXPECT_EQ(folders, c.folders);
+    EXPECT_EQ(listed.at("plain.txt").attributes, kAttrNormal);
+    // The next request is answered by its own reply, not by a late answer to a check.
+    ftp.SetRemoteDirectory(u"real");
+    EXPECT_EQ(ftp.RemoteDirectory(), u"/real");
+  }
 }
 
 // Runs on one CPU while it lives (and so does a server started meanwhile).

@@ -42,11 +42,16 @@ inline std::string ExpectError(const std::function<void()>& action, std::int32_t
   return {};
 }
 
-// An EzFtp connected to `server`, with short timeouts so that no test can hang.
-inline void Connect(EzFtp& ftp, const FtpServer& server) {
+// An EzFtp set for `server` (its name, user and password), not connected.
+inline void SetServer(EzFtp& ftp, const FtpServer& server) {
   ftp.SetRemoteHost(U(server.HostPort()));
   ftp.SetUserName(U(server.Settings().user));
   ftp.SetUserPassword(U(server.Settings().password));
+}
+
+// An EzFtp connected to `server`, with short timeouts so that no test can hang.
+inline void Connect(EzFtp& ftp, const FtpServer& server) {
+  SetServer(ftp, server);
   ftp.SetConnectTimeoutSeconds(5);
   ftp.SetResponseTimeoutSeconds(5);
   ftp.OpenConnection();
@@ -76,12 +81,13 @@ inline std::string Bytes(std::size_t size, unsigned seed) {
 // the test when pyftpdlib is missing. In the "listing" modes every LIST answers with `listingFile`.
 class ScriptedFtpTest : public ::testing::Test {
  protected:
-  void Start(const std::string& mode, const std::string& password = FtpServer::Options().password,
-             bool connect = true) {
+  void Start(const std::string& mode, const std::string& password = FtpServer::Options().password, bool connect = true,
+             double delaySeconds = 0) {
     if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
     FtpServer::Options options;
     options.scriptedMode = mode;
     options.password = password;
+    options.delaySeconds = delaySeconds;
     options.listingFile = (server.LocalDir().parent_path() / "listing.txt").string();
     listingFile = options.listingFile;
     std::string error;

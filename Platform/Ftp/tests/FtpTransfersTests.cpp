@@ -1,6 +1,9 @@
 // Transfers that end short, local files that changed while they were sent or are no plain files,
 // and content that text mode must move byte for byte.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -71,15 +74,41 @@ TEST_F(FtpTransfers, AnUploadOfAFileThatShrinksOrGrowsMeanwhileFails) {
   }
 }
 
-TEST_F(FtpTransfers, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+// A local entry that is no plain file is named as what it is, without waiting for a writer, both
+// as the file to upload and as the file a download would replace (which stays as it was).
+TEST_F(FtpTransfers, ALocalEntryThatIsNoPlainFileIsNamedAsWhatItIs) {
   Connect(ftp, server);
+  WriteFile(server.Root() / "page.htm", "<p>remote</p>");
   const fs::path pipe = Local("pipe.htm");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  ftp.SetLocalFile(U(pipe.string()));
-  ftp.SetRemoteFile(u"pipe.htm");
-  const std::string text = Error([&] { ftp.UploadFile(); }, kErrLocalFile);
-  EXPECT_NE(text.find("is not a plain file"), std::string::npos) << text;
-  EXPECT_FALSE(fs::exists(server.Root() / "pipe.htm"));
+  const fs::path socketPath = Local("socket.htm");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const fs::path device = Local("device.htm");  // a link to a device: the device is what is named
+  fs::create_symlink("/dev/null", device);
+  fs::create_directories(Local("folder.htm"));
+  struct Case {
+    fs::path path;
+    const char* kind;
+  };
+  for (const Case& c : {Case{pipe, "a named pipe"}, Case{socketPath, "a socket"}, Case{device, "a device"},
+                        Case{Local("folder.htm"), "a folder"}}) {
+    SCOPED_TRACE(c.kind);
+    const std::string said = "The local file \"" + c.path.string() + "\" is " + c.kind + ", not a plain file.";
+    ftp.SetLocalFile(U(c.path.string()));
+    ftp.SetRemoteFile(u"up.htm");
+    EXPECT_EQ(Error([&] { ftp.UploadFile(); }, kErrLocalFile), said);
+    ftp.SetRemoteFile(u"page.htm");
+    EXPECT_EQ(Error([&] { ftp.DownloadFile(); }, kErrLocalFile), said);
+  }
+  ::close(sock);
+  EXPECT_FALSE(fs::exists(server.Root() / "up.htm"));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_TRUE(fs::is_socket(socketPath));
+  EXPECT_TRUE(fs::is_symlink(device));
   EXPECT_TRUE(ftp.Connected());
 }
 
@@ -130,6 +159,45 @@ TEST_F(FtpShortTransfers, ADownloadShorterThanTheListedSizeFailsAndLeavesNothing
     EXPECT_NE(text.find("50000 of the 100000 bytes"), std::string::npos) << text;
     EXPECT_EQ(Entries(server.LocalDir()), std::vector<std::string>{});
     EXPECT_TRUE(ftp.Connected());
+  }
+}
+
+// While a transfer waits on the server (one that takes or sends its bytes slowly), the progress
+// handler keeps being raised with unchanged counts, and an abort asked for then stops the transfer.
+TEST_F(FtpShortTransfers, AWaitingTransferKeepsRaisingProgressAndCanBeStopped) {
+  struct Case {
+    const char* mode;
+    bool upload;
+  };
+  for (const Case& c : {Case{"slowstor", true}, Case{"slowretr", false}}) {
+    SCOPED_TRACE(c.mode);
+    server.Stop();
+    Start(c.mode);
+    if (IsSkipped()) return;
+    const std::string content = Bytes(8 << 20, 4);
+    WriteFile(c.upload ? server.LocalDir() / "big.bin" : server.Root() / "big.bin", content);
+    if (!c.upload) List(ftp);
+    ftp.SetBinaryTransfer(true);
+    ftp.SetRemoteFile(u"big.bin");
+    ftp.SetLocalFile(U((server.LocalDir() / (c.upload ? "big.bin" : "down.bin")).string()));
+    std::vector<std::pair<std::int64_t, std::int64_t>> events;
+    int repeats = 0;
+    ftp.TransferProgress = [&](std::int64_t bytes, std::int64_t total) {
+      if (!events.empty()) {
+        EXPECT_GE(bytes, events.back().first);
+        if (events.back() == std::make_pair(bytes, total)) ++repeats;
+      }
+      events.emplace_back(bytes, total);
+      EXPECT_EQ(total, static_cast<std::int64_t>(content.size()));
+      if (repeats == 5) ftp.SetAbortTransfer(true);
+    };
+    const std::string text = Error([&] { c.upload ? ftp.UploadFile() : ftp.DownloadFile(); }, kErrTransferAborted);
+    EXPECT_EQ(repeats, 5);
+    EXPECT_NE(text.find("big.bin"), std::string::npos) << text;
+    if (c.upload) {
+      EXPECT_NE(text.find("may be incomplete"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(server.LocalDir() / "down.bin"));
   }
 }
 

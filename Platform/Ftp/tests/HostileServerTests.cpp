@@ -115,7 +115,9 @@ TEST_F(FtpHostile, ServerThatStopsMidTransferGivesConnectionLostAndNoFile) {
 TEST_F(FtpHostile, IdleCloseWith421IsAConnectionLoss) {
   Start("idle");
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+  // The reason the server gave as it closed is the reason given.
+  const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+  EXPECT_NE(text.find(": 421 "), std::string::npos) << text;
   EXPECT_FALSE(ftp.Connected());
   // Reconnecting works.
   Connect(ftp, server);

@@ -22,18 +22,40 @@ Modes:
   storeonly the user may store, list and read but not rename or delete
   halfsize  SIZE is refused; RETR sends the first half of the file, then ends the transfer as
             complete (226)
-  slowcwd   every LIST answers with the bytes of FILE; every CWD is answered after one second
   tricklegreeting  the greeting "220 Welcome" goes out one byte every 0.4 seconds
   endlessgreeting  the greeting is "220-" lines without end, one every 20 ms
   nopwd     PWD is not implemented (502), and the user starts in the folder "home" of the root, so
             that "/x" and the login folder's "x" are two folders
   relpwd    as nopwd, but PWD answers with the relative name "home"
   droplist  every LIST is answered with "421" and the control connection is closed
+  smallsize SIZE answers half the file's size
+  negsize   SIZE answers -1
+  size550   SIZE is refused with 550 for every file
+  announce  SIZE is refused (502); the reply that opens a RETR announces half the file's size
+  longretr  RETR sends the file, then as many bytes again, and ends the transfer as complete
+  endlessretr  SIZE is refused (502); RETR sends bytes without end
+  slowretr  RETR sends 4 KiB every 0.2 seconds
+  slowstor  STOR takes 4 KiB every 0.05 seconds (the server reads no faster)
+  busy421   the greeting is "421 Too many users" and the connection is closed
+  user421   USER is answered with "421" and the connection is closed
+  cwd421    CWD into a path that holds "trap" is answered with "421" and the connection is closed
+  cwdstall  CWD into a path that holds "trap" is never answered
+  cwdendless  CWD into a path that holds "trap" is answered with "550-" lines without end
+  stor421   STOR is answered with "421" (before the file is touched) and the connection is closed
+  dropsecond  as stor421, for the second STOR of each connection only
+  twice     MKD of a name that holds "twice" is answered twice at once, as a command too long for the
+            server is ("500 Command too long.", then "500" for the rest of the line)
+  late      MKD of a name that holds "late" is answered "550", and 0.3 seconds later "550" again
+  badpasv   EPSV and PASV are answered with a reply of the right code but no address in it
+  tricklelist  every LIST sends one valid line every 20 ms, without end
+  slowcwd   every LIST answers with the bytes of FILE; every CWD is answered after --delay seconds
+            (one second by default)
 """
 
 import argparse
 import logging
 import os
+import socket
 import sys
 import time
 
@@ -63,28 +85,33 @@ class EndlessListing:
         return "".join(lines).encode()
 
 
-class TrickleDTP(DTPHandler):
-    def push_with_producer(self, producer):
-        data = b""
-        chunk = producer.more()
-        while chunk:
-            data += chunk
-            chunk = producer.more()
-        self._trickle = data
-        self._trickle_at = 0
-        self._send_trickle()
+class EndlessBytes:
+    def more(self):
+        return b"x" * 65536
 
-    def _send_trickle(self):
-        if self._closed:
+
+class TricklingListing:
+    """One valid listing line every 20 ms, without end."""
+
+    def __init__(self, dtp):
+        self.dtp = dtp
+        self.n = 0
+
+    def start(self):
+        if self.dtp._closed:
             return
-        piece = self._trickle[self._trickle_at:self._trickle_at + 3]
-        self._trickle_at += 3
-        if piece:
-            self.push(piece)
-            self.ioloop.call_later(1.0, self._send_trickle, _errback=self.handle_error)
+        self.n += 1
+        self.dtp.push(("-rw-r--r--    1 owner    group   10 Jan 01 12:00 slow%d.txt\r\n" % self.n).encode())
+        self.dtp.ioloop.call_later(0.02, self.start, _errback=self.dtp.handle_error)
 
-    def close_when_done(self):
-        pass
+
+def whole(producer):
+    data = b""
+    chunk = producer.more()
+    while chunk:
+        data += chunk
+        chunk = producer.more()
+    return data
 
 
 class ScriptedHandler(FTPHandler):
@@ -92,7 +119,69 @@ class ScriptedHandler(FTPHandler):
     listing_file = None
     echoed_password = ""
 
+    delay = 1.0
+
+    def respond(self, resp, logfun=logging.debug):
+        # The reply that opens a RETR announces half the file's size.
+        if self.mode == "announce" and getattr(self, "_retr_size", None) is not None and resp[:4] in ("125 ", "150 "):
+            resp = resp[:4] + "Opening BINARY mode data connection (%d bytes)." % (self._retr_size // 2)
+            self._retr_size = None
+        FTPHandler.respond(self, resp, logfun)
+
+    def ftp_RETR(self, file):
+        if self.mode == "announce" and self.fs.isfile(file):
+            self._retr_size = self.fs.getsize(file)
+        return FTPHandler.ftp_RETR(self, file)
+
+    def ftp_STOR(self, file, mode="w"):
+        self._stores = getattr(self, "_stores", 0) + 1
+        if self.mode == "stor421" or (self.mode == "dropsecond" and self._stores == 2):
+            self.respond("421 Service not available, closing control connection.")
+            self.close_when_done()
+            return None
+        return FTPHandler.ftp_STOR(self, file, mode)
+
+    def ftp_USER(self, line):
+        if self.mode == "user421":
+            self.respond("421 Too many connections from your address.")
+            self.close_when_done()
+            return
+        return FTPHandler.ftp_USER(self, line)
+
+    def ftp_MKD(self, path):
+        if self.mode == "twice" and "twice" in path:
+            self.respond("500 Command too long.")
+            self.respond("500 Command \"TWICE\" not understood.")
+            return None
+        if self.mode == "late" and "late" in path:
+            self.respond("550 Cannot create the folder.")
+            self.ioloop.call_later(0.3, self.respond, "550 Cannot create the folder, once more.",
+                                   _errback=self.handle_error)
+            return None
+        return FTPHandler.ftp_MKD(self, path)
+
+    def ftp_EPSV(self, line):
+        if self.mode == "badpasv":
+            self.respond("229 Entering extended passive mode, somewhere.")
+            return
+        return FTPHandler.ftp_EPSV(self, line)
+
+    def ftp_PASV(self, line):
+        if self.mode == "badpasv":
+            self.respond("227 Entering passive mode, somewhere.")
+            return
+        return FTPHandler.ftp_PASV(self, line)
+
     def ftp_LIST(self, path):
+        if self.mode == "tricklelist":
+            if self.data_channel is not None:
+                self.respond("125 Data connection already open. Transfer starting.")
+                self.data_channel.cmd = "LIST"
+                TricklingListing(self.data_channel).start()
+            else:
+                self.respond("150 File status okay. About to open data connection.")
+                self._trickle_pending = True
+            return path
         if self.mode == "droplist":
             self.respond("421 Service closing: no listing today.")
             self.close_when_done()
@@ -133,7 +222,18 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "idle":
             self.ioloop.call_later(1.0, self.handle_timeout, _errback=self.handle_error)
 
+    def _on_dtp_connection(self):
+        FTPHandler._on_dtp_connection(self)
+        if getattr(self, "_trickle_pending", False) and self.data_channel is not None:
+            self._trickle_pending = False
+            self.data_channel.cmd = "LIST"
+            TricklingListing(self.data_channel).start()
+
     def handle(self):
+        if self.mode == "busy421":
+            self.push(b"421 Too many users, try again later.\r\n")
+            self.close_when_done()
+            return
         if self.mode == "tricklegreeting":
             self._greeting = b"220 Welcome\r\n"
             self._trickle_greeting()
@@ -150,6 +250,12 @@ class ScriptedHandler(FTPHandler):
         self._greeting = self._greeting[1:]
         self.ioloop.call_later(0.4, self._trickle_greeting, _errback=self.handle_error)
 
+    def _endless_cwd(self):
+        if self._closed:
+            return
+        self.push(b"550-This folder cannot be opened, and here is why, at length\r\n")
+        self.ioloop.call_later(0.02, self._endless_cwd, _errback=self.handle_error)
+
     def _endless_greeting(self):
         if self._closed:
             return
@@ -157,8 +263,15 @@ class ScriptedHandler(FTPHandler):
         self.ioloop.call_later(0.02, self._endless_greeting, _errback=self.handle_error)
 
     def ftp_SIZE(self, path):
-        if self.mode == "halfsize":
+        if self.mode in ("halfsize", "announce", "endlessretr"):
             self.respond("502 SIZE not implemented.")
+            return None
+        if self.mode == "size550":
+            self.respond("550 SIZE not allowed for this file.")
+            return None
+        if self.mode in ("smallsize", "negsize") and self.fs.isfile(path):
+            size = self.fs.getsize(path) // 2 if self.mode == "smallsize" else -1
+            self.respond("213 %d" % size)
             return None
         return FTPHandler.ftp_SIZE(self, path)
 
@@ -167,8 +280,17 @@ class ScriptedHandler(FTPHandler):
             def answer():
                 if not self._closed:
                     FTPHandler.ftp_CWD(self, path)
-            self.ioloop.call_later(1.0, answer, _errback=self.handle_error)
+            self.ioloop.call_later(self.delay, answer, _errback=self.handle_error)
             return path
+        if "trap" in path and self.mode == "cwd421":
+            self.respond("421 Too many open folders, closing control connection.")
+            self.close_when_done()
+            return None
+        if "trap" in path and self.mode == "cwdstall":
+            return None
+        if "trap" in path and self.mode == "cwdendless":
+            self._endless_cwd()
+            return None
         if self.mode == "longreply":
             self.respond("550 " + "x" * 200000)
             return None
@@ -176,6 +298,98 @@ class ScriptedHandler(FTPHandler):
             self.push(("550 " + "y" * 400 + " no folder for the password " + self.echoed_password + " sorry\r\n").encode("utf8"))
             return None
         return FTPHandler.ftp_CWD(self, path)
+
+
+class FileDTP(DTPHandler):
+    """A DTP whose file transfers (not listings) are sent by send_file, which also decides when the
+    data connection closes."""
+
+    sending_file = False
+
+    def push_with_producer(self, producer):
+        if getattr(self, "file_obj", None) is None:  # a listing goes whole
+            return DTPHandler.push_with_producer(self, producer)
+        self.sending_file = True
+        self.send_file(producer)
+
+    def close_when_done(self):
+        if not self.sending_file:
+            DTPHandler.close_when_done(self)
+
+
+class LongDTP(FileDTP):
+    def send_file(self, producer):
+        data = whole(producer)
+        self.push(data + data)
+        DTPHandler.close_when_done(self)
+
+
+class EndlessDTP(FileDTP):
+    def use_sendfile(self):
+        return False
+
+    def send_file(self, producer):
+        DTPHandler.push_with_producer(self, EndlessBytes())
+
+
+class PacedDTP(FileDTP):
+    """Sends a file `piece` bytes at a time, one piece every `pause` seconds; closes the data
+    connection after the last piece when `close_at_end`."""
+
+    piece = 4096
+    pause = 0.2
+    close_at_end = True
+
+    def send_file(self, producer):
+        self._paced = whole(producer)
+        self._paced_at = 0
+        self._send_piece()
+
+    def _send_piece(self):
+        if self._closed:
+            return
+        piece = self._paced[self._paced_at:self._paced_at + self.piece]
+        self._paced_at += self.piece
+        if piece:
+            self.push(piece)
+            self.ioloop.call_later(self.pause, self._send_piece, _errback=self.handle_error)
+        elif self.close_at_end:
+            DTPHandler.close_when_done(self)
+
+
+class TrickleDTP(PacedDTP):
+    piece = 3
+    pause = 1.0
+    close_at_end = False
+
+
+class SlowStoreDTP(DTPHandler):
+    """Reads an upload 4 KiB at a time, one piece every 0.05 seconds."""
+
+    def __init__(self, sock, cmd_channel):
+        try:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        except OSError:
+            pass
+        DTPHandler.__init__(self, sock, cmd_channel)
+
+    def handle_read(self):
+        if self.receive:
+            time.sleep(0.05)
+        try:
+            chunk = self.recv(4096)
+        except socket.error:
+            self.handle_error()
+            return
+        self.tot_bytes_received += len(chunk)
+        if not chunk:
+            self.transfer_finished = True
+            return
+        if self._data_wrapper is not None:
+            chunk = self._data_wrapper(chunk)
+        self.file_obj.write(chunk)
+
+    handle_read_event = handle_read
 
 
 class HalfDTP(DTPHandler):
@@ -199,6 +413,7 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--mode", default="plain")
     parser.add_argument("--listing")
+    parser.add_argument("--delay", type=float, default=1.0)
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO if args.mode == "stock" else logging.WARNING, stream=sys.stderr)
@@ -211,10 +426,12 @@ def main():
     ScriptedHandler.authorizer = authorizer
     ScriptedHandler.mode = args.mode
     ScriptedHandler.listing_file = args.listing
+    ScriptedHandler.delay = args.delay
+    dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP}
+    if args.mode in dtp:
+        ScriptedHandler.dtp_handler = dtp[args.mode]
     if args.mode == "stall":
         ScriptedHandler.dtp_handler = StallingDTP
-    if args.mode == "trickle":
-        ScriptedHandler.dtp_handler = TrickleDTP
     if args.mode == "halfsize":
         ScriptedHandler.dtp_handler = HalfDTP
     if args.mode == "stock":

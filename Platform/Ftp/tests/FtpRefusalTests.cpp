@@ -1,0 +1,214 @@
+// Every refusal keeps the server's reason, a refused command leaves later replies matched to their
+// requests, and names no server can take are refused before anything is sent.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Ftp/FtpSession.h"
+#include "FtpTestUtil.h"
+
+namespace zftp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FtpRefusal : public ScriptedFtpTest {
+ protected:
+  // Starts the server in `mode` on an empty root.
+  void StartEmpty(const char* mode) {
+    server.Stop();
+    for (const auto& entry : fs::directory_iterator(server.Root())) fs::remove_all(entry.path());
+    Start(mode);
+  }
+};
+
+// "421" at the greeting or after the user name: the server's words, not a time limit.
+TEST_F(FtpRefusal, AServerThatRefusesTheConnectionIsQuoted) {
+  struct Case {
+    const char* mode;
+    const char* reply;
+  };
+  for (const Case& c : {Case{"busy421", "421 Too many users, try again later."},
+                        Case{"user421", "421 Too many connections from your address."}}) {
+    SCOPED_TRACE(c.mode);
+    server.Stop();
+    Start(c.mode, FtpServer::Options().password, false);
+    if (IsSkipped()) return;
+    SetServer(ftp, server);
+    ftp.SetConnectTimeoutSeconds(30);
+    ftp.SetResponseTimeoutSeconds(30);
+    const std::string text = Error([&] { ftp.OpenConnection(); }, kErrConnectFailed);
+    EXPECT_EQ(text, "The server \"" + server.HostPort() + "\" refused the connection: " + c.reply);
+    EXPECT_FALSE(ftp.Connected());
+  }
+}
+
+// A folder that cannot be opened, for whatever reason the server gives (or does not give).
+TEST_F(FtpRefusal, AFolderThatCannotBeOpenedSaysWhy) {
+  struct Case {
+    const char* mode;
+    std::int32_t number;
+    const char* says;
+  };
+  for (const Case& c : {Case{"cwd421", kErrConnectionLost, "421 Too many open folders, closing control connection."},
+                        Case{"cwdstall", kErrConnectionLost, "the server did not answer within 2 seconds"},
+                        Case{"cwdendless", kErrConnectionLost, "the server did not answer within 2 seconds"},
+                        Case{"stock", kErrRemoteNotFound, "550 No such file or directory."}}) {
+    SCOPED_TRACE(c.mode);
+    StartEmpty(c.mode);
+    if (IsSkipped()) return;
+    if (std::string(c.mode) != "stock") fs::create_directories(server.Root() / "trap");
+    ftp.SetResponseTimeoutSeconds(2);
+    const std::string text = Error([&] { ftp.SetRemoteDirectory(u"trap"); }, c.number);
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(text.find("\"/trap\""), std::string::npos) << text;
+    EXPECT_EQ(ftp.RemoteDirectory(), u"/");
+  }
+}
+
+// A "421" that refuses a store before any byte went says nothing of an incomplete file, and the
+// file on the server is untouched; a close met once the transfer is open does say it.
+TEST_F(FtpRefusal, AStoreRefusedBeforeAnyByteLeavesTheRemoteFileAndSaysSo) {
+  Start("stor421");
+  WriteFile(server.Root() / "page.html", "<p>kept</p>");
+  WriteFile(server.LocalDir() / "page.html", "<p>new</p>");
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    if (!ftp.Connected()) Connect(ftp, server);
+    ftp.SetBinaryTransfer(binary);
+    ftp.SetLocalFile(U((server.LocalDir() / "page.html").string()));
+    ftp.SetRemoteFile(u"page.html");
+    const std::string text = Error([&] { ftp.UploadFile(); }, kErrConnectionLost);
+    EXPECT_NE(text.find("421 Service not available, closing control connection."), std::string::npos) << text;
+    EXPECT_EQ(text.find("incomplete"), std::string::npos) << text;
+    EXPECT_EQ(ReadFile(server.Root() / "page.html"), "<p>kept</p>");
+  }
+}
+
+// A command answered twice at once ("500 Command too long.", then a reply to the rest of the
+// line), or a second reply that comes later: every later request still gets its own reply.
+TEST_F(FtpRefusal, RepliesNobodyAskedForNeverAnswerALaterRequest) {
+  for (const char* mode : {"twice", "late"}) {
+    SCOPED_TRACE(mode);
+    StartEmpty(mode);
+    if (IsSkipped()) return;
+    const std::string name = std::string(mode) == "twice" ? "twice" : "late";
+    const std::string text = Error([&] { ftp.MakeRemoteDirectory(U(name)); }, kErrRemoteRefused);
+    EXPECT_NE(text.find(std::string(mode) == "twice" ? "500 Command too long." : "550 Cannot create the folder."),
+              std::string::npos)
+        << text;
+    // The late one arrives while nothing is asked.
+    if (std::string(mode) == "late") std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ftp.MakeRemoteDirectory(u"made");
+    EXPECT_TRUE(fs::is_directory(server.Root() / "made"));
+    WriteFile(server.LocalDir() / "up.txt", "up\n");
+    ftp.SetLocalFile(U((server.LocalDir() / "up.txt").string()));
+    ftp.SetRemoteFile(u"up.txt");
+    ftp.UploadFile();
+    EXPECT_EQ(ReadFile(server.Root() / "up.txt"), "up\n");
+    EXPECT_EQ(List(ftp).size(), 2u);
+    ftp.SetRemoteDirectory(u"made");
+    EXPECT_EQ(ftp.RemoteDirectory(), u"/made");
+    EXPECT_TRUE(ftp.Connected());
+  }
+}
+
+// A reply of the wrong kind in the middle of a request ends the connection and says so.
+TEST_F(FtpRefusal, APassiveReplyThatIsNoneEndsTheConnectionAndSaysSo) {
+  Start("badpasv");
+  const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+  EXPECT_NE(text.find("the server's replies no longer match the requests"), std::string::npos) << text;
+  EXPECT_FALSE(ftp.Connected());
+}
+
+// What a stock server does with a command too long for it: "500 Command too long.", then a reply
+// for each further piece of the line. Sent straight through the session (the control refuses such
+// names before sending), it is refused, and the session keeps in step.
+TEST_F(FtpRefusal, ACommandTooLongForTheServerLeavesTheSessionInStep) {
+  Start("stock");
+  Session session;
+  session.server = paths::ParseHost(U(server.HostPort()));
+  session.user = server.Settings().user;
+  session.password = server.Settings().password;
+  session.limits.responseTimeout = 5;
+  session.Connect();
+  session.StartOperation();
+  const std::string text = ExpectError([&] { session.RunCommand("/", "MKD " + std::string(10000, 'x'), "Creating"); },
+                                       kErrRemoteRefused, "");
+  EXPECT_NE(text.find("500 Command too long."), std::string::npos) << text;
+  for (const char* name : {"one", "two", "three"}) {
+    session.StartOperation();
+    session.RunCommand("/", std::string("MKD ") + name, "Creating");
+    EXPECT_TRUE(fs::is_directory(server.Root() / name)) << name;
+  }
+}
+
+// Names and paths no server takes are refused before anything is sent, each with its length, and
+// the session goes on.
+TEST_F(FtpRefusal, NamesTooLongForAServerAreRefusedBeforeSending) {
+  Start("stock");
+  const std::u16string longName(10000, u'n');
+  std::u16string longPath;
+  for (int i = 0; i < 6; ++i) longPath += u"/" + std::u16string(200, static_cast<char16_t>(u'a' + i));
+  WriteFile(server.LocalDir() / "f.txt", "f\n");
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"new folder", [&] { ftp.MakeRemoteDirectory(longName); }, "The remote folder name \"nnnn"},
+      {"delete", [&] { ftp.DeleteRemoteFile(longName); }, "The remote file name \"nnnn"},
+      {"remove folder", [&] { ftp.RemoveRemoteDirectory(longName); }, "The remote folder \"nnnn"},
+      {"change folder", [&] { ftp.SetRemoteDirectory(longName); }, "The remote folder \"nnnn"},
+      {"upload",
+       [&] {
+         ftp.SetLocalFile(U((server.LocalDir() / "f.txt").string()));
+         ftp.SetRemoteFile(longName);
+         ftp.UploadFile();
+       },
+       "The remote file name \"nnnn"},
+      {"long path", [&] { ftp.SetRemoteDirectory(longPath); }, "The remote path \"/aaaa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = Error(c.act, kErrInvalidArgument);
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(
+        text.find(std::string(c.what) == std::string("long path") ? "1206 bytes, where a server takes at most 1024"
+                                                                  : "10000 bytes, where a server takes at most 255"),
+        std::string::npos)
+        << text;
+    EXPECT_LT(text.size(), 300u) << text;
+  }
+  EXPECT_TRUE(Entries(server.Root()).empty());
+  EXPECT_EQ(server.Log().find("Command too long"), std::string::npos);
+  // A name of the longest length a server takes goes.
+  const std::u16string longest(255, u'm');
+  ftp.MakeRemoteDirectory(longest);
+  EXPECT_EQ(List(ftp).count(N(longest)), 1u);
+}
+
+// The control's own texts in French; what the server said stays as it was written.
+TEST_F(FtpRefusal, MessagesComeInTheLanguageAskedForAndTheServerIsQuotedAsIs) {
+  Start("stock");
+  ftp.SetMessageLanguage(1);
+  EXPECT_EQ(ftp.MessageLanguage(), 1);
+  std::string text = Error([&] { ftp.SetRemoteDirectory(u"/nowhere"); }, kErrRemoteNotFound);
+  EXPECT_EQ(text,
+            "Le dossier distant \"/nowhere\" n'existe pas ou ne peut pas être ouvert : 550 No such file or "
+            "directory.");
+  text = Error([&] { ftp.MakeRemoteDirectory(std::u16string(300, u'x')); }, kErrInvalidArgument);
+  EXPECT_NE(text.find("est trop long : 300 octets"), std::string::npos) << text;
+  ftp.SetMessageLanguage(2);
+  text = Error([&] { ftp.DeleteRemoteFile(u"absent.txt"); }, kErrRemoteRefused);
+  EXPECT_EQ(text.find("Deleting the remote file \"/absent.txt\" failed: 550 "), 0u) << text;
+  EXPECT_EQ(ftp.MessageLanguage(), 2);
+  ftp.SetMessageLanguage(7);
+  EXPECT_EQ(ftp.MessageLanguage(), 2);
+}
+
+}  // namespace
+}  // namespace zftp::test
