@@ -116,7 +116,7 @@ TEST_F(ZhostConvert, ANameHoldingLineBreaksTabsOrBidiMarksNeitherHidesAFailureNo
   HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   const std::string shown = Path("site") + "/evil\\x0Afailed\\x090\\x0Ax\\\\y\\u2067.txt";
-  EXPECT_NE(r.out.find("not converted: " + shown + ": permission denied\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not converted: " + shown + ": read-only file\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("\xE2\x81\xA7"), std::string::npos) << "the isolate is printed as an escape";
   EXPECT_EQ(Read(locked), "a\r\n");
   EXPECT_EQ(Read(ok), "b\n");
