@@ -17,58 +17,13 @@
 #include "Controls/AtomicFile.h"
 #include "FileRewrite.h"
 #include "FolderScan.h"
+#include "OtherPrograms.h"
 #include "TempTree.h"
 
 using namespace zelmar::converter;
+using namespace converter_tests;
 
 namespace {
-
-// True once the kernel has begun breaking a lease on the file with this inode number: a program
-// that opens it for writing is then held in its open until the lease is let go.
-bool LeaseBreaking(ino_t inode) {
-  std::ifstream locks("/proc/locks");
-  const std::string tag = ":" + std::to_string(inode) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("BREAKING") != std::string::npos && line.find(tag) != std::string::npos) return true;
-  return false;
-}
-
-// Another program that changes a file: `change` runs in a child process. Where the file is leased,
-// an open for writing waits until the converter lets the lease go: Start returns as soon as the
-// kernel holds the child there, or when the child is done (a change that needs no such open, or
-// no lease); Wait waits for its end.
-class OtherProgram {
- public:
-  ~OtherProgram() { Wait(); }
-  void Start(const std::string& path, const std::function<void(const std::string&)>& change) {
-    struct stat st {};
-    ::lstat(path.c_str(), &st);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // Another program has none of the converter's descriptors (a copy of the leased one would
-      // hold the lease for as long as this process lives).
-      ::close_range(3, ~0U, 0);
-      change(path);
-      ::_exit(0);
-    }
-    for (;;) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      if (LeaseBreaking(st.st_ino)) return;
-      ::usleep(1000);
-    }
-  }
-  void Wait() {
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 class ConverterFile : public TempTree {
  protected:
@@ -229,15 +184,6 @@ TEST_F(ConverterFile, DurableRewrite) {
   std::string p = Write("d.txt", "x\ny\n");
   EXPECT_EQ(durable.Convert(p, kMac).outcome, Outcome::Converted);
   EXPECT_EQ(Read(p), "x\ry\r");
-}
-
-// Runs `body` in a child process and gives its exit status (or 128 + the signal that ended it).
-int InChild(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerContents) {
@@ -506,16 +452,6 @@ TEST_F(ConverterFile, TemporariesAreUnnamedUntilTheRename) {
   EXPECT_EQ(seen, 1) << "the temporary has no name while the file is written";
 }
 
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a child process as the unprivileged user nobody, in no other group.
-int AsNobody(const std::function<int()>& body) {
-  return InChild([&] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
-    return body();
-  });
-}
-
 TEST_F(ConverterFile, InASetGroupIdFolderTheFileKeepsItsOwnGroup) {
   // A new file in such a folder takes the folder's group, whoever makes it: converting a private
   // file must not hand it to that group, even when the file's group is the user's own.
@@ -554,21 +490,6 @@ TEST_F(ConverterFile, InASetGroupIdFolderTheFileKeepsItsOwnGroup) {
     }
     std::filesystem::remove_all(folder);
   }
-}
-
-// A file's inode flags, -1 where the file system keeps none.
-int FlagsOf(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int flags = -1;
-  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
-  if (fd >= 0) ::close(fd);
-  return flags;
-}
-bool SetFlags(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  if (fd >= 0) ::close(fd);
-  return ok;
 }
 
 TEST_F(ConverterFile, InodeFlagsAreKeptOrTheFileIsLeftAlone) {

@@ -2,7 +2,9 @@
 // process left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +242,34 @@ TEST_F(AtomicFileTemporaries, OnlyItsOwnerMayOpenATemporaryUntilCommit) {
       ASSERT_EQ(out.Commit(), 0);
       ASSERT_EQ(::fstatat(dir_, "page.htm", &st, 0), 0);
       EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_EQ(Entries(), 1);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A temporary named in an append-only folder could never be removed again (nor renamed over the
+// target), and an immutable folder takes nothing: Open makes nothing there.
+TEST_F(AtomicFileTemporaries, NothingIsMadeInAFolderMarkedAppendOnlyOrImmutable) {
+  for (int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    for (bool refused : {false, true}) {
+      SCOPED_TRACE(std::string(flag == FS_APPEND_FL ? "append-only" : "immutable") +
+                   (refused ? ", named temporary" : ", unnamed temporary"));
+      zcontrols::fs::hooks::SetUnnamedRefused(refused);
+      Make("page.htm");
+      int flags = 0;
+      if (::ioctl(dir_, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no inode flags here";
+      flags |= flag;
+      if (::ioctl(dir_, FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "this process cannot mark a folder so here";
+      AtomicFile out;
+      EXPECT_EQ(out.Open(dir_, "page.htm", 0644), EPERM);
+      EXPECT_EQ(out.Fd(), -1);
+      EXPECT_EQ(zcontrols::fs::FolderFacts::Of(dir_).Fixed(), true);
+      flags &= ~flag;
+      ASSERT_EQ(::ioctl(dir_, FS_IOC_SETFLAGS, &flags), 0);
       EXPECT_EQ(Entries(), 1);
     }
   }
