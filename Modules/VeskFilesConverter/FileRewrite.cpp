@@ -203,6 +203,14 @@ Lease TakeLease(int fd, int* error) {
 // holds its open until the lease is let go) or the lease is gone.
 bool Broken(int fd) { return ::fcntl(fd, F_GETLEASE) != F_RDLCK; }
 
+// True while no other program has the leased file open for writing, nor is opening it so: the
+// lease is asked for again, which the kernel refuses as soon as a writer has passed the first
+// steps of its open, even before that writer reaches the lease and breaks it (which Broken alone
+// would see only then). Renewing gives the lease's signal its owner back (this process): a break
+// in the last instants before the descriptor is closed sends it SIGURG, which is ignored unless
+// the host asks for it.
+bool StillAlone(int fd) { return ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0; }
+
 // The links a replaced file keeps while this process holds it open: none, except where the file
 // system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
 nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
@@ -679,7 +687,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
       there.st_ctim.tv_sec != st.st_ctim.tv_sec || there.st_ctim.tv_nsec != st.st_ctim.tv_nsec ||
       there.st_nlink != st.st_nlink)
     return fail(Reason::Changed, 0);
-  if (leased && Broken(in.fd)) return fail(Reason::InUse, EAGAIN);
+  if (leased && !StillAlone(in.fd)) return fail(Reason::InUse, EAGAIN);
   // A folder put in the file's place meanwhile refuses the rename: the file changed.
   if (int e = out.Replace()) return fail(e == EISDIR ? Reason::Changed : Reason::System, e);
   // Between that look-up and the rename a write may still have landed in the original, which the
@@ -687,7 +695,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   // (the rename sets it), but a write changes its size or modification time, and the rename took
   // its only link. A program that opened it for writing in the instant of the rename broke the
   // lease: it writes to the old file, which no name leads to any more.
-  if (leased && Broken(in.fd)) return fail(Reason::InUseWhileReplaced, 0);
+  if (leased && !StillAlone(in.fd)) return fail(Reason::InUseWhileReplaced, 0);
   struct stat gone {};
   if (::fstat(in.fd, &gone) != 0 || gone.st_size != there.st_size || gone.st_mtim.tv_sec != there.st_mtim.tv_sec ||
       gone.st_mtim.tv_nsec != there.st_mtim.tv_nsec || gone.st_mode != there.st_mode || gone.st_uid != there.st_uid ||
