@@ -12,9 +12,9 @@
 // time beside it, peak memory, and checks that the library's and the tools' copies end
 // byte-identical.
 // (--mb 0 leaves that tree out.) Then the same for many small files (--small N, 20,000 by default;
-// 0 leaves them out): N files of
-// 8 KB with CR LF line ends in folders of 1,000, converted to Unix and back to DOS by the library
-// and by the floor, interleaved, with the floor plus the read pass as the measure.
+// 0 leaves them out): N files of 8 KB with CR LF line ends in folders of 1,000, converted to Unix
+// and back to DOS by the library and by the floor, interleaved, with the floor plus the read pass
+// as the measure.
 // Opt-in: --big converts one file over 2 GB; --scan20k scans a folder of 20,000 entries.
 #include <sys/resource.h>
 #include <sys/stat.h>
