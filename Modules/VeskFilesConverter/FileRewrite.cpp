@@ -2,22 +2,20 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <signal.h>
-#include <linux/openat2.h>
-#include <sys/ioctl.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 
 #include "Controls/AtomicFile.h"
+#include "KeptMetadata.h"
+#include "Lease.h"
 
 namespace zelmar::converter {
 
@@ -39,7 +37,6 @@ std::function<void(const std::string&)>& BeforeRenameHook() {
   static std::function<void(const std::string&)> hook;
   return hook;
 }
-std::atomic<bool> gLeasesRefused{false};
 
 // Closes a descriptor when it goes out of scope.
 struct Fd {
@@ -85,131 +82,6 @@ int OpenBeneath(int root, const std::string& rel) {
   }
   return cur;
 }
-
-// The extended-attribute names of a file, each ending with a NUL (empty where the file system
-// keeps none): 0 or the errno.
-int AttributeNames(int fd, std::string* names) {
-  for (;;) {
-    ssize_t n = ::flistxattr(fd, nullptr, 0);
-    if (n < 0) return errno == ENOTSUP ? (names->clear(), 0) : errno;
-    names->resize(static_cast<std::size_t>(n));
-    if (n == 0) return 0;
-    n = ::flistxattr(fd, names->data(), names->size());
-    if (n >= 0) {
-      names->resize(static_cast<std::size_t>(n));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;  // ERANGE: the list grew meanwhile
-  }
-}
-
-int AttributeValue(int fd, const char* name, std::string* value) {
-  for (;;) {
-    ssize_t n = ::fgetxattr(fd, name, nullptr, 0);
-    if (n < 0) return errno;
-    value->resize(static_cast<std::size_t>(n));
-    if (n == 0) return 0;
-    n = ::fgetxattr(fd, name, value->data(), value->size());
-    if (n >= 0) {
-      value->resize(static_cast<std::size_t>(n));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;
-  }
-}
-
-// Gives the new file the original's extended attributes: its access list (a rewrite without it
-// would hand the list's mask to the owning group and take their rights from the users it names),
-// labels and the user's own notes. An access list the new file got from its folder's default
-// list, which the original does not have, is removed. `given`: the new file may have come with
-// attributes of its own (from its folder, or a security label); when it has none and the original
-// none either, one look at the original's list is all. 0 or the errno.
-int CopyAttributes(int from, int to, bool given) {
-  std::string have, theirs, value, current;
-  if (int e = AttributeNames(from, &have)) return e;
-  if (have.empty() && !given) return 0;
-  if (given) {
-    if (int e = AttributeNames(to, &theirs)) return e;
-  }
-  for (const char* name = have.c_str(); name < have.c_str() + have.size(); name += std::strlen(name) + 1) {
-    if (int e = AttributeValue(from, name, &value)) {
-      if (e == ENODATA) continue;  // removed meanwhile
-      return e;
-    }
-    // One the system gave the new file already (a security label) needs no privilege to keep.
-    if (given && AttributeValue(to, name, &current) == 0 && current == value) continue;
-    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0) return errno;
-  }
-  for (const char* name = theirs.c_str(); name < theirs.c_str() + theirs.size(); name += std::strlen(name) + 1) {
-    if (std::string_view(name) != "system.posix_acl_access") continue;
-    if (AttributeValue(from, name, &value) == ENODATA && ::fremovexattr(to, name) != 0 && errno != ENODATA)
-      return errno;
-  }
-  return 0;
-}
-
-// The inode flags a rewrite carries over: those a file's owner may set (no dump, no access time,
-// synchronous, no copy-on-write, compression, ...) and data journalling, which needs a privilege.
-// The others belong to the file system (extents, inline data) or come from the folder (encryption).
-constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL |
-                           FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_DAX_FL;
-
-// A file's inode flags; 0 where the file system keeps none. 0 or the errno.
-int InodeFlags(int fd, int* flags) {
-  *flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, flags) == 0) return 0;
-  *flags = 0;
-  return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS ? 0 : errno;
-}
-
-// Gives the new file, which came with the flags `have` from its folder, the original's kept inode
-// flags `original` (and takes away those of its folder that the original has not). Called while
-// the new file is empty: no copy-on-write can only be set then. 0, or the errno of flags that
-// cannot be kept.
-int KeepFlags(int to, int have, int original) {
-  int want = (have & ~kKeptFlags) | (original & kKeptFlags);
-  if (want == have) return 0;
-  if (::ioctl(to, FS_IOC_SETFLAGS, &want) != 0) return errno;
-  // Some file systems ignore a flag they do not let this process set.
-  if (int e = InodeFlags(to, &have)) return e;
-  return (have & kKeptFlags) == (want & kKeptFlags) ? 0 : EPERM;
-}
-
-// A read lease on the original, held until after the rename (see FileRewrite.h).
-enum class Lease { Held, InUse, None };
-
-Lease TakeLease(int fd, int* error) {
-  *error = 0;
-  if (gLeasesRefused) return Lease::None;
-  // Without a signal of our choosing, a break would send SIGIO, whose default ends the process.
-  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return Lease::None;
-  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-    switch (errno) {
-      case EAGAIN: return Lease::InUse;  // open for writing somewhere, or leased for writing
-      case EACCES:                       // another owner's file, and no CAP_LEASE
-      case EPERM:
-      case EINVAL:  // a file system without leases, or leases turned off
-      case ENOSYS:
-      case EOPNOTSUPP: return Lease::None;
-      default: *error = errno; return Lease::None;
-    }
-  }
-  // No signal at all from now on: a break is polled (Broken).
-  ::fcntl(fd, F_SETOWN, 0);
-  return Lease::Held;
-}
-
-// True once a program has opened the leased file for writing (the break is under way: the kernel
-// holds its open until the lease is let go) or the lease is gone.
-bool Broken(int fd) { return ::fcntl(fd, F_GETLEASE) != F_RDLCK; }
-
-// True while no other program has the leased file open for writing, nor is opening it so: the
-// lease is asked for again, which the kernel refuses as soon as a writer has passed the first
-// steps of its open, even before that writer reaches the lease and breaks it (which Broken alone
-// would see only then). Renewing gives the lease's signal its owner back (this process): a break
-// in the last instants before the descriptor is closed sends it SIGURG, which is ignored unless
-// the host asks for it.
-bool StillAlone(int fd) { return ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0; }
 
 // The links a replaced file keeps while this process holds it open: none, except where the file
 // system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
@@ -266,78 +138,6 @@ class FileSink : public OutputSink {
 };
 
 }  // namespace
-
-namespace {
-// A text in the two languages.
-struct Text {
-  const char* english;
-  const char* french;
-  std::string In(TextLanguage language) const { return language == TextLanguage::French ? french : english; }
-};
-
-Text TextOf(Reason reason) {
-  switch (reason) {
-    case Reason::None: return {"", ""};
-    case Reason::Changed: return {"changed during conversion", "modifié pendant la conversion"};
-    case Reason::HardLinks: return {"has other hard links", "a d'autres liens physiques"};
-    case Reason::OwnerNotKept:
-      return {"owner or group cannot be kept", "propriétaire ou groupe impossible à conserver"};
-    case Reason::FlagsNotKept: return {"inode flags cannot be kept", "attributs d'inode impossibles à conserver"};
-    case Reason::ChangedWhileReplaced:
-      return {"changed during conversion (it was replaced: the change may be lost)",
-              "modifié pendant la conversion (il a été remplacé : la modification peut être perdue)"};
-    case Reason::OutsideFolder:
-      return {"outside the folder or through a symbolic link", "hors du dossier ou par un lien symbolique"};
-    case Reason::NotRepresentable: return {"name not representable", "nom non représentable"};
-    case Reason::NotRegularFile: return {"not a regular file", "pas un fichier ordinaire"};
-    case Reason::AttributesNotKept:
-      return {"extended attributes cannot be kept", "attributs étendus impossibles à conserver"};
-    case Reason::InUse: return {"in use by another program", "utilisé par un autre programme"};
-    case Reason::InUseWhileReplaced:
-      return {"in use by another program (it was replaced: that program's writes may be lost)",
-              "utilisé par un autre programme (il a été remplacé : ce que ce programme écrit peut être perdu)"};
-    case Reason::ModeNotKept: return {"permission bits cannot be kept", "droits d'accès impossibles à conserver"};
-    case Reason::ReadOnly: return {"read-only file", "fichier en lecture seule"};
-    case Reason::Immutable: return {"immutable file", "fichier immuable"};
-    case Reason::AppendOnly: return {"append-only file", "fichier en ajout seul"};
-    case Reason::FolderImmutable: return {"immutable folder", "dossier immuable"};
-    case Reason::FolderAppendOnly: return {"append-only folder", "dossier en ajout seul"};
-    case Reason::SymbolicLink: return {"symbolic link", "lien symbolique"};
-    case Reason::NotText: return {"not text", "pas du texte"};
-    case Reason::System: break;
-  }
-  return {nullptr, nullptr};
-}
-
-Text TextOfError(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM: return {"permission denied", "permission refusée"};
-    case ENOSPC:
-    case EDQUOT: return {"disk full", "disque plein"};
-    case EFBIG: return {"file too large", "fichier trop grand"};
-    case ENOENT: return {"no longer there", "n'existe plus"};
-    case EROFS: return {"read-only file system", "système de fichiers en lecture seule"};
-    case ENAMETOOLONG: return {"path too long", "chemin trop long"};
-    case EMFILE:
-    case ENFILE: return {"too many open files", "trop de fichiers ouverts"};
-    default: return {nullptr, nullptr};
-  }
-}
-}  // namespace
-
-std::string ReasonText(Reason reason, int error, TextLanguage language) {
-  Text text = TextOf(reason);
-  if (!text.english) text = TextOfError(error);
-  // Any other error in the system's own words.
-  return text.english ? text.In(language) : ErrorText(error);
-}
-
-std::string LeftoverRemovedText(TextLanguage language) {
-  return Text{"temporary copy left by an interrupted conversion, removed",
-              "copie temporaire laissée par une conversion interrompue, supprimée"}
-      .In(language);
-}
 
 FileConverter::FileConverter(bool durable)
     : durable_(durable), data_(new char[kPiece]), out_(new char[LineEndConverter::BufferSize(kOutput)]) {}
@@ -498,14 +298,6 @@ int FileConverter::LearnNewFiles(int tempFd) {
   return 0;
 }
 
-Reason FileConverter::KeepOwner(int tempFd, const struct stat& original, int* error) {
-  if (::fchown(tempFd, original.st_uid, original.st_gid) != 0) {
-    *error = errno;
-    return Reason::OwnerNotKept;
-  }
-  return Reason::None;
-}
-
 FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress,
                                    const KnownFile* known) {
   FileOutcome r;
@@ -626,9 +418,10 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   // The owner and group must be kept (a new file belongs to this user, and to this user's group or,
   // in a set-group-ID folder, the folder's): when they cannot be, the file is left alone. Done
   // before the data, so that a file that cannot be kept costs no copy.
-  const bool ownerGiven = folder_.newUid == st.st_uid && folder_.newGid == st.st_gid;
-  if (!ownerGiven) {
-    if (Reason why = KeepOwner(out.Fd(), st, &r.error); why != Reason::None) return fail(why, r.error);
+  // (A change of owner clears the set-ID bits and file capabilities: the bits come afterwards, and
+  // the attributes are copied again after a late one.)
+  if (folder_.newUid != st.st_uid || folder_.newGid != st.st_gid) {
+    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
   }
   if (int e = KeepFlags(out.Fd(), folder_.newFlags, flags)) return fail(Reason::FlagsNotKept, e);
   FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
@@ -670,7 +463,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   struct stat made {};
   if (int e = out.ApplyMode(&made)) return fail(Reason::ModeNotKept, e);
   if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
-    if (Reason why = KeepOwner(out.Fd(), st, &r.error); why != Reason::None) return fail(why, r.error);
+    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
     if (int e = CopyAttributes(in.fd, out.Fd(), true)) return fail(Reason::AttributesNotKept, e);
     if (int e = out.ApplyMode(&made)) return fail(Reason::ModeNotKept, e);
     if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
@@ -705,8 +498,6 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   return r;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
 namespace hooks {
 void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offset)> hook) {
   std::lock_guard lock(HookMutex());
@@ -720,7 +511,6 @@ void SetBeforeRename(std::function<void(const std::string& path)> hook) {
   std::lock_guard lock(HookMutex());
   BeforeRenameHook() = std::move(hook);
 }
-void SetLeasesRefused(bool refused) { gLeasesRefused = refused; }
 }  // namespace hooks
 
 }  // namespace zelmar::converter

@@ -33,6 +33,7 @@
 
 #include "Controls/AtomicFile.h"
 #include "LineEnds.h"
+#include "Reasons.h"
 
 namespace zelmar::converter {
 
@@ -61,39 +62,6 @@ enum class Outcome {
               // except after Reason::ChangedWhileReplaced
 };
 
-// Why a file was not converted, or left out by the scan.
-enum class Reason {
-  None,
-  System,                // `error` holds the errno (permission denied, disk full, file too large...)
-  Changed,               // the file was replaced or written to while it was being converted
-  HardLinks,             // the file has other hard links, which a rewrite would split from it
-  OwnerNotKept,          // the rewritten file could not be given the original's owner and group
-  FlagsNotKept,          // the rewritten file could not be given the original's inode flags (no dump,
-                         // no access time, synchronous, no copy-on-write, ...)
-  OutsideFolder,         // the path leaves the chosen folder or passes through a symbolic link
-  NotRepresentable,      // the name cannot be turned back into the bytes of a file name
-  NotRegularFile,        // a pipe, socket, device or folder stands where a file was, or is named like text
-  AttributesNotKept,     // the rewritten file could not be given the original's extended attributes
-                         // (access list, security label, file capabilities)
-  ChangedWhileReplaced,  // written to, truncated, chmod'ed or linked between the last check and the
-                         // rename: the converted copy took its place, without that change
-  InUse,                 // another program has the file open for writing, or opened it meanwhile
-  InUseWhileReplaced,    // another program opened it for writing in the instant of the rename: the
-                         // converted copy took its place, that program's writes go to the old file
-  ModeNotKept,           // the system would not give the rewritten file all the original's
-                         // permission bits (a set-group-ID bit for a user outside the file's group)
-  ReadOnly,              // the file has no write permission bit: left on purpose
-  Immutable,             // the file is marked immutable
-  AppendOnly,            // the file is marked append-only
-  FolderImmutable,       // its folder is marked immutable: nothing can be replaced there
-  FolderAppendOnly,      // its folder is marked append-only: the same
-  SymbolicLink,          // (scan) a symbolic link named like text, never followed
-  NotText,               // (scan) holds a NUL byte or a wide byte-order mark
-};
-
-// The language of the texts for reasons.
-enum class TextLanguage { English, French };
-
 struct FileProbe {
   int error = 0;                   // errno of a failed open or read; 0 when the file was read
   Reason reason = Reason::System;  // with an error: a pipe or a folder in the file's place, a link...
@@ -108,12 +76,6 @@ struct FileOutcome {
   int error = 0;
   std::int32_t formatBefore = kDos;
 };
-
-// A short text for a failure's reason ("permission denied", "disk full", "in use by another
-// program", "path too long", ...), in English or French.
-std::string ReasonText(Reason reason, int error, TextLanguage language = TextLanguage::English);
-// The text that names a temporary file left by an interrupted conversion, which the scan removed.
-std::string LeftoverRemovedText(TextLanguage language = TextLanguage::English);
 
 class FileConverter {
  public:
@@ -162,10 +124,6 @@ class FileConverter {
   // What a new file in the current folder is given (owner, group, inode flags, attributes), learnt
   // from the first temporary made there. 0 or the errno.
   int LearnNewFiles(int tempFd);
-  // Gives the temporary the original's owner and group (a change of owner clears the set-ID bits
-  // and file capabilities: the bits come afterwards, the attributes are copied again after it).
-  // Reason::None, or why not.
-  Reason KeepOwner(int tempFd, const struct stat& original, int* error);
 
   bool durable_;
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
@@ -186,9 +144,6 @@ class FileConverter {
                                  // list, security label)
   } folder_;
 };
-
-// Short text for an errno value, for messages.
-std::string ErrorText(int error);
 
 namespace hooks {
 // Called before every write into a temporary file with the original's path and the offset of the
