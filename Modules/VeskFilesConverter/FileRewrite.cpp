@@ -2,13 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/openat2.h>
-#include <sys/ioctl.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +14,8 @@
 #include <mutex>
 
 #include "Controls/AtomicFile.h"
+#include "KeptMetadata.h"
+#include "Lease.h"
 
 namespace zelmar::converter {
 
@@ -83,94 +83,6 @@ int OpenBeneath(int root, const std::string& rel) {
   return cur;
 }
 
-// The extended-attribute names of a file, each ending with a NUL (empty where the file system
-// keeps none): 0 or the errno.
-int AttributeNames(int fd, std::string* names) {
-  for (;;) {
-    ssize_t n = ::flistxattr(fd, nullptr, 0);
-    if (n < 0) return errno == ENOTSUP ? (names->clear(), 0) : errno;
-    names->resize(static_cast<std::size_t>(n));
-    if (n == 0) return 0;
-    n = ::flistxattr(fd, names->data(), names->size());
-    if (n >= 0) {
-      names->resize(static_cast<std::size_t>(n));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;  // ERANGE: the list grew meanwhile
-  }
-}
-
-int AttributeValue(int fd, const char* name, std::string* value) {
-  for (;;) {
-    ssize_t n = ::fgetxattr(fd, name, nullptr, 0);
-    if (n < 0) return errno;
-    value->resize(static_cast<std::size_t>(n));
-    if (n == 0) return 0;
-    n = ::fgetxattr(fd, name, value->data(), value->size());
-    if (n >= 0) {
-      value->resize(static_cast<std::size_t>(n));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;
-  }
-}
-
-// Gives the new file the original's extended attributes: its access list (a rewrite without it
-// would hand the list's mask to the owning group and take their rights from the users it names),
-// labels and the user's own notes. An access list the new file got from its folder's default
-// list, which the original does not have, is removed. 0 or the errno.
-int CopyAttributes(int from, int to) {
-  std::string have, given, value, current;
-  if (int e = AttributeNames(from, &have)) return e;
-  if (int e = AttributeNames(to, &given)) return e;
-  for (const char* name = have.c_str(); name < have.c_str() + have.size(); name += std::strlen(name) + 1) {
-    if (int e = AttributeValue(from, name, &value)) {
-      if (e == ENODATA) continue;  // removed meanwhile
-      return e;
-    }
-    // One the system gave the new file already (a security label) needs no privilege to keep.
-    if (AttributeValue(to, name, &current) == 0 && current == value) continue;
-    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0) return errno;
-  }
-  for (const char* name = given.c_str(); name < given.c_str() + given.size(); name += std::strlen(name) + 1) {
-    if (std::string_view(name) != "system.posix_acl_access") continue;
-    if (AttributeValue(from, name, &value) == ENODATA && ::fremovexattr(to, name) != 0 && errno != ENODATA)
-      return errno;
-  }
-  return 0;
-}
-
-// The inode flags a rewrite carries over: those a file's owner may set (no dump, no access time,
-// synchronous, no copy-on-write, compression, ...) and data journalling, which needs a privilege.
-// The others belong to the file system (extents, inline data) or come from the folder (encryption).
-constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL |
-                           FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL | FS_NOCOMP_FL | FS_DAX_FL;
-// Flags that keep a file from being replaced at all.
-constexpr int kFixedFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;
-
-// A file's inode flags; 0 where the file system keeps none. 0 or the errno.
-int InodeFlags(int fd, int* flags) {
-  *flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, flags) == 0) return 0;
-  *flags = 0;
-  return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS ? 0 : errno;
-}
-
-// Gives the new file the original's kept inode flags (and takes away those it got from its folder
-// that the original has not). Called while the new file is empty: no copy-on-write can only be
-// set then. 0, or the errno of flags that cannot be kept.
-int CopyFlags(int from, int to) {
-  int want = 0, have = 0;
-  if (int e = InodeFlags(from, &want)) return e;
-  if (int e = InodeFlags(to, &have)) return e;
-  want = (have & ~kKeptFlags) | (want & kKeptFlags);
-  if (want == have) return 0;
-  if (::ioctl(to, FS_IOC_SETFLAGS, &want) != 0) return errno;
-  // Some file systems ignore a flag they do not let this process set.
-  if (int e = InodeFlags(to, &have)) return e;
-  return (have & kKeptFlags) == (want & kKeptFlags) ? 0 : EPERM;
-}
-
 // The links a replaced file keeps while this process holds it open: none, except where the file
 // system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
 nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
@@ -227,47 +139,17 @@ class FileSink : public OutputSink {
 
 }  // namespace
 
-std::string ReasonText(Reason reason, int error) {
-  switch (reason) {
-    case Reason::None: return "";
-    case Reason::Changed: return "changed during conversion";
-    case Reason::HardLinks: return "has other hard links";
-    case Reason::OwnerNotKept: return "owner or group cannot be kept";
-    case Reason::FlagsNotKept: return "inode flags cannot be kept";
-    case Reason::ChangedWhileReplaced: return "changed during conversion (it was replaced: the change may be lost)";
-    case Reason::OutsideFolder: return "outside the folder or through a symbolic link";
-    case Reason::NotRepresentable: return "name not representable";
-    case Reason::NotRegularFile: return "not a regular file";
-    case Reason::AttributesNotKept: return "extended attributes cannot be kept";
-    case Reason::System: break;
-  }
-  switch (error) {
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOSPC:
-    case EDQUOT: return "disk full";
-    case EFBIG: return "file too large";
-    case ENOENT: return "no longer there";
-    case EROFS: return "read-only file system";
-    case ENAMETOOLONG: return "path too long";
-    case EMFILE:
-    case ENFILE: return "too many open files";
-    default: return ErrorText(error);
-  }
-}
-
 FileConverter::FileConverter(bool durable)
     : durable_(durable), data_(new char[kPiece]), out_(new char[LineEndConverter::BufferSize(kOutput)]) {}
 
 FileConverter::~FileConverter() {
-  if (folderFd_ >= 0) ::close(folderFd_);
+  if (folder_.fd >= 0) ::close(folder_.fd);
   if (rootFd_ >= 0) ::close(rootFd_);
 }
 
 int FileConverter::SetRoot(const std::string& root) {
-  if (folderFd_ >= 0) ::close(folderFd_);
-  folderFd_ = -1;
-  folder_.clear();
+  if (folder_.fd >= 0) ::close(folder_.fd);
+  folder_ = {};
   if (rootFd_ >= 0) ::close(rootFd_);
   rootFd_ = -1;
   rootPrefix_.clear();
@@ -289,10 +171,9 @@ int FileConverter::OpenFolderOf(const std::string& path, std::string* name, int*
     *reason = Reason::System;
     return -1;
   }
-  if (folderFd_ >= 0 && folder == folder_) return folderFd_;
-  if (folderFd_ >= 0) ::close(folderFd_);
-  folderFd_ = -1;
-  folder_.clear();
+  if (folder_.fd >= 0 && folder == folder_.path) return folder_.fd;
+  if (folder_.fd >= 0) ::close(folder_.fd);
+  folder_ = {};
   int fd;
   if (rootFd_ >= 0) {
     if (folder.compare(0, rootPrefix_.size(), rootPrefix_) != 0) {
@@ -316,8 +197,8 @@ int FileConverter::OpenFolderOf(const std::string& path, std::string* name, int*
       return -1;
     }
   }
-  folderFd_ = fd;
-  folder_ = folder;
+  folder_.fd = fd;
+  folder_.path = folder;
   return fd;
 }
 
@@ -402,6 +283,21 @@ FileProbe FileConverter::Probe(const std::string& path) {
   return r;
 }
 
+int FileConverter::LearnNewFiles(int tempFd) {
+  struct stat made {};
+  if (::fstat(tempFd, &made) != 0) return errno;
+  int flags = 0;
+  if (int e = InodeFlags(tempFd, &flags)) return e;
+  std::string names;
+  if (int e = AttributeNames(tempFd, &names)) return e;
+  folder_.newUid = made.st_uid;
+  folder_.newGid = made.st_gid;
+  folder_.newFlags = flags;
+  folder_.newAttributes = !names.empty();
+  folder_.learnt = true;
+  return 0;
+}
+
 FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress,
                                    const KnownFile* known) {
   FileOutcome r;
@@ -416,24 +312,39 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   Fd in(OpenFile(path, &st, &dirFd, &name, &r.error, &r.reason));
   if (in.fd < 0) return r;
   r.reason = Reason::None;
-  const FileIdentity read = IdentityOf(st);
-  LineEndScanner scan;
-  std::size_t n = 0;
-  std::uint64_t done = 0;  // bytes read so far
   auto fail = [&](Reason reason, int error) {
     r.reason = reason;
     r.error = error;
     r.outcome = Outcome::Failed;
     return r;
   };
-  bool whole = false;  // the whole file is read
+  // Before the first byte is read: from here to the rename, no other program writes the file
+  // unseen.
+  int leaseError = 0;
+  const Lease lease = TakeLease(in.fd, &leaseError);
+  if (lease == Lease::InUse) return fail(Reason::InUse, EAGAIN);
+  if (leaseError != 0) return fail(Reason::System, leaseError);
+  const bool leased = lease == Lease::Held;
+
+  const FileIdentity read = IdentityOf(st);
+  LineEndScanner scan;
+  std::size_t n = 0;
+  std::uint64_t done = 0;  // bytes read so far
+  bool whole = false;      // the whole file is read
+  Reason readFailure = Reason::System;
   auto readPiece = [&] {
+    // A writer that opens the file meanwhile waits for the lease: it is let go at once.
+    if (leased && done > 0 && Broken(in.fd)) {
+      readFailure = Reason::InUse;
+      r.error = EAGAIN;
+      return false;
+    }
     if (!ReadPiece(in.fd, read.size > done ? read.size - done : 0, &n, &r.error)) return false;
     done += n;
     whole = n < kPiece || done == read.size;
     return true;
   };
-  if (!readPiece()) return fail(Reason::System, r.error);
+  if (!readPiece()) return fail(readFailure, r.error);
   // Still the file the scan read: it is text and needs the change, so the conversion starts at
   // once and its own pass over the bytes is the detection. Only the byte-order mark, which that
   // pass does not look at, is tested here.
@@ -454,61 +365,72 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     // file needing none (a long text without any line end) is never copied, nor reported failed
     // for want of room for a copy. Once a change shows, the conversion starts from the beginning.
     while (!whole && scan.Info().isText && !scan.Info().NeedsChange(target)) {
-      if (!readPiece()) return fail(Reason::System, r.error);
+      if (!readPiece()) return fail(readFailure, r.error);
       scan.Feed(std::string_view(data_.get(), n));
     }
     if (scan.Info().NeedsChange(target)) {
       if (::lseek(in.fd, 0, SEEK_SET) != 0) return fail(Reason::System, errno);
       done = 0;
-      if (!readPiece()) return fail(Reason::System, r.error);
+      if (!readPiece()) return fail(readFailure, r.error);
       scan = LineEndScanner();
       scan.Feed(std::string_view(data_.get(), n));
     }
   }
   if (!scan.Info().isText || (fresh && whole && !scan.Info().NeedsChange(target))) return settle(Outcome::Unchanged);
 
-  // Files that must stay as they are, even for a user allowed to replace them: one marked
-  // read-only, one marked immutable or append-only (which no rename may replace), and one with
-  // other hard links (a rewrite would split it from them).
+  // Files that must stay as they are, even for a user allowed to replace them, each named for what
+  // it is: one marked read-only, one marked immutable or append-only (which no rename may replace),
+  // one with other hard links (a rewrite would split it from them), and every file of a folder
+  // marked immutable or append-only (where a temporary, once named, could never be removed).
+  // Nothing is made for them.
   int flags = 0;
   if (int e = InodeFlags(in.fd, &flags)) return fail(Reason::System, e);
-  Reason refuse = (st.st_mode & 0222) == 0 || (flags & kFixedFlags) != 0 ? Reason::System
-                  : st.st_nlink > 1                                      ? Reason::HardLinks
-                                                                         : Reason::None;
+  if (!folder_.factsKnown) {
+    folder_.facts = zcontrols::fs::FolderFacts::Of(dirFd);
+    folder_.factsKnown = true;
+  }
+  const Reason refuse = (st.st_mode & 0222) == 0    ? Reason::ReadOnly
+                        : (flags & FS_IMMUTABLE_FL) ? Reason::Immutable
+                        : (flags & FS_APPEND_FL)    ? Reason::AppendOnly
+                        : st.st_nlink > 1           ? Reason::HardLinks
+                        : folder_.facts.immutable   ? Reason::FolderImmutable
+                        : folder_.facts.appendOnly  ? Reason::FolderAppendOnly
+                                                    : Reason::None;
   if (refuse != Reason::None) {
     if (!fresh) scan.Feed(std::string_view(data_.get(), n));
     while (!whole && !scan.Settled()) {
-      if (!readPiece()) return fail(Reason::System, r.error);
+      if (!readPiece()) return fail(readFailure, r.error);
       scan.Feed(std::string_view(data_.get(), n));
     }
     settle(Outcome::Failed);
     if (r.outcome == Outcome::Failed) {
       r.reason = refuse;
-      r.error = refuse != Reason::System ? 0 : (flags & kFixedFlags) != 0 ? EPERM : EACCES;
+      r.error = refuse == Reason::ReadOnly ? EACCES : refuse == Reason::HardLinks ? 0 : EPERM;
     }
     return r;
   }
 
   zcontrols::fs::AtomicFile out;
-  if (int e = out.Open(dirFd, name, st.st_mode & 07777)) return fail(Reason::System, e);
-  // The owner and group must be kept (a new file belongs to this user, and to this user's group or,
-  // in a set-group-ID folder, the folder's): when they cannot be, the file is left alone.
-  struct stat made {};
-  if (::fstat(out.Fd(), &made) != 0) return fail(Reason::System, errno);
-  if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
-    // The set-ID bits that the change of owner clears are set by Commit, with the other bits.
-    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
-    if (::fstat(out.Fd(), &made) != 0) return fail(Reason::System, errno);
-    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
+  if (int e = out.Open(dirFd, name, st.st_mode & 07777, &folder_.facts)) return fail(Reason::System, e);
+  if (!folder_.learnt) {
+    if (int e = LearnNewFiles(out.Fd())) return fail(Reason::System, e);
   }
-  if (int e = CopyFlags(in.fd, out.Fd())) return fail(Reason::FlagsNotKept, e);
+  // The owner and group must be kept (a new file belongs to this user, and to this user's group or,
+  // in a set-group-ID folder, the folder's): when they cannot be, the file is left alone. Done
+  // before the data, so that a file that cannot be kept costs no copy.
+  // (A change of owner clears the set-ID bits and file capabilities: the bits come afterwards, and
+  // the attributes are copied again after a late one.)
+  if (folder_.newUid != st.st_uid || folder_.newGid != st.st_gid) {
+    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
+  }
+  if (int e = KeepFlags(out.Fd(), folder_.newFlags, flags)) return fail(Reason::FlagsNotKept, e);
   FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
   LineEndConverter convert(target, sink, out_.get(), kOutput);
   // Every piece is classified by the conversion itself, in the same pass over each byte.
   for (;;) {
     if (!convert.Feed(std::string_view(data_.get(), n))) return fail(Reason::System, sink.Error());
     if (whole || convert.SawNul()) break;
-    if (!readPiece()) return fail(Reason::System, r.error);
+    if (!readPiece()) return fail(readFailure, r.error);
   }
   LineEndInfo seen = scan.Info();
   seen.hasCr |= convert.SawCr();
@@ -526,7 +448,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   }
   if (!convert.Finish()) return fail(Reason::System, sink.Error());
   // After the data: a write by this process would drop file capabilities again.
-  if (int e = CopyAttributes(in.fd, out.Fd())) return fail(Reason::AttributesNotKept, e);
+  if (int e = CopyAttributes(in.fd, out.Fd(), folder_.newAttributes)) return fail(Reason::AttributesNotKept, e);
   {
     std::function<void(const std::string&)> hook;
     {
@@ -535,22 +457,38 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     }
     if (hook) hook(path);
   }
+  // The bits, read back with the owner: the system may drop a bit without an error (set-group-ID
+  // for a user outside the file's group), and a folder may give a new file another group than the
+  // first one made there (its group changed meanwhile).
+  struct stat made {};
+  if (int e = out.ApplyMode(&made)) return fail(Reason::ModeNotKept, e);
+  if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
+    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
+    if (int e = CopyAttributes(in.fd, out.Fd(), true)) return fail(Reason::AttributesNotKept, e);
+    if (int e = out.ApplyMode(&made)) return fail(Reason::ModeNotKept, e);
+    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
+  }
+  if ((made.st_mode & 07777) != (st.st_mode & 07777)) return fail(Reason::ModeNotKept, EPERM);
+  if (int e = out.Name(durable_)) return fail(Reason::System, e);
   // The path must still hold the very file that was read, unchanged since: otherwise another
   // program's newer contents, or a change of its permissions or links, would be lost. One look-up
   // by name answers: another file in its place has another device or inode; the same file written
   // to, even with its modification time put back, chmod'ed, chown'ed or linked has another change
-  // time, which no user can set.
+  // time, which no user can set. And no program may have opened it for writing since the lease.
   struct stat there {};
   if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read ||
       there.st_ctim.tv_sec != st.st_ctim.tv_sec || there.st_ctim.tv_nsec != st.st_ctim.tv_nsec ||
       there.st_nlink != st.st_nlink)
     return fail(Reason::Changed, 0);
+  if (leased && !StillAlone(in.fd)) return fail(Reason::InUse, EAGAIN);
   // A folder put in the file's place meanwhile refuses the rename: the file changed.
-  if (int e = out.Commit(durable_)) return fail(e == EISDIR ? Reason::Changed : Reason::System, e);
+  if (int e = out.Replace()) return fail(e == EISDIR ? Reason::Changed : Reason::System, e);
   // Between that look-up and the rename a write may still have landed in the original, which the
   // rename has taken off its name: the original's descriptor tells. Its change time is no help here
   // (the rename sets it), but a write changes its size or modification time, and the rename took
-  // its only link.
+  // its only link. A program that opened it for writing in the instant of the rename broke the
+  // lease: it writes to the old file, which no name leads to any more.
+  if (leased && !StillAlone(in.fd)) return fail(Reason::InUseWhileReplaced, 0);
   struct stat gone {};
   if (::fstat(in.fd, &gone) != 0 || gone.st_size != there.st_size || gone.st_mtim.tv_sec != there.st_mtim.tv_sec ||
       gone.st_mtim.tv_nsec != there.st_mtim.tv_nsec || gone.st_mode != there.st_mode || gone.st_uid != there.st_uid ||
@@ -559,8 +497,6 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   r.outcome = Outcome::Converted;
   return r;
 }
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 namespace hooks {
 void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offset)> hook) {

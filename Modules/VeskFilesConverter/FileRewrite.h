@@ -1,9 +1,22 @@
 // Reading, checking and rewriting one file. A rewrite goes to an unnamed temporary file in the same
 // folder (zcontrols::fs::AtomicFile), which is renamed over the original with the original's
 // permission bits, owner, group, inode flags and extended attributes, and only when the path still
-// holds the very file that was read: a failure at any step leaves the original as it was and no
-// temporary behind. After the rename the original, still open, is looked at once more: a change
-// that came between the last check and the rename is reported, never taken for a conversion.
+// holds the very file that was read and no other program has it open for writing: a failure at any
+// step leaves the original as it was and no temporary behind. After the rename the original, still
+// open, is looked at once more: a change that came between the last check and the rename is
+// reported, never taken for a conversion.
+//
+// Other programs: the original is read under a read lease (fcntl F_SETLEASE, F_RDLCK), held until
+// after the rename. The kernel grants it only while no process has the file open for writing, so a
+// file that another program keeps open to write (a logger) is left as it is (Reason::InUse); and a
+// program that opens it for writing meanwhile breaks the lease, which is seen before the rename (the
+// file is left) or, in the instant of the rename itself, after it (Reason::InUseWhileReplaced). The
+// break is polled (F_GETLEASE), never waited for with a signal: the lease's signal is set to SIGURG,
+// which the kernel drops unless a program asks for it, for the instant before its owner is cleared
+// (F_SETOWN 0), after which no signal is sent at all; nothing is installed in the host's process.
+// Where no lease can be had (another owner's file, for a process without CAP_LEASE; a file system
+// without leases, such as NFS), the conversion goes on without one, with the checks of identity,
+// size and times alone.
 //
 // Confinement: once SetRoot has named the chosen folder, every path must lie below it and is
 // reached from it without following any symbolic link (not in the folders on the way, not in the
@@ -18,7 +31,9 @@
 #include <memory>
 #include <string>
 
+#include "Controls/AtomicFile.h"
 #include "LineEnds.h"
+#include "Reasons.h"
 
 namespace zelmar::converter {
 
@@ -47,24 +62,6 @@ enum class Outcome {
               // except after Reason::ChangedWhileReplaced
 };
 
-// Why a file was not converted.
-enum class Reason {
-  None,
-  System,                // `error` holds the errno (permission denied, disk full, file too large...)
-  Changed,               // the file was replaced or written to while it was being converted
-  HardLinks,             // the file has other hard links, which a rewrite would split from it
-  OwnerNotKept,          // the rewritten file could not be given the original's owner and group
-  FlagsNotKept,          // the rewritten file could not be given the original's inode flags (no dump,
-                         // no access time, synchronous, no copy-on-write, ...)
-  OutsideFolder,         // the path leaves the chosen folder or passes through a symbolic link
-  NotRepresentable,      // the name cannot be turned back into the bytes of a file name
-  NotRegularFile,        // a pipe, socket, device or folder now stands where the file was
-  AttributesNotKept,     // the rewritten file could not be given the original's extended attributes
-                         // (access list, security label, file capabilities)
-  ChangedWhileReplaced,  // written to, truncated, chmod'ed or linked between the last check and the
-                         // rename: the converted copy took its place, without that change
-};
-
 struct FileProbe {
   int error = 0;                   // errno of a failed open or read; 0 when the file was read
   Reason reason = Reason::System;  // with an error: a pipe or a folder in the file's place, a link...
@@ -79,10 +76,6 @@ struct FileOutcome {
   int error = 0;
   std::int32_t formatBefore = kDos;
 };
-
-// A short English text for a failure's reason ("permission denied", "disk full", "changed during
-// conversion", "path too long", ...).
-std::string ReasonText(Reason reason, int error);
 
 class FileConverter {
  public:
@@ -106,10 +99,11 @@ class FileConverter {
   // Reads the file once, in pieces, converting as it goes into the temporary file, and detects
   // its format again on the way: only a text that needs a change for `target` replaces the
   // original. Left alone and reported as failed: a read-only file (no write permission bit), an
-  // immutable or append-only one, a file with other hard links, a file whose owner and group,
-  // inode flags or extended attributes cannot be kept, and a file that is no longer the one read
-  // when the rename comes. A change seen only after the rename is reported as failed too
-  // (Reason::ChangedWhileReplaced).
+  // immutable or append-only one, one in an immutable or append-only folder, a file with other
+  // hard links, a file another program has open for writing (or opens meanwhile), a file whose
+  // owner and group, permission bits, inode flags or extended attributes cannot be kept, and a
+  // file that is no longer the one read when the rename comes. A change seen only after the
+  // rename is reported as failed too (Reason::ChangedWhileReplaced, Reason::InUseWhileReplaced).
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
   // conversion starts, but only while the file is still the one the scan read (device, inode,
   // size, modification time); otherwise the file is judged afresh. Either way the format comes
@@ -127,18 +121,29 @@ class FileConverter {
   // failure). The last folder opened is kept for the next call.
   int OpenFolderOf(const std::string& path, std::string* name, int* error, Reason* reason);
   int OpenFile(const std::string& path, struct stat* st, int* dirFd, std::string* name, int* error, Reason* reason);
+  // What a new file in the current folder is given (owner, group, inode flags, attributes), learnt
+  // from the first temporary made there. 0 or the errno.
+  int LearnNewFiles(int tempFd);
 
   bool durable_;
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
   std::unique_ptr<char[]> out_;   // the conversion's output buffer, sized once
   int rootFd_ = -1;
   std::string rootPrefix_;  // the root with one "/" at its end
-  int folderFd_ = -1;       // the folder of the last file
-  std::string folder_;      // its path
+  // The folder of the last file, and what every rewrite in it needs, looked up once.
+  struct Folder {
+    int fd = -1;
+    std::string path;
+    bool factsKnown = false;
+    zcontrols::fs::FolderFacts facts;
+    bool learnt = false;  // the following are known
+    uid_t newUid = 0;
+    gid_t newGid = 0;
+    int newFlags = 0;
+    bool newAttributes = false;  // a new file there comes with extended attributes (default access
+                                 // list, security label)
+  } folder_;
 };
-
-// Short text for an errno value, for messages.
-std::string ErrorText(int error);
 
 namespace hooks {
 // Called before every write into a temporary file with the original's path and the offset of the
@@ -150,6 +155,8 @@ void SetOpenFault(std::function<int(const std::string& path)> hook);
 // Called after the input is read and before the same-file check and the rename (the hook of
 // zcontrols::fs::AtomicFile comes later, between the check and the rename).
 void SetBeforeRename(std::function<void(const std::string& path)> hook);
+// True: no lease is taken, as on a file system without leases.
+void SetLeasesRefused(bool refused);
 }  // namespace hooks
 
 }  // namespace zelmar::converter

@@ -41,9 +41,10 @@ struct Entry {
 };
 
 // The entries of a folder, by name; the type comes from the listing (one look-up only where the
-// file system does not give it). With `removeLeftovers`, the temporaries that a killed rewrite left
-// behind are removed on the way; theirs and those of rewrites under way are never listed.
-std::vector<Entry> Entries(const std::string& folder, int* error, bool removeLeftovers = false) {
+// file system does not give it). With `removed`, the temporaries that a killed rewrite left behind
+// are removed on the way (their names go to `removed`); theirs and those of rewrites under way are
+// never listed.
+std::vector<Entry> Entries(const std::string& folder, int* error, std::vector<std::string>* removed = nullptr) {
   std::vector<Entry> out;
   if (error) *error = 0;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -54,9 +55,11 @@ std::vector<Entry> Entries(const std::string& folder, int* error, bool removeLef
   while (const dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    if (removeLeftovers && zcontrols::fs::AtomicFile::IsTemporaryName(name)) {
+    if (removed && zcontrols::fs::AtomicFile::IsTemporaryName(name)) {
+      // EINVAL: not one of ours, only named like one.
       int gone = zcontrols::fs::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name));
-      if (gone == 0 || gone == EBUSY || gone == ENOENT) continue;
+      if (gone == 0) removed->emplace_back(name);
+      if (gone != EINVAL) continue;
     }
     out.push_back({std::string(name), KindOf(dir, e)});
   }
@@ -110,32 +113,39 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32
   std::vector<ListedFile> out;
   std::string base = WithSlash(folder);
   int error = 0;
-  std::vector<Entry> entries = Entries(folder, &error, true);
-  if (error != 0 && counts) {
-    ++counts->unreadableFolders;
-    counts->skipped.push_back({base, ReasonText(Reason::System, error), true});
+  std::vector<std::string> removed;
+  std::vector<Entry> entries = Entries(folder, &error, &removed);
+  if (counts) {
+    for (auto& name : removed) counts->removed.push_back(base + name);
+    if (error != 0) {
+      ++counts->unreadableFolders;
+      counts->skipped.push_back({base, Reason::System, error, false, true});
+    }
   }
   for (auto& e : entries) {
-    if (e.kind != Kind::File && e.kind != Kind::Link) continue;
+    if (e.kind == Kind::Folder) continue;
     std::string path = base + e.name;
     std::string type = contentType(path);
     if (!IsConvertibleType(type)) continue;
-    if (e.kind == Kind::Link) {
-      if (counts) counts->skipped.push_back({std::move(path), "symbolic link"});
+    if (e.kind == Kind::Link || e.kind == Kind::Other) {
+      // Never opened: a link is not followed, and a pipe or a device could block or never end.
+      if (counts)
+        counts->skipped.push_back(
+            {std::move(path), e.kind == Kind::Link ? Reason::SymbolicLink : Reason::NotRegularFile, 0});
       continue;
     }
     FileProbe probe = files.Probe(path);
     if (probe.error != 0) {
       if (counts) {
         ++counts->unreadable;
-        counts->skipped.push_back({std::move(path), ReasonText(probe.reason, probe.error)});
+        counts->skipped.push_back({std::move(path), probe.reason, probe.error, true});
       }
       continue;
     }
     if (!probe.info.isText) {
       if (counts) {
         ++counts->notText;
-        counts->skipped.push_back({std::move(path), "not text"});
+        counts->skipped.push_back({std::move(path), Reason::NotText, 0});
       }
       continue;
     }

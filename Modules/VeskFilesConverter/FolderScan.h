@@ -36,12 +36,16 @@ struct ListedFile {
   FileProbe probe;  // what the scan learnt of the file
 };
 
-// A file the scan left out, and why ("not text", "symbolic link", "permission denied", ...), or a
-// folder it could not read (its path ends with "/"; nothing below it was looked at).
+// A file the scan left out, and why (not text, a symbolic link, not a regular file, permission
+// denied, ...), or a folder it could not read (its path ends with "/"; nothing below it was looked
+// at).
 struct SkippedFile {
   std::string path;
-  std::string reason;
+  Reason reason = Reason::System;
+  int error = 0;            // with Reason::System, the errno
+  bool unreadable = false;  // a file that could not be read: it counts as not converted
   bool folder = false;
+  std::string Text(TextLanguage language = TextLanguage::English) const { return ReasonText(reason, error, language); }
 };
 
 struct ScanCounts {
@@ -49,12 +53,15 @@ struct ScanCounts {
   int unreadableFolders = 0;         // folders that could not be read
   int notText = 0;                   // files of a convertible type holding a NUL byte or a wide byte-order mark
   std::vector<SkippedFile> skipped;  // every file (and unreadable folder) left out, in scan order
+  std::vector<std::string> removed;  // the temporaries of interrupted conversions removed, in scan order
 };
 
 // The files directly in `folder` whose type is convertible, that are text, and whose detected
-// format differs from `target`. Symbolic links are never opened (a link of a convertible type is
-// noted as skipped); a folder that cannot be read counts as an unreadable folder. The temporaries
-// a killed rewrite left in the folder (zcontrols::fs::AtomicFile) are removed on the way.
+// format differs from `target`. Symbolic links, pipes, sockets and devices are never opened (one
+// named like text is noted as skipped); a folder that cannot be read counts as an unreadable
+// folder. The temporaries a killed rewrite left in the folder (zcontrols::fs::AtomicFile: files
+// that can only be ours) are removed on the way, each noted in `removed`; a file merely named like
+// one is treated as any other file.
 std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target,
                                            const ContentTypeFn& contentType, FileConverter& files,
                                            ScanCounts* counts = nullptr);

@@ -183,7 +183,7 @@ void ListFilesToConvert(const std::u16string& folder) {
   w.ImageList1();
   std::string native = zc::fs::NativePath(folder);
   ScanCounts& scanned = w.Scanned();
-  const std::size_t skippedBefore = scanned.skipped.size();
+  const std::size_t skippedBefore = scanned.skipped.size(), removedBefore = scanned.removed.size();
   const int unreadableBefore = scanned.unreadable;
   auto listed = zelmar::converter::ListFilesToConvert(
       native, target,
@@ -191,14 +191,18 @@ void ListFilesToConvert(const std::u16string& folder) {
       w.Files(), &scanned);
   RunResult& run = Global().lastRun;
   run.unreadable += scanned.unreadable - unreadableBefore;
+  const TextLanguage language = Language();
   for (std::size_t i = skippedBefore; i < scanned.skipped.size(); ++i) {
-    FileNote note{zc::fs::PathText(scanned.skipped[i].path), scanned.skipped[i].reason};
-    if (scanned.skipped[i].folder)
+    const SkippedFile& skipped = scanned.skipped[i];
+    FileNote note{zc::fs::PathText(skipped.path), skipped.Text(language)};
+    if (skipped.folder)
       run.unreadFolders.push_back(note);
-    else if (note.reason != "symbolic link" && note.reason != "not text")
+    else if (skipped.unreadable)
       run.failures.push_back(note);
     run.skipped.push_back(std::move(note));
   }
+  for (std::size_t i = removedBefore; i < scanned.removed.size(); ++i)
+    run.removed.push_back({zc::fs::PathText(scanned.removed[i]), LeftoverRemovedText(language)});
   for (const auto& f : listed) {
     std::u16string path = zc::fs::PathText(f.path);
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
@@ -260,7 +264,7 @@ ConvertCounts FrmConvert::ConvertFiles() {
         break;
       case Outcome::Failed:
         ++counts_.failed;
-        run.failures.push_back({row.Text(), ReasonText(r.reason, r.error)});
+        run.failures.push_back({row.Text(), ReasonText(r.reason, r.error, Language())});
         break;
       default: ++counts_.unchanged; break;
     }

@@ -7,6 +7,7 @@
 
 #include "Com/Guid.h"
 #include "CommonServices/CommonServices.h"
+#include "FileRewrite.h"
 #include "Forms/Form.h"
 
 namespace zelmar::converter {
@@ -38,7 +39,9 @@ struct RunResult {
   int unreadable = 0;                   // files the scan could not read
   std::vector<FileNote> failures;       // the failed and unreadable files
   std::vector<FileNote> unreadFolders;  // folders the scan could not read: nothing below them was seen
-  std::vector<FileNote> skipped;        // left out by the scan: unreadable, symbolic links, not text
+  std::vector<FileNote> skipped;        // left out by the scan: unreadable, symbolic links, not text,
+                                        // pipes, sockets and devices
+  std::vector<FileNote> removed;        // temporaries of interrupted conversions that the scan removed
   bool scanFailed = false;              // the scan itself stopped on an error
   std::string scanError;
   // Files counted as not converted in the end message.
@@ -58,6 +61,8 @@ ModuleState& Global();
 
 // True when the French texts apply.
 inline bool French() { return Global().gLanguage == fcFrench; }
+// The language of the texts that name reasons.
+inline TextLanguage Language() { return French() ? TextLanguage::French : TextLanguage::English; }
 
 // The library's CommonServices object, created on first use; throws zcom::ComError when it
 // cannot be created.

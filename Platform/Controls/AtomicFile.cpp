@@ -1,11 +1,15 @@
 #include "AtomicFile.h"
 
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/file.h>
-#include <sys/stat.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -16,7 +20,7 @@ namespace zcontrols::fs {
 namespace {
 
 constexpr std::string_view kSuffix = ".zelmar-tmp";
-constexpr std::size_t kRandom = 6;
+constexpr std::size_t kDrawn = 8;
 constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::mutex& HookMutex() {
@@ -29,39 +33,79 @@ std::function<void(int, const std::string&)>& BeforeReplaceHook() {
 }
 std::atomic<bool> gUnnamedRefused{false};
 
-// A hidden name beside the target, ".<name>.XXXXXX.zelmar-tmp"; one that does not exist yet is
-// chosen by the caller's retries.
-std::string TempNameFor(const std::string& name) {
+// The eight characters a temporary's name takes from its inode number: a file that is not one of
+// ours, even one named like ours, has another inode and so, but for a chance in 2 * 10^14, other
+// characters.
+std::string Drawn(ino_t inode) {
+  std::uint64_t x = static_cast<std::uint64_t>(inode) + 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  x ^= x >> 31;
+  std::string out;
+  for (std::size_t i = 0; i < kDrawn; ++i, x /= sizeof kChars - 1) out += kChars[x % (sizeof kChars - 1)];
+  return out;
+}
+
+// A hidden name beside the target, ".<name>.XXXXXXXX.zelmar-tmp", with the characters given.
+std::string TempName(const std::string& name, const std::string& drawn) {
+  return "." + (name.size() > 200 ? name.substr(0, 200) : name) + "." + drawn + std::string(kSuffix);
+}
+
+// Eight random characters, for the first name of a temporary made named.
+std::string RandomPart() {
   static thread_local std::minstd_rand rng(static_cast<unsigned>(::getpid()) ^
                                            static_cast<unsigned>(std::random_device{}()));
-  std::string out = "." + (name.size() > 200 ? name.substr(0, 200) : name) + ".";
-  for (std::size_t i = 0; i < kRandom; ++i) out += kChars[rng() % (sizeof kChars - 1)];
-  return out += kSuffix;
+  std::string out;
+  for (std::size_t i = 0; i < kDrawn; ++i) out += kChars[rng() % (sizeof kChars - 1)];
+  return out;
 }
 
-// Takes the exclusive lock that marks a temporary as in use. A file system without locks leaves
-// the temporary unmarked (RemoveLeftover then never removes it either): 0 in that case too.
-int Lock(int fd) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-  return errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL ? 0 : errno;
-}
-
-// The permission bits of a temporary until Commit: its owner's alone. A named temporary (or one in
-// a folder with a default access list, or one that gets its group from a set-group-ID folder before
+// The permission bits a temporary is made with: its owner's alone. A named temporary (or one in a
+// folder with a default access list, or one that gets its group from a set-group-ID folder before
 // its maker sets the right one) must not be opened by another user meanwhile, who could keep the
-// descriptor and read, or write, what follows.
+// descriptor and read, or write, what follows. The creation mask can only take bits away.
 constexpr mode_t kWhileWritten = S_IRUSR | S_IWUSR;
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// File systems on which closing a written file reports nothing that a write did not: their data is
+// written back later, whatever the close.
+bool QuietAtClose(const struct statfs& fs) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
+FolderFacts FolderFacts::Of(int dirFd) {
+  FolderFacts facts;
+  int flags = 0;
+  if (::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) == 0) {
+    facts.appendOnly = (flags & FS_APPEND_FL) != 0;
+    facts.immutable = (flags & FS_IMMUTABLE_FL) != 0;
+  }
+  struct statfs fs {};
+  if (::fstatfs(dirFd, &fs) == 0) facts.reportsAtClose = !QuietAtClose(fs);
+  return facts;
+}
+
 bool AtomicFile::IsTemporaryName(std::string_view name) {
-  // ".", at least one byte of the target's name, ".", the random part, the suffix.
-  if (name.size() < 3 + kRandom + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix)) return false;
-  std::string_view random = name.substr(name.size() - kSuffix.size() - kRandom, kRandom);
-  if (name[name.size() - kSuffix.size() - kRandom - 1] != '.') return false;
-  return random.find_first_not_of(std::string_view(kChars, sizeof kChars - 1)) == std::string_view::npos;
+  // ".", at least one byte of the target's name, ".", the eight characters, the suffix.
+  if (name.size() < 3 + kDrawn + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix)) return false;
+  std::string_view drawn = name.substr(name.size() - kSuffix.size() - kDrawn, kDrawn);
+  if (name[name.size() - kSuffix.size() - kDrawn - 1] != '.') return false;
+  return drawn.find_first_not_of(std::string_view(kChars, sizeof kChars - 1)) == std::string_view::npos;
+}
+
+bool AtomicFile::IsOwnTemporary(std::string_view name, ino_t inode) {
+  return IsTemporaryName(name) && name.substr(name.size() - kSuffix.size() - kDrawn, kDrawn) == Drawn(inode);
 }
 
 int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
@@ -69,7 +113,9 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
   struct stat seen {
   }, opened{}, there{};
   if (::fstatat(dirFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISREG(seen.st_mode)) return EINVAL;
+  // Only a file that can be nothing but one of ours: a regular file, with no other name, whose
+  // name was drawn from its own inode.
+  if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1 || !IsOwnTemporary(name, seen.st_ino)) return EINVAL;
   int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && errno == EACCES)
     fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -91,119 +137,173 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
   return e;
 }
 
-int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode) {
+int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode, const FolderFacts* folder) {
   Discard();
   mode_ = mode & 07777;
-  std::string folder = ".";
+  std::string parent = ".";
   name_ = path;
   if (auto slash = path.rfind('/'); slash != std::string::npos) {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
+    parent = slash == 0 ? "/" : path.substr(0, slash);
     name_ = path.substr(slash + 1);
   }
   if (name_.empty() || name_ == "." || name_ == "..") return EISDIR;
-  // A name alone lives in the folder given: a copy of its descriptor spares a look-up.
-  dirFd_ = folder == "." && dirFd != AT_FDCWD ? ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0)
-                                              : ::openat(dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd_ < 0) return errno;
-  const bool refused = gUnnamedRefused;
-  fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kWhileWritten);
-  int e = fd_ >= 0 ? Lock(fd_) : refused ? EOPNOTSUPP : errno;
-  // Refused by the file system (or an old kernel): a named temporary instead.
-  if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL)) e = OpenNamed();
-  // A file system that keeps one mode for all its files (FAT) refuses other bits: the bits asked
-  // for then, as Commit would give them.
-  if (e == 0 && ::fchmod(fd_, kWhileWritten) != 0 && ::fchmod(fd_, mode_) != 0) e = errno;
+  // A name alone lives in the folder given: its descriptor serves as it is.
+  ownsDir_ = parent != "." || dirFd == AT_FDCWD;
+  dirFd_ = ownsDir_ ? ::openat(dirFd, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : dirFd;
+  if (dirFd_ < 0) {
+    ownsDir_ = false;
+    return errno;
+  }
+  const FolderFacts facts = folder ? *folder : FolderFacts::Of(dirFd_);
+  reportsAtClose_ = facts.reportsAtClose;
+  int e = 0;
+  if (facts.Fixed()) {
+    e = EPERM;  // a temporary named there could not be removed again
+  } else {
+    const bool refused = gUnnamedRefused;
+    fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kWhileWritten);
+    // Refused by the file system (or an old kernel): a named temporary instead.
+    if (fd_ < 0) {
+      e = refused ? EOPNOTSUPP : errno;
+      if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) e = MakeNamed();
+    }
+  }
   if (e != 0) Discard();
   return e;
 }
 
-int AtomicFile::OpenNamed() {
+int AtomicFile::Lock() {
+  // A file system without locks leaves the temporary unmarked (RemoveLeftover then never removes it
+  // either): 0 in that case too.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS &&
+      errno != EINVAL)
+    return errno;
+  locked_ = true;
+  return 0;
+}
+
+int AtomicFile::MakeNamed() {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TempNameFor(name_);
-    int fd = ::openat(dirFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kWhileWritten);
+    std::string first = TempName(name_, RandomPart());
+    int fd = ::openat(dirFd_, first.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kWhileWritten);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return errno;
     }
-    // Between its creation and the lock, another run may have taken the new file for a leftover
-    // and removed it: only a file still there under its name, locked by us, will do.
-    struct stat mine {
-    }, there{};
-    int e = Lock(fd);
-    if (e == 0 && (::fstat(fd, &mine) != 0 || ::fstatat(dirFd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-                   !SameFile(mine, there)))
-      e = EWOULDBLOCK;
+    fd_ = fd;
+    tempName_ = first;
+    struct stat mine {};
+    int e = Lock();
+    if (e == 0 && ::fstat(fd_, &mine) != 0) e = errno;
     if (e == 0) {
-      fd_ = fd;
-      tempName_ = std::move(name);
-      return 0;
+      // The name drawn from its inode, which marks it as ours, at once.
+      inode_ = mine.st_ino;
+      const std::string drawn = TempName(name_, Drawn(inode_));
+      int r = ::renameat2(dirFd_, first.c_str(), dirFd_, drawn.c_str(), RENAME_NOREPLACE);
+      if (r != 0 && errno == EINVAL) {
+        // A file system that cannot rename without replacing: only over nothing.
+        struct stat there {};
+        if (::fstatat(dirFd_, drawn.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+          errno = EEXIST;
+        else if (errno == ENOENT)
+          r = ::renameat(dirFd_, first.c_str(), dirFd_, drawn.c_str());
+      }
+      if (r == 0) {
+        tempName_ = drawn;
+        return 0;
+      }
+      e = errno;
     }
-    ::close(fd);
-    if (e != EWOULDBLOCK) return e;
+    return e;  // the caller's Discard removes it under its first name
   }
   return EEXIST;
 }
 
-int AtomicFile::LinkUnnamed() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TempNameFor(name_);
-    int r = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);
-    if (r != 0 && (errno == ENOENT || errno == EPERM)) {
-      // Kernels before 6.10 allow that only to privileged processes: through /proc instead.
-      char proc[64];
-      std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-      r = ::linkat(AT_FDCWD, proc, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
-    }
-    if (r == 0) {
-      tempName_ = name;
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
-}
-
-int AtomicFile::Commit(bool durable) {
+int AtomicFile::ApplyMode(struct stat* st) {
   if (fd_ < 0) return EBADF;
+  if (::fchmod(fd_, mode_) != 0) return errno;
+  if (::fstat(fd_, st) != 0) return errno;
+  inode_ = st->st_ino;
+  modeApplied_ = true;
+  return 0;
+}
+
+int AtomicFile::GiveName(const std::string& name) {
+  int r = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);
+  if (r != 0 && (errno == ENOENT || errno == EPERM)) {
+    // Kernels before 6.10 allow that only to privileged processes: through /proc instead.
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+    r = ::linkat(AT_FDCWD, proc, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+  }
+  if (r != 0) return errno;
+  tempName_ = name;
+  return 0;
+}
+
+int AtomicFile::Name(bool durable) {
+  if (fd_ < 0) return EBADF;
+  durable_ = durable;
   int e = 0;
+  struct stat st {};
   // The bits asked for, only now that the data is written (and with the set-ID bits that a write
   // by a process without the right to keep them has cleared).
-  if (::fchmod(fd_, mode_) != 0) e = errno;
+  if (!modeApplied_) e = ApplyMode(&st);
   if (e == 0 && durable && ::fsync(fd_) != 0) e = errno;
+  if (e == 0 && !locked_) e = Lock();
   // The name is given only now, right before the rename.
-  if (e == 0 && tempName_.empty()) e = LinkUnnamed();
-  // The close reports a failed write-back on some file systems, so it comes before the rename;
-  // a second descriptor of the same open file keeps the lock until the temporary is gone.
-  int lockFd = e == 0 ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
-  if (e == 0 && lockFd < 0) e = errno;
-  if (::close(fd_) != 0 && e == 0) e = errno;
-  fd_ = -1;
-  if (e == 0) {
-    std::function<void(int, const std::string&)> hook;
-    {
-      std::lock_guard lock(HookMutex());
-      hook = BeforeReplaceHook();
-    }
-    if (hook) hook(dirFd_, tempName_);
-    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) e = errno;
+  if (e == 0 && tempName_.empty()) e = GiveName(TempName(name_, Drawn(inode_)));
+  if (e == 0 && reportsAtClose_) {
+    // Such a file system reports a failed write-back at the close, which must come before the
+    // rename; a second descriptor of the same open file keeps the lock until the temporary is gone.
+    lockFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (lockFd_ < 0) e = errno;
+    if (::close(fd_) != 0 && e == 0) e = errno;
+    fd_ = -1;
   }
-  if (e == 0) {
-    tempName_.clear();
-    if (durable) ::fsync(dirFd_);
-  }
-  Discard();  // a temporary still named is removed while the lock is held
-  if (lockFd >= 0) ::close(lockFd);
+  if (e != 0) Discard();
   return e;
 }
 
+int AtomicFile::Replace() {
+  if (tempName_.empty() || (fd_ < 0 && lockFd_ < 0)) return EBADF;
+  std::function<void(int, const std::string&)> hook;
+  {
+    std::lock_guard lock(HookMutex());
+    hook = BeforeReplaceHook();
+  }
+  if (hook) hook(dirFd_, tempName_);
+  int e = 0;
+  if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
+    e = errno;
+  } else {
+    tempName_.clear();
+    if (durable_) ::fsync(dirFd_);  // the folder's new entry goes to the disk too
+  }
+  Discard();  // a temporary still named is removed while the lock is held
+  return e;
+}
+
+int AtomicFile::Commit(bool durable) {
+  if (int e = Name(durable)) return e;
+  return Replace();
+}
+
 void AtomicFile::Discard() {
-  // The name goes before the descriptor: the lock guards the name to its end.
+  // The name goes before the descriptors: the lock guards the name to its end.
   if (!tempName_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
   tempName_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (dirFd_ >= 0) ::close(dirFd_);
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
+  if (ownsDir_ && dirFd_ >= 0) ::close(dirFd_);
+  ownsDir_ = false;
   dirFd_ = -1;
+  modeApplied_ = false;
+  locked_ = false;
+  durable_ = false;
+  inode_ = 0;
 }
 
 namespace hooks {

@@ -7,27 +7,40 @@
 //
 // Contract
 // - The temporary file is created unnamed in the target's folder (O_TMPFILE) and gets a name only
-//   inside Commit, just before the rename over the target. Where the file system refuses unnamed
-//   files, the temporary is named from the start.
-// - A temporary's name is ".<name>.XXXXXX.zelmar-tmp" (IsTemporaryName; only this class makes such
-//   names), and its maker holds an exclusive flock on it from before it has a name until after the
-//   rename. So a process killed while it writes an unnamed temporary leaves nothing behind, and
-//   one killed after the temporary got its name (in the instant between naming and rename, or
-//   while writing a named temporary) leaves a file whose lock died with it: RemoveLeftover removes
-//   exactly such a file, and never one whose maker is still alive. A leftover does not outlive
-//   the next pass of RemoveLeftover over its folder (the converter's scan makes one).
+//   inside Commit (or Name), just before the rename over the target. Where the file system refuses
+//   unnamed files, the temporary is named from the start.
+// - A temporary's name is ".<name>.XXXXXXXX.zelmar-tmp", where XXXXXXXX is drawn from the
+//   temporary's own inode number (IsTemporaryName tells the pattern, IsOwnTemporary the file), and
+//   its maker holds an exclusive flock on it from before it has a name until after the rename. So a
+//   process killed while it writes an unnamed temporary leaves nothing behind, and one killed after
+//   the temporary got its name leaves a file whose lock died with it: RemoveLeftover removes
+//   exactly such a file, and never one whose maker is still alive, nor a file of someone else that
+//   merely has a name of that pattern (its inode would have to give the same eight characters: one
+//   chance in 2 * 10^14; a copy, a restored backup or a file renamed by hand has another inode).
+//   A leftover does not outlive the next pass of RemoveLeftover over its folder (the converter's
+//   scan makes one).
+// - Nothing is made in a folder marked append-only or immutable (Open answers EPERM): there a
+//   temporary, once named, could never be removed again.
 // - Commit renames over the target: readers see the old contents or the new, never a mixture.
 //   Discard (or the destructor) drops the temporary; the target is never touched before Commit.
 // - Every call answers 0 or an errno value; nothing is thrown. Symbolic links are not followed in
 //   the last component of the name (a link in its place is replaced, never written through).
 // - The folder is given as a descriptor and a name in it, so callers that have checked a folder
 //   (one reached without symbolic links, say) keep working inside exactly that folder; AT_FDCWD with
-//   a path works as well.
+//   a path works as well. A descriptor given with a name alone is used as it is, not copied: it
+//   must stay open until Commit or Discard.
+// - On a file system that reports a failed write-back only when the file is closed (network file
+//   systems), the temporary is closed before the rename (a second descriptor keeps its lock); on a
+//   local one it stays open through the rename.
 // - Locks taken with flock on a network file system may be emulated as record locks, which the
 //   kernel drops at the first close: there a leftover's remover can race the rename's last step,
 //   which then fails (ENOENT) and leaves the target as it was.
+// - On a file system without unnamed files, a process killed in the instant between making the
+//   temporary and giving it the name drawn from its inode leaves a file that RemoveLeftover does
+//   not take for its own.
 #pragma once
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -35,6 +48,16 @@
 #include <string_view>
 
 namespace zcontrols::fs {
+
+// What every temporary made in one folder needs to know of it, looked up once (Of) and handed to
+// each Open: a caller that writes many files in one folder pays for it once.
+struct FolderFacts {
+  bool appendOnly = false;     // marked append-only: no temporary may be made there
+  bool immutable = false;      // marked immutable: the same
+  bool reportsAtClose = true;  // its file system may report a failed write-back only at close
+  bool Fixed() const { return appendOnly || immutable; }
+  static FolderFacts Of(int dirFd);
+};
 
 class AtomicFile {
  public:
@@ -44,42 +67,64 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary for `name` (relative to `dirFd`); the file gets the permission bits
-  // `mode` in Commit (applied as given, whatever the umask, set-ID bits included), and until then
-  // only its owner may open it (0600), whatever its folder's group or default access list.
-  // 0 or the errno.
-  int Open(int dirFd, const std::string& name, mode_t mode);
+  // `mode` in ApplyMode or Commit (applied as given, whatever the umask, set-ID bits included),
+  // and until then only its owner may open it (0600 at most), whatever its folder's group or
+  // default access list. `folder`, when given, is what FolderFacts::Of said of the folder.
+  // 0 or the errno; EPERM in a folder marked append-only or immutable.
+  int Open(int dirFd, const std::string& name, mode_t mode, const FolderFacts* folder = nullptr);
   // The temporary's descriptor (open for reading and writing), -1 when none is open.
   int Fd() const { return fd_; }
   // True when the temporary has no name on the disk.
   bool Unnamed() const { return fd_ >= 0 && tempName_.empty(); }
-  // Flushes the data to the disk first when `durable`, closes, and renames over the target.
-  // On failure the temporary is gone and the target is as it was.
+  // Gives the temporary the bits asked for and reads its status back into *st, so that the caller
+  // can see whether the system kept them (it clears the set-group-ID bit, without an error, for
+  // a user outside the file's group) and who owns the file. 0 or the errno. Commit does it too
+  // when it was not done, without checking the bits.
+  int ApplyMode(struct stat* st);
+  // Commit in two steps, for a caller that checks the target once more between them: Name gives
+  // the temporary its name (after the bits and, when `durable`, a flush of its data to the disk);
+  // Replace renames it over the target. On failure the temporary is gone and the target is as it
+  // was.
+  int Name(bool durable = false);
+  int Replace();
+  // Name and Replace.
   int Commit(bool durable = false);
   // Drops the temporary (nothing when none is open).
   void Discard();
 
   // True for a name of the temporaries' pattern.
   static bool IsTemporaryName(std::string_view name);
+  // True when `name` is the name a temporary with this inode number gets.
+  static bool IsOwnTemporary(std::string_view name, ino_t inode);
   // Removes `name` in the folder `dirFd` when it is a temporary left behind by a killed process:
-  // a regular file of the temporaries' pattern that nobody holds locked. 0 when removed, EBUSY
-  // when its maker still holds it, EINVAL for another name or another kind of file, ENOENT when
-  // it is gone (removed meanwhile, or renamed into place by its maker), the errno otherwise.
+  // a regular file with a single link, a name of the temporaries' pattern drawn from its own inode,
+  // that nobody holds locked. 0 when removed, EBUSY when its maker still holds it, EINVAL for
+  // another name, a name not drawn from the file's inode or another kind of file, ENOENT when it
+  // is gone (removed meanwhile, or renamed into place by its maker), the errno otherwise.
   static int RemoveLeftover(int dirFd, const std::string& name);
 
  private:
-  int LinkUnnamed();
-  int OpenNamed();
+  int MakeNamed();
+  int Lock();
+  int GiveName(const std::string& from);
 
   int fd_ = -1;
-  mode_t mode_ = 0;       // the permission bits asked for
-  int dirFd_ = -1;        // our own copy of the folder's descriptor
+  int lockFd_ = -1;  // a second descriptor holding the lock once fd_ is closed before the rename
+  mode_t mode_ = 0;  // the permission bits asked for
+  bool modeApplied_ = false;
+  bool locked_ = false;
+  bool durable_ = false;
+  ino_t inode_ = 0;       // the temporary's inode number, once known
+  int dirFd_ = -1;        // the folder's descriptor
+  bool ownsDir_ = false;  // opened here (from a path), so closed here
+  bool reportsAtClose_ = true;
   std::string name_;      // the target's last component
   std::string tempName_;  // the temporary's name, once it has one
 };
 
 namespace hooks {
-// Called inside Commit once the temporary has its name, just before the rename, with the folder's
-// descriptor and the temporary's name. An empty function removes the hook.
+// Called inside Commit (Replace) once the temporary has its name, just before the rename, with the
+// folder's descriptor and the temporary's name. An empty function removes the hook.
 void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)> hook);
 // True: Open behaves as on a file system that refuses unnamed files (the temporary is named from
 // the start).

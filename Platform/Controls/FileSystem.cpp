@@ -143,7 +143,8 @@ void ReplaceFileContents(const std::u16string& path, const std::string& bytes) {
   struct stat old;
   // A file being replaced keeps its permission bits; a symbolic link is replaced, not followed, so
   // the bits of whatever it points at (a device, another user's file) are never copied.
-  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (replacing) {
     mode = old.st_mode & 07777;
   } else {
     mode = NewFileMode();
@@ -164,6 +165,14 @@ void ReplaceFileContents(const std::u16string& path, const std::string& bytes) {
       AccessError(target, errno);
     }
     done += static_cast<std::size_t>(n);
+  }
+  if (replacing) {
+    // The system may drop a bit without an error (set-group-ID, for a user outside the file's
+    // group): the old file then stays.
+    struct stat made {};
+    if (int e = out.ApplyMode(&made)) AccessError(target, e);
+    if ((made.st_mode & 07777) != mode)
+      throw zcom::ComError(75, "Path/File access error: " + target + ": its permission bits cannot be kept");
   }
   if (int e = out.Commit(true)) AccessError(target, e);
 }

@@ -56,8 +56,9 @@ bool ListSubFolders(const std::u16string& folder, std::vector<std::u16string>* o
 
 // Writes `bytes` to `path` atomically: a temporary file in the same folder, flushed, given the
 // permission bits of the file it replaces (or the usual ones for a new file), then renamed over
-// it. On any failure the temporary file is removed, the old file is left as it was, and
-// zcom::ComError 75 ("Path/File access error: ...") is raised.
+// it. On any failure (the old file's bits among them, when the system would not keep them all) the
+// temporary file is removed, the old file is left as it was, and zcom::ComError 75
+// ("Path/File access error: ...") is raised.
 void ReplaceFileContents(const std::u16string& path, const std::string& bytes);
 
 namespace testing {

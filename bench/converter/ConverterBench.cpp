@@ -11,6 +11,10 @@
 // only reads every text file (the read the list needs, which the floor leaves out), the tools'
 // time beside it, peak memory, and checks that the library's and the tools' copies end
 // byte-identical.
+// (--mb 0 leaves that tree out.) Then the same for many small files (--small N, 20,000 by default;
+// 0 leaves them out): N files of 8 KB with CR LF line ends in folders of 1,000, converted to Unix
+// and back to DOS by the library and by the floor, interleaved, with the floor plus the read pass
+// as the measure.
 // Opt-in: --big converts one file over 2 GB; --scan20k scans a folder of 20,000 entries.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -392,71 +396,10 @@ int Scan20k(const fs::path& dir) {
   return r.converted == 9500 && r.failed == 0 ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::uint64_t mb = 200;
-  int rounds = 3;
-  fs::path tmpfs = "/dev/shm", disk = "/var/tmp";
-  bool keep = false, big = false, scan20k = false;
-  fs::path profile;  // --profile DIR: one library run over an existing tree, for strace and perf
-  std::int32_t profileTarget = kUnix;
-  bool profileScanOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--mb" && i + 1 < argc)
-      mb = std::strtoull(argv[++i], nullptr, 10);
-    else if (a == "--rounds" && i + 1 < argc)
-      rounds = std::atoi(argv[++i]);
-    else if (a == "--tmpfs" && i + 1 < argc)
-      tmpfs = argv[++i];
-    else if (a == "--disk" && i + 1 < argc)
-      disk = argv[++i];
-    else if (a == "--keep")
-      keep = true;
-    else if (a == "--big")
-      big = true;
-    else if (a == "--scan20k")
-      scan20k = true;
-    else if (a == "--profile" && i + 2 < argc) {
-      profile = argv[++i];
-      std::string t = argv[++i];
-      profileTarget = t == "dos" || t == "dos-scan" ? kDos : kUnix;
-      profileScanOnly = t.size() > 5 && t.compare(t.size() - 5, 5, "-scan") == 0;
-    } else {
-      std::fprintf(
-          stderr,
-          "usage: converter_bench [--mb N] [--rounds N] [--tmpfs DIR] [--disk DIR] [--keep] [--big] [--scan20k]\n"
-          "       converter_bench --profile DIR unix|dos|unix-scan|dos-scan   (one library run, for strace and "
-          "perf)\n");
-      return 2;
-    }
-  }
-  if (!profile.empty()) {
-    setenv("ZELMAR_REGISTRY", (fs::absolute(profile).parent_path() / "profile-registry.tsv").c_str(), 1);
-    if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
-      std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
-      return 1;
-    }
-    LibraryResult r = RunLibrary(profile, profileTarget, !profileScanOnly);
-    std::printf("library: %.3f s, converted %d, failed %d\n", r.seconds, r.converted, r.failed);
-    fs::remove(std::getenv("ZELMAR_REGISTRY"));
-    return 0;
-  }
-  const std::string tag = "converter-bench-" + std::to_string(::getpid());
-  Place places[] = {{"tmpfs", tmpfs / tag}, {"disk", disk / tag}};
-  setenv("ZELMAR_REGISTRY", (places[0].dir / "registry.tsv").c_str(), 1);
-  for (auto& p : places) {
-    fs::remove_all(p.dir);
-    fs::create_directories(p.dir);
-  }
-  if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
-    std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
-    return 1;
-  }
-  int status = 0;
-  if (big) status |= BigFile(places[1].dir);
-  if (scan20k) status |= Scan20k(places[0].dir);
+// The mixed tree of `mb` MB (a few large files, many of all sizes), converted by the library, the
+// floor and the tools in turn; prints the rounds and the medians. 0 when the library's and the
+// tools' copies end identical.
+int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
   std::uint64_t largest = 0, all = 0;
   for (auto& p : places) {
     std::printf("generating %llu MB under %s ...\n", static_cast<unsigned long long>(mb), p.dir.c_str());
@@ -501,7 +444,170 @@ int main(int argc, char** argv) {
   std::printf("peak memory: this process %.1f MB (largest file %.1f MB), tools %.1f MB\n", PeakKb(RUSAGE_SELF) / 1024.0,
               largest / 1048576.0, PeakKb(RUSAGE_CHILDREN) / 1024.0);
   std::printf("outputs identical (library and tools): %s\n", mismatches ? "NO" : "yes");
+  return mismatches ? 1 : 0;
+}
+
+// Many small files: `count` files of 8 KB, CR LF, in folders of 1,000, in two copies (library,
+// floor) under each place; each round converts them to Unix and back to DOS, the library and the
+// floor taking turns at going first. Prints each round and the medians; 0 when every file of the
+// library's copy was converted every time.
+int SmallFiles(Place (&places)[2], int count, int rounds) {
+  std::mt19937_64 rng(8192);
+  auto lines = MakeLines(rng);
+  std::vector<std::string> rels;
+  for (int i = 0; i < count; ++i)
+    rels.push_back("d" + std::to_string(i / 1000) + "/page" + std::to_string(i) + (i % 2 ? ".htm" : ".txt"));
+  for (auto& p : places) {
+    std::printf("generating %d files of 8 KB under %s ...\n", count, (p.dir / "small").c_str());
+    for (const auto& rel : rels) {
+      fs::create_directories((p.dir / "small/library" / rel).parent_path());
+      std::string text;
+      while (text.size() < 8192) text += lines[rng() % lines.size()] + "\r\n";
+      text.resize(8190);
+      text += "\r\n";
+      std::ofstream(p.dir / "small/library" / rel, std::ios::binary) << text;
+    }
+    fs::copy(p.dir / "small/library", p.dir / "small/floor", fs::copy_options::recursive);
+  }
+  struct Times {
+    std::vector<double> lib, floor, read;
+  } times[2][2];  // [place][target]
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    for (std::int32_t target : {kUnix, kDos}) {
+      const int k = target == kUnix ? 0 : 1;
+      for (int pi = 0; pi < 2; ++pi) {
+        Place& p = places[pi];
+        const fs::path lib = p.dir / "small/library", floor = p.dir / "small/floor";
+        std::unordered_set<std::string> needs;
+        for (const auto& rel : rels) needs.insert((floor / rel).string());
+        LibraryResult r;
+        double floorTime = 0, readTime = 0;
+        auto runLibrary = [&] {
+          ::sync();
+          r = RunLibrary(lib, target);
+        };
+        auto runFloor = [&] {
+          ::sync();
+          readTime = RunReadPass(floor);
+          ::sync();
+          floorTime = RunFloor(floor, needs);
+        };
+        if (round % 2 == 0) {
+          runLibrary();
+          runFloor();
+        } else {
+          runFloor();
+          runLibrary();
+        }
+        if (r.converted != count || r.failed != 0) ++failures;
+        times[pi][k].lib.push_back(r.seconds);
+        times[pi][k].floor.push_back(floorTime);
+        times[pi][k].read.push_back(readTime);
+        std::printf(
+            "small round %d %-6s %-5s %d files  library %6.3f s  floor %6.3f s  read %6.3f s  "
+            "lib/(floor+rd) %5.2fx  converted %d failed %d\n",
+            round + 1, p.name, k == 0 ? "Unix" : "DOS", count, r.seconds, floorTime, readTime,
+            r.seconds / (floorTime + readTime), r.converted, r.failed);
+        std::fflush(stdout);
+      }
+    }
+  }
+  std::printf("\n%-6s %-6s %8s %12s %12s %12s %11s %14s %10s\n", "place", "target", "files", "library", "floor", "read",
+              "lib/floor", "lib/(floor+rd)", "(best)");
+  for (int pi = 0; pi < 2; ++pi) {
+    for (int k = 0; k < 2; ++k) {
+      const Times& t = times[pi][k];
+      if (t.lib.empty()) continue;
+      std::vector<double> floorAndRead;
+      for (std::size_t i = 0; i < t.floor.size(); ++i) floorAndRead.push_back(t.floor[i] + t.read[i]);
+      std::vector<double> ratio = Ratios(t.lib, floorAndRead);
+      std::printf("%-6s %-6s %8d %10.0f/s %10.0f/s %10.0f/s %10.2fx %13.2fx %9.2fx\n", places[pi].name,
+                  k == 0 ? "Unix" : "DOS", count, count / Median(t.lib), count / Median(t.floor),
+                  count / Median(t.read), Median(Ratios(t.lib, t.floor)), Median(ratio),
+                  *std::min_element(ratio.begin(), ratio.end()));
+    }
+  }
+  std::printf("(files per second; floor+rd: the floor plus one pass that only reads every file)\n");
+  if (failures) std::fprintf(stderr, "small files: %d runs did not convert every file\n", failures);
+  return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t mb = 200;
+  int rounds = 3;
+  fs::path tmpfs = "/dev/shm", disk = "/var/tmp";
+  bool keep = false, big = false, scan20k = false;
+  int small = 20000;
+  fs::path profile;  // --profile DIR: one library run over an existing tree, for strace and perf
+  std::int32_t profileTarget = kUnix;
+  bool profileScanOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--mb" && i + 1 < argc)
+      mb = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "--rounds" && i + 1 < argc)
+      rounds = std::atoi(argv[++i]);
+    else if (a == "--tmpfs" && i + 1 < argc)
+      tmpfs = argv[++i];
+    else if (a == "--disk" && i + 1 < argc)
+      disk = argv[++i];
+    else if (a == "--keep")
+      keep = true;
+    else if (a == "--big")
+      big = true;
+    else if (a == "--scan20k")
+      scan20k = true;
+    else if (a == "--small" && i + 1 < argc)
+      small = std::atoi(argv[++i]);
+    else if (a == "--profile" && i + 2 < argc) {
+      profile = argv[++i];
+      std::string t = argv[++i];
+      profileTarget = t == "dos" || t == "dos-scan" ? kDos : kUnix;
+      profileScanOnly = t.size() > 5 && t.compare(t.size() - 5, 5, "-scan") == 0;
+    } else {
+      std::fprintf(
+          stderr,
+          "usage: converter_bench [--mb N] [--rounds N] [--small N] [--tmpfs DIR] [--disk DIR] [--keep] [--big] "
+          "[--scan20k]\n"
+          "       converter_bench --profile DIR unix|dos|unix-scan|dos-scan   (one library run, for strace and "
+          "perf)\n");
+      return 2;
+    }
+  }
+  if (!profile.empty()) {
+    setenv("ZELMAR_REGISTRY", (fs::absolute(profile).parent_path() / "profile-registry.tsv").c_str(), 1);
+    if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
+      std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
+      return 1;
+    }
+    LibraryResult r = RunLibrary(profile, profileTarget, !profileScanOnly);
+    std::printf("library: %.3f s, converted %d, failed %d\n", r.seconds, r.converted, r.failed);
+    fs::remove(std::getenv("ZELMAR_REGISTRY"));
+    return 0;
+  }
+  const std::string tag = "converter-bench-" + std::to_string(::getpid());
+  Place places[] = {{"tmpfs", tmpfs / tag}, {"disk", disk / tag}};
+  setenv("ZELMAR_REGISTRY", (places[0].dir / "registry.tsv").c_str(), 1);
+  for (auto& p : places) {
+    fs::remove_all(p.dir);
+    fs::create_directories(p.dir);
+  }
+  if (zcom::Failed(zcom::registry::RegisterLibrary(ZELMAR_SERVICES_LIB))) {
+    std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
+    return 1;
+  }
+  int status = 0;
+  if (big) status |= BigFile(places[1].dir);
+  if (scan20k) status |= Scan20k(places[0].dir);
+  if (mb > 0) status |= LargeAndSmallMix(places, mb, rounds);
+  if (small > 0) {
+    std::printf("\n");
+    status |= SmallFiles(places, small, rounds);
+  }
   if (!keep)
     for (auto& p : places) fs::remove_all(p.dir);
-  return mismatches || status ? 1 : 0;
+  return status;
 }

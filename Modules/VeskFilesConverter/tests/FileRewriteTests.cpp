@@ -17,9 +17,11 @@
 #include "Controls/AtomicFile.h"
 #include "FileRewrite.h"
 #include "FolderScan.h"
+#include "OtherPrograms.h"
 #include "TempTree.h"
 
 using namespace zelmar::converter;
+using namespace converter_tests;
 
 namespace {
 
@@ -28,6 +30,7 @@ class ConverterFile : public TempTree {
   void TearDown() override {
     hooks::SetWriteFault({});
     hooks::SetBeforeRename({});
+    hooks::SetLeasesRefused(false);
     zcontrols::fs::hooks::SetBeforeReplace({});
     TempTree::TearDown();
   }
@@ -183,20 +186,15 @@ TEST_F(ConverterFile, DurableRewrite) {
   EXPECT_EQ(Read(p), "x\ry\r");
 }
 
-// Runs `body` in a child process and gives its exit status (or 128 + the signal that ended it).
-int InChild(const std::function<int()>& body) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerContents) {
+  // Another program changes the file while it is converted. Under a lease, one that opens it for
+  // writing is seen by that alone (it waits for the lease, which is let go at once); without a
+  // lease (a file system without them), by the change it leaves.
   struct Case {
     const char* name;
     std::function<void(const std::string&)> meanwhile;
     std::string expected;
+    bool opensForWriting;
     int entries = 1;
   } cases[] = {
       {"replaced by mv",
@@ -204,16 +202,16 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
          Write("new.txt", "newer\r\n");
          ASSERT_EQ(::rename(Path("new.txt").c_str(), p.c_str()), 0);
        },
-       "newer\r\n"},
+       "newer\r\n", false},
       {"appended to", [&](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; },
-       "a\r\nb\r\nmore\r\n"},
+       "a\r\nb\r\nmore\r\n", true},
       {"rewritten in place, same size",
        [&](const std::string& p) {
          timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
          std::ofstream(p, std::ios::in | std::ios::out) << "A";
          ::utimensat(AT_FDCWD, p.c_str(), later, 0);
        },
-       "A\r\nb\r\n"},
+       "A\r\nb\r\n", true},
       {"rewritten in place, same size, its time put back",
        [&](const std::string& p) {
          const struct stat before = Stat(p);
@@ -221,24 +219,32 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
          timespec back[2] = {before.st_atim, before.st_mtim};
          ::utimensat(AT_FDCWD, p.c_str(), back, 0);
        },
-       "A\r\nb\r\n"},
-      {"made private", [&](const std::string& p) { ::chmod(p.c_str(), 0600); }, "a\r\nb\r\n"},
+       "A\r\nb\r\n", true},
+      {"made private", [&](const std::string& p) { ::chmod(p.c_str(), 0600); }, "a\r\nb\r\n", false},
       {"linked to a second name", [&](const std::string& p) { ::link(p.c_str(), Path("second.txt").c_str()); },
-       "a\r\nb\r\n", 2},
+       "a\r\nb\r\n", false, 2},
   };
-  for (const auto& c : cases) {
-    std::string p = Write("big.txt", "a\r\nb\r\n");
-    hooks::SetBeforeRename([&](const std::string& path) {
-      if (path == p) c.meanwhile(p);
-    });
-    FileOutcome r = files.Convert(p, kUnix);
-    hooks::SetBeforeRename({});
-    EXPECT_EQ(r.outcome, Outcome::Failed) << c.name;
-    EXPECT_EQ(r.reason, Reason::Changed) << c.name;
-    EXPECT_EQ(ReasonText(r.reason, r.error), "changed during conversion");
-    EXPECT_EQ(Read(p), c.expected) << c.name;
-    EXPECT_EQ(EntryCount(), c.entries) << c.name;
-    ::unlink(Path("second.txt").c_str());
+  for (bool leases : {true, false}) {
+    hooks::SetLeasesRefused(!leases);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (leases ? ", leased" : ", without a lease"));
+      std::string p = Write("big.txt", "a\r\nb\r\n");
+      OtherProgram other;
+      hooks::SetBeforeRename([&](const std::string& path) {
+        if (path == p) other.Start(p, c.meanwhile);
+      });
+      FileOutcome r = files.Convert(p, kUnix);
+      hooks::SetBeforeRename({});
+      other.Wait();
+      const bool seenAsWriter = leases && c.opensForWriting;
+      EXPECT_EQ(r.outcome, Outcome::Failed);
+      EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUse : Reason::Changed);
+      EXPECT_EQ(ReasonText(r.reason, r.error),
+                seenAsWriter ? "in use by another program" : "changed during conversion");
+      EXPECT_EQ(Read(p), c.expected);
+      EXPECT_EQ(EntryCount(), c.entries);
+      ::unlink(Path("second.txt").c_str());
+    }
   }
 }
 
@@ -446,16 +452,6 @@ TEST_F(ConverterFile, TemporariesAreUnnamedUntilTheRename) {
   EXPECT_EQ(seen, 1) << "the temporary has no name while the file is written";
 }
 
-constexpr uid_t kNobody = 65534;
-
-// Runs `body` in a child process as the unprivileged user nobody, in no other group.
-int AsNobody(const std::function<int()>& body) {
-  return InChild([&] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 10;
-    return body();
-  });
-}
-
 TEST_F(ConverterFile, InASetGroupIdFolderTheFileKeepsItsOwnGroup) {
   // A new file in such a folder takes the folder's group, whoever makes it: converting a private
   // file must not hand it to that group, even when the file's group is the user's own.
@@ -496,21 +492,6 @@ TEST_F(ConverterFile, InASetGroupIdFolderTheFileKeepsItsOwnGroup) {
   }
 }
 
-// A file's inode flags, -1 where the file system keeps none.
-int FlagsOf(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int flags = -1;
-  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
-  if (fd >= 0) ::close(fd);
-  return flags;
-}
-bool SetFlags(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
 TEST_F(ConverterFile, InodeFlagsAreKeptOrTheFileIsLeftAlone) {
   const std::string probe = Write("probe", "");
   if (FlagsOf(probe) < 0 || !SetFlags(probe, FlagsOf(probe) | FS_NODUMP_FL))
@@ -529,8 +510,8 @@ TEST_F(ConverterFile, InodeFlagsAreKeptOrTheFileIsLeftAlone) {
        Reason::None, 0},
       {"none, in a folder that gives new files no access time", kNone, FS_NOATIME_FL, false, Outcome::Converted,
        Reason::None, 0},
-      {"immutable", FS_IMMUTABLE_FL, kNone, false, Outcome::Failed, Reason::System, EPERM},
-      {"append-only", FS_APPEND_FL, kNone, false, Outcome::Failed, Reason::System, EPERM},
+      {"immutable", FS_IMMUTABLE_FL, kNone, false, Outcome::Failed, Reason::Immutable, EPERM},
+      {"append-only", FS_APPEND_FL, kNone, false, Outcome::Failed, Reason::AppendOnly, EPERM},
       {"data journalling, which needs a privilege", FS_JOURNAL_DATA_FL, kNone, true, Outcome::Failed,
        Reason::FlagsNotKept, EPERM},
   };
@@ -614,33 +595,49 @@ TEST_F(ConverterFile, ARunKilledBetweenNamingAndRenameLeavesATemporaryThatTheNex
 }
 
 TEST_F(ConverterFile, AChangeBetweenTheLastCheckAndTheRenameIsReportedNotTakenForAConversion) {
-  // Another program writes to the original in the instant between the same-file check and the
-  // rename: the rename cannot undo that, but the run must not call the file converted.
+  // Another program changes the original in the instant between the same-file check and the
+  // rename: the rename cannot undo that, but the run must not call the file converted. Under a
+  // lease, a program that opens it for writing then is seen by that (it writes to the old file,
+  // which no name leads to any more); without one, by the change it leaves in the old file.
   struct Case {
     const char* name;
     std::function<void(const std::string&)> meanwhile;
+    bool opensForWriting;
     int entries = 1;
   } cases[] = {
-      {"appended to", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }},
+      {"appended to", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }, true},
       {"rewritten in place, same size",
-       [](const std::string& p) { std::ofstream(p, std::ios::in | std::ios::out) << "A"; }},
-      {"emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }},
-      {"made private", [](const std::string& p) { ::chmod(p.c_str(), 0600); }},
-      {"linked to a second name", [&](const std::string& p) { ::link(p.c_str(), Path("second.htm").c_str()); }, 2},
+       [](const std::string& p) { std::ofstream(p, std::ios::in | std::ios::out) << "A"; }, true},
+      {"emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }, true},
+      {"made private", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, false},
+      {"linked to a second name", [&](const std::string& p) { ::link(p.c_str(), Path("second.htm").c_str()); }, false,
+       2},
   };
-  for (const auto& c : cases) {
-    std::string p = Write("page.htm", "a\r\nb\r\n");
-    Age(p);  // any write now gives it another modification time, however coarse the clock
-    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { c.meanwhile(p); });
-    FileOutcome r = files.Convert(p, kUnix);
-    zcontrols::fs::hooks::SetBeforeReplace({});
-    EXPECT_EQ(r.outcome, Outcome::Failed) << c.name;
-    EXPECT_EQ(r.reason, Reason::ChangedWhileReplaced) << c.name;
-    EXPECT_EQ(ReasonText(r.reason, r.error).rfind("changed during conversion", 0), 0u) << c.name;
-    EXPECT_EQ(Read(p), "a\nb\n") << c.name << ": the converted copy took its place";
-    EXPECT_EQ(EntryCount(), c.entries) << c.name;
-    ::unlink(Path("second.htm").c_str());
+  for (bool leases : {true, false}) {
+    hooks::SetLeasesRefused(!leases);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (leases ? ", leased" : ", without a lease"));
+      std::string p = Write("page.htm", "a\r\nb\r\n");
+      Age(p);  // any write now gives it another modification time, however coarse the clock
+      OtherProgram other;
+      zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { other.Start(p, c.meanwhile); });
+      FileOutcome r = files.Convert(p, kUnix);
+      zcontrols::fs::hooks::SetBeforeReplace({});
+      other.Wait();
+      const bool seenAsWriter = leases && c.opensForWriting;
+      EXPECT_EQ(r.outcome, Outcome::Failed);
+      EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced);
+      EXPECT_EQ(ReasonText(r.reason, r.error)
+                    .rfind(seenAsWriter ? "in use by another program (it was replaced"
+                                        : "changed during conversion (it was replaced",
+                           0),
+                0u);
+      EXPECT_EQ(Read(p), "a\nb\n") << "the converted copy took its place";
+      EXPECT_EQ(EntryCount(), c.entries);
+      ::unlink(Path("second.htm").c_str());
+    }
   }
+  hooks::SetLeasesRefused(false);
   // Moved aside and a folder put in its place: the rename is refused, and the run says why.
   {
     std::string p = Write("page.htm", "a\r\nb\r\n");

@@ -1,8 +1,11 @@
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -48,6 +51,14 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   Write("h.css", "body {}\r\n");
   Write("sub/i.html", "x\r\n");
   std::filesystem::create_symlink(root_ / "a.html", root_ / "j.html");
+  // A pipe and a socket named like text: never opened (a pipe would block the scan), but named.
+  ASSERT_EQ(::mkfifo(Path("k.txt").c_str(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(Path("l.html").size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, Path("l.html").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   std::map<std::string, int> asked;
   ContentTypeFn type = [&](const std::string& path) {
     ++asked[path];
@@ -62,15 +73,25 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   EXPECT_EQ(listed[1].path, Path("d.js"));   // no line end is DOS
   EXPECT_EQ(listed[2].path, Path("e.txt"));  // so is an empty file
   EXPECT_EQ(counts.notText, 2);
-  // Every file of the folder asked once, the link too (to note it); the sub-folder never.
-  EXPECT_EQ(asked.size(), 9u);
+  EXPECT_EQ(counts.unreadable, 0);
+  ::close(sock);
+  // Every file of the folder asked once, the link, pipe and socket too (to note them); the
+  // sub-folder never.
+  EXPECT_EQ(asked.size(), 11u);
   for (const auto& [path, n] : asked) EXPECT_EQ(n, 1) << path;
-  // What was left out, and why, in name order.
-  ASSERT_EQ(counts.skipped.size(), 3u);
-  EXPECT_EQ(counts.skipped[0].path, Path("f.txt"));
-  EXPECT_EQ(counts.skipped[0].reason, "not text");
-  EXPECT_EQ(counts.skipped[2].path, Path("j.html"));
-  EXPECT_EQ(counts.skipped[2].reason, "symbolic link");
+  // What was left out, and why, in name order; none of it counts as a file not converted.
+  const std::pair<std::string, std::string> skipped[] = {{"f.txt", "not text"},
+                                                         {"g.vbs", "not text"},
+                                                         {"j.html", "symbolic link"},
+                                                         {"k.txt", "not a regular file"},
+                                                         {"l.html", "not a regular file"}};
+  ASSERT_EQ(counts.skipped.size(), std::size(skipped));
+  for (std::size_t i = 0; i < std::size(skipped); ++i) {
+    EXPECT_EQ(counts.skipped[i].path, Path(skipped[i].first));
+    EXPECT_EQ(counts.skipped[i].Text(), skipped[i].second) << skipped[i].first;
+    EXPECT_FALSE(counts.skipped[i].unreadable) << skipped[i].first;
+  }
+  EXPECT_EQ(counts.skipped[3].Text(TextLanguage::French), "pas un fichier ordinaire");
 
   auto toDos = ListFilesToConvert(root_.string(), kDos, type, files);
   ASSERT_EQ(toDos.size(), 1u);
@@ -101,14 +122,14 @@ TEST_F(ConverterScan, UnreadableFilesAndFoldersAreCountedWithTheirReason) {
   EXPECT_EQ(counts.unreadable, 1);
   ASSERT_EQ(counts.skipped.size(), 1u);
   EXPECT_EQ(counts.skipped[0].path, locked);
-  EXPECT_EQ(counts.skipped[0].reason, "permission denied");
+  EXPECT_EQ(counts.skipped[0].Text(), "permission denied");
   EXPECT_FALSE(counts.skipped[0].folder);
   // A folder that cannot be read is counted as a folder, not as a file.
   ListFilesToConvert(Path("gone"), kUnix, ContentTypeOfPath, files, &counts);
   EXPECT_EQ(counts.unreadable, 1);
   EXPECT_EQ(counts.unreadableFolders, 1);
   EXPECT_EQ(counts.skipped.back().path, Path("gone") + "/");
-  EXPECT_EQ(counts.skipped.back().reason, "no longer there");
+  EXPECT_EQ(counts.skipped.back().Text(), "no longer there");
   EXPECT_TRUE(counts.skipped.back().folder);
 }
 
@@ -144,7 +165,7 @@ TEST_F(ConverterScan, AFileReplacedBeforeItIsReadIsNamedWithWhatReplacedIt) {
     EXPECT_TRUE(listed.empty());
     EXPECT_EQ(counts.unreadable, 1);
     ASSERT_EQ(counts.skipped.size(), 1u);
-    EXPECT_EQ(counts.skipped[0].reason, c.reason);
+    EXPECT_EQ(counts.skipped[0].Text(), c.reason);
     std::filesystem::remove(path);
   }
 }
@@ -179,7 +200,7 @@ TEST_F(ConverterScan, AFolderOutOfReachIsCountedAsAFolderWithWhyItCouldNotBeRead
       auto listed = ListFilesToConvert(c.folder, kUnix, ContentTypeOfPath, files, &counts);
       const bool ok = listed.empty() && counts.unreadable == 0 && counts.unreadableFolders == 1 &&
                       counts.skipped.size() == 1 && counts.skipped[0].folder &&
-                      counts.skipped[0].path == c.folder + "/" && counts.skipped[0].reason == c.reason;
+                      counts.skipped[0].path == c.folder + "/" && counts.skipped[0].Text() == c.reason;
       ::_exit(ok ? 0 : 1);
     }
     int status = 0;

@@ -1,12 +1,15 @@
 // zhost convert as a user meets it: the built program on small fixtures, its output and exit code.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "Controls/AtomicFile.h"
+#include "OtherPrograms.h"
 #include "TempTree.h"
 
 namespace {
@@ -90,6 +93,71 @@ TEST_F(ZhostConvert, ConvertsAndExitsZero) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("skipped: " + Path("site/bin.txt") + ": not text\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("skipped: " + Path("site/link.txt") + ": symbolic link\n"), std::string::npos) << r.out;
+
+  // A pipe named like text is named too, never opened (the run would wait on it for ever).
+  ASSERT_EQ(::mkfifo(Path("site/feed.txt").c_str(), 0644), 0);
+  r = Zhost({"convert", Path("site"), "--to", "unix", "--verbose"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("skipped: " + Path("site/feed.txt") + ": not a regular file\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ZhostConvert, AFileAnotherProgramWritesIsNotConvertedAndNamedInTheRunsLanguage) {
+  std::string log = Write("site/app.log", "one\r\n");
+  std::string page = Write("site/page.htm", "two\r\n");
+  struct {
+    const char* language;
+    std::string end, reason;
+  } cases[] = {
+      {"2", "End of Convertion. 1 File Could Not Be Converted.", "in use by another program"},
+      {"1", "Convertion des Fichiers Terminée. 1 Fichier n'a pu être Converti.", "utilisé par un autre programme"},
+  };
+  for (const auto& c : cases) {
+    converter_tests::Writer logger;
+    ASSERT_TRUE(logger.Open(log, O_WRONLY | O_APPEND, false));
+    HostRun r = Zhost({"convert", Path("site"), "--to", c.language[0] == '1' ? "mac" : "unix", "--set",
+                       std::string("Language=") + c.language});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.end + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not converted: " + log + ": " + c.reason + "\n"), std::string::npos) << r.out;
+    logger.Write("later\r\n");
+  }
+  EXPECT_EQ(Read(log), "one\r\nlater\r\nlater\r\n") << "every line the program wrote is in its file";
+  EXPECT_EQ(Read(page), "two\r");
+  EXPECT_EQ(EntryCount("site"), 2);
+}
+
+TEST_F(ZhostConvert, ALeftoverOfAnInterruptedRunIsRemovedAndNamedAFileNamedLikeOneIsNot) {
+  std::string page = Write("site/page.htm", "one\r\n");
+  const std::string mine = Write("site/.notes.txt.a1B2c3d4.zelmar-tmp", "my own words\r\n");
+  // A run killed between naming its temporary and the rename.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string& temp) {
+      (void)!::write(ready[1], temp.data(), temp.size());
+      ::_exit(0);
+    });
+    zcontrols::fs::AtomicFile out;
+    if (out.Open(AT_FDCWD, page, 0644) == 0 && ::write(out.Fd(), "one\n", 4) == 4) out.Commit();
+    ::_exit(1);
+  }
+  char buf[512];
+  ssize_t n = ::read(ready[0], buf, sizeof buf);
+  ::waitpid(pid, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_GT(n, 0);
+  const std::string leftover = Path("site/" + std::string(buf, static_cast<std::size_t>(n)));
+  HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("removed: " + leftover + ": temporary copy left by an interrupted conversion, removed\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("removed: " + mine), std::string::npos) << r.out;
+  EXPECT_EQ(Read(mine), "my own words\r\n");
+  EXPECT_EQ(Read(page), "one\n");
+  EXPECT_EQ(EntryCount("site"), 2);
 }
 
 TEST_F(ZhostConvert, UnderAFileSizeLimitTheFileFailsAloneWithItsReason) {
@@ -116,7 +184,7 @@ TEST_F(ZhostConvert, ANameHoldingLineBreaksTabsOrBidiMarksNeitherHidesAFailureNo
   HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   const std::string shown = Path("site") + "/evil\\x0Afailed\\x090\\x0Ax\\\\y\\u2067.txt";
-  EXPECT_NE(r.out.find("not converted: " + shown + ": permission denied\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not converted: " + shown + ": read-only file\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("\xE2\x81\xA7"), std::string::npos) << "the isolate is printed as an escape";
   EXPECT_EQ(Read(locked), "a\r\n");
   EXPECT_EQ(Read(ok), "b\n");

@@ -2,7 +2,9 @@
 // process left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,13 +63,14 @@ TEST_F(AtomicFileTemporaries, OnlyTheirOwnPatternIsATemporaryName) {
     const char* name;
     bool temporary;
   } cases[] = {
-      {".page.htm.a1B2c3.zelmar-tmp", true},
-      {".x.000000.zelmar-tmp", true},
-      {"..zzzzzz.zelmar-tmp", false},  // no name before the random part
-      {"page.htm.a1B2c3.zelmar-tmp", false},
-      {".page.htm.a1B2c.zelmar-tmp", false},
-      {".page.htm.a1-2c3.zelmar-tmp", false},
-      {".page.htm.a1B2c3.zelmar-tmp~", false},
+      {".page.htm.a1B2c3d4.zelmar-tmp", true},
+      {".x.00000000.zelmar-tmp", true},
+      {"..zzzzzzzz.zelmar-tmp", false},  // no name before the eight characters
+      {"page.htm.a1B2c3d4.zelmar-tmp", false},
+      {".page.htm.a1B2c3d.zelmar-tmp", false},
+      {".page.htm.a1B2c3.zelmar-tmp", false},
+      {".page.htm.a1-2c3d4.zelmar-tmp", false},
+      {".page.htm.a1B2c3d4.zelmar-tmp~", false},
       {".page.htm.mogz2X", false},  // the pattern of other tools' temporaries
       {".page.htm.swp", false},
       {"", false},
@@ -75,31 +78,72 @@ TEST_F(AtomicFileTemporaries, OnlyTheirOwnPatternIsATemporaryName) {
   for (const auto& c : cases) EXPECT_EQ(AtomicFile::IsTemporaryName(c.name), c.temporary) << c.name;
 }
 
-TEST_F(AtomicFileTemporaries, RemoveLeftoverTakesOnlyUnlockedTemporaries) {
-  const std::string left = ".page.htm.abcdef.zelmar-tmp";
-  const std::string held = ".page.htm.ghijkl.zelmar-tmp";
-  Make(left);
-  int holder = Make(held, true);
-  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-  Make("page.htm");
-  ASSERT_EQ(::mkdirat(dir_, ".dir.mnopqr.zelmar-tmp", 0755), 0);
-  ASSERT_EQ(::symlinkat("page.htm", dir_, ".link.stuvwx.zelmar-tmp"), 0);
-  ASSERT_EQ(::mkfifoat(dir_, ".pipe.yzABCD.zelmar-tmp", 0644), 0);
+// Makes a temporary for `target` in a child process that dies once the temporary has its name,
+// before the rename, as a killed run would; gives the temporary's name.
+std::string LeftBehind(int dir, const std::string& target, bool named = false) {
+  int pipeFds[2];
+  EXPECT_EQ(::pipe(pipeFds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    zcontrols::fs::hooks::SetUnnamedRefused(named);
+    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string& temp) {
+      (void)!::write(pipeFds[1], temp.data(), temp.size());
+      ::_exit(0);  // no destructor runs: the lock dies with the process, the name stays
+    });
+    AtomicFile out;
+    if (out.Open(dir, target, 0644) == 0 && ::write(out.Fd(), "new", 3) == 3) out.Commit();
+    ::_exit(1);
+  }
+  ::close(pipeFds[1]);
+  char buf[512];
+  ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+  ::close(pipeFds[0]);
+  ::waitpid(pid, nullptr, 0);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
 
-  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), 0);
-  EXPECT_FALSE(Exists(left));
+TEST_F(AtomicFileTemporaries, RemoveLeftoverTakesOnlyUnlockedTemporariesOfItsOwn) {
+  Make("page.htm");
+  const std::string left = LeftBehind(dir_, "page.htm");
+  ASSERT_TRUE(AtomicFile::IsTemporaryName(left)) << left;
+  // A temporary of a maker still alive: made here, named, still locked.
+  const std::string held = LeftBehind(dir_, "page.htm");
+  ASSERT_FALSE(held.empty());
+  int holder = ::openat(dir_, held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  // Files that merely have the pattern's names: a user's own file, and other kinds of file.
+  const std::string own = ".notes.txt.a1B2c3d4.zelmar-tmp";
+  Make(own);
+  ASSERT_EQ(::mkdirat(dir_, ".dir.mnopqrst.zelmar-tmp", 0755), 0);
+  ASSERT_EQ(::symlinkat("page.htm", dir_, ".link.stuvwxyz.zelmar-tmp"), 0);
+  ASSERT_EQ(::mkfifoat(dir_, ".pipe.yzABCDEF.zelmar-tmp", 0644), 0);
+
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, own), EINVAL) << "a user's file named like a temporary";
+  EXPECT_TRUE(Exists(own));
   EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, held), EBUSY);
   EXPECT_TRUE(Exists(held));
+  // The leftover with a second name is no longer one of ours alone.
+  ASSERT_EQ(::linkat(dir_, left.c_str(), dir_, ("." + left).c_str(), 0), 0);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), EINVAL);
+  ASSERT_EQ(::unlinkat(dir_, ("." + left).c_str(), 0), 0);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), 0);
+  EXPECT_FALSE(Exists(left));
   EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, "page.htm"), EINVAL);
-  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".dir.mnopqr.zelmar-tmp"), EINVAL);
-  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".link.stuvwx.zelmar-tmp"), EINVAL);
-  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".pipe.yzABCD.zelmar-tmp"), EINVAL);  // and nobody blocks on it
-  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".gone.EFGHIJ.zelmar-tmp"), ENOENT);
-  EXPECT_EQ(Entries(), 5);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".dir.mnopqrst.zelmar-tmp"), EINVAL);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".link.stuvwxyz.zelmar-tmp"), EINVAL);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".pipe.yzABCDEF.zelmar-tmp"), EINVAL);  // and nobody blocks on it
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, ".gone.EFGHIJKL.zelmar-tmp"), ENOENT);
+  EXPECT_EQ(Entries(), 6);
 
   ::close(holder);  // its maker gone, it is a leftover like any other
   EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, held), 0);
   EXPECT_FALSE(Exists(held));
+  // A copy of a leftover is another file: not ours, whatever its name.
+  const std::string again = LeftBehind(dir_, "page.htm");
+  ASSERT_EQ(::renameat(dir_, again.c_str(), dir_, "saved"), 0);
+  Make(again);
+  EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, again), EINVAL);
+  EXPECT_TRUE(Exists(again));
 }
 
 TEST_F(AtomicFileTemporaries, ATemporaryIsHeldFromItsNamingToTheRename) {
@@ -198,6 +242,34 @@ TEST_F(AtomicFileTemporaries, OnlyItsOwnerMayOpenATemporaryUntilCommit) {
       ASSERT_EQ(out.Commit(), 0);
       ASSERT_EQ(::fstatat(dir_, "page.htm", &st, 0), 0);
       EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_EQ(Entries(), 1);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A temporary named in an append-only folder could never be removed again (nor renamed over the
+// target), and an immutable folder takes nothing: Open makes nothing there.
+TEST_F(AtomicFileTemporaries, NothingIsMadeInAFolderMarkedAppendOnlyOrImmutable) {
+  for (int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    for (bool refused : {false, true}) {
+      SCOPED_TRACE(std::string(flag == FS_APPEND_FL ? "append-only" : "immutable") +
+                   (refused ? ", named temporary" : ", unnamed temporary"));
+      zcontrols::fs::hooks::SetUnnamedRefused(refused);
+      Make("page.htm");
+      int flags = 0;
+      if (::ioctl(dir_, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no inode flags here";
+      flags |= flag;
+      if (::ioctl(dir_, FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "this process cannot mark a folder so here";
+      AtomicFile out;
+      EXPECT_EQ(out.Open(dir_, "page.htm", 0644), EPERM);
+      EXPECT_EQ(out.Fd(), -1);
+      EXPECT_EQ(zcontrols::fs::FolderFacts::Of(dir_).Fixed(), true);
+      flags &= ~flag;
+      ASSERT_EQ(::ioctl(dir_, FS_IOC_SETFLAGS, &flags), 0);
       EXPECT_EQ(Entries(), 1);
     }
   }

@@ -1,5 +1,7 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -240,4 +242,45 @@ TEST(FileSystemTest, NewFilesTakeTheProcessMask) {
     EXPECT_EQ(::umask(mask), mask);  // left as it was
   }
   ::umask(saved);
+}
+
+TEST(FileSystemTest, AFileWhoseBitsTheSystemWouldDropKeepsItsOldContents) {
+  // For a user outside a file's group the kernel clears the set-group-ID bit, without an error,
+  // when the bits are set: such a file is not replaced. (A set-group-ID folder gives the new file
+  // the file's group, so no change of group is needed first.)
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to a second user and a group";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kUsers = 100;
+  for (bool inGroup : {true, false}) {
+    SCOPED_TRACE(inGroup ? "in the file's group" : "outside the file's group");
+    TempDir d;
+    const std::string target = d / "tool.pl";
+    Write(target, "old");
+    ASSERT_EQ(::chown(d.Str().c_str(), kNobody, kUsers), 0);
+    ASSERT_EQ(::chmod(d.Str().c_str(), 02775), 0);
+    ASSERT_EQ(::chown(target.c_str(), kNobody, kUsers), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 02755), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      const gid_t groups[] = {kUsers};
+      if (::setgroups(inGroup ? 1 : 0, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(10);
+      try {
+        fs::ReplaceFileContents(zcom::Utf8ToUtf16(target), "new");
+        ::_exit(1);
+      } catch (const zcom::ComError& e) {
+        ::_exit(e.Number() == 75 ? 2 : 3);
+      }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), inGroup ? 1 : 2);
+    EXPECT_EQ(Read(target), inGroup ? "new" : "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02755u);
+    int count = 0;
+    for ([[maybe_unused]] auto& e : stdfs::directory_iterator(d.Str())) ++count;
+    EXPECT_EQ(count, 1);
+  }
 }

@@ -1,0 +1,49 @@
+// Why a file was not converted or was left out, and the texts that say it, in English and French.
+#pragma once
+#include <string>
+
+namespace zelmar::converter {
+
+// Why a file was not converted, or left out by the scan.
+enum class Reason {
+  None,
+  System,                // `error` holds the errno (permission denied, disk full, file too large...)
+  Changed,               // the file was replaced or written to while it was being converted
+  HardLinks,             // the file has other hard links, which a rewrite would split from it
+  OwnerNotKept,          // the rewritten file could not be given the original's owner and group
+  FlagsNotKept,          // the rewritten file could not be given the original's inode flags (no dump,
+                         // no access time, synchronous, no copy-on-write, ...)
+  OutsideFolder,         // the path leaves the chosen folder or passes through a symbolic link
+  NotRepresentable,      // the name cannot be turned back into the bytes of a file name
+  NotRegularFile,        // a pipe, socket, device or folder stands where a file was, or is named like text
+  AttributesNotKept,     // the rewritten file could not be given the original's extended attributes
+                         // (access list, security label, file capabilities)
+  ChangedWhileReplaced,  // written to, truncated, chmod'ed or linked between the last check and the
+                         // rename: the converted copy took its place, without that change
+  InUse,                 // another program has the file open for writing, or opened it meanwhile
+  InUseWhileReplaced,    // another program opened it for writing in the instant of the rename: the
+                         // converted copy took its place, that program's writes go to the old file
+  ModeNotKept,           // the system would not give the rewritten file all the original's
+                         // permission bits (a set-group-ID bit for a user outside the file's group)
+  ReadOnly,              // the file has no write permission bit: left on purpose
+  Immutable,             // the file is marked immutable
+  AppendOnly,            // the file is marked append-only
+  FolderImmutable,       // its folder is marked immutable: nothing can be replaced there
+  FolderAppendOnly,      // its folder is marked append-only: the same
+  SymbolicLink,          // (scan) a symbolic link named like text, never followed
+  NotText,               // (scan) holds a NUL byte or a wide byte-order mark
+};
+
+// The language of the texts for reasons.
+enum class TextLanguage { English, French };
+
+// A short text for a failure's reason ("permission denied", "disk full", "in use by another
+// program", "path too long", ...), in English or French.
+std::string ReasonText(Reason reason, int error, TextLanguage language = TextLanguage::English);
+// The text that names a temporary file left by an interrupted conversion, which the scan removed.
+std::string LeftoverRemovedText(TextLanguage language = TextLanguage::English);
+
+// Short text for an errno value, for messages.
+std::string ErrorText(int error);
+
+}  // namespace zelmar::converter
