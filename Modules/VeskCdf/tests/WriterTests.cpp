@@ -121,6 +121,8 @@ TEST(LocalPathToUrl, InsideOutsideAndSeparators) {
       {u"/site/#1?%/x.cdf", u"/site", u"http://R", u"http://R/%231%3F%25/x.cdf"},
       {u"/site/n\xDCE9.cdf", u"/site", u"http://R", u"http://R/n%E9.cdf"},  // the byte E9, not UTF-8
       {u"/site/t\tc\x85.cdf", u"/site", u"http://R", u"http://R/t%09c%C2%85.cdf"},
+      // U+1F480's second half is U+DC80: a letter, not the byte 80 of a name that is not UTF-8.
+      {u"/site/\U0001F480.cdf", u"/site", u"http://R", u"http://R/\U0001F480.cdf"},
       {u"/site/x.cdf", u"/site", u"R", u"http://R/x.cdf"},
       {u"/site/x.cdf", u"/site", u"http://http://R", u"http://http://R/x.cdf"},
       {u"/site/x.cdf", u"/site", u"https://R/", u"https://R/x.cdf"},  // a scheme of its own is kept
