@@ -5,7 +5,7 @@
 #include "Com/ComError.h"
 #include "FrmChannels.h"
 #include "ModCdf.h"
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 
 namespace zelmar::channel {
 
@@ -28,7 +28,7 @@ class ActiveChannel final : public zcom::Dispatchable<ActiveChannel, IActiveChan
   ActiveChannel() {
     put_Language(cdfEnglish);
     put_FontName(zcom::BStr(u"Arial").Get());
-    put_SaveFormat(sfDos);
+    put_SaveFormat(shared::sfDos);
   }
 
   zcom::HRESULT get_Language(std::int32_t* out) override {
@@ -96,7 +96,7 @@ const zcom::TypeLibDesc& ActiveChannelTypeLib() {
     l.enums.push_back({"SaveFormatConstants",
                        GUID_SaveFormatConstants,
                        "",
-                       {{"sfDos", sfDos}, {"sfUnix", sfUnix}, {"sfMac", sfMac}}});
+                       {{"sfDos", shared::sfDos}, {"sfUnix", shared::sfUnix}, {"sfMac", shared::sfMac}}});
     return l;
   }();
   return lib;
