@@ -49,11 +49,6 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
 
 class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
  public:
-  Varnel3x() {
-    put_Language(xvEnglish);
-    put_DllVersion(xvVer32);
-  }
-
   static const zcom::DispatchTable<IVarnel3x>& Table();
 
   // Text members.
@@ -275,19 +270,12 @@ const zcom::TypeLibDesc& Varnel3xTypeLib() {
   return lib;
 }
 
-HRESULT CreateVarnel3x(IVarnel3x** out) {
-  if (!out) return E_POINTER;
-  *out = new (std::nothrow) Varnel3x;
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
+HRESULT CreateVarnel3x(IVarnel3x** out) { return zcom::CreateObject<Varnel3x, IVarnel3x>(out); }
 
 zcom::ServerModule& Varnel3xModule() {
-  static zcom::ServerModule module(&Varnel3xTypeLib(), {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) -> HRESULT {
-                                                           IVarnel3x* obj = nullptr;
-                                                           HRESULT hr = CreateVarnel3x(&obj);
-                                                           *out = obj;
-                                                           return hr;
-                                                         }}});
+  static zcom::ServerModule module(
+      &Varnel3xTypeLib(),
+      {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) { return zcom::CreateObject<Varnel3x, IVarnel3x>(out); }}});
   return module;
 }
 

@@ -25,12 +25,6 @@ class ActiveChannel final : public zcom::Dispatchable<ActiveChannel, IActiveChan
     return t;
   }
 
-  ActiveChannel() {
-    put_Language(cdfEnglish);
-    put_FontName(zcom::BStr(u"Arial").Get());
-    put_SaveFormat(shared::sfDos);
-  }
-
   zcom::HRESULT get_Language(std::int32_t* out) override {
     if (!out) return zcom::E_POINTER;
     *out = language_;
@@ -103,14 +97,12 @@ const zcom::TypeLibDesc& ActiveChannelTypeLib() {
 }
 
 zcom::HRESULT CreateActiveChannel(zcom::IUnknown** out) {
-  if (!out) return zcom::E_POINTER;
-  *out = nullptr;
-  try {
-    *out = static_cast<IActiveChannel*>(new ActiveChannel);
-    return zcom::S_OK;
-  } catch (const std::bad_alloc&) {
-    return zcom::E_OUTOFMEMORY;
-  }
+  return zcom::CreateObject<ActiveChannel, IActiveChannel>(out, [](ActiveChannel& channel) {
+    zcom::HRESULT hr = channel.put_Language(cdfEnglish);
+    if (zcom::Succeeded(hr)) hr = channel.put_FontName(zcom::BStr(u"Arial").Get());
+    if (zcom::Succeeded(hr)) hr = channel.put_SaveFormat(shared::sfDos);
+    return hr;
+  });
 }
 
 zcom::ServerModule& ActiveChannelModule() {

@@ -164,17 +164,11 @@ const zcom::TypeLibDesc& VeskRobotTypeLib() {
 }
 
 zcom::HRESULT CreateSpider(zcom::IUnknown** out) {
-  if (!out) return zcom::E_POINTER;
-  *out = nullptr;
-  return zcom::CallGuarded([&]() -> zcom::HRESULT {
-    auto spider = zcom::MakeObject<Spider>();
-    zcom::BStr font(u"Arial");
-    zcom::HRESULT hr = spider->put_Language(zrEnglish);
-    if (zcom::Succeeded(hr)) hr = spider->put_FontName(font.Get());
-    if (zcom::Succeeded(hr)) hr = spider->put_SaveFormat(shared::sfDos);
-    if (zcom::Failed(hr)) return hr;
-    *out = static_cast<ISpider*>(spider.Detach());
-    return zcom::S_OK;
+  return zcom::CreateObject<Spider, ISpider>(out, [](Spider& spider) {
+    zcom::HRESULT hr = spider.put_Language(zrEnglish);
+    if (zcom::Succeeded(hr)) hr = spider.put_FontName(zcom::BStr(u"Arial").Get());
+    if (zcom::Succeeded(hr)) hr = spider.put_SaveFormat(shared::sfDos);
+    return hr;
   });
 }
 
