@@ -24,7 +24,6 @@ zcom::services::ServicesRef gServices;
 
 constexpr std::u16string_view kVersion = u"3.2.0498";
 constexpr std::u16string_view kVersionSingle = u"3.2";
-constexpr std::u16string_view kCopyright = VX_COPYRIGHT;
 
 // Database wizard result messages.
 constexpr std::u16string_view kDbOpenFr = u"Les documents '";
@@ -126,7 +125,7 @@ class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
   HRESULT TXT_CREATED_BY(BSTR* out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    const std::u16string_view address = Pick(VX_URL_PRODUCT_FR, VX_URL_PRODUCT_EN);
+    const std::u16string_view address = Pick(kUrlProductFr, kUrlProductEn);
     zcom::BStr quotedAddress, quotedTop;
     HRESULT hr = Quote(address, &quotedAddress);
     if (zcom::Failed(hr)) return hr;
