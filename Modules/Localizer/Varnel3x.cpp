@@ -24,7 +24,6 @@ zcom::services::ServicesRef gServices;
 
 constexpr std::u16string_view kVersion = u"3.2.0498";
 constexpr std::u16string_view kVersionSingle = u"3.2";
-constexpr std::u16string_view kCopyright = VX_COPYRIGHT;
 
 // Database wizard result messages.
 constexpr std::u16string_view kDbOpenFr = u"Les documents '";
@@ -49,11 +48,6 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
 
 class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
  public:
-  Varnel3x() {
-    put_Language(xvEnglish);
-    put_DllVersion(xvVer32);
-  }
-
   static const zcom::DispatchTable<IVarnel3x>& Table();
 
   // Text members.
@@ -131,7 +125,7 @@ class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
   HRESULT TXT_CREATED_BY(BSTR* out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    const std::u16string_view address = Pick(VX_URL_PRODUCT_FR, VX_URL_PRODUCT_EN);
+    const std::u16string_view address = Pick(kUrlProductFr, kUrlProductEn);
     zcom::BStr quotedAddress, quotedTop;
     HRESULT hr = Quote(address, &quotedAddress);
     if (zcom::Failed(hr)) return hr;
@@ -275,19 +269,12 @@ const zcom::TypeLibDesc& Varnel3xTypeLib() {
   return lib;
 }
 
-HRESULT CreateVarnel3x(IVarnel3x** out) {
-  if (!out) return E_POINTER;
-  *out = new (std::nothrow) Varnel3x;
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
+HRESULT CreateVarnel3x(IVarnel3x** out) { return zcom::CreateObject<Varnel3x, IVarnel3x>(out); }
 
 zcom::ServerModule& Varnel3xModule() {
-  static zcom::ServerModule module(&Varnel3xTypeLib(), {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) -> HRESULT {
-                                                           IVarnel3x* obj = nullptr;
-                                                           HRESULT hr = CreateVarnel3x(&obj);
-                                                           *out = obj;
-                                                           return hr;
-                                                         }}});
+  static zcom::ServerModule module(
+      &Varnel3xTypeLib(),
+      {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) { return zcom::CreateObject<Varnel3x, IVarnel3x>(out); }}});
   return module;
 }
 

@@ -5,7 +5,7 @@
 #include "Com/ComError.h"
 #include "FrmChannels.h"
 #include "ModCdf.h"
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 
 namespace zelmar::channel {
 
@@ -23,12 +23,6 @@ class ActiveChannel final : public zcom::Dispatchable<ActiveChannel, IActiveChan
                               .As("SaveFormatConstants")
                               .Method("MakeChannel", &I::MakeChannel, {"BaseFolder", "HttpRoot"}, 0x60030004);
     return t;
-  }
-
-  ActiveChannel() {
-    put_Language(cdfEnglish);
-    put_FontName(zcom::BStr(u"Arial").Get());
-    put_SaveFormat(sfDos);
   }
 
   zcom::HRESULT get_Language(std::int32_t* out) override {
@@ -96,21 +90,19 @@ const zcom::TypeLibDesc& ActiveChannelTypeLib() {
     l.enums.push_back({"SaveFormatConstants",
                        GUID_SaveFormatConstants,
                        "",
-                       {{"sfDos", sfDos}, {"sfUnix", sfUnix}, {"sfMac", sfMac}}});
+                       {{"sfDos", shared::sfDos}, {"sfUnix", shared::sfUnix}, {"sfMac", shared::sfMac}}});
     return l;
   }();
   return lib;
 }
 
 zcom::HRESULT CreateActiveChannel(zcom::IUnknown** out) {
-  if (!out) return zcom::E_POINTER;
-  *out = nullptr;
-  try {
-    *out = static_cast<IActiveChannel*>(new ActiveChannel);
-    return zcom::S_OK;
-  } catch (const std::bad_alloc&) {
-    return zcom::E_OUTOFMEMORY;
-  }
+  return zcom::CreateObject<ActiveChannel, IActiveChannel>(out, [](ActiveChannel& channel) {
+    zcom::HRESULT hr = channel.put_Language(cdfEnglish);
+    if (zcom::Succeeded(hr)) hr = channel.put_FontName(zcom::BStr(u"Arial").Get());
+    if (zcom::Succeeded(hr)) hr = channel.put_SaveFormat(shared::sfDos);
+    return hr;
+  });
 }
 
 zcom::ServerModule& ActiveChannelModule() {

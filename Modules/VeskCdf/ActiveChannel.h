@@ -5,8 +5,8 @@
 // message), a cancelled dialog, or a failed write (after the write-error message).
 //
 // Language, FontName and SaveFormat live in the library, one copy per load, shared by every
-// object: a new object's constructor sets English, "Arial" and sfDos again for all of them. The
-// value an object's Language getter returns stays its own.
+// object: creating an object sets English, "Arial" and sfDos again for all of them. The value an
+// object's Language getter returns stays its own.
 #pragma once
 #include <cstdint>
 
@@ -34,7 +34,8 @@ struct IActiveChannel : zcom::IDispatch {
 
 const zcom::TypeLibDesc& ActiveChannelTypeLib();
 zcom::ServerModule& ActiveChannelModule();
-// A new ActiveChannel with one reference, its constructor's property sets done.
+// A new ActiveChannel with one reference, its property sets (English, "Arial", sfDos) done; the
+// status of the first that fails otherwise.
 zcom::HRESULT CreateActiveChannel(zcom::IUnknown** out);
 
 }  // namespace zelmar::channel

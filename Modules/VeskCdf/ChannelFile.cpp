@@ -10,7 +10,7 @@
 #include "Forms/WaitCursor.h"
 #include "FrmChannels.h"
 #include "ModCdf.h"
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 #include "Shared/ModFileSystem.h"
 
 namespace zelmar::channel {
@@ -127,7 +127,7 @@ bool WriteChannelFile(FrmChannels& dialog, const std::u16string& path) {
     ChannelDescription channel = ReadChannelDialog(dialog);
     CheckWritable(channel, *base);
     std::u16string text = BuildChannelText(channel, *base, [](const std::u16string& v) { return QuoteValue(v); });
-    if (state.gSaveFormat != sfDos) text = ConvertLineEnds(text, state.gSaveFormat);
+    if (state.gSaveFormat != shared::sfDos) text = shared::ConvertLineEnds(text, state.gSaveFormat);
     dialog.TextToSave->SetText(std::move(text));
     dialog.TextToSave->SaveFile(path, zc::rtfText);
     ShowMessage(Text(ChannelText::MG_CDF_CHANNEL_WRITTEN));

@@ -3,6 +3,8 @@
 #include <tuple>
 #include <utility>
 
+#include "Text/PercentEncode.h"
+
 namespace zelmar::channel {
 
 namespace {
@@ -192,29 +194,19 @@ std::u16string BuildChannelText(const ChannelDescription& c, const std::u16strin
   return l.Take();
 }
 
-std::u16string UrlPathText(std::u16string_view path) {
-  static const char16_t* const kHex = u"0123456789ABCDEF";
-  std::u16string out;
-  out.reserve(path.size());
-  auto encodeByte = [&](unsigned byte) {
-    out += u'%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  };
-  for (char16_t c : path) {
-    if (c >= 0xDC80 && c <= 0xDCFF) {
-      encodeByte(c - 0xDC00);  // a byte of a name that is not UTF-8, kept as it is on disk
-    } else if (c < 0x20 || c == 0x7F || c == u'#' || c == u'?' || c == u'%' || c == u'\\') {
-      encodeByte(c);
-    } else if (c >= 0x80 && c <= 0x9F) {
-      encodeByte(0xC0 | (c >> 6));  // a C1 control, as its UTF-8 bytes
-      encodeByte(0x80 | (c & 0x3F));
-    } else {
-      out += c;
-    }
-  }
-  return out;
+namespace {
+
+// What a path carries into an address as it is: all but what would end the path or change it
+// ("#", "?", "%", "\"), the C0 and C1 controls and DEL, and the bytes of a name that is not UTF-8.
+bool StaysInUrlPath(char32_t c) {
+  const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  const bool notUtf8Byte = c >= 0xDC80 && c <= 0xDCFF;
+  return !control && !notUtf8Byte && c != U'#' && c != U'?' && c != U'%' && c != U'\\';
 }
+
+}  // namespace
+
+std::u16string UrlPathText(std::u16string_view path) { return ztext::PercentEncode(path, StaysInUrlPath); }
 
 std::optional<std::u16string> LocalPathToUrl(std::u16string_view path, std::u16string_view baseFolder,
                                              std::u16string_view httpRoot) {

@@ -12,6 +12,7 @@
 #include "Com/Unknown.h"
 #include "CommonServices/CommonServices.h"
 #include "FtpStrings.h"
+#include "VeskFtp.h"
 
 namespace zelmar::ftp {
 
@@ -109,16 +110,11 @@ inline zcom::HRESULT PutFolderProperty(zcom::BSTR value, std::u16string* field) 
 // Serif" through its own set operations, so the outside objects get both at once.
 template <class Impl, class Iface>
 zcom::HRESULT ConstructWithDefaults(zcom::IUnknown** out) {
-  *out = nullptr;
-  auto obj = zcom::MakeObject<Impl>();
-  zcom::HRESULT hr = obj->put_Language(2);
-  if (zcom::Succeeded(hr)) {
-    zcom::BStr font(u"MS Sans Serif");
-    hr = obj->put_FontName(font.Get());
-  }
-  if (zcom::Failed(hr)) return hr;
-  *out = static_cast<Iface*>(obj.Detach());
-  return zcom::S_OK;
+  return zcom::CreateObject<Impl, Iface>(out, [](Impl& obj) {
+    zcom::HRESULT hr = obj.put_Language(zrEnglish);
+    if (zcom::Succeeded(hr)) hr = obj.put_FontName(zcom::BStr(u"MS Sans Serif").Get());
+    return hr;
+  });
 }
 
 }  // namespace zelmar::ftp

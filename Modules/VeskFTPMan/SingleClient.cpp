@@ -62,6 +62,7 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
   }
 
   HRESULT OpenFileFromFTP(BSTR* out) override {
+    if (!out) return zcom::E_POINTER;
     *out = nullptr;
     std::u16string result;
     HRESULT hr = Guarded([&] {
@@ -77,6 +78,7 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
 
   HRESULT SaveFileOnFTP(BSTR file, const zcom::Variant& root, const zcom::Variant& user, const zcom::Variant& password,
                         bool* out) override {
+    if (!out) return zcom::E_POINTER;
     *out = false;
     return Guarded([&] {
       std::u16string local(BstrView(file));

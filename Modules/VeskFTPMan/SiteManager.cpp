@@ -50,6 +50,7 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
 
   // True as soon as the three properties are set, whatever happened in the session.
   HRESULT ConnectToFTP(bool* out) override {
+    if (!out) return zcom::E_POINTER;
     *out = false;
     return Guarded([&] {
       if (ftpRoot_.empty() || ftpLogin_.empty() || basePath_.empty()) return;

@@ -23,15 +23,10 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     return t;
   }
 
-  Converter() {
-    put_Language(fcEnglish);
-    put_FontName(zcom::BStr(u"MS Sans Serif").Get());
-  }
   ~Converter() override { UnloadWindows(); }
 
   zcom::HRESULT put_FontName(zcom::BSTR value) override {
-    Global().gFontName = zcom::BstrView(value);
-    return zcom::S_OK;
+    return zcom::CallGuarded([&] { Global().gFontName = zcom::BstrView(value); });
   }
   zcom::HRESULT get_FontName(zcom::BSTR* out) override {
     if (!out) return zcom::E_POINTER;
@@ -164,14 +159,11 @@ const zcom::TypeLibDesc& ConverterTypeLib() {
 }
 
 zcom::HRESULT CreateConverter(zcom::IUnknown** out) {
-  if (!out) return zcom::E_POINTER;
-  *out = nullptr;
-  try {
-    *out = static_cast<IConverter*>(new Converter);
-    return zcom::S_OK;
-  } catch (const std::bad_alloc&) {
-    return zcom::E_OUTOFMEMORY;
-  }
+  return zcom::CreateObject<Converter, IConverter>(out, [](Converter& converter) {
+    zcom::HRESULT hr = converter.put_Language(fcEnglish);
+    if (zcom::Succeeded(hr)) hr = converter.put_FontName(zcom::BStr(u"MS Sans Serif").Get());
+    return hr;
+  });
 }
 
 zcom::ServerModule& ConverterModule() {

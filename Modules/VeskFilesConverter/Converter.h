@@ -24,7 +24,7 @@ struct IConverter : zcom::IDispatch {
 
 const zcom::TypeLibDesc& ConverterTypeLib();
 zcom::ServerModule& ConverterModule();
-// A new Converter object with one reference.
+// A new Converter object with one reference, its property sets (English, "MS Sans Serif") done.
 zcom::HRESULT CreateConverter(zcom::IUnknown** out);
 
 }  // namespace zelmar::converter

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Com/BStr.h"
+#include "Text/PercentEncode.h"
 
 namespace zelmar::robot {
 
@@ -42,28 +42,12 @@ namespace {
 // What a URL path carries as it is and no robots reader takes for anything else: the unreserved
 // characters, "/" and the characters a path segment may hold besides them, but for "*" and "$",
 // which are patterns to robots readers.
-bool CarriedAsIs(unsigned char b) {
-  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9')) return true;
-  return b != 0 && std::strchr("-._~/!&'()+,;=:@", b) != nullptr;
+bool CarriedAsIs(char32_t c) {
+  return ztext::IsUrlUnreserved(c) || (c < 0x80 && c != 0 && std::strchr("/!&'()+,;=:@", static_cast<char>(c)));
 }
 
 }  // namespace
 
-std::u16string EncodeDisallowPath(std::u16string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string bytes = zcom::Utf16ToUtf8Lossless(path);  // a name that is not UTF-8 keeps its bytes
-  std::u16string out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) {
-    if (CarriedAsIs(b)) {
-      out += static_cast<char16_t>(b);
-    } else {
-      out += u'%';
-      out += static_cast<char16_t>(kHex[b >> 4]);
-      out += static_cast<char16_t>(kHex[b & 0xF]);
-    }
-  }
-  return out;
-}
+std::u16string EncodeDisallowPath(std::u16string_view path) { return ztext::PercentEncode(path, CarriedAsIs); }
 
 }  // namespace zelmar::robot

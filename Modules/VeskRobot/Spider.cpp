@@ -5,7 +5,7 @@
 #include "Controls/Screen.h"
 #include "Forms/WaitCursor.h"
 #include "FrmWizRobot.h"
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 #include "ModVeskRobot.h"
 #include "RobotFile.h"
 #include "VeskRobot.h"
@@ -50,7 +50,7 @@ bool WriteRobotFile(FrmWizRobot& wizard, const std::u16string& httpRoot) {
     const zc::ListItems& rows = wizard.FolderList->ListItems();
     for (int i = 1; i <= rows.Count(); ++i) content.paths.push_back(rows(i).Text());
     std::u16string text = RobotFileText(content);
-    if (lib.gSaveFormat != sfDos) text = ConvertLineEnds(text, lib.gSaveFormat);
+    if (lib.gSaveFormat != shared::sfDos) text = shared::ConvertLineEnds(text, lib.gSaveFormat);
     wizard.TextToSave->SetText(std::move(text));
     wizard.TextToSave->SaveFile(path, zc::rtfText);
     ShowMessage(RobotText::MG_ROBOT_FILE_WRITTEN);
@@ -157,24 +157,18 @@ const zcom::TypeLibDesc& VeskRobotTypeLib() {
     l.enums.push_back({"SaveFormatConstants",
                        GUID_SaveFormatConstants,
                        "",
-                       {{"sfDos", sfDos}, {"sfUnix", sfUnix}, {"sfMac", sfMac}}});
+                       {{"sfDos", shared::sfDos}, {"sfUnix", shared::sfUnix}, {"sfMac", shared::sfMac}}});
     return l;
   }();
   return lib;
 }
 
 zcom::HRESULT CreateSpider(zcom::IUnknown** out) {
-  if (!out) return zcom::E_POINTER;
-  *out = nullptr;
-  return zcom::CallGuarded([&]() -> zcom::HRESULT {
-    auto spider = zcom::MakeObject<Spider>();
-    zcom::BStr font(u"Arial");
-    zcom::HRESULT hr = spider->put_Language(zrEnglish);
-    if (zcom::Succeeded(hr)) hr = spider->put_FontName(font.Get());
-    if (zcom::Succeeded(hr)) hr = spider->put_SaveFormat(sfDos);
-    if (zcom::Failed(hr)) return hr;
-    *out = static_cast<ISpider*>(spider.Detach());
-    return zcom::S_OK;
+  return zcom::CreateObject<Spider, ISpider>(out, [](Spider& spider) {
+    zcom::HRESULT hr = spider.put_Language(zrEnglish);
+    if (zcom::Succeeded(hr)) hr = spider.put_FontName(zcom::BStr(u"Arial").Get());
+    if (zcom::Succeeded(hr)) hr = spider.put_SaveFormat(shared::sfDos);
+    return hr;
   });
 }
 

@@ -45,7 +45,8 @@ struct ISpider : zcom::IDispatch {
 // The type library ZelmarVeskRobot and the library's server module.
 const zcom::TypeLibDesc& VeskRobotTypeLib();
 zcom::ServerModule& VeskRobotModule();
-// A new Spider (one reference), its constructor's property sets done.
+// A new Spider (one reference), its property sets (English, "Arial", sfDos) done; the status of
+// the first that fails otherwise.
 zcom::HRESULT CreateSpider(zcom::IUnknown** out);
 
 }  // namespace zelmar::robot

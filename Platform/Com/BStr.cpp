@@ -9,8 +9,8 @@
 namespace zcom {
 
 namespace {
-// Process-wide state. The platform layer is linked into every library and every host with default
-// symbol visibility, so a host that exports its symbols makes all libraries share this one copy.
+// Process-wide state. The platform library is loaded once per process and linked by the host and
+// every component library, so they all share this one copy.
 std::atomic<long> g_live{0};
 std::atomic<long> g_failAfter{-1};
 
@@ -181,20 +181,27 @@ std::u16string Utf8ToUtf16Lossless(std::string_view bytes) {
 std::string Utf16ToUtf8Lossless(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-      ++i;
-    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+  for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
+    const char32_t c = CharacterAt(text, i, &units);
+    if (c >= 0xDC80 && c <= 0xDCFF) {
       out += static_cast<char>(c - 0xDC00);
-    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
       AppendUtf8(out, 0xFFFD);
     } else {
       AppendUtf8(out, c);
     }
   }
   return out;
+}
+
+char32_t CharacterAt(std::u16string_view text, std::size_t at, std::size_t* units) {
+  const char16_t c = text[at];
+  if (IsHighSurrogate(c) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+    *units = 2;
+    return 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[at + 1]) - 0xDC00);
+  }
+  *units = 1;
+  return c;
 }
 
 }  // namespace zcom

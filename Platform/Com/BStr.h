@@ -95,4 +95,8 @@ std::u16string Utf8ToUtf16Lossless(std::string_view bytes);
 // surrogates (never produced by the decoder) become U+FFFD.
 std::string Utf16ToUtf8Lossless(std::u16string_view text);
 
+// The character that starts at text[at] (at < text.size()): a surrogate pair as its code point,
+// any other unit, a lone surrogate too, as itself. *units receives the units it takes (1 or 2).
+char32_t CharacterAt(std::u16string_view text, std::size_t at, std::size_t* units);
+
 }  // namespace zcom

@@ -20,12 +20,7 @@ class Factory final : public Object<IClassFactory> {
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     IUnknown* obj = nullptr;
-    HRESULT hr;
-    try {
-      hr = create_(&obj);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    HRESULT hr = CallGuarded([&] { return create_(&obj); });
     if (Failed(hr)) return hr;
     if (!obj) return E_FAIL;
     if (auto* rc = dynamic_cast<RefCountedBase*>(obj)) rc->AttachModule(counter_);

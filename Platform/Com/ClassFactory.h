@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ComError.h"
 #include "TypeInfo.h"
 #include "Unknown.h"
 
@@ -20,8 +21,35 @@ struct IClassFactory : IUnknown {
 // Makes a new object with one reference. May fail (e.g. out of memory).
 using CreateFn = std::function<HRESULT(IUnknown** out)>;
 
-// A class factory around a creation function; counts the objects it makes in `counter`.
+// A class factory around a creation function; counts the objects it makes in `counter`. Whatever
+// the creation function throws becomes a status (CallGuarded).
 ComPtr<IClassFactory> MakeClassFactory(CreateFn create, ModuleCounter* counter);
+
+// The one way a library creates an object of its class Impl: a new object, then `init` on it (the
+// property sets a new object makes through its own set operations, so that what they share is set
+// at once), then *out receives its interface Iface with one reference. A failure status from
+// `init` fails the creation and releases the object; what the constructor or `init` throws
+// becomes a status through CallGuarded. *out stays null unless the result is S_OK; a null `out`
+// gives E_POINTER. Out is Iface or IUnknown.
+//
+//   return zcom::CreateObject<Spider, ISpider>(out, [](Spider& s) { return s.put_Language(2); });
+template <class Impl, class Iface, class Out, class Init>
+HRESULT CreateObject(Out** out, Init&& init) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return CallGuarded([&]() -> HRESULT {
+    ComPtr<Impl> obj = MakeObject<Impl>();
+    const HRESULT hr = init(*obj);
+    if (Failed(hr)) return hr;
+    *out = static_cast<Iface*>(obj.Detach());
+    return S_OK;
+  });
+}
+// The same for a class whose new objects need no property set.
+template <class Impl, class Iface, class Out>
+HRESULT CreateObject(Out** out) {
+  return CreateObject<Impl, Iface>(out, [](Impl&) { return S_OK; });
+}
 
 struct CreatableClass {
   const ClassDesc* desc;

@@ -39,7 +39,7 @@ class ControlObserver {
 ControlObserver* SetControlObserver(ControlObserver* observer);
 
 namespace detail {
-// Shared by every library loaded into a host (hosts export their symbols).
+// One for the process: it lives in the platform library, which the host and every library link.
 extern ControlObserver* g_controlObserver;
 }  // namespace detail
 

@@ -4,8 +4,9 @@
 
 namespace zcontrols {
 
-// Process-wide. The state is file-local; the functions below have default visibility, so a host
-// that exports its symbols makes every library call the host's copies, and so share this state.
+// Process-wide. The state is file-local to the platform library, which is loaded once per process
+// and linked by the host and every component library: they all call these functions, and so share
+// this state.
 namespace {
 std::atomic<std::int16_t> g_screenMousePointer{kDefault};
 std::atomic<std::uint64_t> g_screenMousePointerChanges{0};

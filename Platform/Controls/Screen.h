@@ -5,8 +5,8 @@
 //   ... long work ...
 //   zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
 //
-// Hosts export their symbols (zelmar_host), so every library loaded into the process shares the
-// host's copy of this state.
+// The state lives in the platform library (libzplatform.so), which the host and every component
+// library link: it is loaded once per process, so they all share one copy.
 #pragma once
 #include <cstdint>
 

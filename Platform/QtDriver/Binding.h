@@ -92,7 +92,6 @@ class Binding : public QObject {
   bool Detached() const { return detached_; }
   // Whether the layout gave the widget a place (a widget without one stays hidden).
   void SetPlaced(bool placed) { placed_ = placed; }
-  bool Placed() const { return placed_; }
   // Whether the widget lies wholly behind a sibling in front of it (a page of a tab strip that is
   // not the one in front): it then takes no input, neither focus nor access keys nor typing.
   void SetCovered(bool covered);

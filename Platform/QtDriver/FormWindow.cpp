@@ -137,7 +137,6 @@ void FormWindow::Bind(zc::ControlContainer& box, QWidget* parent) {
         const zforms::Twips* t = form_->Layout().PlaceOf(*c);
         if (t) raw->Widget()->setGeometry(Px(t->left), Px(t->top), Px(t->width), Px(t->height));
         raw->SetPlaced(t != nullptr);
-        if (!t) unplaced_.push_back(c);
       }
       host_.MarkDirty(raw);
     }
@@ -290,7 +289,6 @@ void FormWindow::Place() {
     if (!b->Control() || !b->Widget()) continue;
     if (std::find(mentioned_.begin(), mentioned_.end(), Subject(b->Control())) != mentioned_.end()) continue;
     b->SetPlaced(false);
-    unplaced_.push_back(b->Control());
   }
 }
 

@@ -33,8 +33,6 @@ class FormWindow : public QWidget {
   // The form has unloaded: every binding lets go of its control; the window goes.
   void Detach();
   bool Detached() const { return detached_; }
-  // The controls the layout gave no place (their widgets stay hidden).
-  const std::vector<const zcontrols::Control*>& Unplaced() const { return unplaced_; }
   // Lets only widgets that are not wholly behind a sibling take input.
   void SyncCovered();
   // Shows the window (centred the first time, modal when asked).
@@ -69,7 +67,6 @@ class FormWindow : public QWidget {
   QMenuBar* menuBar_ = nullptr;
   QWidget* client_ = nullptr;
   std::vector<std::unique_ptr<Binding>> bindings_;
-  std::vector<const zcontrols::Control*> unplaced_;
   std::vector<Subject> mentioned_;
   bool built_ = false;
   bool placedInTwips_ = false;

@@ -306,13 +306,6 @@ void QtDriver::RunModal(zforms::Form& form) {
   if (!form.IsLoaded() || !form.Visible()) return;
   QEventLoop loop;
   loops_.push_back(Loop{&form, &loop});
-  if (modalHook_) {
-    auto hook = modalHook_;
-    QPointer<QWidget> guard(w);
-    QTimer::singleShot(0, &loop, [hook, guard, hold] {
-      if (guard && hold && hold->IsLoaded() && hold->Visible()) hook(*hold, *guard);
-    });
-  }
   loop.exec();
   loops_.erase(std::remove_if(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.loop == &loop; }),
                loops_.end());

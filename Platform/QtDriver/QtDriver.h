@@ -28,7 +28,6 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,9 +92,6 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   QWidget* WidgetOf(Subject subject) const override;
   // Applies every pending change to the widgets now.
   void Flush();
-  // Called with each form that a modal show puts on the screen, once its window is shown and
-  // the nested loop is about to run (tests act on the window from there).
-  void OnModalShown(std::function<void(zforms::Form&, QWidget&)> hook) { modalHook_ = std::move(hook); }
   // Number of modal loops running now.
   int ModalLoops() const { return static_cast<int>(loops_.size()); }
 
@@ -158,7 +154,6 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
     QEventLoop* loop;
   };
   std::vector<Loop> loops_;
-  std::function<void(zforms::Form&, QWidget&)> modalHook_;
   std::uint64_t pointerChanges_ = ~std::uint64_t{0};
   bool overrideCursor_ = false;
   HeldKeys heldKeys_;

@@ -1,7 +1,7 @@
 // The EditActions class and the ZelmarHtmlCtls type library.
 #include "EditActions.h"
 
-#include <new>
+#include "Com/ClassFactory.h"
 
 namespace zelmar::editactions {
 
@@ -19,11 +19,6 @@ class EditActions final : public Dispatchable<EditActions, IEditActions> {
                               .ParamAs(0, "CommandConstants")
                               .Method("GetCmdString", &IEditActions::GetCmdString);
     return t;
-  }
-
-  EditActions() {
-    put_Language(xvEnglish);
-    SetCommandValue(xvccNone);
   }
 
   HRESULT get_Language(std::int32_t* out) override {
@@ -49,8 +44,8 @@ class EditActions final : public Dispatchable<EditActions, IEditActions> {
   }
 
  private:
-  std::int32_t language_ = 0;
-  std::int32_t command_ = 0;
+  std::int32_t language_ = xvEnglish;
+  std::int32_t command_ = xvccNone;
 };
 
 }  // namespace
@@ -76,13 +71,6 @@ const TypeLibDesc& EditActionsTypeLib() {
   return lib;
 }
 
-HRESULT CreateEditActions(IUnknown** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  auto* obj = new (std::nothrow) EditActions;
-  if (!obj) return E_OUTOFMEMORY;
-  *out = static_cast<IEditActions*>(obj);
-  return S_OK;
-}
+HRESULT CreateEditActions(IUnknown** out) { return zcom::CreateObject<EditActions, IEditActions>(out); }
 
 }  // namespace zelmar::editactions

@@ -5,9 +5,9 @@
 namespace {
 
 zcom::ServerModule& EditActionsModule() {
-  static zcom::ServerModule m(&zelmar::editactions::EditActionsTypeLib(),
-                              {{&zelmar::editactions::EditActionsTypeLib().classes[0],
-                                [](zcom::IUnknown** out) { return zelmar::editactions::CreateEditActions(out); }}});
+  static zcom::ServerModule m(
+      &zelmar::editactions::EditActionsTypeLib(),
+      {{&zelmar::editactions::EditActionsTypeLib().classes[0], &zelmar::editactions::CreateEditActions}});
   return m;
 }
 

@@ -6,9 +6,10 @@
 #include "FrmItems.h"
 #include "FrmSelectFile.h"
 #include "ModCdf.h"
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 
 using namespace zelmar::channel;
+using namespace zelmar::shared;
 using namespace zelmar::channel::testing;
 namespace zc = zcontrols;
 

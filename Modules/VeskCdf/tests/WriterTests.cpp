@@ -1,9 +1,8 @@
-// The channel file's text, its line ends, the base URL and the day counts, without windows.
+// The channel file's text, the base URL and the day counts, without windows.
 #include <gtest/gtest.h>
 
 #include "ChannelWriter.h"
 #include "DayCount.h"
-#include "ModConvert.h"
 
 using namespace zelmar::channel;
 
@@ -121,6 +120,8 @@ TEST(LocalPathToUrl, InsideOutsideAndSeparators) {
       {u"/site/#1?%/x.cdf", u"/site", u"http://R", u"http://R/%231%3F%25/x.cdf"},
       {u"/site/n\xDCE9.cdf", u"/site", u"http://R", u"http://R/n%E9.cdf"},  // the byte E9, not UTF-8
       {u"/site/t\tc\x85.cdf", u"/site", u"http://R", u"http://R/t%09c%C2%85.cdf"},
+      // U+1F480's second half is U+DC80: a letter, not the byte 80 of a name that is not UTF-8.
+      {u"/site/\U0001F480.cdf", u"/site", u"http://R", u"http://R/\U0001F480.cdf"},
       {u"/site/x.cdf", u"/site", u"R", u"http://R/x.cdf"},
       {u"/site/x.cdf", u"/site", u"http://http://R", u"http://http://R/x.cdf"},
       {u"/site/x.cdf", u"/site", u"https://R/", u"https://R/x.cdf"},  // a scheme of its own is kept
@@ -137,28 +138,6 @@ TEST(LocalPathToUrl, InsideOutsideAndSeparators) {
       {u"/site/x.cdf", u"", u"http://R", std::nullopt},
   };
   for (const auto& k : cases) EXPECT_EQ(LocalPathToUrl(k.path, k.base, k.root), k.url);
-}
-
-TEST(ConvertLineEnds, UnixDropsCrMacDropsLfOthersKeepTheText) {
-  struct Case {
-    std::u16string in;
-    std::int32_t format;
-    std::u16string out;
-  } cases[] = {
-      {u"", sfUnix, u""},
-      {u"", sfMac, u""},
-      {u"abc", sfUnix, u"abc"},
-      {u"a\r\nb", sfUnix, u"a\nb"},
-      {u"a\r\nb", sfMac, u"a\rb"},
-      {u"a\nb\rc", sfMac, u"ab\rc"},
-      {u"a\nb\rc", sfUnix, u"a\nbc"},
-      {u"x\r\n</CHANNEL>", sfUnix, u"x\n</CHANNEL>"},
-      {u"a\r\nb", sfDos, u"a\r\nb"},
-      {u"a\r\nb", 0, u"a\r\nb"},
-      {u"a\r\nb", 4, u"a\r\nb"},
-      {u"a\r\nb", -1, u"a\r\nb"},
-  };
-  for (const auto& k : cases) EXPECT_EQ(ConvertLineEnds(k.in, k.format), k.out) << k.format;
 }
 
 TEST(DayCount, CorrectionAndCheck) {

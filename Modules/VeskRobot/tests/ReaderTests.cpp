@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Com/BStr.h"
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 #include "WizardTestSupport.h"
 
 using namespace robot_test;
@@ -87,7 +87,7 @@ TEST_F(RobotReaders, EachChosenNameIsRefusedAndItsNeighboursAllowedInEveryFormat
   allowed.push_back("/");
   allowed.push_back("/robots.txt");
 
-  for (std::int32_t format : {zelmar::robot::sfDos, zelmar::robot::sfUnix, zelmar::robot::sfMac}) {
+  for (std::int32_t format : {zelmar::shared::sfDos, zelmar::shared::sfUnix, zelmar::shared::sfMac}) {
     spider_->put_SaveFormat(format);
     ASSERT_TRUE(Make(DisallowThenMake(rels))) << format;
     const std::string text = Robots();
@@ -126,7 +126,7 @@ TEST_F(RobotReaders, TheSiteCommentStaysOneLineAndTheRootIsWrittenAsGiven) {
       {u"http://a.test/\u0085Disallow: /", "# Site: http://a.test/%C2%85Disallow: /"},
       {u"http://a.test/\x0b\x0c\x1c\x1d\x1e\rDisallow: /", "# Site: http://a.test/%0B%0C%1C%1D%1E%0DDisallow: /"},
   };
-  const std::int32_t formats[] = {zelmar::robot::sfDos, zelmar::robot::sfUnix, zelmar::robot::sfMac};
+  const std::int32_t formats[] = {zelmar::shared::sfDos, zelmar::shared::sfUnix, zelmar::shared::sfMac};
   int n = 0;
   for (const Case& c : cases) {
     spider_->put_SaveFormat(formats[n++ % 3]);  // each format in turn

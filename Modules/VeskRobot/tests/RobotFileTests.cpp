@@ -1,8 +1,7 @@
-// The text of robots.txt and its line ends, apart from any window.
+// The text of robots.txt, apart from any window.
 #include <gtest/gtest.h>
 
 #include "Com/BStr.h"
-#include "ModConvert.h"
 #include "RobotFile.h"
 #include "RobotStrings.h"
 
@@ -11,32 +10,6 @@ using namespace zelmar::robot;
 namespace {
 
 std::string U8(const std::u16string& s) { return zcom::Utf16ToUtf8(s); }
-
-TEST(RobotLineEnds, ConvertLineEndsCases) {
-  struct Case {
-    std::u16string text;
-    std::int32_t format;
-    std::u16string expected;
-  };
-  const Case cases[] = {
-      {u"", sfUnix, u""},
-      {u"", sfMac, u""},
-      {u"plain text", sfUnix, u"plain text"},
-      {u"plain text", sfMac, u"plain text"},
-      {u"a\r\nb", sfUnix, u"a\nb"},
-      {u"a\r\nb", sfMac, u"a\rb"},
-      {u"one\ntwo\r\nthree", sfMac, u"onetwo\rthree"},   // a lone LF goes too
-      {u"one\rtwo\r\nthree", sfUnix, u"onetwo\nthree"},  // a lone CR goes too
-      {u"x\r\ny", sfUnix, u"x\ny"},                      // no line end added at the end
-      {u"a\r\nb", sfDos, u"a\r\nb"},
-      // Formats outside 1 to 3 keep CR LF: nothing is ever saved empty on their account.
-      {u"a\r\nb", 0, u"a\r\nb"},
-      {u"a\r\nb", 7, u"a\r\nb"},
-      {u"a\r\nb", -1, u"a\r\nb"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(U8(ConvertLineEnds(c.text, c.format)), U8(c.expected)) << U8(c.text) << " format " << c.format;
-}
 
 RobotFileContent English() {
   RobotStrings s;

@@ -2,13 +2,14 @@
 // BasePath rules. The wizard itself is driven in WizardTests.
 #include "Com/Registry.h"
 #include "Forms/ScriptedUser.h"
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 #include "ModVeskRobot.h"
 #include "RegistryEnvironment.h"
 #include "RobotTestSupport.h"
 #include "VeskRobot.h"
 
 using namespace zelmar::robot;
+using namespace zelmar::shared;
 using namespace robot_test;
 
 namespace {

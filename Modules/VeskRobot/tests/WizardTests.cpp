@@ -2,10 +2,11 @@
 // real robots parser makes of that file.
 #include <sys/stat.h>
 
-#include "ModConvert.h"
+#include "Shared/ModConvert.h"
 #include "WizardTestSupport.h"
 
 using namespace zelmar::robot;
+using namespace zelmar::shared;
 using namespace robot_test;
 namespace zc = zcontrols;
 

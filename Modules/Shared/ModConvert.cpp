@@ -1,10 +1,14 @@
 #include "ModConvert.h"
 
-namespace zelmar::robot {
+namespace zelmar::shared {
 
 std::u16string ConvertLineEnds(std::u16string_view text, std::int32_t format) {
-  char16_t drop = format == sfUnix ? u'\r' : format == sfMac ? u'\n' : u'\0';
-  if (drop == u'\0') return std::u16string(text);
+  char16_t drop;
+  switch (format) {
+    case sfUnix: drop = u'\r'; break;
+    case sfMac: drop = u'\n'; break;
+    default: return std::u16string(text);
+  }
   std::u16string out;
   out.reserve(text.size());
   for (char16_t c : text)
@@ -12,4 +16,4 @@ std::u16string ConvertLineEnds(std::u16string_view text, std::int32_t format) {
   return out;
 }
 
-}  // namespace zelmar::robot
+}  // namespace zelmar::shared

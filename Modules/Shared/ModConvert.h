@@ -1,12 +1,14 @@
-// Line ends of the written channel file. The writer builds its text with CR LF; SaveFormat
-// chooses whether the file keeps them (sfDos) or gets those of Unix (LF) or of the Mac (CR).
+// Line ends of the files the dialog libraries write (the channel file, robots.txt). Their writers
+// build the text with CR LF; SaveFormat chooses whether the file keeps them (sfDos) or gets those
+// of Unix (LF) or of the Mac (CR).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace zelmar::channel {
+namespace zelmar::shared {
 
+// SaveFormatConstants.
 inline constexpr std::int32_t sfDos = 1;
 inline constexpr std::int32_t sfUnix = 2;
 inline constexpr std::int32_t sfMac = 3;
@@ -16,4 +18,4 @@ inline constexpr std::int32_t sfMac = 3;
 // that a format outside 1 to 3 saves the CR LF text rather than nothing.
 std::u16string ConvertLineEnds(std::u16string_view text, std::int32_t format);
 
-}  // namespace zelmar::channel
+}  // namespace zelmar::shared
