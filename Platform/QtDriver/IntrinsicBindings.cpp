@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -248,6 +249,17 @@ class TextBoxBinding : public Binding {
   bool syncing_ = false;
 };
 
+// An access key presses its button, check box or option button while the key is handled, as a
+// click does. The widget's own answer shows the button pressed and clicks it a tenth of a second
+// later, so a key typed just after the access key acted first (Alt+D then Down disallowed the
+// folder below, and a second Alt+D within the tenth was lost). A key that several captions share
+// is left to the widget, which moves the focus among them.
+bool ClickOnAccessKey(QAbstractButton& button, QEvent* e) {
+  if (e->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(e)->isAmbiguous()) return false;
+  button.click();
+  return true;
+}
+
 // A button: a click, Space or an access key presses it; so does Enter while it has the focus.
 class ButtonBinding : public Binding {
  public:
@@ -268,7 +280,9 @@ class ButtonBinding : public Binding {
 
  private:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o != widget_ || detached_ || e->type() != QEvent::KeyPress) return false;
+    if (o != widget_ || detached_) return false;
+    if (ClickOnAccessKey(*static_cast<QPushButton*>(widget_), e)) return true;
+    if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
         (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
@@ -302,6 +316,7 @@ class CheckBoxBinding : public Binding {
     w->setTristate(true);
     w->setObjectName(Q(c.Name()));
     QObject::connect(w, &QCheckBox::clicked, this, [this] { Act([this] { box_.UserClick(); }); });
+    w->installEventFilter(this);
     widget_ = w;
   }
   void Sync() override {
@@ -314,6 +329,10 @@ class CheckBoxBinding : public Binding {
   }
 
  private:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return o == widget_ && !detached_ && ClickOnAccessKey(*static_cast<QCheckBox*>(widget_), e);
+  }
+
   zc::CheckBox& box_;
 };
 
@@ -324,6 +343,7 @@ class OptionBinding : public Binding {
     w->setAutoExclusive(false);  // the control keeps its group
     w->setObjectName(Q(c.Name()));
     QObject::connect(w, &QRadioButton::clicked, this, [this] { Act([this] { option_.UserClick(); }); });
+    w->installEventFilter(this);
     widget_ = w;
   }
   void Sync() override {
@@ -334,6 +354,10 @@ class OptionBinding : public Binding {
   }
 
  private:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return o == widget_ && !detached_ && ClickOnAccessKey(*static_cast<QRadioButton*>(widget_), e);
+  }
+
   zc::OptionButton& option_;
 };
 
