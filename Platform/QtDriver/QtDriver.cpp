@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -421,6 +422,23 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
+  if (auto* field = dlg.findChild<QLineEdit*>()) {
+    // One line, as in the forms' single-line text boxes: a pasted line end (CR, LF or CR LF) adds
+    // nothing, where the field would keep it inside the name.
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+      if (!text.contains(u'\r') && !text.contains(u'\n')) return;
+      const int caret = field->cursorPosition();
+      QString kept;
+      int keptBeforeCaret = 0;
+      for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') continue;
+        kept += text[i];
+        if (i < caret) ++keptBeforeCaret;
+      }
+      field->setText(kept);
+      field->setCursorPosition(keptBeforeCaret);
+    });
+  }
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return U(dlg.textValue());
 }

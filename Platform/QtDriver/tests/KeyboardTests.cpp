@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Controls/Toolbar.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
+#include "RealUser.h"
 #include "ShownForm.h"
 
 namespace {
@@ -216,6 +218,18 @@ TEST_F(KeyboardTest, PastedLineEndsOfEveryKindAreAlike) {
     QTest::keyClick(W(*c.box), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(c.box->Text(), c.text);
   }
+  // The input box's field is one line too (a name copied with its line end is the name).
+  zqt::testing::RealUser user;
+  user.On("InputBox", [](QWidget& w) {
+    QWidget* field = w.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "x");
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(field, "y");
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  EXPECT_EQ(driver.InputBox(u"Name?", u"Title", u""), std::optional<std::u16string>(u"xabcdy"));
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
 }
 
 TEST_F(KeyboardTest, EscapeIsTheCloseBoxWhichTheFormMayRefuse) {
