@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QValidator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -413,6 +414,28 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
   return AnswerOf(clicked ? box.standardButton(clicked) : QMessageBox::NoButton, style);
 }
 
+namespace {
+// Keeps a field to one line: the line ends (CR, LF, CR LF) that a paste brings are left out, the
+// caret staying after what was pasted. Without it the field keeps them inside the name.
+class OneLineOfText : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    if (!input.contains(u'\r') && !input.contains(u'\n')) return Acceptable;
+    QString kept;
+    int keptBeforeCaret = 0;
+    for (int i = 0; i < input.size(); ++i) {
+      if (input[i] == u'\r' || input[i] == u'\n') continue;
+      kept += input[i];
+      if (i < pos) ++keptBeforeCaret;
+    }
+    input = kept;
+    pos = keptBeforeCaret;
+    return Acceptable;
+  }
+};
+}  // namespace
+
 std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, const std::u16string& title,
                                                  const std::u16string& defaultText) {
   Flush();
@@ -422,23 +445,8 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
-  if (auto* field = dlg.findChild<QLineEdit*>()) {
-    // One line, as in the forms' single-line text boxes: a pasted line end (CR, LF or CR LF) adds
-    // nothing, where the field would keep it inside the name.
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-      if (!text.contains(u'\r') && !text.contains(u'\n')) return;
-      const int caret = field->cursorPosition();
-      QString kept;
-      int keptBeforeCaret = 0;
-      for (int i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') continue;
-        kept += text[i];
-        if (i < caret) ++keptBeforeCaret;
-      }
-      field->setText(kept);
-      field->setCursorPosition(keptBeforeCaret);
-    });
-  }
+  // One line, as in the forms' single-line text boxes: a pasted line end adds nothing.
+  if (auto* field = dlg.findChild<QLineEdit*>()) field->setValidator(new OneLineOfText(field));
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return U(dlg.textValue());
 }

@@ -219,6 +219,7 @@ TEST_F(KeyboardTest, PastedLineEndsOfEveryKindAreAlike) {
     EXPECT_EQ(c.box->Text(), c.text);
   }
   // The input box's field is one line too (a name copied with its line end is the name).
+  QApplication::clipboard()->setText(QStringLiteral("a\nb\r\n"));
   zqt::testing::RealUser user;
   user.On("InputBox", [](QWidget& w) {
     QWidget* field = w.findChild<QLineEdit*>();
@@ -228,7 +229,7 @@ TEST_F(KeyboardTest, PastedLineEndsOfEveryKindAreAlike) {
     QTest::keyClicks(field, "y");
     QTest::keyClick(field, Qt::Key_Return);
   });
-  EXPECT_EQ(driver.InputBox(u"Name?", u"Title", u""), std::optional<std::u16string>(u"xabcdy"));
+  EXPECT_EQ(driver.InputBox(u"Name?", u"Title", u""), std::optional<std::u16string>(u"xaby"));
   for (const auto& f : user.Failures()) ADD_FAILURE() << f;
 }
 
