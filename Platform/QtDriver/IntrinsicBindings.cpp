@@ -136,11 +136,13 @@ class TextBoxBinding : public Binding {
       auto* w = new KeyRouter<QPlainTextEdit>(parent, onKey);
       w->setTabChangesFocus(true);  // Tab moves on, as in every dialog
       QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      QObject::connect(w, &QPlainTextEdit::textChanged, this, [this, w] { TakeWidgetEdit(w->toPlainText()); });
       widget_ = w;
     } else {
       auto* w = new KeyRouter<QLineEdit>(parent, onKey);
       QObject::connect(w, &QLineEdit::selectionChanged, this, [this] { PushSelection(); });
       QObject::connect(w, &QLineEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      QObject::connect(w, &QLineEdit::textEdited, this, [this](const QString& now) { TakeWidgetEdit(now); });
       widget_ = w;
     }
     widget_->setObjectName(Q(c.Name()));
@@ -189,6 +191,37 @@ class TextBoxBinding : public Binding {
     if (start == box_.SelStart() && length == box_.SelLength()) return;
     box_.SetSelStart(start);
     box_.SetSelLength(length);
+  }
+
+  // An edit the widget made by itself rather than through a key the box takes: its context menu's
+  // Paste, Cut or Delete, a paste with the middle button, a drop. The same edit is made through the
+  // control, as typed (the changed part selected, then the new text typed, or deleted), so the
+  // control holds what the box shows, its KeyPress sees each character and a line end follows the
+  // box's rule; then the box shows the control's text (it used to keep the widget's edit to itself).
+  void TakeWidgetEdit(const QString& now) {
+    if (syncing_ || detached_) return;
+    const std::u16string text = box_.Text();
+    const QString before = multi_ ? WidgetLines(box_.DisplayText()) : Q(text);
+    if (now == before) return;
+    qsizetype head = 0;
+    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+      ++tail;
+    const std::u16string typed = U(now.mid(head, now.size() - head - tail));
+    const auto from = static_cast<std::int32_t>(multi_ ? FromWidget(text, static_cast<int>(head)) : head);
+    const auto to = static_cast<std::int32_t>(multi_ ? FromWidget(text, static_cast<int>(before.size() - tail))
+                                                     : before.size() - tail);
+    Act([&] {
+      box_.SetSelStart(from);
+      box_.SetSelLength(to - from);
+      if (!typed.empty())
+        box_.UserType(typed);
+      else if (to > from)
+        box_.UserKey(8);
+    });
+    Refresh();
   }
 
   // True when the key was taken; false lets the widget move the caret (navigation, copying).
