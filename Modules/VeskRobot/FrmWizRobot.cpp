@@ -148,7 +148,11 @@ void FrmWizRobot::yrGetLocalDir(const std::u16string& lpLocalFolder, bool RootFl
 
 void FrmWizRobot::yrGetLocalFiles(const std::u16string& lpLocalFolder) {
   zc::Screen::SetMousePointer(zc::kHourglass);
+  const unsigned listing = ++listings_;
   zforms::DoEvents();
+  // A press on another folder while events ran has listed that folder, which the tree now
+  // selects: its rows stand, and this folder's would be added after them.
+  if (listing != listings_) return;
   const std::u16string folder = AddBackslash(lpLocalFolder);
   std::vector<fs::FindData> entries;
   if (fs::ListFolder(folder, &entries)) {

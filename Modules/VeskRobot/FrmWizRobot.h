@@ -83,6 +83,9 @@ class FrmWizRobot : public zforms::HideOnCloseForm {
   // Set when a mouse press opened a folder that had gone from the disk: the node-click that
   // follows the press must not open what now stands in its row.
   bool pressRemovedNode_ = false;
+  // Counts the folder listings begun: a listing that lets events run and finds that a later one
+  // began meanwhile (a press on another folder) leaves the list to it.
+  unsigned listings_ = 0;
 };
 
 // The wizard's default instance (module state: see Forms/Form.h).

@@ -518,4 +518,12 @@ void TreeView::ClickAt(float x, float y, std::int16_t button, std::int16_t shift
   RaiseClick();
 }
 
+void TreeView::KeySelect(Node& node) {
+  if (node.tree_ != this) Raise(ControlErrors::kInvalidArgument);
+  zcom::ComPtr<TreeView> keepAlive(this);
+  selected_ = &node;
+  NotifyChanged(*this);
+  RaiseNodeClick(node);
+}
+
 }  // namespace zcontrols

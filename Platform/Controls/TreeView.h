@@ -323,6 +323,11 @@ class TreeView : public zcom::Object<zcom::IUnknown> {
   // What a user's click at (x, y) does: MouseDown; then, for the left button, when a node is
   // under the point, it becomes the SelectedItem and NodeClick is raised for it; then Click.
   void ClickAt(float x, float y, std::int16_t button = 1, std::int16_t shift = 0);
+  // What a key that moves the selection to `node` does (arrows, paging, Home, End, type-ahead):
+  // the node becomes the SelectedItem and NodeClick is raised for it. No MouseDown and no Click:
+  // no button was pressed, and what a form does on a press (a menu opened at the pointer, a
+  // second listing of the folder) is not a key's.
+  void KeySelect(Node& node);
 
  protected:
   bool Supports(const zcom::IID& iid) const override { return iid == IID_TreeView; }

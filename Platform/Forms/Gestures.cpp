@@ -29,6 +29,12 @@ bool UserClickNode(zcontrols::TreeView& tree, zcontrols::Node& node, std::int16_
   return true;
 }
 
+bool UserKeySelectNode(zcontrols::TreeView& tree, zcontrols::Node& node) {
+  if (tree.RowOf(node) < 0) return false;
+  zcontrols::GuardedCall([&] { tree.KeySelect(node); });
+  return true;
+}
+
 bool UserClickTreeEmpty(zcontrols::TreeView& tree, std::int16_t button, std::int16_t shift) {
   auto below = static_cast<std::int64_t>(tree.RowCount()) - tree.TopRow();
   float y = static_cast<float>(below < 0 ? 0 : below) * tree.RowHeight() + tree.RowHeight() / 2;

@@ -20,6 +20,9 @@ bool UserPressEnter(Form& form);
 // A press at the node's row: MouseDown, then (left button) the node is selected and NodeClick
 // raised, then Click. False when the node has no row (an ancestor is collapsed).
 bool UserClickNode(zcontrols::TreeView& tree, zcontrols::Node& node, std::int16_t button = 1, std::int16_t shift = 0);
+// A key that moves the tree's selection to the node: it is selected and NodeClick raised (no
+// MouseDown, no Click). False when the node has no row (an ancestor is collapsed).
+bool UserKeySelectNode(zcontrols::TreeView& tree, zcontrols::Node& node);
 // A press on the tree's empty area below the last row (MouseDown, Click).
 bool UserClickTreeEmpty(zcontrols::TreeView& tree, std::int16_t button = 1, std::int16_t shift = 0);
 

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -135,11 +136,13 @@ class TextBoxBinding : public Binding {
       auto* w = new KeyRouter<QPlainTextEdit>(parent, onKey);
       w->setTabChangesFocus(true);  // Tab moves on, as in every dialog
       QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      QObject::connect(w, &QPlainTextEdit::textChanged, this, [this, w] { TakeWidgetEdit(w->toPlainText()); });
       widget_ = w;
     } else {
       auto* w = new KeyRouter<QLineEdit>(parent, onKey);
       QObject::connect(w, &QLineEdit::selectionChanged, this, [this] { PushSelection(); });
       QObject::connect(w, &QLineEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      QObject::connect(w, &QLineEdit::textEdited, this, [this](const QString& now) { TakeWidgetEdit(now); });
       widget_ = w;
     }
     widget_->setObjectName(Q(c.Name()));
@@ -188,6 +191,37 @@ class TextBoxBinding : public Binding {
     if (start == box_.SelStart() && length == box_.SelLength()) return;
     box_.SetSelStart(start);
     box_.SetSelLength(length);
+  }
+
+  // An edit the widget made by itself rather than through a key the box takes: its context menu's
+  // Paste, Cut or Delete, a paste with the middle button, a drop. The same edit is made through the
+  // control, as typed (the changed part selected, then the new text typed, or deleted), so the
+  // control holds what the box shows, its KeyPress sees each character and a line end follows the
+  // box's rule; then the box shows the control's text (it used to keep the widget's edit to itself).
+  void TakeWidgetEdit(const QString& now) {
+    if (syncing_ || detached_) return;
+    const std::u16string text = box_.Text();
+    const QString before = multi_ ? WidgetLines(box_.DisplayText()) : Q(text);
+    if (now == before) return;
+    qsizetype head = 0;
+    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+      ++tail;
+    const std::u16string typed = U(now.mid(head, now.size() - head - tail));
+    const auto from = static_cast<std::int32_t>(multi_ ? FromWidget(text, static_cast<int>(head)) : head);
+    const auto to = static_cast<std::int32_t>(multi_ ? FromWidget(text, static_cast<int>(before.size() - tail))
+                                                     : before.size() - tail);
+    Act([&] {
+      box_.SetSelStart(from);
+      box_.SetSelLength(to - from);
+      if (!typed.empty())
+        box_.UserType(typed);
+      else if (to > from)
+        box_.UserKey(8);
+    });
+    Refresh();
   }
 
   // True when the key was taken; false lets the widget move the caret (navigation, copying).
@@ -248,6 +282,17 @@ class TextBoxBinding : public Binding {
   bool syncing_ = false;
 };
 
+// An access key presses its button, check box or option button while the key is handled, as a
+// click does. The widget's own answer shows the button pressed and clicks it a tenth of a second
+// later, so a key typed just after the access key acted first (Alt+D then Down disallowed the
+// folder below, and a second Alt+D within the tenth was lost). A key that several captions share
+// is left to the widget, which moves the focus among them.
+bool ClickOnAccessKey(QAbstractButton& button, QEvent* e) {
+  if (e->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(e)->isAmbiguous()) return false;
+  button.click();
+  return true;
+}
+
 // A button: a click, Space or an access key presses it; so does Enter while it has the focus.
 class ButtonBinding : public Binding {
  public:
@@ -268,7 +313,9 @@ class ButtonBinding : public Binding {
 
  private:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o != widget_ || detached_ || e->type() != QEvent::KeyPress) return false;
+    if (o != widget_ || detached_) return false;
+    if (ClickOnAccessKey(*static_cast<QPushButton*>(widget_), e)) return true;
+    if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
         (k->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier)
@@ -302,6 +349,7 @@ class CheckBoxBinding : public Binding {
     w->setTristate(true);
     w->setObjectName(Q(c.Name()));
     QObject::connect(w, &QCheckBox::clicked, this, [this] { Act([this] { box_.UserClick(); }); });
+    w->installEventFilter(this);
     widget_ = w;
   }
   void Sync() override {
@@ -314,6 +362,10 @@ class CheckBoxBinding : public Binding {
   }
 
  private:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return o == widget_ && !detached_ && ClickOnAccessKey(*static_cast<QCheckBox*>(widget_), e);
+  }
+
   zc::CheckBox& box_;
 };
 
@@ -324,6 +376,7 @@ class OptionBinding : public Binding {
     w->setAutoExclusive(false);  // the control keeps its group
     w->setObjectName(Q(c.Name()));
     QObject::connect(w, &QRadioButton::clicked, this, [this] { Act([this] { option_.UserClick(); }); });
+    w->installEventFilter(this);
     widget_ = w;
   }
   void Sync() override {
@@ -334,6 +387,10 @@ class OptionBinding : public Binding {
   }
 
  private:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    return o == widget_ && !detached_ && ClickOnAccessKey(*static_cast<QRadioButton*>(widget_), e);
+  }
+
   zc::OptionButton& option_;
 };
 

@@ -6,9 +6,11 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QValidator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -405,6 +407,28 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
   return AnswerOf(clicked ? box.standardButton(clicked) : QMessageBox::NoButton, style);
 }
 
+namespace {
+// Keeps a field to one line: the line ends (CR, LF, CR LF) that a paste brings are left out, the
+// caret staying after what was pasted. Without it the field keeps them inside the name.
+class OneLineOfText : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    if (!input.contains(u'\r') && !input.contains(u'\n')) return Acceptable;
+    QString kept;
+    int keptBeforeCaret = 0;
+    for (int i = 0; i < input.size(); ++i) {
+      if (input[i] == u'\r' || input[i] == u'\n') continue;
+      kept += input[i];
+      if (i < pos) ++keptBeforeCaret;
+    }
+    input = kept;
+    pos = keptBeforeCaret;
+    return Acceptable;
+  }
+};
+}  // namespace
+
 std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, const std::u16string& title,
                                                  const std::u16string& defaultText) {
   Flush();
@@ -414,6 +438,8 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
+  // One line, as in the forms' single-line text boxes: a pasted line end adds nothing.
+  if (auto* field = dlg.findChild<QLineEdit*>()) field->setValidator(new OneLineOfText(field));
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return U(dlg.textValue());
 }

@@ -367,10 +367,12 @@ class TreeBinding : public Binding {
   void OnDetach() override { model_.Detach(); }
 
  private:
-  // The keys that move the selection click the row they lead to, as a press there would; a key
-  // that leads nowhere new does nothing. Right opens the selected node, or goes to its first child
-  // when it is open; Left closes it, or goes to its parent when it is closed or has no children.
-  // No key is left to the view: its own moves would select a row behind the tree's back.
+  // The keys that move the selection select the row they lead to through the tree, which raises
+  // its node click (not the press: a form's answer to a press, such as a menu opened at the
+  // pointer, is not a key's); a key that leads nowhere new does nothing. Right opens the selected
+  // node, or goes to its first child when it is open; Left closes it, or goes to its parent when
+  // it is closed or has no children. No key is left to the view: its own moves would select a row
+  // behind the tree's back.
   bool Key(QTreeView& v, const QKeyEvent& k) {
     zc::Node* sel = tree_->SelectedItem();
     const QString typed = TypeAhead::TextOf(k);
@@ -396,8 +398,8 @@ class TreeBinding : public Binding {
       }
       if (r >= 0 && r <= last && r != current) {
         zc::Node* next = tree.NodeAtRow(r);
-        zc::TreeView& clicked = *tree_;
-        Act([&] { zforms::UserClickNode(clicked, *next); });
+        zc::TreeView& selecting = *tree_;
+        Act([&] { zforms::UserKeySelectNode(selecting, *next); });
       }
       return true;
     }
@@ -412,7 +414,7 @@ class TreeBinding : public Binding {
       else
         next = open ? sel->Child() : sel->Parent();
       zc::TreeView& tree = *tree_;
-      if (next) Act([&] { zforms::UserClickNode(tree, *next); });
+      if (next) Act([&] { zforms::UserKeySelectNode(tree, *next); });
       return true;
     }
     return false;

@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "Ftp/tests/FtpServerFixture.h"
@@ -88,6 +90,20 @@ class SiteGui : public zftp::test::FtpServerTest {
 
   zcom::ComPtr<zcom::IDispatch> Manager(const std::string& password) {
     return zelmar::ftp::testing::SiteManagerFor(server, site, password);
+  }
+
+  // ConnectToFTP with a person who confirms the connect dialog, then does `act` in the site
+  // manager once it is idle (and closes it there).
+  void WhenConnected(const std::function<void(QWidget&, FrmSiteManager&)>& act) {
+    auto d = Manager(server.Settings().password);
+    RealUser user;
+    auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
+    user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+        .On(
+            "frmDadIzodAdezira", [&](QWidget& w) { act(w, *frmDadIzodAdezira()); }, idle);
+    Variant r;
+    EXPECT_EQ(zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r), zcom::S_OK);
+    for (const auto& f : user.Failures()) ADD_FAILURE() << f;
   }
 
   fs::path site;
@@ -226,33 +242,21 @@ TEST_F(SiteGui, UploadsThroughRealClicks) {
 TEST_F(SiteGui, ADownTypedWhileTheFolderAboveIsListedIsNotLost) {
   fs::create_directories(site / "a");
   for (int i = 0; i < 300; ++i) zftp::test::WriteFile(site / "big" / ("page" + std::to_string(i) + ".html"), "<p>");
-  auto d = Manager(server.Settings().password);
   std::u16string selected;
   int rows = -1;
-  RealUser user;
-  auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
-  user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
-      .On(
-          "frmDadIzodAdezira",
-          [&](QWidget& w) {
-            FrmSiteManager& manager = *frmDadIzodAdezira();
-            ClickEntry(w, "LocalSystemDir", "big");
-            ASSERT_EQ(manager.LocalSystemFiles->ListItems().Count(), 300);
-            RealUser::Find(w, "LocalSystemDir")->setFocus();
-            RealUser::PressKeys(w, {Qt::Key_Up}, {{Qt::Key_Down}});
-            zcontrols::TreeView& tree = manager.LocalSystemDir();
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-              return tree.SelectedItem()->Text() == u"big" && manager.LocalSystemFiles->ListItems().Count() == 300;
-            }));
-            QApplication::processEvents();
-            selected = tree.SelectedItem()->Text();
-            rows = manager.LocalSystemFiles->ListItems().Count();
-            w.close();
-          },
-          idle);
-  Variant r;
-  EXPECT_EQ(zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r), zcom::S_OK);
-  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  WhenConnected([&](QWidget& w, FrmSiteManager& manager) {
+    ClickEntry(w, "LocalSystemDir", "big");
+    ASSERT_EQ(manager.LocalSystemFiles->ListItems().Count(), 300);
+    RealUser::Find(w, "LocalSystemDir")->setFocus();
+    RealUser::PressKeys(w, {Qt::Key_Up}, {{Qt::Key_Down}});
+    zcontrols::TreeView& tree = manager.LocalSystemDir();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return tree.SelectedItem()->Text() == u"big" && manager.LocalSystemFiles->ListItems().Count() == 300; }));
+    QApplication::processEvents();
+    selected = tree.SelectedItem()->Text();
+    rows = manager.LocalSystemFiles->ListItems().Count();
+    w.close();
+  });
   EXPECT_EQ(selected, u"big");
   EXPECT_EQ(rows, 300);
 }
@@ -327,6 +331,39 @@ TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
   EXPECT_LT(fs::file_size(server.Root() / "big.bin"), static_cast<std::uintmax_t>(8 << 20));
   EXPECT_FALSE(frmDadIzodAdezira().Exists());
   EXPECT_EQ(driver.ModalLoops(), 0);
+}
+
+// The remote folder tree walked with the keys: each key lists the folder it leads to, and the
+// directory menu, which a press of the left button opens at the pointer, stays closed (it used to
+// open at the pointer on every key and take the next one).
+TEST_F(SiteGui, TheRemoteTreeIsWalkedWithTheKeysWithoutItsMenu) {
+  std::vector<std::u16string> walked;  // the selected folder and the first file listed, per key
+  bool menuOpened = false;
+  WhenConnected([&](QWidget& w, FrmSiteManager& manager) {
+    // A menu that opens is noted and closed, so that the keys go on.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        menuOpened = true;
+        popup->close();
+      }
+    });
+    closer.start(10);
+    QTreeView* tree = View(w, "RemoteSystemDir");
+    ASSERT_NE(tree, nullptr);
+    tree->setFocus();
+    for (int i = 0; i < 2; ++i) {
+      QTest::keyClick(tree, Qt::Key_Down);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.Busy(); }));
+      zcontrols::Node* node = manager.RemoteSystemDir().SelectedItem();
+      auto& rows = manager.RemoteSystemFiles->ListItems();
+      walked.push_back((node ? node->Text() : u"-") + u" " + (rows.Count() > 0 ? rows(1).Text() : u"-"));
+    }
+    QTest::qWait(50);
+    w.close();
+  });
+  EXPECT_FALSE(menuOpened);
+  EXPECT_EQ(walked, (std::vector<std::u16string>{u"images x.gif", u"pub old.txt"}));
 }
 
 }  // namespace

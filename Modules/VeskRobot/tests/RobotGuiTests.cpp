@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
 
 #include "FrmWizRobot.h"
 #include "ModVeskRobot.h"
@@ -206,6 +209,38 @@ TEST_F(RobotGui, ADownTypedWhileTheFolderAboveIsListedIsNotLost) {
   EXPECT_EQ(selected, u"big");
   EXPECT_EQ(rows, 300);
   EXPECT_FALSE(written);
+}
+
+// A press on another folder while a folder is being listed (the listing lets events run first):
+// the later folder takes the list, and the listing it interrupted adds nothing after it, so the
+// list holds the files of the selected folder only (the interrupted one used to append its files,
+// and a page of the other folder could be disallowed under this one's path).
+TEST_F(RobotGui, AFolderPressedWhileAnotherIsListedTakesTheList) {
+  Folder("a");
+  for (int i = 0; i < 300; ++i) Write("big/page" + std::to_string(i) + ".htm");
+  Write("docs/guide.htm");
+  ASSERT_EQ(spider_->put_Language(2), zcom::S_OK);
+  std::u16string selected;
+  std::vector<std::u16string> rows;
+  RealUser person;
+  person.On("frmWizRobot", [&](QWidget& w) {
+    FrmWizRobot& wizard = *frmWizRobot();
+    EXPECT_TRUE(RealUser::ClickEntry(w, "FolderView", "a"));
+    RealUser::Find(w, "FolderView")->setFocus();
+    // Down lists big; while that listing lets events run, the person presses docs.
+    QTimer::singleShot(0, &w, [&w] { EXPECT_TRUE(RealUser::ClickEntry(w, "FolderView", "docs")); });
+    QTest::keyClick(RealUser::Find(w, "FolderView"), Qt::Key_Down);
+    QApplication::processEvents();
+    selected = wizard.Tree().SelectedItem()->Text();
+    for (int i = 1; i <= wizard.FileView->ListItems().Count(); ++i)
+      rows.push_back(wizard.FileView->ListItems()(i).Text());
+    RealUser::Click(RealUser::Find(w, "CmdCancel"));
+  });
+  bool written = true;
+  EXPECT_EQ(spider_->MakeRobotFile(&written), zcom::S_OK);
+  for (const auto& f : person.Failures()) ADD_FAILURE() << f;
+  EXPECT_EQ(selected, u"docs");
+  EXPECT_EQ(rows, std::vector<std::u16string>{u"guide.htm"});
 }
 
 }  // namespace

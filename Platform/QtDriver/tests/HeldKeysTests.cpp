@@ -43,6 +43,8 @@ class BusyForm : public zforms::Form {
     Tabs.Design().AddTab(u"", u"&One");
     Tabs.Design().AddTab(u"", u"&Two");
     Tabs.Design().Click = [this] { events.push_back(u"tab " + Tabs->SelectedItem()->Caption()); };
+    Keep.Design().SetCaption(u"&Keep");
+    Keep.Design().Click = [this] { events.push_back(u"Keep"); };
     auto& layout = Layout();
     layout.SetClientSize(6000, 3600);
     layout.Place(Folders.Design(), 120, 120, 2000, 3000);
@@ -50,6 +52,7 @@ class BusyForm : public zforms::Form {
     layout.Place(Name.Design(), 4360, 120, 1500, 315);
     layout.Place(Go.Design(), 4360, 600, 1500, 360);
     layout.Place(Tabs.Design(), 4360, 1080, 1500, 1200);
+    layout.Place(Keep.Design(), 4360, 2400, 1500, 315);
   }
   // A folder listing: the list emptied, pending events let run, then three files of `what`.
   void List(const std::u16string& what) {
@@ -65,6 +68,7 @@ class BusyForm : public zforms::Form {
   Ctl<zc::TextBox> Name{this, u"Name"};
   Ctl<zc::CommandButton> Go{this, u"Go"};
   Ctl<zc::TabStrip> Tabs{this, u"Tabs"};  // Ctrl+Tab, a shortcut that acts at once
+  Ctl<zc::CheckBox> Keep{this, u"Keep"};
   std::vector<std::u16string> events;
 };
 
@@ -143,6 +147,32 @@ TEST_F(HeldKeysTest, KeysTypedDuringAListingAreHandledAfterItInOrder) {
     EXPECT_EQ(Tree().SelectedItem()->Text(), c.selected);
     const std::u16string& s = c.selected;
     EXPECT_EQ(Rows(), (std::vector<std::u16string>{s + u"/1", s + u"/2", s + u"/3"}));
+  }
+}
+
+// An access key presses its button while the key is handled: the key typed right after it comes
+// second, and the press acts on what was selected when the access key came. (A button's own
+// answer to its access key clicks a tenth of a second later, after the next key's work, and drops
+// a second press of the key within that tenth.)
+TEST_F(HeldKeysTest, AnAccessKeyActsBeforeTheKeyTypedRightAfterIt) {
+  const struct {
+    const char* what;
+    std::vector<Key> keys;
+    std::vector<std::u16string> events;
+  } cases[] = {
+      {"a button, then Down", {{Qt::Key_G, Qt::AltModifier}, {Qt::Key_Down}}, {u"Go", u"open b", u"listed b"}},
+      {"a check box, then Down", {{Qt::Key_K, Qt::AltModifier}, {Qt::Key_Down}}, {u"Keep", u"open b", u"listed b"}},
+      {"a button twice", {{Qt::Key_G, Qt::AltModifier}, {Qt::Key_G, Qt::AltModifier}}, {u"Go", u"Go"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zforms::UserClickNode(Tree(), Tree().Nodes().Item(1));
+    driver.Flush();
+    driver.WidgetOf(&*form->Folders)->setFocus();
+    form->events.clear();
+    for (const Key& k : c.keys) QTest::keyClick(window->windowHandle(), k.key, k.modifiers);
+    WaitForEvents(c.events.size());
+    EXPECT_EQ(form->events, c.events);
   }
 }
 

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "Controls/Toolbar.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
+#include "RealUser.h"
 #include "ShownForm.h"
 
 namespace {
@@ -215,6 +219,57 @@ TEST_F(KeyboardTest, PastedLineEndsOfEveryKindAreAlike) {
     W(*c.box)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(W(*c.box), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(c.box->Text(), c.text);
+  }
+  // The input box's field is one line too (a name copied with its line end is the name).
+  QApplication::clipboard()->setText(QStringLiteral("a\nb\r\n"));
+  zqt::testing::RealUser user;
+  user.On("InputBox", [](QWidget& w) {
+    QWidget* field = w.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "x");
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(field, "y");
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  EXPECT_EQ(driver.InputBox(u"Name?", u"Title", u""), std::optional<std::u16string>(u"xaby"));
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+}
+
+// The box's own context menu edits the control as keys would: Paste types the clipboard (line ends
+// by the box's rule), Delete removes the selection. It used to edit only the widget.
+TEST_F(KeyboardTest, TheContextMenuEditsTheBoxAsKeysWould) {
+  // The context menu of `w` (as the menu key or a right click opens it), its entry `entry` taken.
+  auto fromMenu = [](QWidget* w, const QString& entry) {
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &open);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text().remove(u'&').startsWith(entry)) chosen = a;
+    ASSERT_NE(chosen, nullptr) << entry.toStdString();
+    ASSERT_TRUE(chosen->isEnabled()) << entry.toStdString();
+    chosen->trigger();
+    menu->close();
+  };
+  QApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
+  struct Case {
+    zc::TextBox* box;
+    std::u16string pasted;
+  };
+  for (const Case& c : {Case{&*form->Title, u"xaby"}, Case{&*form->Abstract, u"xa\r\nby"}}) {
+    SCOPED_TRACE(zcom::Utf16ToUtf8(c.box->Name()));
+    c.box->SetText(u"xy");
+    c.box->SetSelStart(1);
+    driver.Flush();
+    W(*c.box)->setFocus();
+    fromMenu(W(*c.box), QStringLiteral("Paste"));
+    EXPECT_EQ(c.box->Text(), c.pasted);
+    c.box->SetSelStart(1);
+    c.box->SetSelLength(static_cast<std::int32_t>(c.pasted.size()) - 2);
+    driver.Flush();
+    fromMenu(W(*c.box), QStringLiteral("Delete"));
+    EXPECT_EQ(c.box->Text(), u"xy");
   }
 }
 

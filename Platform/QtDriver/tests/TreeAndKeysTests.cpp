@@ -1,5 +1,5 @@
 // The real tree view and list view: keys that move the selection (paging, Home, End, type-ahead)
-// run the tree's node click, so its events fire as a press would fire them, and only select in a
+// run the tree's node click, without the press and click of a mouse button, and only select in a
 // list; and a tree of 20,000 nodes is told node by node what changed, never taken again whole for
 // one change.
 #include <gtest/gtest.h>
@@ -152,11 +152,10 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
       EXPECT_EQ(form->tree->SelectedItem(), before);
       EXPECT_TRUE(form->events.empty());
     } else {
-      // Each move is a press on its row; the last one is the row looked for.
-      const std::vector<std::u16string> last{u"MouseDown 1", u"NodeClick " + c.selected, u"TreeClick"};
-      ASSERT_GE(form->events.size(), 3u);
-      EXPECT_EQ(form->events.size() % 3, 0u);
-      EXPECT_TRUE(std::equal(last.begin(), last.end(), form->events.end() - 3));
+      // Each move is the node click of its row, with no mouse press; the last one is the row looked for.
+      ASSERT_FALSE(form->events.empty());
+      EXPECT_EQ(form->events.back(), u"NodeClick " + c.selected);
+      for (const std::u16string& e : form->events) EXPECT_EQ(e.rfind(u"NodeClick ", 0), 0u) << zcom::Utf16ToUtf8(e);
     }
     ASSERT_NE(form->tree->SelectedItem(), nullptr);
     if (!c.selected.empty()) {
@@ -172,8 +171,7 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
   ASSERT_LT(paged, static_cast<std::ptrdiff_t>(r.size()));
   EXPECT_GT(paged, 2);
   EXPECT_TRUE(shown(form->tree->SelectedItem()));
-  EXPECT_EQ(form->events,
-            (std::vector<std::u16string>{u"MouseDown 1", u"NodeClick " + r[paged]->Text(), u"TreeClick"}));
+  EXPECT_EQ(form->events, (std::vector<std::u16string>{u"NodeClick " + r[paged]->Text()}));
   QTest::keyClick(view, Qt::Key_PageUp);
   EXPECT_EQ(form->tree->SelectedItem(), &alpha);
   // The children of an open node are rows the keys reach.
@@ -184,7 +182,7 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
   ASSERT_NE(form->tree->SelectedItem(), nullptr);
   EXPECT_EQ(form->tree->SelectedItem()->Text(), u"apple");
   // Left and Right: a closed node or a leaf goes to its parent, an open one closes; a closed node
-  // opens, an open one goes to its first child. Every move is the tree's click; the view never
+  // opens, an open one goes to its first child. Every move is the tree's node click; the view never
   // moves its own selection.
   struct Arrow {
     Qt::Key key;
@@ -202,7 +200,8 @@ TEST_F(TreeAndKeysTest, TreeKeysAndTypeAheadRunTheNodeClick) {
     ASSERT_NE(form->tree->SelectedItem(), nullptr);
     EXPECT_EQ(form->tree->SelectedItem()->Text(), a.selected);
     EXPECT_EQ(alpha.Expanded(), a.alphaOpen);
-    EXPECT_EQ(form->events.empty(), !a.clicked);
+    EXPECT_EQ(form->events,
+              a.clicked ? std::vector<std::u16string>{u"NodeClick " + a.selected} : std::vector<std::u16string>{});
     EXPECT_EQ(Current(view), QString::fromStdU16String(a.selected));
     ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(view->selectionModel()->selectedRows().front().data().toString(), QString::fromStdU16String(a.selected));
