@@ -13,7 +13,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "KeptMetadata.h"
 #include "Lease.h"
 

@@ -31,7 +31,7 @@
 #include <memory>
 #include <string>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "LineEnds.h"
 #include "Reasons.h"
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "Com/BStr.h"
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "Rfc/ZRRfc.h"
 
 namespace zelmar::converter {

@@ -4,8 +4,8 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "Controls/FileSystem.h"
-#include "Controls/MimeDatabase.h"
+#include "Files/FileSystem.h"
+#include "Files/MimeDatabase.h"
 #include "Controls/Screen.h"
 #include "FolderScan.h"
 #include "Forms/Driver.h"

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "Files/AtomicFile.h"
 
 #include <linux/fs.h>
 #include <linux/magic.h>

@@ -7,7 +7,7 @@
 
 #include "Com/ComError.h"
 #include "Com/Registry.h"
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Converter.h"
 #include "FileRewrite.h"

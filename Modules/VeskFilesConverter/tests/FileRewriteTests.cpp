@@ -14,7 +14,7 @@
 #include <iostream>
 #include <thread>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "FileRewrite.h"
 #include "FolderScan.h"
 #include "OtherPrograms.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <iostream>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "FileRewrite.h"
 #include "FolderScan.h"
 #include "OtherPrograms.h"

@@ -10,9 +10,9 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "Controls/AtomicFile.h"
-#include "Controls/FileSystem.h"
-#include "Controls/Locale.h"
+#include "Files/AtomicFile.h"
+#include "Files/FileSystem.h"
+#include "Text/Locale.h"
 #include "Controls/RichTextBox.h"
 #include "Controls/UpDown.h"
 
