@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Files/AtomicFile.h"
+#include "Files/OpenBeneath.h"
 #include "FileRewrite.h"
 #include "FolderScan.h"
 #include "OtherPrograms.h"
@@ -433,12 +434,20 @@ TEST_F(ConverterFile, NothingOutsideTheRootIsReachedNotEvenThroughALinkedFolder)
       {Path("site/real/../../victim/secret.txt"), Reason::OutsideFolder},
       {victim, Reason::OutsideFolder},
   };
-  for (const auto& c : cases) {
-    FileOutcome r = confined.Convert(c.path, kUnix);
-    EXPECT_EQ(r.outcome, Outcome::Failed) << c.path;
-    EXPECT_EQ(r.reason, c.reason) << c.path;
-    EXPECT_NE(confined.Probe(c.path).error, 0) << c.path;
+  // The same on a kernel without openat2, where the folders are walked one at a time.
+  for (bool walk : {false, true}) {
+    zcontrols::fs::hooks::SetOpenat2Refused(walk);
+    FileConverter each(false);
+    ASSERT_EQ(each.SetRoot(Path("site")), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(walk ? "without openat2" : "openat2");
+      FileOutcome r = each.Convert(c.path, kUnix);
+      EXPECT_EQ(r.outcome, Outcome::Failed) << c.path;
+      EXPECT_EQ(r.reason, c.reason) << c.path;
+      EXPECT_NE(each.Probe(c.path).error, 0) << c.path;
+    }
   }
+  zcontrols::fs::hooks::SetOpenat2Refused(false);
   EXPECT_EQ(Read(victim), "keep\r\n");
   EXPECT_EQ(confined.Convert(Path("site//a.txt"), kUnix).outcome, Outcome::Converted);
   EXPECT_EQ(Read(inside), "x\n");
