@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Com/BStr.h"
 #include "Com/Guid.h"
 #include "CommonServices/CommonServices.h"
 #include "FileRewrite.h"
@@ -61,8 +62,10 @@ ModuleState& Global();
 
 // True when the French texts apply.
 inline bool French() { return Global().gLanguage == fcFrench; }
-// The language of the texts that name reasons.
+// The language of the library's texts.
 inline TextLanguage Language() { return French() ? TextLanguage::French : TextLanguage::English; }
+// The library's text `id` in its language.
+inline std::u16string Text(ConverterText id) { return zcom::Utf8ToUtf16(TextOf(id, Language())); }
 
 // The library's CommonServices object, created on first use; throws zcom::ComError when it
 // cannot be created.

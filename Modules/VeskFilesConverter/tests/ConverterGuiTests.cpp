@@ -46,8 +46,7 @@ TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
 
     FrmMessage& wait = *frmMessage();
     wait.Load();
-    wait.Label1->SetCaption(French() ? u"Vérification du format des fichiers. Patientez SVP !"
-                                     : u"Verifying Files Format. Please Wait !");
+    wait.Label1->SetCaption(Text(ConverterText::Verifying));
     Check(wait, "converter-frmMessage-" + lang);
     wait.Unload();
 
