@@ -267,13 +267,9 @@ int FileConverter::LearnNewFiles(int tempFd) {
   return 0;
 }
 
-FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress,
+FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, const Progress& progress,
                                    const KnownFile* known) {
   FileOutcome r;
-  if (!IsPlatform(target)) {
-    r.outcome = Outcome::Unchanged;
-    return r;
-  }
   struct stat st {};
   int dirFd = -1;
   std::string name;

@@ -175,7 +175,7 @@ void FrmConvert::pmGetLocalDir(const std::u16string& lpLocalFolder) {
 void ListFilesToConvert(const std::u16string& folder) {
   zc::Screen::SetMousePointer(zc::kHourglass);
   FrmConvert& w = *frmConvert();
-  std::int32_t target = Global().gPlatForm;
+  const LineEnd target = Global().gPlatForm;
   w.CPlatform->SetText(FormatName(target));
   w.CPlatform->SetLocked(true);
   w.ImageList1();
@@ -222,7 +222,7 @@ ConvertCounts FrmConvert::ConvertFiles() {
   pgFiles->SetMax(rows.Count());
   pgFiles->SetValue(0);
   const std::u16string processing = Text(ConverterText::Processing);
-  const std::int32_t target = Global().gPlatForm;
+  const LineEnd target = Global().gPlatForm;
   for (int n = 1; n <= rows.Count(); ++n) {
     zc::ListItem& row = rows(n);
     row.EnsureVisible();  // the list follows the conversion

@@ -42,7 +42,7 @@ TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
     const std::string lang = language == fcFrench ? "fr" : "en";
     Global().gLanguage = language;
     Global().gFontName = u"MS Sans Serif";
-    Global().gPlatForm = fcUnix;
+    Global().gPlatForm = LineEnd::Unix;
 
     FrmMessage& wait = *frmMessage();
     wait.Load();
