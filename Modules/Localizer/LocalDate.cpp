@@ -15,12 +15,12 @@
 namespace zelmar::localizer {
 
 namespace {
-std::mutex gSourceMutex;
-DateSource gSource;
+std::mutex g_sourceMutex;
+DateSource g_source;
 
 DateSource CurrentSource() {
-  std::lock_guard<std::mutex> lock(gSourceMutex);
-  return gSource;
+  std::lock_guard<std::mutex> lock(g_sourceMutex);
+  return g_source;
 }
 
 std::string Env(const char* name) {
@@ -48,8 +48,8 @@ icu::Locale DateLocale(const std::string& setting) {
 }  // namespace
 
 void SetDateSource(DateSource source) {
-  std::lock_guard<std::mutex> lock(gSourceMutex);
-  gSource = std::move(source);
+  std::lock_guard<std::mutex> lock(g_sourceMutex);
+  g_source = std::move(source);
 }
 
 std::string RegionalDateSetting() {

@@ -20,7 +20,7 @@ using zcom::S_OK;
 namespace {
 
 // The library's one CommonServices object, created when first needed and kept.
-zcom::services::ServicesRef gServices;
+zcom::services::ServicesRef g_services;
 
 constexpr std::u16string_view kVersion = u"3.2.0498";
 constexpr std::u16string_view kVersionSingle = u"3.2";
@@ -201,7 +201,7 @@ class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
   // QuoteValue through the library's CommonServices object, created first if needed.
   static HRESULT Quote(std::u16string_view text, zcom::BStr* quoted) {
     zcom::services::ICommonServices* services = nullptr;
-    HRESULT hr = gServices.Get(&services);
+    HRESULT hr = g_services.Get(&services);
     if (zcom::Failed(hr)) return hr;
     zcom::BStr in(text);
     if (!in.Get()) return E_OUTOFMEMORY;
@@ -278,6 +278,6 @@ zcom::ServerModule& Varnel3xModule() {
   return module;
 }
 
-void ReleaseCommonServices() { gServices.Reset(); }
+void ReleaseCommonServices() { g_services.Reset(); }
 
 }  // namespace zelmar::localizer

@@ -1,50 +1,19 @@
 #include "FileBeneath.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "Com/BStr.h"
+#include "Files/OpenBeneath.h"
 
 namespace zelmar::shared {
 
 namespace {
 
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-// Without openat2: one folder at a time, none of them a link, never ".."; a link anywhere on the
-// way, the file's own name included, counts as leading out.
-int OpenStepByStep(int root, const std::string& rel) {
-  int cur = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
-  std::size_t start = 0;
-  while (cur >= 0) {
-    std::size_t end = rel.find('/', start);
-    const bool last = end == std::string::npos;
-    const std::string part = rel.substr(start, last ? std::string::npos : end - start);
-    int next = -1;
-    if (part == "..") {
-      errno = EXDEV;
-    } else if (part.empty() || part == ".") {
-      next = last ? -1 : ::fcntl(cur, F_DUPFD_CLOEXEC, 0);
-      if (last) errno = EISDIR;
-    } else {
-      next =
-          ::openat(cur, part.c_str(), last ? kFileFlags | O_NOFOLLOW : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (next < 0 && (errno == ELOOP || (!last && errno == ENOTDIR))) errno = EXDEV;
-    }
-    const int e = errno;
-    ::close(cur);
-    cur = next;
-    errno = e;
-    if (last) break;
-    start = end + 1;
-  }
-  return cur;
-}
 
 }  // namespace
 
@@ -68,11 +37,7 @@ FileBeneath::FileBeneath(const std::u16string& folder, const std::u16string& pat
     error_ = errno;
     return;
   }
-  open_how how{};
-  how.flags = kFileFlags;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  long fd = ::syscall(SYS_openat2, root, rel.c_str(), &how, sizeof how);
-  if (fd < 0 && errno == ENOSYS) fd = OpenStepByStep(root, rel);
+  const int fd = zcontrols::fs::OpenBeneath(root, rel, kFileFlags, zcontrols::fs::Links::StayInside);
   const int e = errno;
   ::close(root);
   if (fd < 0) {
@@ -84,16 +49,16 @@ FileBeneath::FileBeneath(const std::u16string& folder, const std::u16string& pat
     return;
   }
   struct stat st {};
-  const bool statted = ::fstat(static_cast<int>(fd), &st) == 0;
+  const bool statted = ::fstat(fd, &st) == 0;
   if (!statted || !S_ISREG(st.st_mode)) {
     error_ = statted ? 0 : errno;
     problem_ = statted ? Problem::NotRegular : Problem::Unreadable;
-    ::close(static_cast<int>(fd));
+    ::close(fd);
     return;
   }
   // A regular file: reads may block as usual.
-  ::fcntl(static_cast<int>(fd), F_SETFL, ::fcntl(static_cast<int>(fd), F_GETFL) & ~O_NONBLOCK);
-  fd_ = static_cast<int>(fd);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
 }
 
 FileBeneath::~FileBeneath() {

@@ -6,7 +6,7 @@
 
 #include "Com/BStr.h"
 
-#include "Controls/Locale.h"
+#include "Text/Locale.h"
 
 namespace zelmar::shared {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Com/Variant.h"
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Controls/TreeView.h"
 
 namespace zelmar::shared {

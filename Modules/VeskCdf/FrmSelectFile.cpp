@@ -1,7 +1,7 @@
 #include "FrmSelectFile.h"
 
 #include "ChannelWriter.h"
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Forms/Driver.h"
 #include "Forms/WaitCursor.h"
 #include "ModCdf.h"

@@ -10,7 +10,7 @@ namespace zelmar::channel {
 
 namespace {
 
-zcom::services::ServicesRef gServices;
+zcom::services::ServicesRef g_services;
 
 void Check(zcom::HRESULT hr, const char* what) {
   if (zcom::Failed(hr)) throw zcom::ComError(hr, std::string("CommonServices.") + what + " failed");
@@ -30,7 +30,7 @@ ChannelStrings& Strings() {
 
 zcom::services::ICommonServices& Services() {
   zcom::services::ICommonServices* s = nullptr;
-  zcom::HRESULT hr = gServices.Get(&s);
+  zcom::HRESULT hr = g_services.Get(&s);
   if (zcom::Failed(hr) || !s) throw zcom::ComError(hr, "CommonServices cannot be created");
   return *s;
 }

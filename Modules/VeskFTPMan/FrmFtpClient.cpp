@@ -472,9 +472,7 @@ void FrmFtpClient::RemoteSystemFiles_ColumnClick(zc::ColumnHeader& column) {
 
 // ---- transfers ----
 
-bool FrmFtpClient::IsASCIIFile(const std::u16string& lpFile) {
-  return IsAsciiContentType(ZRRfc1->GetContentType(lpFile));
-}
+bool FrmFtpClient::IsASCIIFile(const std::u16string& lpFile) { return IsAsciiFile(lpFile); }
 
 void FrmFtpClient::cltGetFile() {
   try {

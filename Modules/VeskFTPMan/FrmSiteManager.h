@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Controls/ImageList.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"

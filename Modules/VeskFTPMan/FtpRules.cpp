@@ -4,6 +4,7 @@
 
 #include "Com/BStr.h"
 #include "Ftp/EzFtp.h"
+#include "Rfc/ZRRfc.h"
 
 namespace zelmar::ftp {
 
@@ -112,6 +113,8 @@ bool IsAsciiContentType(std::u16string_view type) {
   return type == u"application/x-perl" || type.find(u"text/") != std::u16string_view::npos ||
          type == u"application/x-cdf";
 }
+
+bool IsAsciiFile(std::u16string_view fileName) { return IsAsciiContentType(zrfc::ContentTypeOf(fileName)); }
 
 std::u16string FileIconKey(std::u16string_view type, std::u16string_view extension) {
   static constexpr std::array<std::u16string_view, 9> kHtmlTypes = {

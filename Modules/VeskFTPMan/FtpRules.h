@@ -73,6 +73,10 @@ std::u16string ProposedDownloadName(std::u16string_view remoteName);
 // Transfer mode by content type: ASCII for text types, Perl scripts and channel files, binary for
 // everything else (an empty type included).
 bool IsAsciiContentType(std::u16string_view contentType);
+// Transfer mode of a file by its name (a path or a remote name): ASCII when the content type the
+// name gives (zrfc::ContentTypeOf, what the windows' ZRRfc1 tells) is an ASCII type above. The
+// rule of both windows' IsASCIIFile.
+bool IsAsciiFile(std::u16string_view fileName);
 
 // Image key of a remote file row: "HtmlFile", "TextFile" or "OtherFile". `extension` is the
 // name's extension with its dot, looked at only for "text/plain".

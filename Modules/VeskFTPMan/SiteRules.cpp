@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Controls/Locale.h"
+#include "Text/Locale.h"
 #include "FtpRules.h"
 
 namespace zelmar::ftp {

@@ -18,9 +18,7 @@ namespace zelmar::ftp {
 namespace zc = zcontrols;
 using zcom::Variant;
 
-bool FrmSiteManager::IsASCIIFile(const std::u16string& lpFile) {
-  return IsAsciiContentType(ZRRfc1->GetContentType(lpFile));
-}
+bool FrmSiteManager::IsASCIIFile(const std::u16string& lpFile) { return IsAsciiFile(lpFile); }
 
 void FrmSiteManager::CAuto_Click() {
   const bool automatic = CAuto->Value() == zc::vbChecked;

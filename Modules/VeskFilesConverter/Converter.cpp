@@ -50,8 +50,9 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
           if (zcom::Failed(hr)) return hr;
           if (!exists) return zcom::S_OK;
           // A target outside the three formats has no rule: nothing is listed or rewritten.
-          if (!IsPlatform(PlatForm)) return zcom::S_OK;
-          Global().gPlatForm = PlatForm;
+          const std::optional<LineEnd> target = LineEndOf(PlatForm);
+          if (!target) return zcom::S_OK;
+          Global().gPlatForm = *target;
           Global().gFolder = zcom::BstrView(Folder);
           Global().lastRun = {};
           // Whatever happens below (a window the user's system refuses, a failed scan), no window

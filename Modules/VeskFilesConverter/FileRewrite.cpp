@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -13,7 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
+#include "Files/OpenBeneath.h"
 #include "KeptMetadata.h"
 #include "Lease.h"
 
@@ -51,36 +50,6 @@ struct Fd {
 
 FileIdentity IdentityOf(const struct stat& st) {
   return {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
-// Opens the folder `rel` below `root` without following a symbolic link and without leaving it.
-int OpenBeneath(int root, const std::string& rel) {
-  open_how how{};
-  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  long fd = ::syscall(SYS_openat2, root, rel.empty() ? "." : rel.c_str(), &how, sizeof how);
-  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-  // Without openat2: one folder at a time, none of them a link, never "..".
-  int cur = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
-  std::size_t start = 0;
-  while (cur >= 0 && start <= rel.size()) {
-    std::size_t end = rel.find('/', start);
-    if (end == std::string::npos) end = rel.size();
-    std::string part = rel.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    int next = -1;
-    if (part == "..") {
-      errno = EXDEV;
-    } else {
-      next = ::openat(cur, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    int e = errno;
-    ::close(cur);
-    cur = next;
-    errno = e;
-  }
-  return cur;
 }
 
 // The links a replaced file keeps while this process holds it open: none, except where the file
@@ -183,7 +152,7 @@ int FileConverter::OpenFolderOf(const std::string& path, std::string* name, int*
     }
     std::string rel = folder.size() > rootPrefix_.size() ? folder.substr(rootPrefix_.size()) : "";
     while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);  // "root//sub/" is "root/sub/"
-    fd = OpenBeneath(rootFd_, rel);
+    fd = zcontrols::fs::OpenBeneath(rootFd_, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC, zcontrols::fs::Links::Refused);
     if (fd < 0) {
       *error = errno;
       *reason = (errno == EXDEV || errno == ELOOP || errno == ENOTDIR) ? Reason::OutsideFolder : Reason::System;
@@ -298,13 +267,9 @@ int FileConverter::LearnNewFiles(int tempFd) {
   return 0;
 }
 
-FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target, const Progress& progress,
+FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, const Progress& progress,
                                    const KnownFile* known) {
   FileOutcome r;
-  if (!IsPlatform(target)) {
-    r.outcome = Outcome::Unchanged;
-    return r;
-  }
   struct stat st {};
   int dirFd = -1;
   std::string name;

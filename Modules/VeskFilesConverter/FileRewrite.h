@@ -31,7 +31,7 @@
 #include <memory>
 #include <string>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "LineEnds.h"
 #include "Reasons.h"
 
@@ -74,7 +74,7 @@ struct FileOutcome {
   Outcome outcome = Outcome::Failed;
   Reason reason = Reason::None;
   int error = 0;
-  std::int32_t formatBefore = kDos;
+  LineEnd formatBefore = LineEnd::Dos;
 };
 
 class FileConverter {
@@ -108,7 +108,7 @@ class FileConverter {
   // conversion starts, but only while the file is still the one the scan read (device, inode,
   // size, modification time); otherwise the file is judged afresh. Either way the format comes
   // from the bytes converted: a file that no longer needs a change is never replaced.
-  FileOutcome Convert(const std::string& path, std::int32_t target, const Progress& progress = {},
+  FileOutcome Convert(const std::string& path, LineEnd target, const Progress& progress = {},
                       const KnownFile* known = nullptr);
 
  private:

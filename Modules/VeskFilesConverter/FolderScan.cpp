@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "Com/BStr.h"
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "Rfc/ZRRfc.h"
 
 namespace zelmar::converter {
@@ -108,8 +108,8 @@ bool IsConvertibleType(std::string_view type) {
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
-std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target,
-                                           const ContentTypeFn& contentType, FileConverter& files, ScanCounts* counts) {
+std::vector<ListedFile> ListFilesToConvert(const std::string& folder, LineEnd target, const ContentTypeFn& contentType,
+                                           FileConverter& files, ScanCounts* counts) {
   std::vector<ListedFile> out;
   std::string base = WithSlash(folder);
   int error = 0;
@@ -149,7 +149,7 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32
       }
       continue;
     }
-    std::int32_t format = probe.info.Format();
+    const LineEnd format = probe.info.Format();
     if (format == target) continue;
     out.push_back({std::move(path), format, std::move(type), probe});
   }

@@ -31,7 +31,7 @@ bool IsConvertibleType(std::string_view type);
 
 struct ListedFile {
   std::string path;
-  std::int32_t format = kDos;
+  LineEnd format = LineEnd::Dos;
   std::string contentType;
   FileProbe probe;  // what the scan learnt of the file
 };
@@ -62,9 +62,8 @@ struct ScanCounts {
 // folder. The temporaries a killed rewrite left in the folder (zcontrols::fs::AtomicFile: files
 // that can only be ours) are removed on the way, each noted in `removed`; a file merely named like
 // one is treated as any other file.
-std::vector<ListedFile> ListFilesToConvert(const std::string& folder, std::int32_t target,
-                                           const ContentTypeFn& contentType, FileConverter& files,
-                                           ScanCounts* counts = nullptr);
+std::vector<ListedFile> ListFilesToConvert(const std::string& folder, LineEnd target, const ContentTypeFn& contentType,
+                                           FileConverter& files, ScanCounts* counts = nullptr);
 
 // The content type of a path from ZRRfc's table (the one table of the system).
 std::string ContentTypeOfPath(const std::string& path);

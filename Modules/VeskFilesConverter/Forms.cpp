@@ -4,8 +4,8 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "Controls/FileSystem.h"
-#include "Controls/MimeDatabase.h"
+#include "Files/FileSystem.h"
+#include "Files/MimeDatabase.h"
 #include "Controls/Screen.h"
 #include "FolderScan.h"
 #include "Forms/Driver.h"
@@ -52,8 +52,7 @@ void FrmMessage::Form_Load() {
 
 void FrmMessage::Form_Activate() {
   SetMousePointer(zforms::vbHourglass);
-  Label1->SetCaption(French() ? u"Vérification du format des fichiers. Patientez SVP !"
-                              : u"Verifying Files Format. Please Wait !");
+  Label1->SetCaption(Text(ConverterText::Verifying));
   if (!firstActivation_) return;
   zforms::DoEvents();
   firstActivation_ = false;
@@ -146,11 +145,10 @@ void FrmConvert::Form_Load() {
   zelmar::shared::SetListViewExStyle(&*lvFiles, zelmar::shared::LVS_EX_TRACKSELECT);
   ToggleHeaderButtons(*lvFiles);
   zelmar::shared::SetListViewHeaderFont(&*lvFiles, headerFont_, true, 0, 0, 0);
-  bool fr = French();
-  Label1->SetCaption(fr ? u"&Plateforme:" : u"&Target Platform");
-  lvFiles->ColumnHeaders()(1).SetText(fr ? u"Fichier" : u"File");
-  cmdConvert->SetCaption(fr ? u"&Convertir" : u"C&onvert");
-  cmdClose->SetCaption(fr ? u"&Fermer" : u"&Close");
+  Label1->SetCaption(Text(ConverterText::TargetLabel));
+  lvFiles->ColumnHeaders()(1).SetText(Text(ConverterText::FileColumn));
+  cmdConvert->SetCaption(Text(ConverterText::ConvertButton));
+  cmdClose->SetCaption(Text(ConverterText::CloseButton));
 }
 
 void FrmConvert::Form_Activate() { zc::Screen::SetMousePointer(zc::kDefault); }
@@ -177,7 +175,7 @@ void FrmConvert::pmGetLocalDir(const std::u16string& lpLocalFolder) {
 void ListFilesToConvert(const std::u16string& folder) {
   zc::Screen::SetMousePointer(zc::kHourglass);
   FrmConvert& w = *frmConvert();
-  std::int32_t target = Global().gPlatForm;
+  const LineEnd target = Global().gPlatForm;
   w.CPlatform->SetText(FormatName(target));
   w.CPlatform->SetLocked(true);
   w.ImageList1();
@@ -223,13 +221,13 @@ ConvertCounts FrmConvert::ConvertFiles() {
   auto& rows = lvFiles->ListItems();
   pgFiles->SetMax(rows.Count());
   pgFiles->SetValue(0);
-  const bool fr = French();
-  const std::int32_t target = Global().gPlatForm;
+  const std::u16string processing = Text(ConverterText::Processing);
+  const LineEnd target = Global().gPlatForm;
   for (int n = 1; n <= rows.Count(); ++n) {
     zc::ListItem& row = rows(n);
     row.EnsureVisible();  // the list follows the conversion
     pgFiles->SetValue(n);
-    pgFiles->SetToolTipText((fr ? u"Traitement de " : u"Processing ") + row.Text());
+    pgFiles->SetToolTipText(processing + row.Text());
     int shown = -1;
     std::string native = zc::fs::NativePath(row.Text());
     FileOutcome r;
@@ -278,28 +276,23 @@ ConvertCounts FrmConvert::ConvertFiles() {
 }
 
 namespace {
-std::u16string WithFailures(std::u16string text, int failed, int unreadFolders) {
-  const bool fr = French();
-  auto count = [&](int n, std::u16string_view one, std::u16string_view many) {
-    if (n > 0) text.append(u" ").append(zcom::Utf8ToUtf16(std::to_string(n))).append(n == 1 ? one : many);
+std::u16string WithFailures(ConverterText first, int failed, int unreadFolders) {
+  std::u16string text = Text(first);
+  auto count = [&](int n, ConverterText one, ConverterText many) {
+    if (n > 0) text.append(u" ").append(zcom::Utf8ToUtf16(std::to_string(n))).append(Text(n == 1 ? one : many));
   };
-  if (fr) {
-    count(failed, u" Fichier n'a pu être Converti.", u" Fichiers n'ont pu être Convertis.");
-    count(unreadFolders, u" Dossier n'a pu être Lu.", u" Dossiers n'ont pu être Lus.");
-  } else {
-    count(failed, u" File Could Not Be Converted.", u" Files Could Not Be Converted.");
-    count(unreadFolders, u" Folder Could Not Be Read.", u" Folders Could Not Be Read.");
-  }
+  count(failed, ConverterText::OneFileFailed, ConverterText::FilesFailed);
+  count(unreadFolders, ConverterText::OneFolderUnread, ConverterText::FoldersUnread);
   return text;
 }
 }  // namespace
 
 std::u16string EndMessage(int failed, int unreadFolders) {
-  return WithFailures(French() ? u"Convertion des Fichiers Terminée." : u"End of Convertion.", failed, unreadFolders);
+  return WithFailures(ConverterText::EndOfConversion, failed, unreadFolders);
 }
 
 std::u16string NothingToConvertMessage(int failed, int unreadFolders) {
-  return WithFailures(French() ? u"Aucun Fichiers à Convertir." : u"No Files To Convert.", failed, unreadFolders);
+  return WithFailures(ConverterText::NothingToConvert, failed, unreadFolders);
 }
 
 void FrmConvert::ConvertClick() {

@@ -5,7 +5,7 @@
 namespace zelmar::converter {
 
 namespace {
-zcom::services::ServicesRef gServices;
+zcom::services::ServicesRef g_services;
 }
 
 ModuleState& Global() {
@@ -13,7 +13,7 @@ ModuleState& Global() {
   return state;
 }
 
-zcom::services::ICommonServices& Services() { return gServices.Require(); }
+zcom::services::ICommonServices& Services() { return g_services.Require(); }
 
 void ApplyFont(zforms::Form& form) {
   form.SetTextLanguage(French() ? zforms::Language::kFrench : zforms::Language::kEnglish);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Com/BStr.h"
 #include "Com/Guid.h"
 #include "CommonServices/CommonServices.h"
 #include "FileRewrite.h"
@@ -14,9 +15,10 @@ namespace zelmar::converter {
 
 inline constexpr std::int32_t fcFrench = 1;
 inline constexpr std::int32_t fcEnglish = 2;
-inline constexpr std::int32_t fcDos = 1;
-inline constexpr std::int32_t fcUnix = 2;
-inline constexpr std::int32_t fcMac = 3;
+// PlatformConstants: the numbers of the line-end formats, as hosts pass them.
+inline constexpr std::int32_t fcDos = static_cast<std::int32_t>(LineEnd::Dos);
+inline constexpr std::int32_t fcUnix = static_cast<std::int32_t>(LineEnd::Unix);
+inline constexpr std::int32_t fcMac = static_cast<std::int32_t>(LineEnd::Mac);
 
 inline constexpr zcom::Guid LIBID_ZelmarFiles = zcom::Guid::Parse("{C1CC3FF1-C0FA-11D1-A916-002018805818}");
 inline constexpr zcom::CLSID CLSID_Converter = zcom::Guid::Parse("{C1CC3FEC-C0FA-11D1-A916-002018805818}");
@@ -51,7 +53,7 @@ struct RunResult {
 struct ModuleState {
   std::int32_t gLanguage = 0;
   std::u16string gFontName;
-  std::int32_t gPlatForm = 0;
+  LineEnd gPlatForm = LineEnd::Dos;  // set by each VerifyFormat before its windows open
   std::u16string gFolder;
   RunResult lastRun;
 };
@@ -61,8 +63,10 @@ ModuleState& Global();
 
 // True when the French texts apply.
 inline bool French() { return Global().gLanguage == fcFrench; }
-// The language of the texts that name reasons.
+// The language of the library's texts.
 inline TextLanguage Language() { return French() ? TextLanguage::French : TextLanguage::English; }
+// The library's text `id` in its language.
+inline std::u16string Text(ConverterText id) { return zcom::Utf8ToUtf16(TextOf(id, Language())); }
 
 // The library's CommonServices object, created on first use; throws zcom::ComError when it
 // cannot be created.

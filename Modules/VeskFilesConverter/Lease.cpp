@@ -11,12 +11,12 @@
 namespace zelmar::converter {
 
 namespace {
-std::atomic<bool> gLeasesRefused{false};
+std::atomic<bool> g_leasesRefused{false};
 }  // namespace
 
 Lease TakeLease(int fd, int* error) {
   *error = 0;
-  if (gLeasesRefused) return Lease::None;
+  if (g_leasesRefused) return Lease::None;
   // Without a signal of our choosing, a break would send SIGIO, whose default ends the process.
   if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return Lease::None;
   if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
@@ -40,7 +40,7 @@ bool Broken(int fd) { return ::fcntl(fd, F_GETLEASE) != F_RDLCK; }
 bool StillAlone(int fd) { return ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0; }
 
 namespace hooks {
-void SetLeasesRefused(bool refused) { gLeasesRefused = refused; }
+void SetLeasesRefused(bool refused) { g_leasesRefused = refused; }
 }  // namespace hooks
 
 }  // namespace zelmar::converter

@@ -54,14 +54,23 @@ bool UseWideVectors(bool on) {
 }
 }  // namespace hooks
 
-bool LineEndInfo::NeedsChange(std::int32_t target) const {
+std::optional<LineEnd> LineEndOf(std::int32_t platform) {
+  switch (platform) {
+    case static_cast<std::int32_t>(LineEnd::Dos): return LineEnd::Dos;
+    case static_cast<std::int32_t>(LineEnd::Unix): return LineEnd::Unix;
+    case static_cast<std::int32_t>(LineEnd::Mac): return LineEnd::Mac;
+    default: return std::nullopt;
+  }
+}
+
+bool LineEndInfo::NeedsChange(LineEnd target) const {
   if (!isText) return false;
   switch (target) {
-    case kUnix: return hasCr;
-    case kMac: return hasLf;
-    case kDos: return Format() != kDos;
-    default: return false;
+    case LineEnd::Unix: return hasCr;
+    case LineEnd::Mac: return hasLf;
+    case LineEnd::Dos: return Format() != LineEnd::Dos;
   }
+  return false;
 }
 
 bool StartsWithWideBom(std::string_view head) {
@@ -357,17 +366,17 @@ std::size_t ConvertBlocksWide(const char* d, std::size_t n, char* buf, std::size
 
 }  // namespace
 
-LineEndConverter::LineEndConverter(std::int32_t target, OutputSink& sink, std::size_t chunk)
-    : toDos_(target == kDos),
-      endChar_(target == kMac ? '\r' : '\n'),
+LineEndConverter::LineEndConverter(LineEnd target, OutputSink& sink, std::size_t chunk)
+    : toDos_(target == LineEnd::Dos),
+      endChar_(target == LineEnd::Mac ? '\r' : '\n'),
       sink_(sink),
       cap_(std::max<std::size_t>(chunk, 16)),
       owned_(new char[BufferSize(chunk)]),
       buf_(owned_.get()) {}
 
-LineEndConverter::LineEndConverter(std::int32_t target, OutputSink& sink, char* buffer, std::size_t chunk)
-    : toDos_(target == kDos),
-      endChar_(target == kMac ? '\r' : '\n'),
+LineEndConverter::LineEndConverter(LineEnd target, OutputSink& sink, char* buffer, std::size_t chunk)
+    : toDos_(target == LineEnd::Dos),
+      endChar_(target == LineEnd::Mac ? '\r' : '\n'),
       sink_(sink),
       cap_(std::max<std::size_t>(chunk, 16)),
       buf_(buffer) {}
@@ -406,14 +415,12 @@ bool LineEndConverter::Feed(std::string_view piece) {
 
 bool LineEndConverter::Finish() { return Flush(consumed_); }
 
-bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk) {
-  if (!IsPlatform(target)) return false;
+bool ConvertLineEnds(std::string_view text, LineEnd target, OutputSink& sink, std::size_t chunk) {
   LineEndConverter c(target, sink, chunk);
   return c.Feed(text) && c.Finish();
 }
 
-std::string ConvertLineEnds(std::string_view text, std::int32_t target) {
-  if (!IsPlatform(target)) return std::string(text);
+std::string ConvertLineEnds(std::string_view text, LineEnd target) {
   struct StringSink : OutputSink {
     std::string out;
     bool Put(const char* d, std::size_t n, std::size_t) override {
@@ -426,12 +433,13 @@ std::string ConvertLineEnds(std::string_view text, std::int32_t target) {
   return std::move(sink.out);
 }
 
-const char16_t* FormatName(std::int32_t format) {
+const char16_t* FormatName(LineEnd format) {
   switch (format) {
-    case kDos: return u"Dos";
-    case kMac: return u"Macintosh";
-    default: return u"Unix";
+    case LineEnd::Dos: return u"Dos";
+    case LineEnd::Mac: return u"Macintosh";
+    case LineEnd::Unix: break;
   }
+  return u"Unix";
 }
 
 }  // namespace zelmar::converter

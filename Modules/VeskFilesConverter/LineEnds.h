@@ -4,17 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zelmar::converter {
 
-// Line-end formats (the values of PlatformConstants).
-inline constexpr std::int32_t kDos = 1;   // CR LF
-inline constexpr std::int32_t kUnix = 2;  // LF
-inline constexpr std::int32_t kMac = 3;   // CR
+// Line-end formats. Their numbers are the component's PlatformConstants: a number from a host
+// becomes a format once, where it enters the component (LineEndOf).
+enum class LineEnd : std::int32_t {
+  Dos = 1,   // CR LF
+  Unix = 2,  // LF
+  Mac = 3,   // CR
+};
 
-inline bool IsPlatform(std::int32_t p) { return p >= kDos && p <= kMac; }
+// The format a PlatformConstants number names; nullopt for any other number.
+std::optional<LineEnd> LineEndOf(std::int32_t platform);
 
 // What one pass over a text found.
 struct LineEndInfo {
@@ -23,12 +28,12 @@ struct LineEndInfo {
   bool isText = true;  // false: holds a NUL byte or starts with a UTF-16 / UTF-32 byte-order mark
 
   // Unix when only LF occurs, Mac when only CR occurs, otherwise (both, or neither) DOS.
-  std::int32_t Format() const { return hasCr == hasLf ? kDos : (hasLf ? kUnix : kMac); }
+  LineEnd Format() const { return hasCr == hasLf ? LineEnd::Dos : (hasLf ? LineEnd::Unix : LineEnd::Mac); }
 
   // True when a file of this kind is rewritten for `target`: towards Unix when it holds a CR,
   // towards Mac when it holds an LF, towards DOS when it is detected as Unix or Mac (a text
-  // detected as DOS is already DOS). Never true for a non-text or a target outside 1 to 3.
-  bool NeedsChange(std::int32_t target) const;
+  // detected as DOS is already DOS). Never true for a non-text.
+  bool NeedsChange(LineEnd target) const;
 };
 
 // True when the bytes start with a UTF-16 or UTF-32 byte-order mark.
@@ -65,9 +70,9 @@ class OutputSink {
 // when `chunk` is tiny), handed to the sink whenever it fills and at Finish.
 class LineEndConverter {
  public:
-  LineEndConverter(std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 19);
+  LineEndConverter(LineEnd target, OutputSink& sink, std::size_t chunk = 1 << 19);
   // The same with the caller's buffer of BufferSize(chunk) bytes, kept from one file to the next.
-  LineEndConverter(std::int32_t target, OutputSink& sink, char* buffer, std::size_t chunk);
+  LineEndConverter(LineEnd target, OutputSink& sink, char* buffer, std::size_t chunk);
   static std::size_t BufferSize(std::size_t chunk);
   ~LineEndConverter();
   LineEndConverter(const LineEndConverter&) = delete;
@@ -99,16 +104,14 @@ class LineEndConverter {
   bool failed_ = false;
 };
 
-// The whole text at once. Returns false when the sink refused a piece or `target` is not a format
-// (then nothing is produced).
-bool ConvertLineEnds(std::string_view text, std::int32_t target, OutputSink& sink, std::size_t chunk = 1 << 19);
+// The whole text at once. Returns false when the sink refused a piece.
+bool ConvertLineEnds(std::string_view text, LineEnd target, OutputSink& sink, std::size_t chunk = 1 << 19);
 
-// The whole conversion as a string (an unknown target gives the text back unchanged).
-std::string ConvertLineEnds(std::string_view text, std::int32_t target);
+// The whole conversion as a string.
+std::string ConvertLineEnds(std::string_view text, LineEnd target);
 
-// Name of a format as the conversion window shows it: "Dos", "Unix", "Macintosh"
-// ("Unix" for any value other than 1 and 3).
-const char16_t* FormatName(std::int32_t format);
+// Name of a format as the conversion window shows it: "Dos", "Unix", "Macintosh".
+const char16_t* FormatName(LineEnd format);
 
 namespace hooks {
 // Turns the 64-byte vector path off (false) or back on; answers whether it is now in use (never

@@ -2,79 +2,69 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace zelmar::converter {
 
 namespace {
-// A text in the two languages.
-struct Text {
-  const char* english;
-  const char* french;
-  std::string In(TextLanguage language) const { return language == TextLanguage::French ? french : english; }
-};
 
-Text TextOf(Reason reason) {
+// The text of a reason; none for None and System (which the error then names).
+std::optional<ConverterText> TextOfReason(Reason reason) {
   switch (reason) {
-    case Reason::None: return {"", ""};
-    case Reason::Changed: return {"changed during conversion", "modifié pendant la conversion"};
-    case Reason::HardLinks: return {"has other hard links", "a d'autres liens physiques"};
-    case Reason::OwnerNotKept:
-      return {"owner or group cannot be kept", "propriétaire ou groupe impossible à conserver"};
-    case Reason::FlagsNotKept: return {"inode flags cannot be kept", "attributs d'inode impossibles à conserver"};
-    case Reason::ChangedWhileReplaced:
-      return {"changed during conversion (it was replaced: the change may be lost)",
-              "modifié pendant la conversion (il a été remplacé : la modification peut être perdue)"};
-    case Reason::OutsideFolder:
-      return {"outside the folder or through a symbolic link", "hors du dossier ou par un lien symbolique"};
-    case Reason::NotRepresentable: return {"name not representable", "nom non représentable"};
-    case Reason::NotRegularFile: return {"not a regular file", "pas un fichier ordinaire"};
-    case Reason::AttributesNotKept:
-      return {"extended attributes cannot be kept", "attributs étendus impossibles à conserver"};
-    case Reason::InUse: return {"in use by another program", "utilisé par un autre programme"};
-    case Reason::InUseWhileReplaced:
-      return {"in use by another program (it was replaced: that program's writes may be lost)",
-              "utilisé par un autre programme (il a été remplacé : ce que ce programme écrit peut être perdu)"};
-    case Reason::ModeNotKept: return {"permission bits cannot be kept", "droits d'accès impossibles à conserver"};
-    case Reason::ReadOnly: return {"read-only file", "fichier en lecture seule"};
-    case Reason::Immutable: return {"immutable file", "fichier immuable"};
-    case Reason::AppendOnly: return {"append-only file", "fichier en ajout seul"};
-    case Reason::FolderImmutable: return {"immutable folder", "dossier immuable"};
-    case Reason::FolderAppendOnly: return {"append-only folder", "dossier en ajout seul"};
-    case Reason::SymbolicLink: return {"symbolic link", "lien symbolique"};
-    case Reason::NotText: return {"not text", "pas du texte"};
+    case Reason::Changed: return ConverterText::Changed;
+    case Reason::HardLinks: return ConverterText::HardLinks;
+    case Reason::OwnerNotKept: return ConverterText::OwnerNotKept;
+    case Reason::FlagsNotKept: return ConverterText::FlagsNotKept;
+    case Reason::ChangedWhileReplaced: return ConverterText::ChangedWhileReplaced;
+    case Reason::OutsideFolder: return ConverterText::OutsideFolder;
+    case Reason::NotRepresentable: return ConverterText::NotRepresentable;
+    case Reason::NotRegularFile: return ConverterText::NotRegularFile;
+    case Reason::AttributesNotKept: return ConverterText::AttributesNotKept;
+    case Reason::InUse: return ConverterText::InUse;
+    case Reason::InUseWhileReplaced: return ConverterText::InUseWhileReplaced;
+    case Reason::ModeNotKept: return ConverterText::ModeNotKept;
+    case Reason::ReadOnly: return ConverterText::ReadOnly;
+    case Reason::Immutable: return ConverterText::Immutable;
+    case Reason::AppendOnly: return ConverterText::AppendOnly;
+    case Reason::FolderImmutable: return ConverterText::FolderImmutable;
+    case Reason::FolderAppendOnly: return ConverterText::FolderAppendOnly;
+    case Reason::SymbolicLink: return ConverterText::SymbolicLink;
+    case Reason::NotText: return ConverterText::NotText;
+    case Reason::None:
     case Reason::System: break;
   }
-  return {nullptr, nullptr};
+  return std::nullopt;
 }
 
-Text TextOfError(int error) {
+// The converter's own words for the commonest system errors.
+std::optional<ConverterText> TextOfError(int error) {
   switch (error) {
     case EACCES:
-    case EPERM: return {"permission denied", "permission refusée"};
+    case EPERM: return ConverterText::PermissionDenied;
     case ENOSPC:
-    case EDQUOT: return {"disk full", "disque plein"};
-    case EFBIG: return {"file too large", "fichier trop grand"};
-    case ENOENT: return {"no longer there", "n'existe plus"};
-    case EROFS: return {"read-only file system", "système de fichiers en lecture seule"};
-    case ENAMETOOLONG: return {"path too long", "chemin trop long"};
+    case EDQUOT: return ConverterText::DiskFull;
+    case EFBIG: return ConverterText::FileTooLarge;
+    case ENOENT: return ConverterText::NoLongerThere;
+    case EROFS: return ConverterText::ReadOnlyFileSystem;
+    case ENAMETOOLONG: return ConverterText::PathTooLong;
     case EMFILE:
-    case ENFILE: return {"too many open files", "trop de fichiers ouverts"};
-    default: return {nullptr, nullptr};
+    case ENFILE: return ConverterText::TooManyOpenFiles;
+    default: return std::nullopt;
   }
 }
+
 }  // namespace
 
 std::string ReasonText(Reason reason, int error, TextLanguage language) {
-  Text text = TextOf(reason);
-  if (!text.english) text = TextOfError(error);
+  if (reason == Reason::None) return "";
+  if (const auto text = TextOfReason(reason)) return std::string(TextOf(*text, language));
+  if (const auto text = TextOfError(error)) return std::string(TextOf(*text, language));
   // Any other error in the system's own words.
-  return text.english ? text.In(language) : ErrorText(error);
+  return ErrorText(error);
 }
 
 std::string LeftoverRemovedText(TextLanguage language) {
-  return Text{"temporary copy left by an interrupted conversion, removed",
-              "copie temporaire laissée par une conversion interrompue, supprimée"}
-      .In(language);
+  return std::string(TextOf(ConverterText::LeftoverRemoved, language));
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }

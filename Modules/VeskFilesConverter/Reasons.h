@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "ConverterTexts.h"
+
 namespace zelmar::converter {
 
 // Why a file was not converted, or left out by the scan.
@@ -33,9 +35,6 @@ enum class Reason {
   SymbolicLink,          // (scan) a symbolic link named like text, never followed
   NotText,               // (scan) holds a NUL byte or a wide byte-order mark
 };
-
-// The language of the texts for reasons.
-enum class TextLanguage { English, French };
 
 // A short text for a failure's reason ("permission denied", "disk full", "in use by another
 // program", "path too long", ...), in English or French.

@@ -4,7 +4,7 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "ModVeskRobot.h"

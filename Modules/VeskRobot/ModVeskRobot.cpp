@@ -9,7 +9,7 @@ namespace zelmar::robot {
 
 namespace {
 
-zcom::services::ServicesRef gServices;
+zcom::services::ServicesRef g_services;
 
 void Check(zcom::HRESULT hr, const char* what) {
   if (zcom::Failed(hr)) throw zcom::ComError(hr, what);
@@ -22,7 +22,7 @@ LibraryState& Library() {
   return state;
 }
 
-zcom::services::ICommonServices& Services() { return gServices.Require(); }
+zcom::services::ICommonServices& Services() { return g_services.Require(); }
 
 RobotStrings& Strings() {
   static RobotStrings strings;

@@ -23,8 +23,8 @@ namespace zcom::registry {
 namespace {
 namespace fs = std::filesystem;
 
-std::mutex gPathMutex;
-std::string gPathOverride;
+std::mutex g_pathMutex;
+std::string g_pathOverride;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -181,15 +181,15 @@ std::string& LastError() {
 }
 
 void NoteError(HRESULT hr, const std::string& why) {
-  std::lock_guard lock(gPathMutex);
+  std::lock_guard lock(g_pathMutex);
   LastError() = Failed(hr) ? why : std::string();
 }
 }  // namespace
 
 std::string Path() {
   {
-    std::lock_guard lock(gPathMutex);
-    if (!gPathOverride.empty()) return gPathOverride;
+    std::lock_guard lock(g_pathMutex);
+    if (!g_pathOverride.empty()) return g_pathOverride;
   }
   if (const char* e = std::getenv("ZELMAR_REGISTRY"); e && *e) return e;
   fs::path base;
@@ -203,8 +203,8 @@ std::string Path() {
 }
 
 void SetPath(std::string path) {
-  std::lock_guard lock(gPathMutex);
-  gPathOverride = std::move(path);
+  std::lock_guard lock(g_pathMutex);
+  g_pathOverride = std::move(path);
 }
 
 HRESULT Check(bool forWriting, std::string* why) {
@@ -228,7 +228,7 @@ HRESULT Check(bool forWriting, std::string* why) {
 void NoteProblem(const std::string& text) { NoteError(E_FAIL, text); }
 
 std::string LastProblem() {
-  std::lock_guard lock(gPathMutex);
+  std::lock_guard lock(g_pathMutex);
   return LastError();
 }
 

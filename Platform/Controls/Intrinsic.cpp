@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Com/ComError.h"
-#include "TextCompare.h"
+#include "Text/TextCompare.h"
 
 namespace zcontrols {
 

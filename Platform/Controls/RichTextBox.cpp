@@ -2,7 +2,7 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "FileSystem.h"
+#include "Files/FileSystem.h"
 
 namespace zcontrols {
 

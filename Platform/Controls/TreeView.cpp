@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Controls/TextCompare.h"
+#include "Text/TextCompare.h"
 
 namespace zcontrols {
 

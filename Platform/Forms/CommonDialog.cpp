@@ -1,7 +1,7 @@
 #include "CommonDialog.h"
 
 #include "Com/ComError.h"
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Driver.h"
 
 namespace zforms {

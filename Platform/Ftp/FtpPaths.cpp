@@ -7,6 +7,7 @@
 #include "Com/ComError.h"
 #include "Ftp/EzFtp.h"
 #include "Ftp/FtpMessages.h"
+#include "Text/PercentEncode.h"
 
 namespace zftp::paths {
 
@@ -20,6 +21,9 @@ void RefuseLineBreaks(std::u16string_view text, Language language, Message subje
 
 namespace {
 [[noreturn]] void ThrowPlain(std::int32_t number, const std::string& text) { throw zcom::ComError(number, text); }
+
+// One segment of a URL path: every byte but the unreserved URL characters percent-encoded.
+std::string EncodeSegment(std::string_view text) { return ztext::PercentEncodeBytes(text, ztext::IsUrlUnreserved); }
 }  // namespace
 
 // ---- remote paths (UTF-8) ----
@@ -71,23 +75,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string UrlEncode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 // URL path (after "ftp://host:port/") that makes the transfer library change to `folder`;
 // it always ends in '/', or is empty for the login folder.
 std::string FolderUrlPath(const std::string& folder) {
@@ -101,7 +88,7 @@ std::string FolderUrlPath(const std::string& folder) {
     std::size_t end = folder.find('/', pos);
     if (end == std::string::npos) end = folder.size();
     if (end > pos) {
-      out += UrlEncode(std::string_view(folder).substr(pos, end - pos));
+      out += EncodeSegment(std::string_view(folder).substr(pos, end - pos));
       out += '/';
       any = true;
     }
@@ -111,7 +98,9 @@ std::string FolderUrlPath(const std::string& folder) {
   return out;
 }
 
-std::string FileUrlPath(const std::string& path) { return FolderUrlPath(ParentPath(path)) + UrlEncode(BaseName(path)); }
+std::string FileUrlPath(const std::string& path) {
+  return FolderUrlPath(ParentPath(path)) + EncodeSegment(BaseName(path));
+}
 
 // ---- masks ----
 

@@ -21,10 +21,9 @@ std::string ParentPath(const std::string& path);
 // The last segment: "/a/b" -> "b".
 std::string BaseName(const std::string& path);
 
-// Percent-encodes every byte but unreserved URL characters.
-std::string UrlEncode(std::string_view text);
 // URL path (after "ftp://host:port/") that makes the transfer library change to `folder`: it
 // always ends in "/", or is empty for the login folder. An absolute folder starts with "%2F".
+// Each segment keeps the unreserved URL characters; every other byte is percent-encoded.
 std::string FolderUrlPath(const std::string& folder);
 // URL path of a file: its folder's URL path, then the encoded base name.
 std::string FileUrlPath(const std::string& path);

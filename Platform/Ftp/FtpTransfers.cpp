@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "Com/ComError.h"
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "Ftp/EzFtp.h"
 #include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"

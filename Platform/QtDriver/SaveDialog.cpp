@@ -7,7 +7,7 @@
 #include <QIdentityProxyModel>
 
 #include "Binding.h"
-#include "Controls/MimeDatabase.h"
+#include "Files/MimeDatabase.h"
 #include "Translations.h"
 
 namespace zqt {

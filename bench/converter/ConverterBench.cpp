@@ -45,16 +45,16 @@
 #include "LineEnds.h"
 
 namespace fs = std::filesystem;
-using zelmar::converter::kDos;
-using zelmar::converter::kMac;
-using zelmar::converter::kUnix;
+using zelmar::converter::LineEnd;
+
+constexpr LineEnd kFormats[] = {LineEnd::Dos, LineEnd::Unix, LineEnd::Mac};
 
 namespace {
 
 struct TextFile {
   std::string rel;
   std::uint64_t size;
-  std::int32_t format;
+  LineEnd format;
 };
 
 // A pool of lines (words, UTF-8 and Latin-1 bytes), without line ends.
@@ -89,9 +89,9 @@ std::vector<std::string> MakeLines(std::mt19937_64& rng) {
   return lines;
 }
 
-void WriteText(const fs::path& p, std::uint64_t size, std::int32_t format, const std::vector<std::string>& lines,
+void WriteText(const fs::path& p, std::uint64_t size, LineEnd format, const std::vector<std::string>& lines,
                std::mt19937_64& rng) {
-  const char* end = format == kDos ? "\r\n" : format == kUnix ? "\n" : "\r";
+  const char* end = format == LineEnd::Dos ? "\r\n" : format == LineEnd::Unix ? "\n" : "\r";
   std::ofstream out(p, std::ios::binary);
   std::string piece;
   std::uint64_t written = 0;
@@ -113,13 +113,12 @@ std::vector<TextFile> Generate(const fs::path& root, std::uint64_t totalMb) {
   std::vector<TextFile> files;
   std::uint64_t total = totalMb << 20;
   std::uint64_t large = total / 2;  // half in four large files
-  for (int i = 0; i < 4; ++i) files.push_back({"big/large" + std::to_string(i) + ".txt", large / 4, kDos + i % 3});
+  for (int i = 0; i < 4; ++i) files.push_back({"big/large" + std::to_string(i) + ".txt", large / 4, kFormats[i % 3]});
   std::uint64_t small = 0;
   for (int i = 0; small < total - large; ++i) {
     std::uint64_t size = 512 + rng() % (80 << 10);
     std::string dir = "site/d" + std::to_string(i % 12) + "/s" + std::to_string(i % 5) + (i % 3 ? "" : "/deep");
-    files.push_back(
-        {dir + "/page" + std::to_string(i) + exts[i % std::size(exts)], size, kDos + static_cast<int>(rng() % 3)});
+    files.push_back({dir + "/page" + std::to_string(i) + exts[i % std::size(exts)], size, kFormats[rng() % 3]});
     small += size;
   }
   for (auto& f : files) {
@@ -148,7 +147,7 @@ struct LibraryResult {
 
 // VerifyFormat with a scripted user who presses Convert, then OK.
 // `convert` false: the scan and the list only (the user closes the window).
-LibraryResult RunLibrary(const fs::path& root, std::int32_t target, bool convert = true) {
+LibraryResult RunLibrary(const fs::path& root, LineEnd target, bool convert = true) {
   LibraryResult r;
   zcom::IUnknown* unk = nullptr;
   zelmar::converter::CreateConverter(&unk);
@@ -165,7 +164,7 @@ LibraryResult RunLibrary(const fs::path& root, std::int32_t target, bool convert
                                               [&](zelmar::converter::FrmMessage2& m) { user.Click(m.cmdOk); });
   zcom::BStr folder(zcom::Utf8ToUtf16(root.string()));
   double t0 = Now();
-  conv->VerifyFormat(folder.Get(), target);
+  conv->VerifyFormat(folder.Get(), static_cast<std::int32_t>(target));
   r.seconds = Now() - t0;
   return r;
 }
@@ -292,7 +291,7 @@ std::vector<double> Ratios(const std::vector<double>& a, const std::vector<doubl
   return r;
 }
 
-bool RunRound(Place& p, std::int32_t target, int round) {
+bool RunRound(Place& p, LineEnd target, int round) {
   const fs::path lib = p.dir / "library", floor = p.dir / "floor", tools = p.dir / "tools";
   std::unordered_set<std::string> needs;
   std::vector<std::string> fromDos, fromMac, fromUnix;
@@ -301,9 +300,12 @@ bool RunRound(Place& p, std::int32_t target, int round) {
     if (f.format == target) continue;
     bytes += f.size;
     needs.insert((floor / f.rel).string());
-    (f.format == kDos ? fromDos : f.format == kMac ? fromMac : fromUnix).push_back((tools / f.rel).string());
+    (f.format == LineEnd::Dos   ? fromDos
+     : f.format == LineEnd::Mac ? fromMac
+                                : fromUnix)
+        .push_back((tools / f.rel).string());
   }
-  const int k = target == kUnix ? 0 : 1;
+  const int k = target == LineEnd::Unix ? 0 : 1;
   // The library and the floor take turns at going first, so that neither always finds the caches
   // as the other left them.
   LibraryResult r;
@@ -327,8 +329,8 @@ bool RunRound(Place& p, std::int32_t target, int round) {
   }
   ::sync();
   double t0 = Now();
-  bool ok =
-      target == kUnix ? RunTool("dos2unix", fromDos) && RunTool("mac2unix", fromMac) : RunTool("unix2dos", fromUnix);
+  bool ok = target == LineEnd::Unix ? RunTool("dos2unix", fromDos) && RunTool("mac2unix", fromMac)
+                                    : RunTool("unix2dos", fromUnix);
   double toolTime = Now() - t0;
   if (!ok) {
     std::fprintf(stderr, "a tool failed\n");
@@ -361,9 +363,9 @@ int BigFile(const fs::path& dir) {
   auto lines = MakeLines(rng);
   const std::uint64_t size = (2ull << 30) + (100ull << 20);
   std::printf("writing a %.2f GB CR LF file under %s ...\n", size / 1073741824.0, folder.c_str());
-  WriteText(folder / "huge.txt", size, kDos, lines, rng);
+  WriteText(folder / "huge.txt", size, LineEnd::Dos, lines, rng);
   std::uint64_t before = fs::file_size(folder / "huge.txt");
-  LibraryResult r = RunLibrary(folder, kUnix);
+  LibraryResult r = RunLibrary(folder, LineEnd::Unix);
   std::uint64_t after = fs::file_size(folder / "huge.txt");
   bool ok = r.converted == 1 && r.failed == 0 && after < before;
   if (ok) {
@@ -388,7 +390,7 @@ int Scan20k(const fs::path& dir) {
   for (int i = 0; i < 1000; ++i) fs::create_directory(folder / ("d" + std::to_string(i)));
   LibraryResult r;
   double t0 = Now();
-  r = RunLibrary(folder, kUnix);
+  r = RunLibrary(folder, LineEnd::Unix);
   double listed = Now() - t0;
   std::printf("scan of 20,000 entries: %.2f s for scan, listing and conversion of %d files (failed %d)\n", listed,
               r.converted, r.failed);
@@ -416,7 +418,7 @@ int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
   std::printf("%zu text files, %.1f MB, largest %.1f MB; %d rounds of (to Unix, to DOS), places interleaved\n\n",
               places[0].files.size(), all / 1048576.0, largest / 1048576.0, rounds);
   for (int round = 0; round < rounds; ++round)
-    for (std::int32_t target : {kUnix, kDos})
+    for (LineEnd target : {LineEnd::Unix, LineEnd::Dos})
       for (auto& p : places)
         if (!RunRound(p, target, round)) return 1;
 
@@ -474,8 +476,8 @@ int SmallFiles(Place (&places)[2], int count, int rounds) {
   } times[2][2];  // [place][target]
   int failures = 0;
   for (int round = 0; round < rounds; ++round) {
-    for (std::int32_t target : {kUnix, kDos}) {
-      const int k = target == kUnix ? 0 : 1;
+    for (LineEnd target : {LineEnd::Unix, LineEnd::Dos}) {
+      const int k = target == LineEnd::Unix ? 0 : 1;
       for (int pi = 0; pi < 2; ++pi) {
         Place& p = places[pi];
         const fs::path lib = p.dir / "small/library", floor = p.dir / "small/floor";
@@ -542,7 +544,7 @@ int main(int argc, char** argv) {
   bool keep = false, big = false, scan20k = false;
   int small = 20000;
   fs::path profile;  // --profile DIR: one library run over an existing tree, for strace and perf
-  std::int32_t profileTarget = kUnix;
+  LineEnd profileTarget = LineEnd::Unix;
   bool profileScanOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -565,7 +567,7 @@ int main(int argc, char** argv) {
     else if (a == "--profile" && i + 2 < argc) {
       profile = argv[++i];
       std::string t = argv[++i];
-      profileTarget = t == "dos" || t == "dos-scan" ? kDos : kUnix;
+      profileTarget = t == "dos" || t == "dos-scan" ? LineEnd::Dos : LineEnd::Unix;
       profileScanOnly = t.size() > 5 && t.compare(t.size() - 5, 5, "-scan") == 0;
     } else {
       std::fprintf(

@@ -37,18 +37,18 @@ namespace stdfs = std::filesystem;
 namespace zc = zcontrols;
 using namespace zelmar::robot;
 
-int gEntries = 20000;
-stdfs::path gSite;
+int g_entries = 20000;
+stdfs::path g_site;
 
 void MakeSite() {
-  gSite = stdfs::temp_directory_path() / ("zrobot-bench-" + std::to_string(::getpid()));
-  stdfs::remove_all(gSite);
-  const int top = 100, per = gEntries / top - 1;  // top folders plus their sub-folders: about gEntries
+  g_site = stdfs::temp_directory_path() / ("zrobot-bench-" + std::to_string(::getpid()));
+  stdfs::remove_all(g_site);
+  const int top = 100, per = g_entries / top - 1;  // top folders plus their sub-folders: about g_entries
   for (int i = 0; i < top; ++i)
     for (int j = 0; j < per; ++j)
-      stdfs::create_directories(gSite / ("f" + std::to_string(i)) / ("s" + std::to_string(j)));
-  stdfs::create_directories(gSite / "big");
-  for (int i = 0; i < gEntries; ++i) std::ofstream(gSite / "big" / ("page" + std::to_string(i) + ".htm")) << "x";
+      stdfs::create_directories(g_site / ("f" + std::to_string(i)) / ("s" + std::to_string(j)));
+  stdfs::create_directories(g_site / "big");
+  for (int i = 0; i < g_entries; ++i) std::ofstream(g_site / "big" / ("page" + std::to_string(i) + ".htm")) << "x";
 }
 
 zc::Node* Child(zc::Node& parent, const std::u16string& name) {
@@ -60,7 +60,7 @@ zc::Node* Child(zc::Node& parent, const std::u16string& name) {
 // A loaded wizard with its tree read, unloaded at the end of the scope.
 struct LoadedWizard {
   LoadedWizard() {
-    Library().gBasePath = zcom::Utf8ToUtf16(gSite.string());
+    Library().gBasePath = zcom::Utf8ToUtf16(g_site.string());
     frmWizRobot()->yrGetLocalDir(Library().gBasePath, true);
   }
   ~LoadedWizard() {
@@ -80,7 +80,7 @@ void TreeBuild(benchmark::State& state) {
     wizard.reset();  // unloading is not what the user waits for here
     state.ResumeTiming();
   }
-  state.counters["nodes"] = static_cast<double>(gEntries + 1);
+  state.counters["nodes"] = static_cast<double>(g_entries + 1);
 }
 BENCHMARK(TreeBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -91,7 +91,7 @@ void OpenBigFolder(benchmark::State& state) {
   zc::Node* big = Child(w.Tree().Nodes().Item(1), u"big");
   for (auto _ : state) {
     user.ClickNode(w.Tree(), *big);
-    if (w.FileView->ListItems().Count() != gEntries) state.SkipWithError("incomplete list");
+    if (w.FileView->ListItems().Count() != g_entries) state.SkipWithError("incomplete list");
   }
   state.counters["rows"] = static_cast<double>(w.FileView->ListItems().Count());
 }
@@ -105,7 +105,7 @@ void PickAndDisallow(benchmark::State& state) {
   int i = 1;
   for (auto _ : state) {
     // Spread over the list; every page is added once.
-    i = (i + 7919) % gEntries + 1;
+    i = (i + 7919) % g_entries + 1;
     user.ClickRow(*w.FileView, w.FileView->ListItems()(i));
     user.Click(*w.CmdDisallow);
   }
@@ -118,7 +118,7 @@ BENCHMARK(PickAndDisallow)->Unit(benchmark::kMicrosecond)->Iterations(200);
 void BaselineWalkSite(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t n = 0;
-    for (auto& e : stdfs::recursive_directory_iterator(gSite))
+    for (auto& e : stdfs::recursive_directory_iterator(g_site))
       n += stdfs::is_directory(stdfs::status(e.path())) ? 1 : 0;
     benchmark::DoNotOptimize(n);
   }
@@ -128,7 +128,7 @@ BENCHMARK(BaselineWalkSite)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BaselineReadBigFolder(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t n = 0;
-    for (auto& e : stdfs::directory_iterator(gSite / "big"))
+    for (auto& e : stdfs::directory_iterator(g_site / "big"))
       n += stdfs::is_regular_file(stdfs::status(e.path())) ? 1 : 0;
     benchmark::DoNotOptimize(n);
   }
@@ -148,11 +148,11 @@ zcom::ComPtr<ISpider> SpiderOnSite(const stdfs::path& site) {
 void WholeSession(benchmark::State& state) {
   zforms::ScriptedUser user;
   user.AcknowledgeMessages(true);
-  auto spider = SpiderOnSite(gSite);
+  auto spider = SpiderOnSite(g_site);
   for (auto _ : state) {
     user.OnForm<FrmWizRobot>(u"frmWizRobot", [&](FrmWizRobot& w) {
       user.ClickNode(w.Tree(), *Child(w.Tree().Nodes().Item(1), u"big"));
-      user.ClickRow(*w.FileView, w.FileView->ListItems()(gEntries / 2));
+      user.ClickRow(*w.FileView, w.FileView->ListItems()(g_entries / 2));
       user.Click(*w.CmdDisallow);
       user.Click(*w.CmdMake);
     });
@@ -192,7 +192,7 @@ TimedRun RunWizardTimed(benchmark::State& state, zforms::ScriptedUser& user, ISp
 void DisallowAll(benchmark::State& state) {
   zforms::ScriptedUser user;
   user.AcknowledgeMessages(true);
-  auto spider = SpiderOnSite(gSite);
+  auto spider = SpiderOnSite(g_site);
   TimedRun run;  // seconds spent in the clicks on rows, nodes and Disallow alone
   for (auto _ : state) {
     run = RunWizardTimed(
@@ -264,7 +264,7 @@ BENCHMARK(DisallowSiblings)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::k
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) {
-      gEntries = std::max(200, std::atoi(argv[i + 1]));
+      g_entries = std::max(200, std::atoi(argv[i + 1]));
       for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
       argc -= 2;
       break;
@@ -277,12 +277,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot register %s\n", ZELMAR_SERVICES_LIB);
     return 1;
   }
-  std::fprintf(stderr, "making a site of %d folders and a folder of %d files...\n", gEntries, gEntries);
+  std::fprintf(stderr, "making a site of %d folders and a folder of %d files...\n", g_entries, g_entries);
   MakeSite();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  stdfs::remove_all(gSite);
+  stdfs::remove_all(g_site);
   stdfs::remove_all(reg);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Com/BStr.h"
+#include "Files/OpenBeneath.h"
 
 using zelmar::shared::FileBeneath;
 namespace stdfs = std::filesystem;
@@ -36,24 +37,37 @@ TEST(FileBeneathTest, OpensOnlyRegularFilesOfTheFolder) {
   struct Case {
     std::string path;  // below the site folder
     P problem;
+    P withoutOpenat2;  // on a kernel without openat2, where no link is followed
   };
   const Case cases[] = {
-      {"sub/page.html", P::None},           {"sub/same.html", P::None},       {"sub/up-and-in.html", P::None},
-      {"sub/out.txt", P::Outside},          {"sub/abs-out.txt", P::Outside},  {"toplink/secret.txt", P::Outside},
-      {"sub/../../secret.txt", P::Outside}, {"sub/dangling.txt", P::Missing}, {"sub/gone.txt", P::Missing},
-      {"sub/pipe", P::NotRegular},          {"sub", P::NotRegular},
+      {"sub/page.html", P::None, P::None},
+      {"sub/same.html", P::None, P::Outside},
+      {"sub/up-and-in.html", P::None, P::Outside},
+      {"sub/out.txt", P::Outside, P::Outside},
+      {"sub/abs-out.txt", P::Outside, P::Outside},
+      {"toplink/secret.txt", P::Outside, P::Outside},
+      {"sub/../../secret.txt", P::Outside, P::Outside},
+      {"sub/dangling.txt", P::Missing, P::Outside},
+      {"sub/gone.txt", P::Missing, P::Missing},
+      {"sub/pipe", P::NotRegular, P::NotRegular},
+      {"sub", P::NotRegular, P::NotRegular},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const FileBeneath f(zcom::Utf8ToUtf16(site.string()), zcom::Utf8ToUtf16((site / c.path).string()));
-    EXPECT_EQ(f.Why(), c.problem);
-    EXPECT_EQ(f.IsOpen(), c.problem == P::None);
-    if (f.IsOpen()) {
-      std::string text;
-      std::getline(std::ifstream(zcom::Utf16ToUtf8(f.ProcPath())), text);
-      EXPECT_EQ(text, "<p>");
+  for (bool openat2 : {true, false}) {
+    zcontrols::fs::hooks::SetOpenat2Refused(!openat2);
+    for (const Case& c : cases) {
+      SCOPED_TRACE((openat2 ? "" : "without openat2: ") + c.path);
+      const P expected = openat2 ? c.problem : c.withoutOpenat2;
+      const FileBeneath f(zcom::Utf8ToUtf16(site.string()), zcom::Utf8ToUtf16((site / c.path).string()));
+      EXPECT_EQ(f.Why(), expected);
+      EXPECT_EQ(f.IsOpen(), expected == P::None);
+      if (f.IsOpen()) {
+        std::string text;
+        std::getline(std::ifstream(zcom::Utf16ToUtf8(f.ProcPath())), text);
+        EXPECT_EQ(text, "<p>");
+      }
     }
   }
+  zcontrols::fs::hooks::SetOpenat2Refused(false);
   // Doubled separators after the folder stay below it; the folder itself is no file.
   const std::u16string folder = zcom::Utf8ToUtf16(site.string());
   EXPECT_TRUE(FileBeneath(folder + u"/", folder + u"//sub/page.html").IsOpen());

@@ -6,7 +6,7 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "Controls/Locale.h"
+#include "Text/Locale.h"
 #include "Shared/ModFileSystem.h"
 
 using namespace zelmar::shared;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "ChannelTestSupport.h"
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Controls/Screen.h"
 #include "FrmChannels.h"
 #include "FrmItems.h"

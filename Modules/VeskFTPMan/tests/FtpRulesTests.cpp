@@ -156,11 +156,35 @@ TEST(FtpRules, ProposedDownloadNameNeverLeavesTheFolder) {
 }
 
 TEST(FtpRules, TransferModeByContentType) {
-  for (std::u16string t :
-       {u"text/html", u"text/plain", u"text/css", u"application/x-perl", u"application/x-cdf", u"x-text/odd"})
-    EXPECT_TRUE(IsAsciiContentType(t));
-  for (std::u16string t : {u"image/gif", u"image/jpeg", u"application/zip", u"", u"TEXT/HTML", u"application/x-perl5"})
-    EXPECT_FALSE(IsAsciiContentType(t));
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"text/html", true},
+      {u"text/plain", true},
+      {u"text/css", true},
+      {u"application/x-perl", true},
+      {u"application/x-cdf", true},
+      {u"x-text/odd", true},  // "text/" anywhere
+      {u"image/gif", false},
+      {u"image/jpeg", false},
+      {u"application/zip", false},
+      {u"application/octet-stream", false},
+      {u"", false},
+      {u"TEXT/HTML", false},  // case counts
+      {u"Text/plain", false},
+      {u"application/x-perl5", false},  // exact types only
+  };
+  for (const auto& [type, ascii] : cases) EXPECT_EQ(IsAsciiContentType(type), ascii) << zcom::Utf16ToUtf8(type);
+}
+
+// Both windows' IsASCIIFile: the name's content type decides.
+TEST(FtpRules, TransferModeByFileName) {
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"page.html", true},       {u"PAGE.HTM", true},      {u"style.css", true},
+      {u"notes.txt", true},       {u"run.pl", true},        {u"feed.cdf", true},
+      {u"/site/a b/x.asp", true}, {u"logo.gif", false},     {u"photo.jpg", false},
+      {u"archive.zip", false},    {u"noext", false},        {u"", false},
+      {u"html", false},           {u"page.html.gz", false}, {u"dir.txt/photo.jpg", false},
+  };
+  for (const auto& [name, ascii] : cases) EXPECT_EQ(IsAsciiFile(name), ascii) << zcom::Utf16ToUtf8(name);
 }
 
 TEST(FtpRules, FileIcons) {

@@ -1,8 +1,7 @@
-// The site manager's window-free rules: icons, size texts, listed entries, directory names, the
-// progress range and the transfer mode by content type.
+// The site manager's window-free rules: icons, size texts, listed entries, directory names and the
+// progress range.
 #include <gtest/gtest.h>
 
-#include "FtpRules.h"
 #include "SiteRules.h"
 
 using namespace zelmar::ftp;
@@ -94,23 +93,6 @@ TEST(SiteRules, ProgressRangeStaysValidAndEndsFull) {
   EXPECT_TRUE(done.finished);
   EXPECT_EQ(done.value, done.max);
   EXPECT_EQ(ProgressOf(-5, 100).value, 0);
-}
-
-TEST(SiteRules, AsciiModeByContentType) {
-  const std::pair<const char16_t*, bool> cases[] = {
-      {u"text/html", true},
-      {u"text/css", true},
-      {u"text/plain", true},
-      {u"application/x-perl", true},
-      {u"application/x-cdf", true},
-      {u"x-text/odd", true},
-      {u"Text/plain", false},
-      {u"image/gif", false},
-      {u"image/jpeg", false},
-      {u"", false},
-      {u"application/octet-stream", false},
-  };
-  for (const auto& [type, ascii] : cases) EXPECT_EQ(IsAsciiContentType(type), ascii);
 }
 
 }  // namespace

@@ -42,12 +42,11 @@ TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
     const std::string lang = language == fcFrench ? "fr" : "en";
     Global().gLanguage = language;
     Global().gFontName = u"MS Sans Serif";
-    Global().gPlatForm = fcUnix;
+    Global().gPlatForm = LineEnd::Unix;
 
     FrmMessage& wait = *frmMessage();
     wait.Load();
-    wait.Label1->SetCaption(French() ? u"Vérification du format des fichiers. Patientez SVP !"
-                                     : u"Verifying Files Format. Please Wait !");
+    wait.Label1->SetCaption(Text(ConverterText::Verifying));
     Check(wait, "converter-frmMessage-" + lang);
     wait.Unload();
 

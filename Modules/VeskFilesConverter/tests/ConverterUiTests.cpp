@@ -7,7 +7,7 @@
 
 #include "Com/ComError.h"
 #include "Com/Registry.h"
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Converter.h"
 #include "FileRewrite.h"
@@ -207,7 +207,7 @@ TEST_F(ConverterUi, EndMessages) {
 
 TEST_F(ConverterUi, BadTargetOrMissingFolderChangesNothing) {
   std::string p = Write("a.txt", "x\r\ny\nz\r");
-  Global().gPlatForm = fcMac;
+  Global().gPlatForm = LineEnd::Mac;
   Global().gFolder = u"before";
   for (std::int32_t bad : {0, 4, -1}) {
     EXPECT_EQ(Verify(bad), zcom::S_OK);  // no window at all: any would fail the scripted user
@@ -216,7 +216,7 @@ TEST_F(ConverterUi, BadTargetOrMissingFolderChangesNothing) {
   EXPECT_EQ(Verify(fcUnix, Path("missing")), zcom::S_OK);
   zcom::BStr empty;
   EXPECT_EQ(conv_->VerifyFormat(empty.Get(), fcUnix), zcom::S_OK);
-  EXPECT_EQ(Global().gPlatForm, fcMac);
+  EXPECT_EQ(Global().gPlatForm, LineEnd::Mac);
   EXPECT_EQ(Global().gFolder, u"before");
   EXPECT_TRUE(user_.ModalForms().empty());
 }
@@ -305,7 +305,7 @@ TEST_F(ConverterUi, ProgressPercentagesAndUtf8Bytes) {
                           })
       .OnForm<FrmMessage2>(u"frmMessage2", [&](FrmMessage2& m) { user_.Click(m.cmdOk); });
   EXPECT_EQ(Verify(fcDos), zcom::S_OK);
-  EXPECT_EQ(Read(p), ConvertLineEnds(text, kDos));
+  EXPECT_EQ(Read(p), ConvertLineEnds(text, LineEnd::Dos));
 }
 
 // Converts with the scripted user pressing Convert, then OK on the end message; gives that message.

@@ -14,7 +14,8 @@
 #include <iostream>
 #include <thread>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
+#include "Files/OpenBeneath.h"
 #include "FileRewrite.h"
 #include "FolderScan.h"
 #include "OtherPrograms.h"
@@ -47,9 +48,11 @@ TEST_F(ConverterFile, RewritesAndKeepsThePermissionBits) {
   ASSERT_EQ(::chmod(p.c_str(), 0754), 0);
   ino_t before = Stat(p).st_ino;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
-  FileOutcome r = files.Convert(p, kUnix, [&](std::uint64_t d, std::uint64_t t) { progress.push_back({d, t}); });
+  FileOutcome r = files.Convert(p, LineEnd::Unix, [&](std::uint64_t d, std::uint64_t t) {
+    progress.push_back({d, t});
+  });
   EXPECT_EQ(r.outcome, Outcome::Converted);
-  EXPECT_EQ(r.formatBefore, kDos);
+  EXPECT_EQ(r.formatBefore, LineEnd::Dos);
   EXPECT_EQ(Read(p), "<p>\nhello\n");
   EXPECT_EQ(Stat(p).st_mode & 07777, 0754u);
   EXPECT_NE(Stat(p).st_ino, before);  // a new file took the old one's place
@@ -62,26 +65,24 @@ TEST_F(ConverterFile, FilesThatNeedNoChangeAreNotWritten) {
   struct {
     const char* name;
     std::string bytes;
-    std::int32_t target;
+    LineEnd target;
     Outcome outcome;
   } cases[] = {
-      {"already Unix", "a\nb\n", kUnix, Outcome::Unchanged},
-      {"already DOS", "a\r\nb\r\n", kDos, Outcome::Unchanged},
-      {"already Mac", "a\rb\r", kMac, Outcome::Unchanged},
-      {"empty", "", kUnix, Outcome::Unchanged},
-      {"no line end", "abc", kMac, Outcome::Unchanged},
-      {"target 0", "a\r\nb\nc\r", 0, Outcome::Unchanged},
-      {"target 4", "a\r\nb\nc\r", 4, Outcome::Unchanged},
-      {"NUL byte", std::string("a\r\n\0b\r\n", 7), kUnix, Outcome::NotText},
+      {"already Unix", "a\nb\n", LineEnd::Unix, Outcome::Unchanged},
+      {"already DOS", "a\r\nb\r\n", LineEnd::Dos, Outcome::Unchanged},
+      {"already Mac", "a\rb\r", LineEnd::Mac, Outcome::Unchanged},
+      {"empty", "", LineEnd::Unix, Outcome::Unchanged},
+      {"no line end", "abc", LineEnd::Mac, Outcome::Unchanged},
+      {"NUL byte", std::string("a\r\n\0b\r\n", 7), LineEnd::Unix, Outcome::NotText},
       {"UTF-16 text",
        std::string("\xFF\xFE"
                    "a\0\r\0\n\0",
                    8),
-       kUnix, Outcome::NotText},
+       LineEnd::Unix, Outcome::NotText},
       // Larger than one read piece: the answer is only known at the end of the file.
-      {"large, already Unix", std::string(1 << 20, 'x') + "\n", kUnix, Outcome::Unchanged},
-      {"large, no line end", std::string(1 << 20, 'x'), kDos, Outcome::Unchanged},
-      {"large, NUL far in", std::string(1 << 20, '\n') + std::string(1, '\0'), kDos, Outcome::NotText},
+      {"large, already Unix", std::string(1 << 20, 'x') + "\n", LineEnd::Unix, Outcome::Unchanged},
+      {"large, no line end", std::string(1 << 20, 'x'), LineEnd::Dos, Outcome::Unchanged},
+      {"large, NUL far in", std::string(1 << 20, '\n') + std::string(1, '\0'), LineEnd::Dos, Outcome::NotText},
   };
   for (const auto& c : cases) {
     std::string p = Write("f.txt", c.bytes);
@@ -100,7 +101,7 @@ TEST_F(ConverterFile, FilesThatNeedNoChangeAreNotWritten) {
 TEST_F(ConverterFile, ReadOnlyFileFailsAndStaysIntact) {
   std::string p = Write("ro.txt", "a\r\nb\r\n");
   ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
-  FileOutcome r = files.Convert(p, kUnix);
+  FileOutcome r = files.Convert(p, LineEnd::Unix);
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.error, EACCES);
   EXPECT_EQ(Read(p), "a\r\nb\r\n");
@@ -111,8 +112,8 @@ TEST_F(ConverterFile, LargeReadOnlyFileAtTheTargetIsUnchanged) {
   std::string text = std::string(1 << 20, 'x') + "\n";
   std::string p = Write("ro.txt", text);
   ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
-  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Unchanged);
-  FileOutcome r = files.Convert(p, kDos);
+  EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Unchanged);
+  FileOutcome r = files.Convert(p, LineEnd::Dos);
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.error, EACCES);
   EXPECT_EQ(Read(p), text);
@@ -129,14 +130,14 @@ TEST_F(ConverterFile, FailureMidWriteLeavesTheOriginal) {
     failedAt = offset;
     return ENOSPC;
   });
-  FileOutcome r = files.Convert(p, kUnix);
+  FileOutcome r = files.Convert(p, LineEnd::Unix);
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.error, ENOSPC);
   EXPECT_GT(failedAt, 0u);
   EXPECT_EQ(Read(p), text);
   EXPECT_EQ(EntryCount(), 1);
   hooks::SetWriteFault({});
-  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
   EXPECT_EQ(Read(p).find('\r'), std::string::npos);
 }
 
@@ -144,22 +145,22 @@ TEST_F(ConverterFile, SymbolicLinksAreNotFollowed) {
   std::string target = Write("real.txt", "a\r\nb\r\n");
   std::string link = Path("link.txt");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-  EXPECT_EQ(files.Convert(link, kUnix).outcome, Outcome::Failed);
+  EXPECT_EQ(files.Convert(link, LineEnd::Unix).outcome, Outcome::Failed);
   EXPECT_NE(files.Probe(link).error, 0);
   EXPECT_EQ(Read(target), "a\r\nb\r\n");
   EXPECT_TRUE(S_ISLNK(Stat(link).st_mode));
 }
 
 TEST_F(ConverterFile, MissingFileAndFolderFail) {
-  EXPECT_EQ(files.Convert(Path("gone.txt"), kUnix).outcome, Outcome::Failed);
+  EXPECT_EQ(files.Convert(Path("gone.txt"), LineEnd::Unix).outcome, Outcome::Failed);
   EXPECT_EQ(files.Probe(Path("gone.txt")).error, ENOENT);
   std::filesystem::create_directory(root_ / "dir.txt");
-  FileOutcome r = files.Convert(Path("dir.txt"), kUnix);
+  FileOutcome r = files.Convert(Path("dir.txt"), LineEnd::Unix);
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.error, EISDIR);
   // A pipe put where a file was listed is named for what it is, and nobody blocks on it.
   ASSERT_EQ(::mkfifo((root_ / "pipe.txt").c_str(), 0600), 0);
-  r = files.Convert(Path("pipe.txt"), kUnix);
+  r = files.Convert(Path("pipe.txt"), LineEnd::Unix);
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.reason, Reason::NotRegularFile);
   EXPECT_EQ(ReasonText(r.reason, r.error), "not a regular file");
@@ -174,7 +175,7 @@ TEST_F(ConverterFile, ProbeReadsInPieces) {
   FileProbe p = files.Probe(Write("a.txt", text));
   EXPECT_EQ(p.error, 0);
   EXPECT_EQ(p.size, text.size());
-  EXPECT_EQ(p.info.Format(), kDos);
+  EXPECT_EQ(p.info.Format(), LineEnd::Dos);
   text[(2u << 20) + 7] = '\0';
   EXPECT_FALSE(files.Probe(Write("b.txt", text)).info.isText);
 }
@@ -182,7 +183,7 @@ TEST_F(ConverterFile, ProbeReadsInPieces) {
 TEST_F(ConverterFile, DurableRewrite) {
   FileConverter durable(true);
   std::string p = Write("d.txt", "x\ny\n");
-  EXPECT_EQ(durable.Convert(p, kMac).outcome, Outcome::Converted);
+  EXPECT_EQ(durable.Convert(p, LineEnd::Mac).outcome, Outcome::Converted);
   EXPECT_EQ(Read(p), "x\ry\r");
 }
 
@@ -233,7 +234,7 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
       hooks::SetBeforeRename([&](const std::string& path) {
         if (path == p) other.Start(p, c.meanwhile);
       });
-      FileOutcome r = files.Convert(p, kUnix);
+      FileOutcome r = files.Convert(p, LineEnd::Unix);
       hooks::SetBeforeRename({});
       other.Wait();
       const bool seenAsWriter = leases && c.opensForWriting;
@@ -251,7 +252,7 @@ TEST_F(ConverterFile, AFileReplacedOrWrittenToDuringTheConversionKeepsTheNewerCo
 TEST_F(ConverterFile, AHardLinkedFileIsLeftWhole) {
   std::string p = Write("a.txt", "a\r\nb\r\n");
   ASSERT_EQ(::link(p.c_str(), Path("b.txt").c_str()), 0);
-  FileOutcome r = files.Convert(p, kUnix);
+  FileOutcome r = files.Convert(p, LineEnd::Unix);
   EXPECT_EQ(r.outcome, Outcome::Failed);
   EXPECT_EQ(r.reason, Reason::HardLinks);
   EXPECT_EQ(Read(p), "a\r\nb\r\n");
@@ -268,7 +269,7 @@ TEST_F(ConverterFile, AFileWhoseOwnerCannotBeKeptIsLeftAlone) {
   int status = InChild([&] {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
     FileConverter mine(false);
-    FileOutcome r = mine.Convert(p, kUnix);
+    FileOutcome r = mine.Convert(p, LineEnd::Unix);
     return r.outcome == Outcome::Failed && r.reason == Reason::OwnerNotKept ? 0 : 20 + static_cast<int>(r.reason);
   });
   EXPECT_EQ(status, 0);
@@ -290,7 +291,7 @@ TEST_F(ConverterFile, SetIdBitsSurviveARewriteByTheirUnprivilegedOwner) {
   int status = InChild([&] {
     if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
     FileConverter mine(false);
-    return mine.Convert(p, kUnix).outcome == Outcome::Converted ? 0 : 11;
+    return mine.Convert(p, LineEnd::Unix).outcome == Outcome::Converted ? 0 : 11;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Read(p), "a\nb\n");
@@ -334,13 +335,13 @@ TEST_F(ConverterFile, ExtendedAttributesAndTheAccessListAreKept) {
   std::string plain = Write("inherit/plain.txt", "c\r\n");
   ASSERT_EQ(::setxattr(Path("inherit").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
 
-  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
   EXPECT_EQ(Read(p), "a\nb\n");
   EXPECT_EQ(Attribute(p, "user.note"), "keep me");
   EXPECT_EQ(Attribute(p, "system.posix_acl_access"), acl) << "the owning group must not gain the mask's rights";
   EXPECT_EQ(Stat(p).st_mode & 0777, 0664u);
 
-  EXPECT_EQ(files.Convert(plain, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(files.Convert(plain, LineEnd::Unix).outcome, Outcome::Converted);
   EXPECT_EQ(Read(plain), "c\n");
   EXPECT_EQ(Attribute(plain, "system.posix_acl_access"), "(none)") << "no list the original did not have";
   EXPECT_EQ(Stat(plain).st_mode & 0777, 0644u);
@@ -358,7 +359,7 @@ TEST_F(ConverterFile, AFileWhoseCapabilitiesCannotBeKeptIsLeftAlone) {
   int status = InChild([&] {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 10;
     FileConverter mine(false);
-    FileOutcome r = mine.Convert(p, kUnix);
+    FileOutcome r = mine.Convert(p, LineEnd::Unix);
     return r.outcome == Outcome::Failed && r.reason == Reason::AttributesNotKept ? 0 : 20 + static_cast<int>(r.reason);
   });
   EXPECT_EQ(status, 0);
@@ -376,7 +377,7 @@ TEST_F(ConverterFile, AFileSizeLimitFailsTheFileWithoutATemporary) {
     rlimit limit{64 * 1024, 64 * 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
     FileConverter mine(false);
-    FileOutcome r = mine.Convert(p, kDos);
+    FileOutcome r = mine.Convert(p, LineEnd::Dos);
     return r.outcome == Outcome::Failed && r.error == EFBIG && ReasonText(r.reason, r.error) == "file too large" ? 0
                                                                                                                  : 11;
   });
@@ -402,7 +403,7 @@ TEST_F(ConverterFile, AProcessKilledMidFileLeavesNoTemporary) {
       return 0;
     });
     FileConverter mine(false);
-    mine.Convert(p, kDos);
+    mine.Convert(p, LineEnd::Dos);
     ::_exit(0);
   }
   char c = 0;
@@ -433,14 +434,22 @@ TEST_F(ConverterFile, NothingOutsideTheRootIsReachedNotEvenThroughALinkedFolder)
       {Path("site/real/../../victim/secret.txt"), Reason::OutsideFolder},
       {victim, Reason::OutsideFolder},
   };
-  for (const auto& c : cases) {
-    FileOutcome r = confined.Convert(c.path, kUnix);
-    EXPECT_EQ(r.outcome, Outcome::Failed) << c.path;
-    EXPECT_EQ(r.reason, c.reason) << c.path;
-    EXPECT_NE(confined.Probe(c.path).error, 0) << c.path;
+  // The same on a kernel without openat2, where the folders are walked one at a time.
+  for (bool walk : {false, true}) {
+    zcontrols::fs::hooks::SetOpenat2Refused(walk);
+    FileConverter each(false);
+    ASSERT_EQ(each.SetRoot(Path("site")), 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(walk ? "without openat2" : "openat2");
+      FileOutcome r = each.Convert(c.path, LineEnd::Unix);
+      EXPECT_EQ(r.outcome, Outcome::Failed) << c.path;
+      EXPECT_EQ(r.reason, c.reason) << c.path;
+      EXPECT_NE(each.Probe(c.path).error, 0) << c.path;
+    }
   }
+  zcontrols::fs::hooks::SetOpenat2Refused(false);
   EXPECT_EQ(Read(victim), "keep\r\n");
-  EXPECT_EQ(confined.Convert(Path("site//a.txt"), kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(confined.Convert(Path("site//a.txt"), LineEnd::Unix).outcome, Outcome::Converted);
   EXPECT_EQ(Read(inside), "x\n");
 }
 
@@ -448,7 +457,7 @@ TEST_F(ConverterFile, TemporariesAreUnnamedUntilTheRename) {
   std::string p = Write("a.txt", "a\r\nb\r\n");
   int seen = -1;
   hooks::SetBeforeRename([&](const std::string&) { seen = EntryCount(); });
-  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
   EXPECT_EQ(seen, 1) << "the temporary has no name while the file is written";
 }
 
@@ -475,7 +484,7 @@ TEST_F(ConverterFile, InASetGroupIdFolderTheFileKeepsItsOwnGroup) {
     ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
     int status = AsNobody([&] {
       FileConverter mine(false);
-      FileOutcome r = mine.Convert(p, kUnix);
+      FileOutcome r = mine.Convert(p, LineEnd::Unix);
       return r.outcome == c.outcome && r.reason == c.reason ? 0 : 20 + static_cast<int>(r.reason);
     });
     EXPECT_EQ(status, 0) << c.name;
@@ -531,7 +540,7 @@ TEST_F(ConverterFile, InodeFlagsAreKeptOrTheFileIsLeftAlone) {
     }
     auto convert = [&] {
       FileConverter mine(false);
-      FileOutcome r = mine.Convert(p, kUnix);
+      FileOutcome r = mine.Convert(p, LineEnd::Unix);
       return r.outcome == c.outcome && r.reason == c.reason && r.error == c.error ? 0 : 20 + static_cast<int>(r.reason);
     };
     EXPECT_EQ(c.asNobody && ::geteuid() == 0 ? AsNobody(convert) : convert(), 0) << c.name;
@@ -556,7 +565,7 @@ TEST_F(ConverterFile, ARunKilledBetweenNamingAndRenameLeavesATemporaryThatTheNex
       ::pause();  // the temporary has its name, the rename has not come
     });
     FileConverter mine(false);
-    mine.Convert(p, kUnix);
+    mine.Convert(p, LineEnd::Unix);
     ::_exit(0);
   }
   char c = 0;
@@ -572,7 +581,7 @@ TEST_F(ConverterFile, ARunKilledBetweenNamingAndRenameLeavesATemporaryThatTheNex
   FileConverter files(false);
   const int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), EBUSY);
-  EXPECT_EQ(ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files).size(), 1u);
+  EXPECT_EQ(ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files).size(), 1u);
   EXPECT_EQ(EntryCount(), 2);
 
   ::kill(pid, SIGKILL);
@@ -583,13 +592,13 @@ TEST_F(ConverterFile, ARunKilledBetweenNamingAndRenameLeavesATemporaryThatTheNex
   EXPECT_EQ(Read(Path(temp)), "a\nb\n") << "a complete copy is left behind";
 
   // The next run's scan removes it, and lists the file as before.
-  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files);
+  auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].path, p);
   EXPECT_EQ(EntryCount(), 1);
   EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), ENOENT);
   ::close(dir);
-  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
   EXPECT_EQ(Read(p), "a\nb\n");
   EXPECT_EQ(EntryCount(), 1);
 }
@@ -621,7 +630,7 @@ TEST_F(ConverterFile, AChangeBetweenTheLastCheckAndTheRenameIsReportedNotTakenFo
       Age(p);  // any write now gives it another modification time, however coarse the clock
       OtherProgram other;
       zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { other.Start(p, c.meanwhile); });
-      FileOutcome r = files.Convert(p, kUnix);
+      FileOutcome r = files.Convert(p, LineEnd::Unix);
       zcontrols::fs::hooks::SetBeforeReplace({});
       other.Wait();
       const bool seenAsWriter = leases && c.opensForWriting;
@@ -645,7 +654,7 @@ TEST_F(ConverterFile, AChangeBetweenTheLastCheckAndTheRenameIsReportedNotTakenFo
       ::rename(p.c_str(), Path("aside.htm").c_str());
       ::mkdir(p.c_str(), 0755);
     });
-    FileOutcome r = files.Convert(p, kUnix);
+    FileOutcome r = files.Convert(p, LineEnd::Unix);
     zcontrols::fs::hooks::SetBeforeReplace({});
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_EQ(ReasonText(r.reason, r.error), "changed during conversion");
@@ -657,7 +666,7 @@ TEST_F(ConverterFile, AChangeBetweenTheLastCheckAndTheRenameIsReportedNotTakenFo
   // Nothing meanwhile: converted.
   std::string p = Write("page.htm", "a\r\nb\r\n");
   zcontrols::fs::hooks::SetBeforeReplace([](int, const std::string&) {});
-  EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+  EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
 }
 
 }  // namespace
@@ -691,26 +700,27 @@ TEST_F(ConverterFile, WhatTheScanLearntServesOnlyWhileTheFileIsTheOneItRead) {
     const char* name;
     std::string listed;  // the bytes the scan read
     std::function<void(const std::string&)> meanwhile;
-    std::int32_t target;
+    LineEnd target;
     Outcome outcome;
     std::string after;  // empty: as the file was just before the conversion
   } cases[] = {
-      {"unchanged since the scan", "a\r\nb\r\n", {}, kUnix, Outcome::Converted, "a\nb\n"},
+      {"unchanged since the scan", "a\r\nb\r\n", {}, LineEnd::Unix, Outcome::Converted, "a\nb\n"},
       {"now at the target (another size)", "a\r\nb\r\n",
-       [](const std::string& p) { std::ofstream(p, std::ios::binary) << "a\nb\n"; }, kUnix, Outcome::Unchanged, ""},
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << "a\nb\n"; }, LineEnd::Unix, Outcome::Unchanged,
+       ""},
       {"now at the target, looking the same", "a\r\nb\r\n",
-       [](const std::string& p) { RewriteUnseen(p, "a\n\nb\n\n"); }, kUnix, Outcome::Unchanged, ""},
+       [](const std::string& p) { RewriteUnseen(p, "a\n\nb\n\n"); }, LineEnd::Unix, Outcome::Unchanged, ""},
       {"now Mac (another size)", "a\r\nb\r\n",
-       [](const std::string& p) { std::ofstream(p, std::ios::binary) << "a\rb\rc\r"; }, kUnix, Outcome::Converted,
-       "a\nb\nc\n"},
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << "a\rb\rc\r"; }, LineEnd::Unix,
+       Outcome::Converted, "a\nb\nc\n"},
       {"now holding a NUL (another size)", "a\r\nb\r\n",
-       [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string("a\r\n\0\r\n", 5); }, kUnix,
+       [](const std::string& p) { std::ofstream(p, std::ios::binary) << std::string("a\r\n\0\r\n", 5); }, LineEnd::Unix,
        Outcome::NotText, ""},
       {"a NUL after the first piece, looking the same", big + "\r\n" + big + "\r\n",
        [&](const std::string& p) { RewriteUnseen(p, big + "\r\n" + big.substr(1) + std::string(1, '\0') + "\r\n"); },
-       kUnix, Outcome::NotText, ""},
+       LineEnd::Unix, Outcome::NotText, ""},
       {"a wide byte-order mark, looking the same", "ab\r\n",
-       [](const std::string& p) { RewriteUnseen(p, "\xFF\xFE\r\n"); }, kUnix, Outcome::NotText, ""},
+       [](const std::string& p) { RewriteUnseen(p, "\xFF\xFE\r\n"); }, LineEnd::Unix, Outcome::NotText, ""},
   };
   for (const auto& c : cases) {
     std::string p = Write("f.txt", c.listed);
@@ -736,15 +746,16 @@ TEST_F(ConverterFile, ACrLfSplitBetweenTwoPiecesStaysOneLineEnd) {
   std::string text(1u << 18, 'x');
   text[(1u << 18) - 1] = '\r';
   text += "\nmid\rend\n";
-  for (std::int32_t target : {kUnix, kMac}) {
+  for (LineEnd target : {LineEnd::Unix, LineEnd::Mac}) {
     for (bool withKnowledge : {false, true}) {
       std::string p = Write("split.txt", text);
       KnownFile known = Known(files, p);
       FileOutcome r = files.Convert(p, target, {}, withKnowledge ? &known : nullptr);
-      EXPECT_EQ(r.outcome, Outcome::Converted) << target;
-      const std::string out = Read(p), end = target == kMac ? "\r" : "\n";
-      EXPECT_EQ(out.size(), (1u << 18) - 1 + 3 * end.size() + 6) << target << " " << withKnowledge;
-      EXPECT_EQ(out.substr((1u << 18) - 1), end + "mid" + end + "end" + end) << target << " " << withKnowledge;
+      EXPECT_EQ(r.outcome, Outcome::Converted) << static_cast<int>(target);
+      const std::string out = Read(p), end = target == LineEnd::Mac ? "\r" : "\n";
+      EXPECT_EQ(out.size(), (1u << 18) - 1 + 3 * end.size() + 6) << static_cast<int>(target) << " " << withKnowledge;
+      EXPECT_EQ(out.substr((1u << 18) - 1), end + "mid" + end + "end" + end)
+          << static_cast<int>(target) << " " << withKnowledge;
     }
   }
 }
@@ -759,14 +770,14 @@ TEST_F(ConverterFile, ALongFileNeedingNoChangeIsNeverCopied) {
   lateEnd.back() = '\r';
   int writes = 0;
   hooks::SetWriteFault([&](const std::string&, std::uint64_t) { return ++writes, ENOSPC; });
-  for (std::int32_t target : {kUnix, kMac}) {
+  for (LineEnd target : {LineEnd::Unix, LineEnd::Mac}) {
     for (bool withKnowledge : {false, true}) {
       std::string p = Write("one-line.html", noEnd);
       KnownFile known = Known(files, p);
       writes = 0;
       FileOutcome r = files.Convert(p, target, {}, withKnowledge ? &known : nullptr);
       EXPECT_EQ(r.outcome, Outcome::Unchanged)
-          << target << " " << withKnowledge << " " << ReasonText(r.reason, r.error);
+          << static_cast<int>(target) << " " << withKnowledge << " " << ReasonText(r.reason, r.error);
       EXPECT_EQ(writes, 0);
       EXPECT_EQ(Read(p), noEnd);
     }
@@ -774,10 +785,11 @@ TEST_F(ConverterFile, ALongFileNeedingNoChangeIsNeverCopied) {
   hooks::SetWriteFault({});
   std::string lateLf = noEnd;
   lateLf[2 * piece + 5] = '\n';
-  for (auto [target, text] : {std::pair{kUnix, lateEnd}, std::pair{kMac, lateEnd}, std::pair{kDos, lateLf}}) {
+  for (auto [target, text] :
+       {std::pair{LineEnd::Unix, lateEnd}, std::pair{LineEnd::Mac, lateEnd}, std::pair{LineEnd::Dos, lateLf}}) {
     std::string p = Write("late.txt", text);
-    EXPECT_EQ(files.Convert(p, target).outcome, Outcome::Converted) << target;
-    EXPECT_EQ(Read(p), ConvertLineEnds(text, target)) << target;
+    EXPECT_EQ(files.Convert(p, target).outcome, Outcome::Converted) << static_cast<int>(target);
+    EXPECT_EQ(Read(p), ConvertLineEnds(text, target)) << static_cast<int>(target);
     EXPECT_EQ(EntryCount(), 2);
   }
 }

@@ -66,10 +66,10 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   };
   FileConverter files(false);
   ScanCounts counts;
-  auto listed = ListFilesToConvert(root_.string(), kUnix, type, files, &counts);
+  auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, type, files, &counts);
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].path, Path("a.html"));
-  EXPECT_EQ(listed[0].format, kDos);
+  EXPECT_EQ(listed[0].format, LineEnd::Dos);
   EXPECT_EQ(listed[1].path, Path("d.js"));   // no line end is DOS
   EXPECT_EQ(listed[2].path, Path("e.txt"));  // so is an empty file
   EXPECT_EQ(counts.notText, 2);
@@ -93,10 +93,10 @@ TEST_F(ConverterScan, ChoosesTextFilesByTypeAndFormat) {
   }
   EXPECT_EQ(counts.skipped[3].Text(TextLanguage::French), "pas un fichier ordinaire");
 
-  auto toDos = ListFilesToConvert(root_.string(), kDos, type, files);
+  auto toDos = ListFilesToConvert(root_.string(), LineEnd::Dos, type, files);
   ASSERT_EQ(toDos.size(), 1u);
   EXPECT_EQ(toDos[0].path, Path("b.txt"));
-  EXPECT_EQ(toDos[0].format, kUnix);
+  EXPECT_EQ(toDos[0].format, LineEnd::Unix);
 }
 
 TEST_F(ConverterScan, ANulByteFarBehindTheFirstLineEndsKeepsTheFileOffTheList) {
@@ -104,7 +104,7 @@ TEST_F(ConverterScan, ANulByteFarBehindTheFirstLineEndsKeepsTheFileOffTheList) {
   Write("plain.txt", "a\r\nb\n" + std::string(600 * 1024, 'x') + "\r\n");
   FileConverter files(false);
   ScanCounts counts;
-  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files, &counts);
+  auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files, &counts);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].path, Path("plain.txt"));
   EXPECT_EQ(counts.notText, 1);
@@ -116,7 +116,7 @@ TEST_F(ConverterScan, UnreadableFilesAndFoldersAreCountedWithTheirReason) {
   hooks::SetOpenFault([&](const std::string& p) { return p == locked ? EACCES : 0; });
   FileConverter files(false);
   ScanCounts counts;
-  auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files, &counts);
+  auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files, &counts);
   hooks::SetOpenFault({});
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(counts.unreadable, 1);
@@ -125,7 +125,7 @@ TEST_F(ConverterScan, UnreadableFilesAndFoldersAreCountedWithTheirReason) {
   EXPECT_EQ(counts.skipped[0].Text(), "permission denied");
   EXPECT_FALSE(counts.skipped[0].folder);
   // A folder that cannot be read is counted as a folder, not as a file.
-  ListFilesToConvert(Path("gone"), kUnix, ContentTypeOfPath, files, &counts);
+  ListFilesToConvert(Path("gone"), LineEnd::Unix, ContentTypeOfPath, files, &counts);
   EXPECT_EQ(counts.unreadable, 1);
   EXPECT_EQ(counts.unreadableFolders, 1);
   EXPECT_EQ(counts.skipped.back().path, Path("gone") + "/");
@@ -160,7 +160,7 @@ TEST_F(ConverterScan, AFileReplacedBeforeItIsReadIsNamedWithWhatReplacedIt) {
     });
     FileConverter files(false);
     ScanCounts counts;
-    auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files, &counts);
+    auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files, &counts);
     hooks::SetOpenFault({});
     EXPECT_TRUE(listed.empty());
     EXPECT_EQ(counts.unreadable, 1);
@@ -197,7 +197,7 @@ TEST_F(ConverterScan, AFolderOutOfReachIsCountedAsAFolderWithWhyItCouldNotBeRead
         }
       }
       ScanCounts counts;
-      auto listed = ListFilesToConvert(c.folder, kUnix, ContentTypeOfPath, files, &counts);
+      auto listed = ListFilesToConvert(c.folder, LineEnd::Unix, ContentTypeOfPath, files, &counts);
       const bool ok = listed.empty() && counts.unreadable == 0 && counts.unreadableFolders == 1 &&
                       counts.skipped.size() == 1 && counts.skipped[0].folder &&
                       counts.skipped[0].path == c.folder + "/" && counts.skipped[0].Text() == c.reason;

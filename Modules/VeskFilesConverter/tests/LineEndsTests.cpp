@@ -14,20 +14,20 @@ namespace {
 struct DetectCase {
   const char* name;
   std::string text;
-  std::int32_t format;
+  LineEnd format;
 };
 
 TEST(ConverterDetect, FormatTable) {
   const DetectCase cases[] = {
-      {"empty", "", kDos},
-      {"no line end", "abc", kDos},
-      {"LF", "a\nb", kUnix},
-      {"LF at end only", "a\n", kUnix},
-      {"CR", "a\rb", kMac},
-      {"CR LF", "a\r\nb", kDos},
-      {"CR LF and lone LF", "a\r\nb\nc", kDos},
-      {"lone CR and lone LF", "a\rb\nc", kDos},
-      {"LF before CR", "a\n\rb", kDos},
+      {"empty", "", LineEnd::Dos},
+      {"no line end", "abc", LineEnd::Dos},
+      {"LF", "a\nb", LineEnd::Unix},
+      {"LF at end only", "a\n", LineEnd::Unix},
+      {"CR", "a\rb", LineEnd::Mac},
+      {"CR LF", "a\r\nb", LineEnd::Dos},
+      {"CR LF and lone LF", "a\r\nb\nc", LineEnd::Dos},
+      {"lone CR and lone LF", "a\rb\nc", LineEnd::Dos},
+      {"LF before CR", "a\n\rb", LineEnd::Dos},
   };
   for (const auto& c : cases) EXPECT_EQ(ScanLineEnds(c.text).Format(), c.format) << c.name;
 }
@@ -76,57 +76,56 @@ TEST(ConverterDetect, PiecesGiveTheSameAnswerAsTheWhole) {
 
 TEST(ConverterDetect, NeedsChange) {
   // Towards Unix only a CR matters, towards Mac only an LF, towards DOS the detected format.
-  EXPECT_TRUE(ScanLineEnds("a\r\nb").NeedsChange(kUnix));
-  EXPECT_FALSE(ScanLineEnds("a\nb").NeedsChange(kUnix));
-  EXPECT_FALSE(ScanLineEnds("abc").NeedsChange(kUnix));
-  EXPECT_FALSE(ScanLineEnds("").NeedsChange(kMac));
-  EXPECT_TRUE(ScanLineEnds("a\nb").NeedsChange(kMac));
-  EXPECT_TRUE(ScanLineEnds("a\nb").NeedsChange(kDos));
-  EXPECT_TRUE(ScanLineEnds("a\rb").NeedsChange(kDos));
-  EXPECT_FALSE(ScanLineEnds("a\r\nb").NeedsChange(kDos));
-  for (std::int32_t bad : {0, 4, -1}) EXPECT_FALSE(ScanLineEnds("a\r\nb\nc\r").NeedsChange(bad)) << bad;
-  EXPECT_FALSE(ScanLineEnds("a\r\n\0"s).NeedsChange(kUnix));
+  EXPECT_TRUE(ScanLineEnds("a\r\nb").NeedsChange(LineEnd::Unix));
+  EXPECT_FALSE(ScanLineEnds("a\nb").NeedsChange(LineEnd::Unix));
+  EXPECT_FALSE(ScanLineEnds("abc").NeedsChange(LineEnd::Unix));
+  EXPECT_FALSE(ScanLineEnds("").NeedsChange(LineEnd::Mac));
+  EXPECT_TRUE(ScanLineEnds("a\nb").NeedsChange(LineEnd::Mac));
+  EXPECT_TRUE(ScanLineEnds("a\nb").NeedsChange(LineEnd::Dos));
+  EXPECT_TRUE(ScanLineEnds("a\rb").NeedsChange(LineEnd::Dos));
+  EXPECT_FALSE(ScanLineEnds("a\r\nb").NeedsChange(LineEnd::Dos));
+  EXPECT_FALSE(ScanLineEnds("a\r\n\0"s).NeedsChange(LineEnd::Unix));
 }
 
 struct ConvertCase {
   const char* name;
   std::string in;
-  std::int32_t target;
+  LineEnd target;
   std::string out;
 };
 
 TEST(ConverterConvert, Table) {
   const ConvertCase cases[] = {
-      {"DOS to Unix", "a\r\nb\nc", kUnix, "a\nb\nc"},
-      {"DOS to Unix keeps a lone CR as a line end", "a\rb\r\nc", kUnix, "a\nb\nc"},
-      {"DOS to Mac", "a\r\nb\nc", kMac, "a\rb\rc"},
-      {"DOS to Mac keeps a lone LF as a line end", "a\nb\r\nc", kMac, "a\rb\rc"},
-      {"Unix to DOS", "a\nb\n", kDos, "a\r\nb\r\n"},
-      {"Unix to Mac", "a\nb\n", kMac, "a\rb\r"},
-      {"Mac to DOS", "a\rb", kDos, "a\r\nb"},
-      {"Mac to Unix", "a\rb", kUnix, "a\nb"},
-      {"mixed to DOS", "a\rb\nc\r\nd", kDos, "a\r\nb\r\nc\r\nd"},
-      {"LF then CR to DOS", "\n\r", kDos, "\r\n\r\n"},
-      {"CR CR LF to Unix", "\r\r\n", kUnix, "\n\n"},
-      {"CR LF LF to Mac", "\r\n\n", kMac, "\r\r"},
-      {"trailing CR to Unix", "a\r", kUnix, "a\n"},
-      {"no line end", "abc", kUnix, "abc"},
-      {"empty", "", kDos, ""},
-      {"high bytes and UTF-8 pass through", "\x80\x81\xFE\xFF\r\nh\xC3\xA9t\xC3\xA9\r\n\xE2\x82\xAC", kUnix,
+      {"DOS to Unix", "a\r\nb\nc", LineEnd::Unix, "a\nb\nc"},
+      {"DOS to Unix keeps a lone CR as a line end", "a\rb\r\nc", LineEnd::Unix, "a\nb\nc"},
+      {"DOS to Mac", "a\r\nb\nc", LineEnd::Mac, "a\rb\rc"},
+      {"DOS to Mac keeps a lone LF as a line end", "a\nb\r\nc", LineEnd::Mac, "a\rb\rc"},
+      {"Unix to DOS", "a\nb\n", LineEnd::Dos, "a\r\nb\r\n"},
+      {"Unix to Mac", "a\nb\n", LineEnd::Mac, "a\rb\r"},
+      {"Mac to DOS", "a\rb", LineEnd::Dos, "a\r\nb"},
+      {"Mac to Unix", "a\rb", LineEnd::Unix, "a\nb"},
+      {"mixed to DOS", "a\rb\nc\r\nd", LineEnd::Dos, "a\r\nb\r\nc\r\nd"},
+      {"LF then CR to DOS", "\n\r", LineEnd::Dos, "\r\n\r\n"},
+      {"CR CR LF to Unix", "\r\r\n", LineEnd::Unix, "\n\n"},
+      {"CR LF LF to Mac", "\r\n\n", LineEnd::Mac, "\r\r"},
+      {"trailing CR to Unix", "a\r", LineEnd::Unix, "a\n"},
+      {"no line end", "abc", LineEnd::Unix, "abc"},
+      {"empty", "", LineEnd::Dos, ""},
+      {"high bytes and UTF-8 pass through", "\x80\x81\xFE\xFF\r\nh\xC3\xA9t\xC3\xA9\r\n\xE2\x82\xAC", LineEnd::Unix,
        "\x80\x81\xFE\xFF\nh\xC3\xA9t\xC3\xA9\n\xE2\x82\xAC"},
-      {"Latin-1 to DOS", "caf\xE9\n\xA0\xFF", kDos, "caf\xE9\r\n\xA0\xFF"},
+      {"Latin-1 to DOS", "caf\xE9\n\xA0\xFF", LineEnd::Dos, "caf\xE9\r\n\xA0\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConvertLineEnds(c.in, c.target), c.out) << c.name;
 }
 
-TEST(ConverterConvert, UnknownTargetProducesNothing) {
-  struct Sink : OutputSink {
-    int calls = 0;
-    bool Put(const char*, std::size_t, std::size_t) override { return ++calls, true; }
-  } sink;
-  EXPECT_FALSE(ConvertLineEnds("a\r\nb", 4, sink));
-  EXPECT_FALSE(ConvertLineEnds("a\r\nb", 0, sink));
-  EXPECT_EQ(sink.calls, 0);
+// A host's number becomes a format where it enters the component; any other number has none, and
+// the component then lists and rewrites nothing.
+TEST(ConverterConvert, PlatformNumbersNameTheThreeFormats) {
+  const std::pair<std::int32_t, std::optional<LineEnd>> cases[] = {
+      {1, LineEnd::Dos}, {2, LineEnd::Unix}, {3, LineEnd::Mac},
+      {0, std::nullopt}, {4, std::nullopt},  {-1, std::nullopt},
+  };
+  for (const auto& [number, format] : cases) EXPECT_EQ(LineEndOf(number), format) << number;
 }
 
 // Splits a text into its lines and line ends, the reference for the properties below.
@@ -163,7 +162,7 @@ TEST(ConverterConvert, RandomTextsKeepEveryLineAndEndAtTheTarget) {
     std::string in;
     int len = static_cast<int>(rng() % 60);
     for (int i = 0; i < len; ++i) in += alphabet[rng() % 6];
-    for (std::int32_t target : {kDos, kUnix, kMac}) {
+    for (LineEnd target : {LineEnd::Dos, LineEnd::Unix, LineEnd::Mac}) {
       Collect small;
       ASSERT_TRUE(ConvertLineEnds(in, target, small, 16));
       const std::string& out = small.out;
@@ -175,8 +174,8 @@ TEST(ConverterConvert, RandomTextsKeepEveryLineAndEndAtTheTarget) {
       // Every line end is now the target's: removing them leaves no CR or LF behind.
       std::string rebuilt;
       int n = 0;
-      for (const auto& line : Lines(out, &n)) rebuilt += line + ends[target];
-      rebuilt.resize(rebuilt.size() - ends[target].size());
+      for (const auto& line : Lines(out, &n)) rebuilt += line + ends[static_cast<int>(target)];
+      rebuilt.resize(rebuilt.size() - ends[static_cast<int>(target)].size());
       ASSERT_EQ(rebuilt, out);
       if (outEnds > 0) {
         ASSERT_EQ(ScanLineEnds(out).Format(), target);
@@ -187,7 +186,7 @@ TEST(ConverterConvert, RandomTextsKeepEveryLineAndEndAtTheTarget) {
       ASSERT_EQ(small.done.back(), in.size());
       // The change test agrees with the conversion.
       LineEndInfo info = ScanLineEnds(in);
-      if (!info.NeedsChange(target) && !(target == kDos && info.Format() == kDos)) {
+      if (!info.NeedsChange(target) && !(target == LineEnd::Dos && info.Format() == LineEnd::Dos)) {
         ASSERT_EQ(out, in) << round;
       }
       if (info.NeedsChange(target)) {
@@ -204,7 +203,7 @@ TEST(ConverterConvert, StopsWhenTheSinkRefuses) {
   } sink;
   std::string big(100, 'x');
   for (int i = 0; i < 50; ++i) big += "line\n";
-  EXPECT_FALSE(ConvertLineEnds(big, kDos, sink, 32));
+  EXPECT_FALSE(ConvertLineEnds(big, LineEnd::Dos, sink, 32));
   EXPECT_EQ(sink.calls, 2);
 }
 
@@ -225,7 +224,7 @@ TEST(ConverterConvert, TheConversionPassFindsNulCrAndLfWhereverTheyAre) {
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{100000}}) {
-      LineEndConverter conv(kDos, sink, 256);
+      LineEndConverter conv(LineEnd::Dos, sink, 256);
       for (std::size_t i = 0; i < c.text.size(); i += piece) conv.Feed(std::string_view(c.text).substr(i, piece));
       EXPECT_EQ(conv.SawCr(), c.cr) << c.text.size() << "/" << piece;
       EXPECT_EQ(conv.SawLf(), c.lf) << c.text.size() << "/" << piece;
@@ -241,10 +240,9 @@ TEST(ConverterConvert, TheConversionPassFindsNulCrAndLfWhereverTheyAre) {
 }
 
 TEST(ConverterConvert, FormatNames) {
-  EXPECT_EQ(std::u16string(FormatName(kDos)), u"Dos");
-  EXPECT_EQ(std::u16string(FormatName(kUnix)), u"Unix");
-  EXPECT_EQ(std::u16string(FormatName(kMac)), u"Macintosh");
-  EXPECT_EQ(std::u16string(FormatName(4)), u"Unix");
+  EXPECT_EQ(std::u16string(FormatName(LineEnd::Dos)), u"Dos");
+  EXPECT_EQ(std::u16string(FormatName(LineEnd::Unix)), u"Unix");
+  EXPECT_EQ(std::u16string(FormatName(LineEnd::Mac)), u"Macintosh");
 }
 
 }  // namespace
@@ -258,7 +256,7 @@ TEST(ConverterConvert, PiecesGiveTheSameOutputAsTheWhole) {
     std::string in;
     int len = static_cast<int>(rng() % 200);
     for (int i = 0; i < len; ++i) in += alphabet[rng() % 4];
-    for (std::int32_t target : {kDos, kUnix, kMac}) {
+    for (LineEnd target : {LineEnd::Dos, LineEnd::Unix, LineEnd::Mac}) {
       Collect out;
       LineEndConverter c(target, out, 1 + rng() % 40);
       std::size_t at = 0;
@@ -275,7 +273,7 @@ TEST(ConverterConvert, PiecesGiveTheSameOutputAsTheWhole) {
   }
   // A CR LF split between two pieces stays one line end.
   Collect out;
-  LineEndConverter c(kMac, out);
+  LineEndConverter c(LineEnd::Mac, out);
   ASSERT_TRUE(c.Feed("a\r") && c.Feed("\nb") && c.Finish());
   EXPECT_EQ(out.out, "a\rb");
 }
@@ -285,8 +283,8 @@ TEST(ConverterConvert, PiecesGiveTheSameOutputAsTheWhole) {
 namespace {
 
 // Byte-by-byte reference: each CR LF, lone CR and lone LF becomes the target's line end.
-std::string ReferenceConvert(const std::string& in, std::int32_t target) {
-  const std::string end = target == kDos ? "\r\n" : target == kMac ? "\r" : "\n";
+std::string ReferenceConvert(const std::string& in, LineEnd target) {
+  const std::string end = target == LineEnd::Dos ? "\r\n" : target == LineEnd::Mac ? "\r" : "\n";
   std::string out;
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (in[i] == '\r' || in[i] == '\n') {
@@ -315,7 +313,7 @@ TEST(ConverterConvert, LongTextsMatchTheReferenceWhateverThePieces) {
       else
         in += static_cast<char>(r % 2 ? 'a' + rng() % 26 : 0x80 + rng() % 128);
     }
-    for (std::int32_t target : {kDos, kUnix, kMac}) {
+    for (LineEnd target : {LineEnd::Dos, LineEnd::Unix, LineEnd::Mac}) {
       const std::string want = ReferenceConvert(in, target);
       ASSERT_EQ(ConvertLineEnds(in, target), want) << round;
       Collect out;
@@ -342,7 +340,7 @@ TEST(ConverterConvert, TheVectorAndPortablePathsAgree) {
     std::string out;
     bool cr, lf, nul;
   };
-  auto run = [](const std::string& in, std::int32_t target, std::size_t piece, std::size_t chunk) {
+  auto run = [](const std::string& in, LineEnd target, std::size_t piece, std::size_t chunk) {
     Collect sink;
     LineEndConverter c(target, sink, chunk);
     for (std::size_t at = 0; at < in.size(); at += piece) c.Feed(std::string_view(in).substr(at, piece));
@@ -359,7 +357,7 @@ TEST(ConverterConvert, TheVectorAndPortablePathsAgree) {
       in += r < dense * 3 ? "\r\n\r\r\n\n"[rng() % 6] : r == 31 && round % 7 == 0 ? '\0' : static_cast<char>('a' + r);
     }
     const std::size_t piece = 1 + rng() % 200, chunk = 1 + rng() % 300;
-    for (std::int32_t target : {kDos, kUnix, kMac}) {
+    for (LineEnd target : {LineEnd::Dos, LineEnd::Unix, LineEnd::Mac}) {
       hooks::UseWideVectors(false);
       Run portable = run(in, target, piece, chunk);
       bool wide = hooks::UseWideVectors(true);

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <iostream>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "FileRewrite.h"
 #include "FolderScan.h"
 #include "OtherPrograms.h"
@@ -48,7 +48,7 @@ TEST_F(ConverterAmongOthers, AFileAnotherProgramKeepsOpenForWritingIsLeftAsItIs)
     Writer writer;
     ASSERT_TRUE(writer.Open(p, c.how, c.map));
     EXPECT_EQ(files.Probe(p).error, 0) << "it is listed: reading it is no harm";
-    FileOutcome r = files.Convert(p, kUnix);
+    FileOutcome r = files.Convert(p, LineEnd::Unix);
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_EQ(r.reason, Reason::InUse);
     EXPECT_EQ(ReasonText(r.reason, r.error), "in use by another program");
@@ -58,7 +58,7 @@ TEST_F(ConverterAmongOthers, AFileAnotherProgramKeepsOpenForWritingIsLeftAsItIs)
     writer.Write(c.later);
     EXPECT_EQ(Read(p), c.expected) << "the program's later write is in the file";
     // Once it has let go, the file converts.
-    EXPECT_EQ(files.Convert(p, kUnix).outcome, Outcome::Converted);
+    EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
   }
 }
 
@@ -76,7 +76,7 @@ TEST_F(ConverterAmongOthers, AProgramThatOpensALargeFileForWritingMidwayStopsIts
     }
     return 0;
   });
-  FileOutcome r = files.Convert(p, kUnix);
+  FileOutcome r = files.Convert(p, LineEnd::Unix);
   hooks::SetWriteFault({});
   other.Wait();
   EXPECT_EQ(r.outcome, Outcome::Failed);
@@ -95,7 +95,7 @@ TEST_F(ConverterAmongOthers, WhereNoLeaseCanBeHadTheConversionGoesOnWithItsOther
   int status = InChild([&] {
     if (!DropCapability(CAP_LEASE)) return 10;
     FileConverter mine(false);
-    FileOutcome r = mine.Convert(p, kUnix);
+    FileOutcome r = mine.Convert(p, LineEnd::Unix);
     return r.outcome == Outcome::Converted ? 0 : 20 + static_cast<int>(r.reason);
   });
   EXPECT_EQ(status, 0);
@@ -130,7 +130,7 @@ TEST_F(ConverterAmongOthers, APermissionBitTheSystemWouldDropLeavesTheFileAsItIs
     int status = AsNobody(
         [&] {
           FileConverter mine(false);
-          FileOutcome r = mine.Convert(p, kUnix);
+          FileOutcome r = mine.Convert(p, LineEnd::Unix);
           return r.outcome == c.outcome && r.reason == c.reason ? 0 : 20 + static_cast<int>(r.reason);
         },
         c.groups);
@@ -172,9 +172,9 @@ TEST_F(ConverterAmongOthers, NothingIsMadeInAFolderMarkedAppendOnlyOrImmutable) 
       FileConverter mine(false);
       ASSERT_EQ(mine.SetRoot(root_.string()), 0);
       ScanCounts counts;
-      auto listed = ListFilesToConvert(folder, kUnix, ContentTypeOfPath, mine, &counts);
+      auto listed = ListFilesToConvert(folder, LineEnd::Unix, ContentTypeOfPath, mine, &counts);
       ASSERT_EQ(listed.size(), 1u);
-      FileOutcome r = mine.Convert(p, kUnix, {}, nullptr);
+      FileOutcome r = mine.Convert(p, LineEnd::Unix, {}, nullptr);
       EXPECT_EQ(r.outcome, Outcome::Failed);
       EXPECT_EQ(r.reason, c.reason);
       EXPECT_EQ(ReasonText(r.reason, r.error), c.text);
@@ -208,7 +208,7 @@ TEST_F(ConverterAmongOthers, ImmutableAppendOnlyAndReadOnlyFilesAreNamedForWhatT
       ::unlink(p.c_str());
       continue;
     }
-    FileOutcome r = files.Convert(p, kUnix);
+    FileOutcome r = files.Convert(p, LineEnd::Unix);
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_EQ(ReasonText(r.reason, r.error), c.english);
@@ -233,7 +233,7 @@ TEST_F(ConverterAmongOthers, TheSweepRemovesOnlyTheConvertersOwnLeftoversAndName
       ::_exit(0);  // the lock dies with the process; the name stays
     });
     FileConverter mine(false);
-    mine.Convert(p, kUnix);
+    mine.Convert(p, LineEnd::Unix);
     ::_exit(1);
   }
   char buf[512];
@@ -249,7 +249,7 @@ TEST_F(ConverterAmongOthers, TheSweepRemovesOnlyTheConvertersOwnLeftoversAndName
   Write("saved.htm.Abcdefgh.zelmar-tmp", "kept\r\n");
   for (int run = 0; run < 2; ++run) {
     ScanCounts counts;
-    auto listed = ListFilesToConvert(root_.string(), kUnix, ContentTypeOfPath, files, &counts);
+    auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files, &counts);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].path, p);
     if (run == 0) {

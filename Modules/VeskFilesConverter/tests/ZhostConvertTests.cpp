@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "OtherPrograms.h"
 #include "TempTree.h"
 

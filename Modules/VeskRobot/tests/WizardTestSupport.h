@@ -4,7 +4,7 @@
 #pragma once
 #include <functional>
 
-#include "Controls/FileSystem.h"
+#include "Files/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Forms/ScriptedUser.h"
 #include "FrmWizRobot.h"

@@ -18,8 +18,8 @@ struct IProbe : IUnknown {
 
 // What the probe's constructor and put_Value do, and how many probes are alive.
 enum class Fault { kNone, kStatus, kComError, kBadAlloc, kOther };
-Fault gConstructorFault = Fault::kNone;
-int gLiveProbes = 0;
+Fault g_constructorFault = Fault::kNone;
+int g_liveProbes = 0;
 
 HRESULT Raise(Fault fault) {
   switch (fault) {
@@ -35,10 +35,10 @@ HRESULT Raise(Fault fault) {
 class Probe final : public Object<IProbe> {
  public:
   Probe() {
-    Raise(gConstructorFault);
-    ++gLiveProbes;
+    Raise(g_constructorFault);
+    ++g_liveProbes;
   }
-  ~Probe() override { --gLiveProbes; }
+  ~Probe() override { --g_liveProbes; }
   HRESULT put_Value(std::int32_t value) override {
     value_ = value;
     return Raise(static_cast<Fault>(value));
@@ -68,8 +68,8 @@ const Outcome kOutcomes[] = {
 class Creation : public ::testing::Test {
  protected:
   void TearDown() override {
-    gConstructorFault = Fault::kNone;
-    EXPECT_EQ(gLiveProbes, 0);
+    g_constructorFault = Fault::kNone;
+    EXPECT_EQ(g_liveProbes, 0);
   }
 };
 
@@ -86,22 +86,22 @@ TEST_F(Creation, TheInitStatusOrWhatItThrowsFailsTheCreationAndReleasesTheObject
     } else {
       EXPECT_EQ(probe, nullptr) << static_cast<int>(o.fault);
     }
-    EXPECT_EQ(gLiveProbes, 0) << static_cast<int>(o.fault);
+    EXPECT_EQ(g_liveProbes, 0) << static_cast<int>(o.fault);
   }
 }
 
 TEST_F(Creation, AThrowingConstructorOrANullOutGivesAStatus) {
   for (const Outcome& o : kOutcomes) {
     if (o.fault == Fault::kStatus) continue;  // a constructor has no status to return
-    gConstructorFault = o.fault;
+    g_constructorFault = o.fault;
     IUnknown* unknown = nullptr;
     EXPECT_EQ((CreateObject<Probe, IProbe>(&unknown)), o.status) << static_cast<int>(o.fault);
     EXPECT_EQ(unknown != nullptr, o.status == S_OK);
     if (unknown) unknown->Release();
   }
-  gConstructorFault = Fault::kNone;
+  g_constructorFault = Fault::kNone;
   EXPECT_EQ((CreateObject<Probe, IProbe, IUnknown>(nullptr)), E_POINTER);
-  EXPECT_EQ(gLiveProbes, 0);
+  EXPECT_EQ(g_liveProbes, 0);
 }
 
 TEST_F(Creation, TheClassFactoryTurnsEveryThrowIntoAStatusAndCountsOnlyLiveObjects) {

@@ -3,6 +3,7 @@
 #include "Com/ComError.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ProgressBar.h"
+#include "Controls/UpDown.h"
 
 using namespace zcontrols;
 
@@ -212,6 +213,33 @@ TEST(IntrinsicTest, ProgressBarNeverHoldsAnInvalidRange) {
   bar.SetMin(1);
   EXPECT_GE(bar.Value(), bar.Min());
   EXPECT_LE(bar.Value(), bar.Max());
+}
+
+TEST(UpDownTest, AStepWritesTheBuddyWhichRaisesItsChange) {
+  TextBox CDays(u"CDays");
+  UpDown spin(u"UpDown1");
+  spin.SetRange(1, 365);
+  spin.SetBuddy(&CDays);
+  int changes = 0;
+  CDays.Change = [&] { ++changes; };
+  CDays.SetText(u"7");
+  changes = 0;
+  EXPECT_TRUE(spin.UserUp());
+  EXPECT_EQ(CDays.Text(), u"8");
+  EXPECT_EQ(changes, 1);
+  // The user's own typing counts: the next step starts from the number in the box.
+  CDays.SetText(u"364");
+  spin.UserUp();
+  spin.UserUp();
+  EXPECT_EQ(CDays.Text(), u"365") << "the count stays within the range";
+  CDays.SetText(u"1");
+  spin.UserDown();
+  EXPECT_EQ(CDays.Text(), u"1");
+  CDays.SetText(u"abc");
+  spin.UserUp();
+  EXPECT_EQ(CDays.Text(), u"2") << "an unreadable text steps from the last value";
+  spin.SetEnabled(false);
+  EXPECT_FALSE(spin.UserUp());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "Controls/Control.h"
 #include "Controls/ImageList.h"
 #include "Controls/Screen.h"
-#include "Controls/TextCompare.h"
+#include "Text/TextCompare.h"
 #include "Controls/TreeView.h"
 
 namespace {

@@ -41,13 +41,14 @@ TEST(FtpPaths, NormalizeJoinParentAndBase) {
 }
 
 TEST(FtpPaths, UrlFormsEncodeEveryByteButUnreservedOnes) {
-  EXPECT_EQ(UrlEncode("a b/%?#\xe9~_-."), "a%20b%2F%25%3F%23%E9~_-.");
   EXPECT_EQ(FolderUrlPath(""), "");
   EXPECT_EQ(FolderUrlPath("/"), "%2F/");
   EXPECT_EQ(FolderUrlPath("/pub/my dir"), "%2Fpub/my%20dir/");
   EXPECT_EQ(FolderUrlPath("rel/x"), "rel/x/");
   EXPECT_EQ(FileUrlPath("/pub/a b.txt"), "%2Fpub/a%20b.txt");
   EXPECT_EQ(FileUrlPath("/a.txt"), "%2F/a.txt");
+  EXPECT_EQ(FileUrlPath("/p q/a b%?#;\xe9~_-."), "%2Fp%20q/a%20b%25%3F%23%3B%E9~_-.");
+  EXPECT_EQ(FolderUrlPath("/x\\y/%2F"), "%2Fx%5Cy/%252F/");
 }
 
 TEST(FtpPaths, MasksIgnoreAsciiCaseAndDotStarMatchesNamesWithoutDot) {

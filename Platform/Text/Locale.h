@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "FileSystem.h"
+#include "Files/FileSystem.h"
 
 namespace zcontrols {
 

@@ -1,4 +1,4 @@
-#include "Locale.h"
+#include "Text/Locale.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TextCompare.h"
+#include "Text/TextCompare.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>

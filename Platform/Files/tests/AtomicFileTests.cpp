@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Controls/AtomicFile.h"
+#include "Files/AtomicFile.h"
 
 using zcontrols::fs::AtomicFile;
 namespace stdfs = std::filesystem;

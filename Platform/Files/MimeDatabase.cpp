@@ -1,4 +1,4 @@
-#include "MimeDatabase.h"
+#include "Files/MimeDatabase.h"
 
 #include <fnmatch.h>
 #include <libxml/parser.h>

@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "Files/FileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "AtomicFile.h"
+#include "Files/AtomicFile.h"
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 

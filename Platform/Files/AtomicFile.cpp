@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "Files/AtomicFile.h"
 
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -31,7 +31,7 @@ std::function<void(int, const std::string&)>& BeforeReplaceHook() {
   static std::function<void(int, const std::string&)> hook;
   return hook;
 }
-std::atomic<bool> gUnnamedRefused{false};
+std::atomic<bool> g_unnamedRefused{false};
 
 // The eight characters a temporary's name takes from its inode number: a file that is not one of
 // ours, even one named like ours, has another inode and so, but for a chance in 2 * 10^14, other
@@ -160,7 +160,7 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode, const Fold
   if (facts.Fixed()) {
     e = EPERM;  // a temporary named there could not be removed again
   } else {
-    const bool refused = gUnnamedRefused;
+    const bool refused = g_unnamedRefused;
     fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kWhileWritten);
     // Refused by the file system (or an old kernel): a named temporary instead.
     if (fd_ < 0) {
@@ -311,7 +311,7 @@ void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)
   std::lock_guard lock(HookMutex());
   BeforeReplaceHook() = std::move(hook);
 }
-void SetUnnamedRefused(bool refused) { gUnnamedRefused = refused; }
+void SetUnnamedRefused(bool refused) { g_unnamedRefused = refused; }
 }  // namespace hooks
 
 mode_t NewFileMode() {

@@ -1,7 +1,7 @@
 // The system's file type names, read from the installed shared MIME database (shared-mime-info).
 #include <gtest/gtest.h>
 
-#include "Controls/MimeDatabase.h"
+#include "Files/MimeDatabase.h"
 
 namespace {
 using zcontrols::mime::Language;

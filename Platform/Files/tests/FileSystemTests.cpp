@@ -10,11 +10,9 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "Controls/AtomicFile.h"
-#include "Controls/FileSystem.h"
-#include "Controls/Locale.h"
+#include "Files/AtomicFile.h"
+#include "Files/FileSystem.h"
 #include "Controls/RichTextBox.h"
-#include "Controls/UpDown.h"
 
 using namespace zcontrols;
 namespace stdfs = std::filesystem;
@@ -167,62 +165,6 @@ TEST(FileSystemTest, AFailureMidWriteLeavesTheOldFileIntactAndNoTemporaryBehind)
     EXPECT_THROW(box.SaveFile(zcom::Utf8ToUtf16(target)), zcom::ComError);
     EXPECT_EQ(Read(target), "the good file");
   }
-}
-
-TEST(LocaleTest, DatesAndNumbersFollowTheInjectedLocale) {
-  Locale french;
-  french.shortDate = u"dd/MM/yyyy";
-  french.thousandsSeparator = u'\u00A0';
-  french.utcOffsetMinutes = 60;
-  Locale previous = SetLocale(french);
-
-  // 28 March 1998 23:30 UTC is already the 29th one hour east.
-  fs::FileTime t = fs::FileTimeFromUnix(891127800);  // 1998-03-28T23:30:00Z
-  fs::FileTime local = 0;
-  ASSERT_TRUE(FileTimeToLocalFileTime(t, &local));
-  SystemTime st;
-  ASSERT_TRUE(FileTimeToSystemTime(local, &st));
-  EXPECT_EQ(FormatShortDate(st.year, st.month, st.day), u"29/03/1998");
-  EXPECT_FALSE(FileTimeToSystemTime(0x8000000000000000ULL, &st));
-  ASSERT_TRUE(FileTimeToSystemTime(0, &st));
-  EXPECT_EQ(st.year, 1601);
-  EXPECT_EQ(FormatGroupedNumber(1235.0), u"1\u00A0235");
-
-  Locale us;
-  us.shortDate = u"M/d/yy";
-  SetLocale(us);
-  EXPECT_EQ(FormatShortDate(1998, 3, 8), u"3/8/98");
-  EXPECT_EQ(FormatGroupedNumber(5000001.4), u"5,000,001");
-  EXPECT_EQ(FormatGroupedNumber(1.5), u"2");
-  EXPECT_EQ(FormatGroupedNumber(999.5), u"1,000");
-  SetLocale(previous);
-}
-
-TEST(UpDownTest, AStepWritesTheBuddyWhichRaisesItsChange) {
-  TextBox CDays(u"CDays");
-  UpDown spin(u"UpDown1");
-  spin.SetRange(1, 365);
-  spin.SetBuddy(&CDays);
-  int changes = 0;
-  CDays.Change = [&] { ++changes; };
-  CDays.SetText(u"7");
-  changes = 0;
-  EXPECT_TRUE(spin.UserUp());
-  EXPECT_EQ(CDays.Text(), u"8");
-  EXPECT_EQ(changes, 1);
-  // The user's own typing counts: the next step starts from the number in the box.
-  CDays.SetText(u"364");
-  spin.UserUp();
-  spin.UserUp();
-  EXPECT_EQ(CDays.Text(), u"365") << "the count stays within the range";
-  CDays.SetText(u"1");
-  spin.UserDown();
-  EXPECT_EQ(CDays.Text(), u"1");
-  CDays.SetText(u"abc");
-  spin.UserUp();
-  EXPECT_EQ(CDays.Text(), u"2") << "an unreadable text steps from the last value";
-  spin.SetEnabled(false);
-  EXPECT_FALSE(spin.UserUp());
 }
 
 }  // namespace
