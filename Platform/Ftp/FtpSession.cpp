@@ -51,6 +51,13 @@ bool IsOutOfStep(CURLcode rc) {
   return rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_FTP_WEIRD_PASV_REPLY || rc == CURLE_FTP_WEIRD_227_FORMAT;
 }
 
+// The transfer library's complaint about the server's answer to one step of a request (TYPE,
+// RETR, REST, PRET, PORT).
+bool IsStepRefused(CURLcode rc) {
+  return rc == CURLE_FTP_COULDNT_SET_TYPE || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_FTP_COULDNT_USE_REST ||
+         rc == CURLE_FTP_PRET_FAILED || rc == CURLE_FTP_PORT_FAILED;
+}
+
 bool IsTransportFailure(CURLcode rc) {
   switch (rc) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -176,7 +183,28 @@ bool Session::CallHandler(std::int64_t bytes, std::int64_t total) {
   return true;
 }
 
+std::int64_t Session::RunningCount(std::int64_t bytes, std::int64_t total) const {
+  if (!busy_) return bytes;
+  if (total > 0) bytes = std::min(bytes, total - 1);
+  if (total == req_.reportedTotal) bytes = std::max(bytes, req_.reportedBytes);
+  return bytes;
+}
+
+bool Session::TooSlow(std::int64_t bytes) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - speedMark_ < std::chrono::seconds(1)) return false;
+  const double seconds = std::chrono::duration<double>(now - speedMark_).count();
+  if (static_cast<double>(bytes - speedMarkBytes_) >= limits.lowSpeedLimit * seconds)
+    slowSince_.reset();
+  else if (!slowSince_)
+    slowSince_ = speedMark_;
+  speedMark_ = now;
+  speedMarkBytes_ = bytes;
+  return slowSince_ && now - *slowSince_ >= std::chrono::seconds(limits.lowSpeedTime);
+}
+
 bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
+  bytes = RunningCount(bytes, total);
   if (!force && bytes <= 0) return true;
   if (bytes == req_.reportedBytes && total == req_.reportedTotal) return true;
   req_.reportedBytes = bytes;
@@ -184,10 +212,31 @@ bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
   return CallHandler(bytes, total);
 }
 
+void Session::ReportComplete(std::int64_t total, const std::string& what) {
+  if (Report(total, total, true)) return;
+  if (req_.handlerError) std::rethrow_exception(std::exchange(req_.handlerError, nullptr));
+  if (closeRequested) {
+    Drop();
+    Fail(kErrTransferAborted, Say(Message::StoppedByClose, {what}));
+  }
+  Fail(kErrTransferAborted, Say(Message::Aborted, {what}));
+}
+
 bool Session::Tick() {
   if (req_.handlerError || req_.stoppedByUs) return false;
   if (std::chrono::steady_clock::now() - lastHandlerCall_ < std::chrono::milliseconds(kTickMilliseconds)) return true;
-  return CallHandler(std::max<std::int64_t>(0, req_.reportedBytes), std::max<std::int64_t>(0, req_.reportedTotal));
+  const std::int64_t total = std::max<std::int64_t>(0, req_.reportedTotal);
+  std::int64_t bytes = std::max<std::int64_t>(0, req_.reportedBytes);
+  if (count_) {
+    bytes = RunningCount(count_(), total);
+    if (TooSlow(bytes)) {
+      req_.tooSlow = true;
+      return false;
+    }
+  }
+  req_.reportedBytes = bytes;
+  req_.reportedTotal = total;
+  return CallHandler(bytes, total);
 }
 
 // ---- requests ----
@@ -255,7 +304,7 @@ void Session::LookAtKeptConnection() {
   Renew();
 }
 
-CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total) {
+CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, std::function<std::int64_t()> count) {
   req_ = RequestState{};
   req_.kind = kind;
   if (kind == OpKind::Download || kind == OpKind::Upload) {
@@ -271,14 +320,16 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total) {
   }
   req_.newConnection = expectGreeting_;
   abortRequested = false;
-  busy_ = true;
   const auto start = std::chrono::steady_clock::now();
   lastHandlerCall_ = start;
   CURLcode rc = CURLE_OK;
-  if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) {
-    busy_ = false;
-    return CURLE_FAILED_INIT;
-  }
+  if (count) curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 0L);
+  if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_FAILED_INIT;
+  busy_ = true;
+  count_ = std::move(count);
+  speedMark_ = start;
+  speedMarkBytes_ = bytes;
+  slowSince_.reset();
   for (;;) {
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi_, &running);
@@ -300,6 +351,7 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total) {
   curl_multi_remove_handle(multi_, curl_);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
+  count_ = nullptr;
   keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;
   // A command answered with "500" may have reached the server in pieces, each answered: the
@@ -428,16 +480,27 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
     Drop();
     Fail(kErrTransferAborted, Say(Message::StoppedByClose, {what}) + note);
   }
+  if (req_.tooSlow) {
+    Drop();
+    Fail(kErrConnectionLost,
+         Say(Message::ConnectionLost, {what, Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit),
+                                                                          std::to_string(limits.lowSpeedTime)})}) +
+             note);
+  }
   if (req_.stoppedByUs) Fail(kErrTransferAborted, Say(Message::Aborted, {what}) + note);
   if (!req_.localFault.empty()) FailRequest(kErrLocalFile, what, req_.localFault, note);
-  if (req_.unexpectedGreeting || req_.closingReply || IsTransportFailure(rc) ||
+  // A step of the request answered with a reply that refuses nothing (a "150" to TYPE): the
+  // server is out of step with the requests.
+  const bool wrongKind = IsStepRefused(rc) && !req_.multiLineCode && LastCode() > 0 && LastCode() < 400;
+  if (req_.unexpectedGreeting || req_.closingReply || IsTransportFailure(rc) || wrongKind ||
       (rc == CURLE_PARTIAL_FILE && !req_.connectionAlive)) {
     // A server that says why it closes (421) is believed before whatever the library saw after.
     std::string detail = req_.unexpectedGreeting                        ? Say(Message::ServerClosed)
                          : req_.closingReply && !req_.lastReply.empty() ? req_.lastReply
                          : rc == CURLE_OPERATION_TIMEDOUT               ? TimeoutText()
-                         : IsOutOfStep(rc)                              ? Say(Message::OutOfStep, {Detail(rc)})
-                                                                        : Detail(rc);
+                         : wrongKind ? Say(Message::OutOfStep, {Say(Message::AnsweredWith, {Quoted(req_.lastReply)})})
+                         : IsOutOfStep(rc) ? Say(Message::OutOfStep, {Detail(rc)})
+                                           : Detail(rc);
     Drop();
     Fail(kErrConnectionLost, Say(Message::ConnectionLost, {what, detail}) + note);
   }

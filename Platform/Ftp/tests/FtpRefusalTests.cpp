@@ -115,12 +115,24 @@ TEST_F(FtpRefusal, RepliesNobodyAskedForNeverAnswerALaterRequest) {
   }
 }
 
-// A reply of the wrong kind in the middle of a request ends the connection and says so.
-TEST_F(FtpRefusal, APassiveReplyThatIsNoneEndsTheConnectionAndSaysSo) {
-  Start("badpasv");
-  const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
-  EXPECT_NE(text.find("the server's replies no longer match the requests"), std::string::npos) << text;
-  EXPECT_FALSE(ftp.Connected());
+// A reply of the wrong kind in the middle of a request ends the connection and says so, with the
+// server's reply when it is one that refuses nothing.
+TEST_F(FtpRefusal, AReplyOfTheWrongKindEndsTheConnectionAndSaysSo) {
+  struct Case {
+    const char* mode;
+    const char* said;
+  };
+  for (const Case& c : {Case{"badpasv", "the server's replies no longer match the requests"},
+                        Case{"type150",
+                             "the server's replies no longer match the requests (the server answered "
+                             "\"150 Here comes nothing.\")"}}) {
+    SCOPED_TRACE(c.mode);
+    server.Stop();
+    Start(c.mode);
+    const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_FALSE(ftp.Connected());
+  }
 }
 
 // What a stock server does with a command too long for it: "500 Command too long.", then a reply

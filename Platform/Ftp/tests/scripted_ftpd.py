@@ -35,12 +35,17 @@ Modes:
   longretr  RETR sends the file, then as many bytes again, and ends the transfer as complete
   endlessretr  SIZE is refused (502); RETR sends bytes without end
   slowretr  RETR sends 4 KiB every 0.2 seconds
-  slowstor  STOR takes 4 KiB every 0.05 seconds (the server reads no faster)
+  slowstor  STOR takes 4 KiB every 0.05 seconds (the server reads no faster, and its data
+            connections take in no more than a few KiB before the server reads them)
   busy421   the greeting is "421 Too many users" and the connection is closed
   user421   USER is answered with "421" and the connection is closed
   cwd421    CWD into a path that holds "trap" is answered with "421" and the connection is closed
   cwdstall  CWD into a path that holds "trap" is never answered
   cwdendless  CWD into a path that holds "trap" is answered with "550-" lines without end
+  cwd550    CWD into a path that holds "trap" is refused with "550"
+  type150   TYPE is answered with "150", a reply of the wrong kind
+  list550   LIST of a folder that holds an entry named "nolist" is refused with "550" (changing into
+            it works)
   stor421   STOR is answered with "421" (before the file is touched) and the connection is closed
   dropsecond  as stor421, for the second STOR of each connection only
   twice     MKD of a name that holds "twice" is answered twice at once, as a command too long for the
@@ -60,7 +65,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
 
@@ -173,6 +178,9 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_PASV(self, line)
 
     def ftp_LIST(self, path):
+        if self.mode == "list550" and os.path.exists(os.path.join(path, "nolist")):
+            self.respond("550 Cannot list this folder.")
+            return None
         if self.mode == "tricklelist":
             if self.data_channel is not None:
                 self.respond("125 Data connection already open. Transfer starting.")
@@ -203,6 +211,9 @@ class ScriptedHandler(FTPHandler):
         super(FTPHandler, self).push(s)
 
     def ftp_TYPE(self, line):
+        if self.mode == "type150":
+            self.respond("150 Here comes nothing.")
+            return
         FTPHandler.ftp_TYPE(self, line)
         if self.mode == "rawtype":
             self._current_type = "i"
@@ -291,6 +302,9 @@ class ScriptedHandler(FTPHandler):
         if "trap" in path and self.mode == "cwdendless":
             self._endless_cwd()
             return None
+        if "trap" in path and self.mode == "cwd550":
+            self.respond("550 Permission denied.")
+            return None
         if self.mode == "longreply":
             self.respond("550 " + "x" * 200000)
             return None
@@ -363,6 +377,15 @@ class TrickleDTP(PacedDTP):
     close_at_end = False
 
 
+class SmallWindowPassiveDTP(PassiveDTP):
+    """Data connections with a small receive buffer from the start: the client's bytes wait on
+    its own side until the server reads them."""
+
+    def create_socket(self, family, type):
+        PassiveDTP.create_socket(self, family, type)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+
+
 class SlowStoreDTP(DTPHandler):
     """Reads an upload 4 KiB at a time, one piece every 0.05 seconds."""
 
@@ -430,6 +453,8 @@ def main():
     dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
+    if args.mode == "slowstor":
+        ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
     if args.mode == "stall":
         ScriptedHandler.dtp_handler = StallingDTP
     if args.mode == "halfsize":
