@@ -143,13 +143,53 @@ TEST_F(ZhostSite, WhatTheCommandLineCannotMeanIsRefusedBeforeConnecting) {
 TEST_F(ZhostSite, ADropInAnUploadNamesTheFileThatFailed) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(site / name, std::string(name) + "\n");
   Restart("dropsecond");
-  Outcome r = Site({"--upload", "a.txt", "--upload", "b.txt", "--upload", "c.txt"});
+  // Given in another order than the window sends them (its list's): a, b, c.
+  Outcome r = Site({"--upload", "c.txt", "--upload", "a.txt", "--upload", "b.txt"});
   EXPECT_EQ(r.exitCode, 1) << r;
   EXPECT_THAT(r.err, HasSubstr("zhost site: 'b.txt' was not uploaded\n"));
   EXPECT_THAT(r.err, testing::Not(HasSubstr("'a.txt'")));
   EXPECT_THAT(r.out, HasSubstr("421 Service not available, closing control connection.\n"));
   EXPECT_THAT(r.out, testing::Not(HasSubstr("incomplete")));
   EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"a.txt"});
+}
+
+// A folder that --cd cannot open is named with the server's reason, and no step acts in the folder
+// opened before it; a folder whose listing the server refuses is named so, not taken for one where
+// the file named is missing.
+TEST_F(ZhostSite, AFolderThatCannotBeOpenedOrListedIsNamedAndNothingActsElsewhere) {
+  WriteFile(site / "index.htm", "<p>\n");
+  fs::create_directories(server.Root() / "trap");
+  Restart("cwd550");
+  Outcome refused = Site({"--cd", "trap", "--upload", "index.htm"});
+  EXPECT_EQ(refused.exitCode, 1) << refused;
+  EXPECT_THAT(refused.err, HasSubstr("zhost site: the folder 'trap' on the server cannot be opened: "));
+  EXPECT_THAT(refused.err, HasSubstr("550 Permission denied.\n"));
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"trap"});
+  EXPECT_TRUE(Entries(server.Root() / "trap").empty());
+
+  Restart("list550");
+  WriteFile(server.Root() / "d" / "f.bin", "f");
+  WriteFile(server.Root() / "d" / "nolist", "");
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  for (const Case& c : {Case{{"--cd", "d", "--delete", "f.bin"}, "the folder 'd'"},
+                        Case{{"--cd", "d", "--upload", "index.htm"}, "'index.htm' was sent, but the folder 'd'"},
+                        Case{{"--cd", "d/e"}, "the folder 'd'"}}) {
+    SCOPED_TRACE(c.args.back());
+    Outcome r = Site(c.args);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.err, HasSubstr(std::string("zhost site: ") + c.said + " on the server cannot be listed: "));
+    EXPECT_THAT(r.err, HasSubstr("550 Cannot list this folder.\n"));
+    EXPECT_THAT(r.err, testing::Not(HasSubstr("no f")));
+  }
+  EXPECT_TRUE(fs::exists(server.Root() / "d" / "f.bin"));
+  EXPECT_TRUE(fs::exists(server.Root() / "d" / "index.htm"));
+  WriteFile(server.Root() / "nolist", "");
+  Outcome root = Site({"--delete", "f.bin"});
+  EXPECT_EQ(root.exitCode, 1) << root;
+  EXPECT_THAT(root.err, HasSubstr("zhost site: the login folder on the server cannot be listed: "));
 }
 
 // What the site folder holds under a name that is no file is named as what it is.
