@@ -1,7 +1,10 @@
 #include "Ftp/FtpSession.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +47,28 @@ std::optional<std::int64_t> SizeOfReply(std::string_view line) {
   if (rest.empty() || rest.size() > 18 || rest.find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
   return std::stoll(std::string(rest));
+}
+
+// The port of a server name as it goes into a URL ("host", "host:port", "[v6]:port"), 21 by default.
+int ServerPort(std::string_view authority) {
+  const std::size_t colon = authority.rfind(':');
+  if (colon == std::string_view::npos || authority.find(']', colon) != std::string_view::npos) return 21;
+  int port = 0;
+  for (const char c : authority.substr(colon + 1)) {
+    if (c < '0' || c > '9' || port > 65535) return 21;
+    port = port * 10 + (c - '0');
+  }
+  return port;
+}
+
+// The port of the socket's peer; -1 when it has none (no longer connected).
+int PeerPort(curl_socket_t socket) {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return -1;
+  if (peer.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+  return -1;
 }
 
 // The reply of the wrong kind in the middle of a request: the conversation is out of step.
@@ -150,6 +175,30 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t Session::OnDiscard(char*, size_t size, size_t count, void*) { return size * count; }
+
+int Session::OnCloseSocket(void* user, curl_socket_t socket) {
+  auto* self = static_cast<Session*>(user);
+  RequestState& req = self->req_;
+  if (self->busy_ && !req.closingReply && PeerPort(socket) == ServerPort(self->server.urlAuthority)) {
+    char buffer[1024];
+    const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+    const std::string seen =
+        listing::MaskSecret(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), self->password);
+    for (std::size_t at = 0; at < seen.size();) {
+      const std::size_t end = seen.find('\n', at);
+      const std::string_view line = std::string_view(seen).substr(at, end == std::string::npos ? end : end - at);
+      if (line.starts_with("421")) {
+        req.closingReply = true;
+        req.replyCodes.push_back(421);
+        req.lastReply = SanitizeReply(line);
+        break;
+      }
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return ::close(socket);
+}
 
 // Called by the transfer library many times a second, also while it waits for the server (in a
 // blocking wait for a reply, about once a second).
@@ -273,6 +322,8 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Session::OnHeader);
   curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Session::OnDiscard);
+  curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &Session::OnCloseSocket);
+  curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Session::OnProgress);
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);

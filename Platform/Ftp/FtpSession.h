@@ -195,6 +195,10 @@ class Session {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
   static size_t OnDiscard(char*, size_t size, size_t count, void*);
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  // Closes a socket of the transfer library's. A control connection that the library gives up in
+  // the middle of a request (a send that failed: the server closed) may hold the server's "421"
+  // reply, unread: it becomes the request's reason.
+  static int OnCloseSocket(void* user, curl_socket_t socket);
   void ResetHandles() noexcept;
   // Which limit ended a request that timed out.
   std::string TimeoutText() const;

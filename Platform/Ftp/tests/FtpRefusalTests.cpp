@@ -87,6 +87,22 @@ TEST_F(FtpRefusal, AStoreRefusedBeforeAnyByteLeavesTheRemoteFileAndSaysSo) {
   }
 }
 
+// A server that ends the session in the middle of a store ("421", both connections closed) is
+// quoted, although the client meets the closed data connection first; the remote file may then be
+// incomplete.
+TEST_F(FtpRefusal, AStoreCutByTheServerGivesItsReason) {
+  Start("quota421");
+  WriteFile(server.LocalDir() / "big.bin", Bytes(4 << 20, 7));
+  ftp.SetBinaryTransfer(true);
+  ftp.SetLocalFile(U((server.LocalDir() / "big.bin").string()));
+  ftp.SetRemoteFile(u"big.bin");
+  const std::string text = Error([&] { ftp.UploadFile(); }, kErrConnectionLost);
+  EXPECT_NE(text.find("): 421 Disk quota exceeded, closing control connection. The remote file may be incomplete."),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(ftp.Connected());
+}
+
 // A command answered twice at once ("500 Command too long.", then a reply to the rest of the
 // line), or a second reply that comes later: every later request still gets its own reply.
 TEST_F(FtpRefusal, RepliesNobodyAskedForNeverAnswerALaterRequest) {

@@ -48,6 +48,7 @@ Modes:
             it works)
   stor421   STOR is answered with "421" (before the file is touched) and the connection is closed
   dropsecond  as stor421, for the second STOR of each connection only
+  quota421  STOR takes 64 KiB, then the server answers "421" and closes both connections
   twice     MKD of a name that holds "twice" is answered twice at once, as a command too long for the
             server is ("500 Command too long.", then "500" for the rest of the line)
   late      MKD of a name that holds "late" is answered "550", and 0.3 seconds later "550" again
@@ -415,6 +416,20 @@ class SlowStoreDTP(DTPHandler):
     handle_read_event = handle_read
 
 
+class QuotaDTP(DTPHandler):
+    """Takes the first 64 KiB of an upload; then the server ends the session: "421" on the control
+    connection, which closes once the reply is out, and the data connection closed at once."""
+
+    def handle_read(self):
+        DTPHandler.handle_read(self)
+        if self.receive and self.tot_bytes_received > 65536 and not self._closed:
+            self.cmd_channel.respond("421 Disk quota exceeded, closing control connection.")
+            self.cmd_channel.close_when_done()
+            self.close()
+
+    handle_read_event = handle_read
+
+
 class HalfDTP(DTPHandler):
     def push_with_producer(self, producer):
         if getattr(self, "file_obj", None) is None:  # a listing goes whole
@@ -450,7 +465,8 @@ def main():
     ScriptedHandler.mode = args.mode
     ScriptedHandler.listing_file = args.listing
     ScriptedHandler.delay = args.delay
-    dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP}
+    dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
+           "quota421": QuotaDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
     if args.mode == "slowstor":
