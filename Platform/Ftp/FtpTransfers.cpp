@@ -32,6 +32,8 @@ using paths::Quoted;
 
 constexpr std::size_t kPieceSize = 256 * 1024;
 constexpr std::size_t kTextHeadSize = 64 * 1024;  // the first piece of an upload, judged text or not
+// What an upload's socket may still hold when its end is told to the transfer library.
+constexpr std::int64_t kSocketTail = 64 * 1024;
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw zcom::ComError(number, text); }
 
@@ -277,11 +279,12 @@ struct Uploader {
     }
     self->handedOver += static_cast<std::int64_t>(produced);
     if (produced == 0 && !self->endReported) {
-      // The whole local file has been handed over. The end is told to the transfer library only
-      // once the server has taken what the socket still holds: the library then waits for the
-      // server's reply with its response time, and its transfer loop keeps the progress events
-      // coming (and counting) meanwhile.
-      if (self->Unacknowledged() > 0) {
+      // The whole local file has been handed over. While the socket still holds more than a
+      // short tail, the end is told to the transfer library only once the server has taken the
+      // rest: the library then waits for the server's reply with its response time, and its
+      // transfer loop keeps the progress events coming (and counting) meanwhile. A short tail
+      // goes at once, so that small files do not wait for the next progress point.
+      if (self->Unacknowledged() > kSocketTail) {
         self->draining = true;
         return CURL_READFUNC_PAUSE;
       }
@@ -303,7 +306,7 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Uploader::OnSocket);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &up);
   return session.Perform(OpKind::Upload, 0, up.total, [&session, &up] {
-    if (up.draining && up.Unacknowledged() == 0) {
+    if (up.draining && up.Unacknowledged() <= kSocketTail) {
       up.draining = false;
       curl_easy_pause(session.Handle(), CURLPAUSE_CONT);
     }

@@ -173,9 +173,10 @@ TEST_F(FtpShortTransfers, AnUploadCountsWhatTheServerTookAndIsWholeOnlyOnceConfi
     bool binary;
     std::string content;
   };
-  // What the server may have taken that is not in its file yet: its socket and file buffers.
-  constexpr std::int64_t kBuffered = 64 * 1024;
-  for (const Case& c : {Case{"binary", true, Bytes(200000, 9)}, Case{"text", false, TextLines(200000)}}) {
+  // What the count may be ahead of the server's file: the server's socket and file buffers, and
+  // the last bytes in the client's socket, which end the transfer without waiting.
+  constexpr std::int64_t kBuffered = 128 * 1024;
+  for (const Case& c : {Case{"binary", true, Bytes(300000, 9)}, Case{"text", false, TextLines(300000)}}) {
     SCOPED_TRACE(c.what);
     if (!ftp.Connected()) Connect(ftp, server);
     ftp.SetResponseTimeoutSeconds(60);  // the server's reply waits for it to read the whole file
