@@ -219,6 +219,51 @@ TEST_F(FtpRefusal, NamesTooLongForAServerAreRefusedBeforeSending) {
   EXPECT_EQ(List(ftp).count(N(longest)), 1u);
 }
 
+// A name with a control character other than a line break (a tab, an escape) is refused before
+// anything is sent, in words a person understands, for every command; the session goes on.
+TEST_F(FtpRefusal, NamesWithAControlCharacterAreRefusedBeforeSending) {
+  Start("stock");
+  WriteFile(server.LocalDir() / "f.txt", "f\n");
+  struct Case {
+    const char* what;
+    std::function<void(const std::u16string&)> act;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"new folder", [&](const std::u16string& n) { ftp.MakeRemoteDirectory(n); }, "The remote folder name \""},
+      {"delete", [&](const std::u16string& n) { ftp.DeleteRemoteFile(n); }, "The remote file name \""},
+      {"remove folder", [&](const std::u16string& n) { ftp.RemoveRemoteDirectory(n); }, "The remote folder \""},
+      {"change folder", [&](const std::u16string& n) { ftp.SetRemoteDirectory(n); }, "The remote folder \""},
+      {"download",
+       [&](const std::u16string& n) {
+         ftp.SetLocalFile(U((server.LocalDir() / "down.txt").string()));
+         ftp.SetRemoteFile(n);
+         ftp.DownloadFile();
+       },
+       "The remote file name \""},
+      {"upload",
+       [&](const std::u16string& n) {
+         ftp.SetLocalFile(U((server.LocalDir() / "f.txt").string()));
+         ftp.SetRemoteFile(n);
+         ftp.UploadFile();
+       },
+       "The remote file name \""},
+  };
+  for (const Case& c : cases) {
+    for (const std::u16string name : {u"tab\there.txt", u"esc\x1b.txt", u"dir/bell\a"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + N(name));
+      const std::string text = Error([&] { c.act(name); }, kErrInvalidArgument);
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+      EXPECT_NE(text.find("contains a control character"), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(Entries(server.Root()).empty());
+  ftp.SetRemoteFile(u"f.txt");
+  ftp.SetLocalFile(U((server.LocalDir() / "f.txt").string()));
+  ftp.UploadFile();
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"f.txt"});
+}
+
 // The control's own texts in French; what the server said stays as it was written.
 TEST_F(FtpRefusal, MessagesComeInTheLanguageAskedForAndTheServerIsQuotedAsIs) {
   Start("stock");
