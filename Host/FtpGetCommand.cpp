@@ -206,7 +206,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
       return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }
   }
-  auto segments = PathSegments(Utf8ToUtf16(path));
+  auto segments = PathSegments(RemoteArgument(path));
   // In real windows the person picks the file; the path is then optional.
   if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested()))
     return Usage("ftp-get", kPasswordNote);

@@ -215,8 +215,9 @@ class SiteUser : public BuiltInUser {
       for (const auto& name : step.names)
         if (lines_[i].starts_with(name + u" ")) lastSent = i;
     unlisted_ = done > lastSent + 2 ? std::optional(lines_.back()) : std::nullopt;
+    // A name that is not UTF-8 keeps its bytes on the server, whose listing reads them as Latin-1.
     for (const auto& name : step.names)
-      if (Connected() && !RowNamed(*remote_, name))
+      if (Connected() && !RowNamed(*remote_, RemoteArgument(Utf16ToUtf8Lossless(name))))
         return Fail(unlisted_
                         ? "'" + Escape(name) + "' was sent, but " + Unlisted()
                         : "'" + Escape(name) + "' was sent, but the server's listing of the folder does not show it");
@@ -322,7 +323,8 @@ int RunSite(const std::vector<std::string>& args) {
       return UnexpectedArgument("site", a, kNote);
     }
     const std::string value = args[++i];
-    const std::u16string valueU = Utf8ToUtf16(value);
+    // A file of the site folder keeps its bytes; a name on the server is read as a listing reads it.
+    const std::u16string valueU = a == "--upload" ? PathArgument(value) : RemoteArgument(value);
     if (a == "--host") {
       host = value;
     } else if (a == "--user") {
@@ -379,7 +381,7 @@ int RunSite(const std::vector<std::string>& args) {
   auto manager = CreateOrExplain("site", "ZelmarVeskFTP.SiteManager");
   if (!manager) return 1;
   const std::u16string basePath = PathArgument(base, true);
-  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(Utf8ToUtf16(cd)), std::move(steps));
+  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(RemoteArgument(cd)), std::move(steps));
   auto driver = std::make_unique<DriverScope>(builtIn);
   sets.push_back({"BasePath", Variant(std::u16string_view(basePath))});
   AddConnection(server, user, &sets);

@@ -168,6 +168,16 @@ TEST_F(ZhostFtpGet, AFolderThatCannotBeListedIsNamedWithTheReason) {
   }
 }
 
+// A remote path given in bytes that are not UTF-8 names the folder and file the window shows for
+// those bytes (read as Latin-1).
+TEST_F(ZhostFtpGet, APathThatIsNotUtf8NamesWhatTheWindowShows) {
+  Restart("bytes");
+  WriteFile(server.Root() / "d\xe9" / "caf\xe9.txt", "f\n");
+  Outcome r = Get("d\xe9/caf\xe9.txt");
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(ReadFile(download / "caf\xc3\xa9.txt"), "f\n");
+}
+
 // A name made of dots is a file name like another: the file comes under it.
 TEST_F(ZhostFtpGet, ANameOfDotsIsDownloadedUnderItsOwnName) {
   WriteFile(server.Root() / "d" / "...", "dots\n");

@@ -192,6 +192,21 @@ TEST_F(ZhostSite, AFolderThatCannotBeOpenedOrListedIsNamedAndNothingActsElsewher
   EXPECT_THAT(root.err, HasSubstr("zhost site: the login folder on the server cannot be listed: "));
 }
 
+// A name that is not UTF-8 (Latin-1 bytes) is found by the bytes given on the command line: a file
+// of the site folder goes to the server under its own bytes, and a name on the server, which the
+// window reads as Latin-1, is deleted.
+TEST_F(ZhostSite, NamesThatAreNotUtf8AreFoundByTheirBytes) {
+  Restart("bytes");
+  const std::string latin1 = "caf\xe9.htm";
+  WriteFile(site / latin1, "<p>caf\xe9</p>\n");
+  Outcome up = Site({"--upload", latin1});
+  ASSERT_EQ(up.exitCode, 0) << up;
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{latin1});
+  Outcome del = Site({"--delete", latin1});
+  ASSERT_EQ(del.exitCode, 0) << del;
+  EXPECT_TRUE(Entries(server.Root()).empty());
+}
+
 // What the site folder holds under a name that is no file is named as what it is.
 TEST_F(ZhostSite, EntriesThatAreNoFilesAreNamedAsWhatTheyAre) {
   fs::create_directories(site / "x");
