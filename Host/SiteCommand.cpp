@@ -255,6 +255,8 @@ class SiteUser : public BuiltInUser {
     if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");
     pendingInput_.clear();
     PrintLog();
+    // A lost connection has emptied the tree (the node read before is gone); the log says why.
+    if (!Connected()) return false;
     return ChildNamed(current, name) != nullptr || Fail("the folder '" + Escape(name) + "' was not made");
   }
 

@@ -207,6 +207,26 @@ TEST_F(ZhostSite, NamesThatAreNotUtf8AreFoundByTheirBytes) {
   EXPECT_TRUE(Entries(server.Root()).empty());
 }
 
+// A connection lost in a step that changes the server (the server closes it, with its reason) ends
+// the run with the reason printed, whatever the window emptied meanwhile.
+TEST_F(ZhostSite, AConnectionLostInAStepEndsTheRunWithItsReason) {
+  fs::create_directories(server.Root() / "d");
+  WriteFile(server.Root() / "d" / "f.txt", "f\n");
+  struct Case {
+    const char* mode;
+    std::vector<std::string> args;
+  };
+  for (const Case& c : {Case{"mkd421", {"--cd", "d", "--mkdir", "new"}}, Case{"mkd421", {"--mkdir", "new"}}}) {
+    SCOPED_TRACE(c.args.size());
+    Restart(c.mode);
+    Outcome r = Site(c.args);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("421 No more folders today, closing control connection.\n"));
+    EXPECT_THAT(r.err, HasSubstr("zhost site: a step ended in an error; the rest is not done\n"));
+  }
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"d"});
+}
+
 // What the site folder holds under a name that is no file is named as what it is.
 TEST_F(ZhostSite, EntriesThatAreNoFilesAreNamedAsWhatTheyAre) {
   fs::create_directories(site / "x");

@@ -515,7 +515,10 @@ std::string Session::TimeoutText() const {
     return Say(Message::LimitTotalTime, {std::to_string(operationLimit_)});
   if (std::strstr(errorBuffer_, "too slow"))
     return Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit), std::to_string(limits.lowSpeedTime)});
-  if (req_.newConnection && !req_.loggedIn && req_.seconds + 0.5 >= limits.connectTimeout)
+  // The connect limit covers the greeting, the login and the questions after it (the login
+  // folder): a request of a new connection that ended at that limit, short of the reply limit.
+  if (req_.newConnection && req_.seconds + 0.5 >= limits.connectTimeout &&
+      (!req_.loggedIn || (req_.seconds < limits.connectTimeout + 1 && req_.seconds + 1 < limits.responseTimeout)))
     return Say(Message::LimitGreeting, {std::to_string(limits.connectTimeout)});
   return Say(Message::LimitReply, {std::to_string(limits.responseTimeout)});
 }

@@ -27,6 +27,7 @@ Modes:
   nopwd     PWD is not implemented (502), and the user starts in the folder "home" of the root, so
             that "/x" and the login folder's "x" are two folders
   relpwd    as nopwd, but PWD answers with the relative name "home"
+  pwdstall  PWD (asked right after the login) is never answered
   droplist  every LIST is answered with "421" and the control connection is closed
   smallsize SIZE answers half the file's size
   negsize   SIZE answers -1
@@ -48,6 +49,7 @@ Modes:
             it works)
   stor421   STOR is answered with "421" (before the file is touched) and the connection is closed
   dropsecond  as stor421, for the second STOR of each connection only
+  mkd421    MKD is answered with "421" and the connection is closed
   quota421  STOR takes 64 KiB, then the server answers "421" and closes both connections
   twice     MKD of a name that holds "twice" is answered twice at once, as a command too long for the
             server is ("500 Command too long.", then "500" for the rest of the line)
@@ -155,6 +157,10 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_USER(self, line)
 
     def ftp_MKD(self, path):
+        if self.mode == "mkd421":
+            self.respond("421 No more folders today, closing control connection.")
+            self.close_when_done()
+            return None
         if self.mode == "twice" and "twice" in path:
             self.respond("500 Command too long.")
             self.respond("500 Command \"TWICE\" not understood.")
@@ -220,6 +226,8 @@ class ScriptedHandler(FTPHandler):
             self._current_type = "i"
 
     def ftp_PWD(self, line):
+        if self.mode == "pwdstall":
+            return
         if self.mode == "nopwd":
             self.respond("502 Command not implemented.")
             return
