@@ -239,6 +239,20 @@ std::int64_t Session::RunningCount(std::int64_t bytes, std::int64_t total) const
   return bytes;
 }
 
+void Session::PauseUntil(std::function<bool()> ready) {
+  resumeWhen_ = std::move(ready);
+  pausedAt_ = std::chrono::steady_clock::now();
+}
+
+int Session::PollMilliseconds() const {
+  if (!resumeWhen_) return kPollMilliseconds;
+  // Looked at again and again while the pause is young (the socket of a fast server empties in a
+  // few milliseconds), less often later.
+  const auto paused =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pausedAt_).count();
+  return static_cast<int>(std::clamp<std::int64_t>(paused / 4, 1, 20));
+}
+
 bool Session::TooSlow(std::int64_t bytes) {
   const auto now = std::chrono::steady_clock::now();
   if (now - speedMark_ < std::chrono::seconds(1)) return false;
@@ -381,10 +395,15 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   speedMark_ = start;
   speedMarkBytes_ = bytes;
   slowSince_.reset();
+  resumeWhen_ = nullptr;
   for (;;) {
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi_, &running);
-    if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+    if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, PollMilliseconds(), nullptr);
+    if (mc == CURLM_OK && resumeWhen_ && resumeWhen_()) {
+      resumeWhen_ = nullptr;
+      curl_easy_pause(curl_, CURLPAUSE_CONT);
+    }
     if (mc != CURLM_OK) {
       rc = mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
       break;
@@ -403,6 +422,7 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
   count_ = nullptr;
+  resumeWhen_ = nullptr;
   keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;
   // A command answered with "500" may have reached the server in pieces, each answered: the

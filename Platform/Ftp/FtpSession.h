@@ -170,6 +170,10 @@ class Session {
   enum class Entry { Yes, No, Unknown };
   Entry CanEnter(const std::string& path, long milliseconds);
 
+  // For a transfer callback that pauses the transfer (returns the library's pause code): the
+  // request's loop resumes it as soon as `ready` holds, looking often while the pause is young.
+  void PauseUntil(std::function<bool()> ready);
+
   // Raises the progress handler when the counts changed (or always, with `force`); while a request
   // runs, the count given stays below a known total and never goes back. False when the transfer
   // must stop.
@@ -187,6 +191,8 @@ class Session {
   // Whether the count of Perform's `count`, now `bytes`, has moved more slowly than the low-speed
   // limit for the low-speed time.
   bool TooSlow(std::int64_t bytes);
+  // How long the request's loop waits for the sockets before it looks again.
+  int PollMilliseconds() const;
   // Calls the progress handler; false when it threw or asked for the transfer to stop.
   bool CallHandler(std::int64_t bytes, std::int64_t total);
   // Looks at the kept connection before a request is prepared: leaves it for a new one when it is
@@ -227,7 +233,9 @@ class Session {
   std::chrono::steady_clock::time_point deadline_{};
   std::int32_t operationLimit_ = 0;  // seconds of the running operation's limit
   std::chrono::steady_clock::time_point lastHandlerCall_{};
-  std::function<std::int64_t()> count_;                // the running transfer's count, asked at each tick
+  std::function<std::int64_t()> count_;  // the running transfer's count, asked at each tick
+  std::function<bool()> resumeWhen_;     // the paused transfer goes on once this holds
+  std::chrono::steady_clock::time_point pausedAt_{};
   std::chrono::steady_clock::time_point speedMark_{};  // the count's last look, for TooSlow
   std::int64_t speedMarkBytes_ = 0;
   std::optional<std::chrono::steady_clock::time_point> slowSince_;

@@ -181,7 +181,6 @@ struct Uploader {
   bool notText = false;            // a later piece was not text: send again in binary
   bool atEnd = false;
   bool endReported = false;
-  bool draining = false;  // paused at the end until the server has taken what the socket holds
 
   // Reads the next piece into `raw`; false when the transfer must stop.
   bool ReadPiece() {
@@ -283,9 +282,9 @@ struct Uploader {
       // short tail, the end is told to the transfer library only once the server has taken the
       // rest: the library then waits for the server's reply with its response time, and its
       // transfer loop keeps the progress events coming (and counting) meanwhile. A short tail
-      // goes at once, so that small files do not wait for the next progress point.
+      // goes at once: it leaves in the time the server's reply takes to come back.
       if (self->Unacknowledged() > kSocketTail) {
-        self->draining = true;
+        self->session.PauseUntil([self] { return self->Unacknowledged() <= kSocketTail; });
         return CURL_READFUNC_PAUSE;
       }
       self->endReported = true;
@@ -305,13 +304,7 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   curl_easy_setopt(curl, CURLOPT_READDATA, &up);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Uploader::OnSocket);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &up);
-  return session.Perform(OpKind::Upload, 0, up.total, [&session, &up] {
-    if (up.draining && up.Unacknowledged() <= kSocketTail) {
-      up.draining = false;
-      curl_easy_pause(session.Handle(), CURLPAUSE_CONT);
-    }
-    return up.Taken();
-  });
+  return session.Perform(OpKind::Upload, 0, up.total, [&up] { return up.Taken(); });
 }
 
 }  // namespace
