@@ -116,31 +116,51 @@ class FtpGetUser : public BuiltInUser {
     // leaves the path as it was, and the log ends with the reason.
     auto* where = FindControl<zc::Label>(form, u"RemotePWD");
     auto* log = FindControl<zc::ListView>(form, u"FtpLog");
+    const auto lines = [&] { return log ? log->ListItems().Count() : 0; };
+    const auto lastLine = [&] { return lines() > 0 ? log->ListItems()(lines()).Text() : u""; };
     std::optional<std::u16string> refused;  // the reason a folder was not opened
+    // The reason the folder shown last could not be listed: a line the window logged after the
+    // line that names the connection (the login folder) or the folder opened. Its entries are then
+    // not on the list, and their absence says nothing.
+    std::optional<std::u16string> unlisted = lines() > 1 ? std::optional(lastLine()) : std::nullopt;
+    std::size_t listed = 0;  // how many of the folders are open
     auto open = [&](zc::Node& node) {
       const std::u16string before = where ? where->Caption() : u"";
-      const int lines = log ? log->ListItems().Count() : 0;
+      const int count = lines();
       if (!ClickNode(tree, node)) return false;
       PrintLog(form);
-      if (tree.Nodes().Find(u"Root") && (!where || where->Caption() != before)) return true;
-      const int count = log ? log->ListItems().Count() : 0;
-      refused = count > lines ? log->ListItems()(count).Text() : u"";
+      if (tree.Nodes().Find(u"Root") && (!where || where->Caption() != before)) {
+        unlisted = lines() > count + 1 ? std::optional(lastLine()) : std::nullopt;
+        ++listed;
+        return true;
+      }
+      refused = lines() > count ? lastLine() : u"";
       return false;
+    };
+    // The folder listed last, as the messages name it.
+    const auto listedFolder = [&] {
+      return listed == 0 ? std::string("the login folder") : "the folder '" + Escape(folders[listed - 1]) + "'";
     };
     zc::Node* folder = NodeAtPath(tree, folders, open, &stopped);
     if (!folder) {
       const std::string name = Escape(folders.empty() ? u"" : folders[stopped]);
-      if (!refused)
-        Fail("no folder '" + name + "' on the server");
-      else
+      if (refused)
         Fail("the folder '" + name + "' on the server cannot be opened" +
              (refused->empty() ? std::string() : ": " + Escape(*refused)));
+      else if (unlisted)
+        Fail(listedFolder() + " on the server cannot be listed: " + Escape(*unlisted));
+      else
+        Fail("no folder '" + name + "' on the server");
       return;
     }
     zc::ListItem* row = RowNamed(*files, path_.back());
     if (!row) {
-      Fail(ChildNamed(folder, path_.back()) ? "'" + Escape(path_.back()) + "' is a folder on the server, not a file"
-                                            : "no file '" + Escape(path_.back()) + "' on the server");
+      if (ChildNamed(folder, path_.back()))
+        Fail("'" + Escape(path_.back()) + "' is a folder on the server, not a file");
+      else if (unlisted)
+        Fail(listedFolder() + " on the server cannot be listed: " + Escape(*unlisted));
+      else
+        Fail("no file '" + Escape(path_.back()) + "' on the server");
       return;
     }
     files->UserClickItem(*row);
@@ -186,7 +206,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
       return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }
   }
-  auto segments = PathSegments(Utf8ToUtf16(path));
+  auto segments = PathSegments(RemoteArgument(path));
   // In real windows the person picks the file; the path is then optional.
   if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested()))
     return Usage("ftp-get", kPasswordNote);

@@ -128,13 +128,36 @@ class SiteUser : public BuiltInUser {
     zc::TreeView& tree = *remoteTree_;
     std::size_t stopped = 0;
     bool lost = false;
+    // A folder is open when the window shows its path: a refusal leaves the path as it was, and
+    // the log ends with the reason. The steps must not act in the folder opened before.
+    auto* where = FindControl<zc::Label>(form, u"RemotePWD");
+    std::optional<std::u16string> refused;
+    // The login folder's listing failed when a line came after the one that names the connection.
+    if (lines_.size() > 1) unlisted_ = lines_.back();
     auto open = [&](zc::Node& node) {
+      const std::u16string before = where ? where->Caption() : u"";
+      const std::size_t count = lines_.size();
       if (!Click(tree, node)) return false;
       lost = !Connected(form);
-      return !lost;
+      if (lost) return false;
+      if (where && where->Caption() == before) {
+        refused = lines_.size() > count ? lines_.back() : u"";
+        return false;
+      }
+      // After the line that names the folder, a line gives why its listing failed.
+      unlisted_ = lines_.size() > count + 1 ? std::optional(lines_.back()) : std::nullopt;
+      listedFolder_ = "the folder '" + Escape(node.Text()) + "'";
+      return true;
     };
-    if (!NodeAtPath(tree, cd_, open, &stopped))
-      return void(Fail(lost ? "the connection was lost" : "no folder '" + Escape(cd_[stopped]) + "' on the server"));
+    if (!NodeAtPath(tree, cd_, open, &stopped)) {
+      const std::string name = Escape(cd_[stopped]);
+      if (lost) return void(Fail("the connection was lost"));
+      if (refused)
+        return void(Fail("the folder '" + name + "' on the server cannot be opened" +
+                         (refused->empty() ? std::string() : ": " + Escape(*refused))));
+      if (unlisted_) return void(Fail(Unlisted()));
+      return void(Fail("no folder '" + name + "' on the server"));
+    }
     for (const Step& step : steps_) {
       bool ok = false;
       switch (step.kind) {
@@ -164,6 +187,10 @@ class SiteUser : public BuiltInUser {
       if (!row->Selected() || first) local_->UserClickItem(*row, 1, first ? 0 : 2);
       first = false;
     }
+    // The order the window sends them in (its list's), read now: a lost connection empties the list.
+    std::vector<std::u16string> order;
+    for (int i = 1; i <= local_->ListItems().Count(); ++i)
+      if (const zc::ListItem& row = local_->ListItems()(i); row.Selected()) order.push_back(row.Text());
     const std::size_t from = lines_.size();
     if (!toRemote_->UserClick()) return Fail("the upload cannot be started");
     PrintLog();
@@ -177,14 +204,23 @@ class SiteUser : public BuiltInUser {
         if (std::u16string name = lines_[i].substr(0, blank); wanted.count(name)) sent.insert(std::move(name));
     // The file that failed is the first, in the order the window sends them (its list's), that did
     // not arrive: a file that arrived is not named for a connection lost after it.
-    for (int i = 1; i <= local_->ListItems().Count(); ++i) {
-      const zc::ListItem& row = local_->ListItems()(i);
-      if (!row.Selected() || !wanted.count(row.Text())) continue;
-      if (!sent.count(row.Text())) return Fail("'" + Escape(row.Text()) + "' was not uploaded");
-    }
+    for (const auto& name : order)
+      if (wanted.count(name) && !sent.count(name)) return Fail("'" + Escape(name) + "' was not uploaded");
     for (const auto& name : step.names)
-      if (!sent.count(name) || (Connected() && !RowNamed(*remote_, name)))
-        return Fail("'" + Escape(name) + "' was not uploaded");
+      if (!sent.count(name)) return Fail("'" + Escape(name) + "' was not uploaded");
+    // The window lists the folder again: each file sent is on the list, unless that listing failed.
+    const std::size_t done = lines_.size();
+    std::size_t lastSent = from;
+    for (std::size_t i = from; i < done; ++i)
+      for (const auto& name : step.names)
+        if (lines_[i].starts_with(name + u" ")) lastSent = i;
+    unlisted_ = done > lastSent + 2 ? std::optional(lines_.back()) : std::nullopt;
+    // A name that is not UTF-8 keeps its bytes on the server, whose listing reads them as Latin-1.
+    for (const auto& name : step.names)
+      if (Connected() && !RowNamed(*remote_, RemoteArgument(Utf16ToUtf8Lossless(name))))
+        return Fail(unlisted_
+                        ? "'" + Escape(name) + "' was sent, but " + Unlisted()
+                        : "'" + Escape(name) + "' was sent, but the server's listing of the folder does not show it");
     return true;
   }
 
@@ -218,6 +254,9 @@ class SiteUser : public BuiltInUser {
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");
     pendingInput_.clear();
+    PrintLog();
+    // A lost connection has emptied the tree (the node read before is gone); the log says why.
+    if (!Connected()) return false;
     return ChildNamed(current, name) != nullptr || Fail("the folder '" + Escape(name) + "' was not made");
   }
 
@@ -225,14 +264,14 @@ class SiteUser : public BuiltInUser {
     zc::ListItem* row = RowNamed(*remote_, name);
     if (!row) {
       zc::Node* here = remoteTree_->SelectedItem() ? remoteTree_->SelectedItem() : remoteTree_->Nodes().Find(u"Root");
-      return Fail(ChildNamed(here, name) ? "'" + Escape(name) +
-                                               "' is a folder on the server (--rmdir removes the folder "
-                                               "that --cd opens)"
-                                         : "no file '" + Escape(name) + "' on the server");
+      if (ChildNamed(here, name))
+        return Fail("'" + Escape(name) + "' is a folder on the server (--rmdir removes the folder that --cd opens)");
+      return Fail(unlisted_ ? Unlisted() : "no file '" + Escape(name) + "' on the server");
     }
     remote_->UserClickItem(*row);
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
     if (!item || !item->UserClick()) return Fail("Delete files cannot be chosen");
+    PrintLog();
     return !RowNamed(*remote_, name) || Fail("'" + Escape(name) + "' was not deleted");
   }
 
@@ -241,12 +280,20 @@ class SiteUser : public BuiltInUser {
     zc::Node* current = tree.SelectedItem();
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteDirItem", 2);
     if (!current || !item || !item->UserClick()) return Fail("Delete directory cannot be chosen here");
+    PrintLog();
     for (zc::Node* n : tree.Nodes().All())
       if (n == current) return Fail("the folder was not removed");
     return true;
   }
 
-  std::string base_;  // the site folder
+  // The folder listed last cannot be listed: "FOLDER on the server cannot be listed: REASON".
+  std::string Unlisted() const {
+    return listedFolder_ + " on the server cannot be listed: " + Escape(unlisted_.value_or(u""));
+  }
+
+  std::string base_;                        // the site folder
+  std::optional<std::u16string> unlisted_;  // why the folder listed last could not be listed
+  std::string listedFolder_ = "the login folder";
   std::vector<std::u16string> cd_;
   std::vector<Step> steps_;
   zforms::Form* window_ = nullptr;
@@ -278,7 +325,8 @@ int RunSite(const std::vector<std::string>& args) {
       return UnexpectedArgument("site", a, kNote);
     }
     const std::string value = args[++i];
-    const std::u16string valueU = Utf8ToUtf16(value);
+    // A file of the site folder keeps its bytes; a name on the server is read as a listing reads it.
+    const std::u16string valueU = a == "--upload" ? PathArgument(value) : RemoteArgument(value);
     if (a == "--host") {
       host = value;
     } else if (a == "--user") {
@@ -335,7 +383,7 @@ int RunSite(const std::vector<std::string>& args) {
   auto manager = CreateOrExplain("site", "ZelmarVeskFTP.SiteManager");
   if (!manager) return 1;
   const std::u16string basePath = PathArgument(base, true);
-  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(Utf8ToUtf16(cd)), std::move(steps));
+  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(RemoteArgument(cd)), std::move(steps));
   auto driver = std::make_unique<DriverScope>(builtIn);
   sets.push_back({"BasePath", Variant(std::u16string_view(basePath))});
   AddConnection(server, user, &sets);

@@ -143,13 +143,88 @@ TEST_F(ZhostSite, WhatTheCommandLineCannotMeanIsRefusedBeforeConnecting) {
 TEST_F(ZhostSite, ADropInAnUploadNamesTheFileThatFailed) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(site / name, std::string(name) + "\n");
   Restart("dropsecond");
-  Outcome r = Site({"--upload", "a.txt", "--upload", "b.txt", "--upload", "c.txt"});
+  // Given in another order than the window sends them (its list's): a, b, c.
+  Outcome r = Site({"--upload", "c.txt", "--upload", "a.txt", "--upload", "b.txt"});
   EXPECT_EQ(r.exitCode, 1) << r;
   EXPECT_THAT(r.err, HasSubstr("zhost site: 'b.txt' was not uploaded\n"));
   EXPECT_THAT(r.err, testing::Not(HasSubstr("'a.txt'")));
   EXPECT_THAT(r.out, HasSubstr("421 Service not available, closing control connection.\n"));
   EXPECT_THAT(r.out, testing::Not(HasSubstr("incomplete")));
   EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"a.txt"});
+}
+
+// A folder that --cd cannot open is named with the server's reason, and no step acts in the folder
+// opened before it; a folder whose listing the server refuses is named so, not taken for one where
+// the file named is missing.
+TEST_F(ZhostSite, AFolderThatCannotBeOpenedOrListedIsNamedAndNothingActsElsewhere) {
+  WriteFile(site / "index.htm", "<p>\n");
+  fs::create_directories(server.Root() / "trap");
+  Restart("cwd550");
+  Outcome refused = Site({"--cd", "trap", "--upload", "index.htm"});
+  EXPECT_EQ(refused.exitCode, 1) << refused;
+  EXPECT_THAT(refused.err, HasSubstr("zhost site: the folder 'trap' on the server cannot be opened: "));
+  EXPECT_THAT(refused.err, HasSubstr("550 Permission denied.\n"));
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"trap"});
+  EXPECT_TRUE(Entries(server.Root() / "trap").empty());
+
+  Restart("list550");
+  WriteFile(server.Root() / "d" / "f.bin", "f");
+  WriteFile(server.Root() / "d" / "nolist", "");
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  for (const Case& c : {Case{{"--cd", "d", "--delete", "f.bin"}, "the folder 'd'"},
+                        Case{{"--cd", "d", "--upload", "index.htm"}, "'index.htm' was sent, but the folder 'd'"},
+                        Case{{"--cd", "d/e"}, "the folder 'd'"}}) {
+    SCOPED_TRACE(c.args.back());
+    Outcome r = Site(c.args);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.err, HasSubstr(std::string("zhost site: ") + c.said + " on the server cannot be listed: "));
+    EXPECT_THAT(r.err, HasSubstr("550 Cannot list this folder.\n"));
+    EXPECT_THAT(r.err, testing::Not(HasSubstr("no f")));
+  }
+  EXPECT_TRUE(fs::exists(server.Root() / "d" / "f.bin"));
+  EXPECT_TRUE(fs::exists(server.Root() / "d" / "index.htm"));
+  WriteFile(server.Root() / "nolist", "");
+  Outcome root = Site({"--delete", "f.bin"});
+  EXPECT_EQ(root.exitCode, 1) << root;
+  EXPECT_THAT(root.err, HasSubstr("zhost site: the login folder on the server cannot be listed: "));
+}
+
+// A name that is not UTF-8 (Latin-1 bytes) is found by the bytes given on the command line: a file
+// of the site folder goes to the server under its own bytes, and a name on the server, which the
+// window reads as Latin-1, is deleted.
+TEST_F(ZhostSite, NamesThatAreNotUtf8AreFoundByTheirBytes) {
+  Restart("bytes");
+  const std::string latin1 = "caf\xe9.htm";
+  WriteFile(site / latin1, "<p>caf\xe9</p>\n");
+  Outcome up = Site({"--upload", latin1});
+  ASSERT_EQ(up.exitCode, 0) << up;
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{latin1});
+  Outcome del = Site({"--delete", latin1});
+  ASSERT_EQ(del.exitCode, 0) << del;
+  EXPECT_TRUE(Entries(server.Root()).empty());
+}
+
+// A connection lost in a step that changes the server (the server closes it, with its reason) ends
+// the run with the reason printed, whatever the window emptied meanwhile.
+TEST_F(ZhostSite, AConnectionLostInAStepEndsTheRunWithItsReason) {
+  fs::create_directories(server.Root() / "d");
+  WriteFile(server.Root() / "d" / "f.txt", "f\n");
+  struct Case {
+    const char* mode;
+    std::vector<std::string> args;
+  };
+  for (const Case& c : {Case{"mkd421", {"--cd", "d", "--mkdir", "new"}}, Case{"mkd421", {"--mkdir", "new"}}}) {
+    SCOPED_TRACE(c.args.size());
+    Restart(c.mode);
+    Outcome r = Site(c.args);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("421 No more folders today, closing control connection.\n"));
+    EXPECT_THAT(r.err, HasSubstr("zhost site: a step ended in an error; the rest is not done\n"));
+  }
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"d"});
 }
 
 // What the site folder holds under a name that is no file is named as what it is.

@@ -72,6 +72,10 @@ struct EzFtp::Impl {
     if (path.size() > kMaxPathBytes)
       Fail(kErrInvalidArgument,
            Say(Message::PathTooLong, {Shortened(path), std::to_string(path.size()), std::to_string(kMaxPathBytes)}));
+    // The transfer library sends no control character in a path (and a listing shows no name
+    // that holds one).
+    if (std::any_of(path.begin(), path.end(), [](unsigned char c) { return c < 0x20; }))
+      Fail(kErrInvalidArgument, Say(Message::ControlCharacter, {Say(subject), Shortened(path)}));
     return path;
   }
 

@@ -50,11 +50,13 @@
 //   bytes read differ from the file's size, at the start or at the end of the upload (the file
 //   changed meanwhile).
 //   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves: whenever the byte
-//   count changes, a last time with bytesTransferred == totalBytes when the file is complete, and,
-//   while the transfer waits on the server (for a reply, or for it to take or send bytes), again
-//   about every tenth of a second with the counts unchanged, so that a caller's window can repaint
-//   and take clicks throughout. bytesTransferred never decreases. totalBytes is 0 while the size is
-//   unknown. For uploads the counts are bytes of the local file.
+//   count changes and, while the transfer waits on the server (for a reply, or for it to take or
+//   send bytes), again about every tenth of a second, so that a caller's window can repaint and
+//   take clicks throughout. bytesTransferred stays below a known totalBytes until the server has
+//   confirmed the whole file; a last event then gives bytesTransferred == totalBytes. It never
+//   decreases. totalBytes is 0 while the size is unknown. For uploads the counts are bytes of the
+//   local file that the server has taken: bytes handed to the system's socket but not yet
+//   acknowledged by the server do not count, so the count moves as the server takes them.
 //   Setting AbortTransfer to true stops the running transfer (or listing) at its next progress
 //   point with kErrTransferAborted; each new operation starts with AbortTransfer false.
 //

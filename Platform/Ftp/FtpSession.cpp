@@ -1,7 +1,10 @@
 #include "Ftp/FtpSession.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -46,9 +49,38 @@ std::optional<std::int64_t> SizeOfReply(std::string_view line) {
   return std::stoll(std::string(rest));
 }
 
+// The port of a server name as it goes into a URL ("host", "host:port", "[v6]:port"), 21 by default.
+int ServerPort(std::string_view authority) {
+  const std::size_t colon = authority.rfind(':');
+  if (colon == std::string_view::npos || authority.find(']', colon) != std::string_view::npos) return 21;
+  int port = 0;
+  for (const char c : authority.substr(colon + 1)) {
+    if (c < '0' || c > '9' || port > 65535) return 21;
+    port = port * 10 + (c - '0');
+  }
+  return port;
+}
+
+// The port of the socket's peer; -1 when it has none (no longer connected).
+int PeerPort(curl_socket_t socket) {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return -1;
+  if (peer.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+  return -1;
+}
+
 // The reply of the wrong kind in the middle of a request: the conversation is out of step.
 bool IsOutOfStep(CURLcode rc) {
   return rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_FTP_WEIRD_PASV_REPLY || rc == CURLE_FTP_WEIRD_227_FORMAT;
+}
+
+// The transfer library's complaint about the server's answer to one step of a request (TYPE,
+// RETR, REST, PRET, PORT).
+bool IsStepRefused(CURLcode rc) {
+  return rc == CURLE_FTP_COULDNT_SET_TYPE || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_FTP_COULDNT_USE_REST ||
+         rc == CURLE_FTP_PRET_FAILED || rc == CURLE_FTP_PORT_FAILED;
 }
 
 bool IsTransportFailure(CURLcode rc) {
@@ -144,6 +176,30 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t Session::OnDiscard(char*, size_t size, size_t count, void*) { return size * count; }
 
+int Session::OnCloseSocket(void* user, curl_socket_t socket) {
+  auto* self = static_cast<Session*>(user);
+  RequestState& req = self->req_;
+  if (self->busy_ && !req.closingReply && PeerPort(socket) == ServerPort(self->server.urlAuthority)) {
+    char buffer[1024];
+    const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+    const std::string seen =
+        listing::MaskSecret(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), self->password);
+    for (std::size_t at = 0; at < seen.size();) {
+      const std::size_t end = seen.find('\n', at);
+      const std::string_view line = std::string_view(seen).substr(at, end == std::string::npos ? end : end - at);
+      if (line.starts_with("421")) {
+        req.closingReply = true;
+        req.replyCodes.push_back(421);
+        req.lastReply = SanitizeReply(line);
+        break;
+      }
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+  }
+  return ::close(socket);
+}
+
 // Called by the transfer library many times a second, also while it waits for the server (in a
 // blocking wait for a reply, about once a second).
 int Session::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -176,7 +232,42 @@ bool Session::CallHandler(std::int64_t bytes, std::int64_t total) {
   return true;
 }
 
+std::int64_t Session::RunningCount(std::int64_t bytes, std::int64_t total) const {
+  if (!busy_) return bytes;
+  if (total > 0) bytes = std::min(bytes, total - 1);
+  if (total == req_.reportedTotal) bytes = std::max(bytes, req_.reportedBytes);
+  return bytes;
+}
+
+void Session::PauseUntil(std::function<bool()> ready) {
+  resumeWhen_ = std::move(ready);
+  pausedAt_ = std::chrono::steady_clock::now();
+}
+
+int Session::PollMilliseconds() const {
+  if (!resumeWhen_) return kPollMilliseconds;
+  // Looked at again and again while the pause is young (the socket of a fast server empties in a
+  // few milliseconds), less often later.
+  const auto paused =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pausedAt_).count();
+  return static_cast<int>(std::clamp<std::int64_t>(paused / 4, 1, 20));
+}
+
+bool Session::TooSlow(std::int64_t bytes) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - speedMark_ < std::chrono::seconds(1)) return false;
+  const double seconds = std::chrono::duration<double>(now - speedMark_).count();
+  if (static_cast<double>(bytes - speedMarkBytes_) >= limits.lowSpeedLimit * seconds)
+    slowSince_.reset();
+  else if (!slowSince_)
+    slowSince_ = speedMark_;
+  speedMark_ = now;
+  speedMarkBytes_ = bytes;
+  return slowSince_ && now - *slowSince_ >= std::chrono::seconds(limits.lowSpeedTime);
+}
+
 bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
+  bytes = RunningCount(bytes, total);
   if (!force && bytes <= 0) return true;
   if (bytes == req_.reportedBytes && total == req_.reportedTotal) return true;
   req_.reportedBytes = bytes;
@@ -184,10 +275,31 @@ bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
   return CallHandler(bytes, total);
 }
 
+void Session::ReportComplete(std::int64_t total, const std::string& what) {
+  if (Report(total, total, true)) return;
+  if (req_.handlerError) std::rethrow_exception(std::exchange(req_.handlerError, nullptr));
+  if (closeRequested) {
+    Drop();
+    Fail(kErrTransferAborted, Say(Message::StoppedByClose, {what}));
+  }
+  Fail(kErrTransferAborted, Say(Message::Aborted, {what}));
+}
+
 bool Session::Tick() {
   if (req_.handlerError || req_.stoppedByUs) return false;
   if (std::chrono::steady_clock::now() - lastHandlerCall_ < std::chrono::milliseconds(kTickMilliseconds)) return true;
-  return CallHandler(std::max<std::int64_t>(0, req_.reportedBytes), std::max<std::int64_t>(0, req_.reportedTotal));
+  const std::int64_t total = std::max<std::int64_t>(0, req_.reportedTotal);
+  std::int64_t bytes = std::max<std::int64_t>(0, req_.reportedBytes);
+  if (count_) {
+    bytes = RunningCount(count_(), total);
+    if (TooSlow(bytes)) {
+      req_.tooSlow = true;
+      return false;
+    }
+  }
+  req_.reportedBytes = bytes;
+  req_.reportedTotal = total;
+  return CallHandler(bytes, total);
 }
 
 // ---- requests ----
@@ -224,6 +336,8 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Session::OnHeader);
   curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Session::OnDiscard);
+  curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &Session::OnCloseSocket);
+  curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Session::OnProgress);
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
@@ -255,7 +369,7 @@ void Session::LookAtKeptConnection() {
   Renew();
 }
 
-CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total) {
+CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, std::function<std::int64_t()> count) {
   req_ = RequestState{};
   req_.kind = kind;
   if (kind == OpKind::Download || kind == OpKind::Upload) {
@@ -271,18 +385,25 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total) {
   }
   req_.newConnection = expectGreeting_;
   abortRequested = false;
-  busy_ = true;
   const auto start = std::chrono::steady_clock::now();
   lastHandlerCall_ = start;
   CURLcode rc = CURLE_OK;
-  if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) {
-    busy_ = false;
-    return CURLE_FAILED_INIT;
-  }
+  if (count) curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 0L);
+  if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_FAILED_INIT;
+  busy_ = true;
+  count_ = std::move(count);
+  speedMark_ = start;
+  speedMarkBytes_ = bytes;
+  slowSince_.reset();
+  resumeWhen_ = nullptr;
   for (;;) {
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi_, &running);
-    if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, kPollMilliseconds, nullptr);
+    if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, PollMilliseconds(), nullptr);
+    if (mc == CURLM_OK && resumeWhen_ && resumeWhen_()) {
+      resumeWhen_ = nullptr;
+      curl_easy_pause(curl_, CURLPAUSE_CONT);
+    }
     if (mc != CURLM_OK) {
       rc = mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
       break;
@@ -300,6 +421,8 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total) {
   curl_multi_remove_handle(multi_, curl_);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
+  count_ = nullptr;
+  resumeWhen_ = nullptr;
   keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;
   // A command answered with "500" may have reached the server in pieces, each answered: the
@@ -412,7 +535,10 @@ std::string Session::TimeoutText() const {
     return Say(Message::LimitTotalTime, {std::to_string(operationLimit_)});
   if (std::strstr(errorBuffer_, "too slow"))
     return Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit), std::to_string(limits.lowSpeedTime)});
-  if (req_.newConnection && !req_.loggedIn && req_.seconds + 0.5 >= limits.connectTimeout)
+  // The connect limit covers the greeting, the login and the questions after it (the login
+  // folder): a request of a new connection that ended at that limit, short of the reply limit.
+  if (req_.newConnection && req_.seconds + 0.5 >= limits.connectTimeout &&
+      (!req_.loggedIn || (req_.seconds < limits.connectTimeout + 1 && req_.seconds + 1 < limits.responseTimeout)))
     return Say(Message::LimitGreeting, {std::to_string(limits.connectTimeout)});
   return Say(Message::LimitReply, {std::to_string(limits.responseTimeout)});
 }
@@ -428,16 +554,27 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
     Drop();
     Fail(kErrTransferAborted, Say(Message::StoppedByClose, {what}) + note);
   }
+  if (req_.tooSlow) {
+    Drop();
+    Fail(kErrConnectionLost,
+         Say(Message::ConnectionLost, {what, Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit),
+                                                                          std::to_string(limits.lowSpeedTime)})}) +
+             note);
+  }
   if (req_.stoppedByUs) Fail(kErrTransferAborted, Say(Message::Aborted, {what}) + note);
   if (!req_.localFault.empty()) FailRequest(kErrLocalFile, what, req_.localFault, note);
-  if (req_.unexpectedGreeting || req_.closingReply || IsTransportFailure(rc) ||
+  // A step of the request answered with a reply that refuses nothing (a "150" to TYPE): the
+  // server is out of step with the requests.
+  const bool wrongKind = IsStepRefused(rc) && !req_.multiLineCode && LastCode() > 0 && LastCode() < 400;
+  if (req_.unexpectedGreeting || req_.closingReply || IsTransportFailure(rc) || wrongKind ||
       (rc == CURLE_PARTIAL_FILE && !req_.connectionAlive)) {
     // A server that says why it closes (421) is believed before whatever the library saw after.
     std::string detail = req_.unexpectedGreeting                        ? Say(Message::ServerClosed)
                          : req_.closingReply && !req_.lastReply.empty() ? req_.lastReply
                          : rc == CURLE_OPERATION_TIMEDOUT               ? TimeoutText()
-                         : IsOutOfStep(rc)                              ? Say(Message::OutOfStep, {Detail(rc)})
-                                                                        : Detail(rc);
+                         : wrongKind ? Say(Message::OutOfStep, {Say(Message::AnsweredWith, {Quoted(req_.lastReply)})})
+                         : IsOutOfStep(rc) ? Say(Message::OutOfStep, {Detail(rc)})
+                                           : Detail(rc);
     Drop();
     Fail(kErrConnectionLost, Say(Message::ConnectionLost, {what, detail}) + note);
   }

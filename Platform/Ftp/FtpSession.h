@@ -18,8 +18,11 @@
 //
 // While a download or upload runs, the progress handler is raised whenever the byte count changes
 // and, between those, about every kTickMilliseconds while the transfer waits on the server (for
-// its reply, or for it to take or send bytes), with the counts unchanged: the caller's window can
-// repaint and take clicks meanwhile, and an abort or close asked for then stops the transfer.
+// its reply, or for it to take or send bytes): the caller's window can repaint and take clicks
+// meanwhile, and an abort or close asked for then stops the transfer. At each tick the transfer is
+// asked its count again (an upload's moves on as the server takes the bytes already handed over).
+// While the request runs the count stays below the total: the file is complete only once the
+// server has confirmed it, and the transfer then reports the total itself.
 //
 // Perform drives the transfer library itself rather than through its blocking call. When the
 // passive-mode reply (227, 229) is already there the first time the library looks for it, right
@@ -77,6 +80,7 @@ struct RequestState {
   bool unexpectedGreeting = false;
   bool closingReply = false;  // 421 seen
   bool stoppedByUs = false;
+  bool tooSlow = false;        // the transfer's own count moved too slowly (see Perform's `count`)
   bool dataStarted = false;    // the server opened the data transfer (1xx reply)
   bool newConnection = false;  // the request may open a connection (greeting and login)
   bool loggedIn = false;       // a 230 or 202 reply was seen
@@ -137,8 +141,12 @@ class Session {
   CURL* Handle() { return curl_; }
   void Prepare(const std::string& urlPath);
   // Runs the prepared request. For a download or upload, `bytes` and `total` are the counts the
-  // progress handler is given until the transfer reports its own.
-  CURLcode Perform(OpKind kind, std::int64_t bytes = 0, std::int64_t total = 0);
+  // progress handler is given until the transfer reports its own. `count`, when given, is asked
+  // for the transfer's count at each tick, and that count is held to the low-speed limit in place
+  // of the transfer library's own check (which the request then turns off): it is what the
+  // server has taken, where the library's counts what went into the socket.
+  CURLcode Perform(OpKind kind, std::int64_t bytes = 0, std::int64_t total = 0,
+                   std::function<std::int64_t()> count = {});
   RequestState& Request() { return req_; }
   const RequestState& Request() const { return req_; }
   int LastCode() const { return req_.replyCodes.empty() ? 0 : req_.replyCodes.back(); }
@@ -162,13 +170,29 @@ class Session {
   enum class Entry { Yes, No, Unknown };
   Entry CanEnter(const std::string& path, long milliseconds);
 
-  // Raises the progress handler; false when the transfer must stop.
+  // For a transfer callback that pauses the transfer (returns the library's pause code): the
+  // request's loop resumes it as soon as `ready` holds, looking often while the pause is young.
+  void PauseUntil(std::function<bool()> ready);
+
+  // Raises the progress handler when the counts changed (or always, with `force`); while a request
+  // runs, the count given stays below a known total and never goes back. False when the transfer
+  // must stop.
   bool Report(std::int64_t bytes, std::int64_t total, bool force);
+  // The last report of a transfer the server confirmed: the whole file. Throws when the handler
+  // failed or asked for the transfer to stop then; `what` names the transfer for the message.
+  void ReportComplete(std::int64_t total, const std::string& what);
 
  private:
-  // Raises the progress handler with the last counts when it has not been raised for a tick;
-  // false when the transfer must stop.
+  // Raises the progress handler, with the transfer's count asked again, when it has not been raised
+  // for a tick; false when the transfer must stop.
   bool Tick();
+  // `bytes` as a running request may report it: below a known total, never less than reported.
+  std::int64_t RunningCount(std::int64_t bytes, std::int64_t total) const;
+  // Whether the count of Perform's `count`, now `bytes`, has moved more slowly than the low-speed
+  // limit for the low-speed time.
+  bool TooSlow(std::int64_t bytes);
+  // How long the request's loop waits for the sockets before it looks again.
+  int PollMilliseconds() const;
   // Calls the progress handler; false when it threw or asked for the transfer to stop.
   bool CallHandler(std::int64_t bytes, std::int64_t total);
   // Looks at the kept connection before a request is prepared: leaves it for a new one when it is
@@ -177,6 +201,10 @@ class Session {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
   static size_t OnDiscard(char*, size_t size, size_t count, void*);
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  // Closes a socket of the transfer library's. A control connection that the library gives up in
+  // the middle of a request (a send that failed: the server closed) may hold the server's "421"
+  // reply, unread: it becomes the request's reason.
+  static int OnCloseSocket(void* user, curl_socket_t socket);
   void ResetHandles() noexcept;
   // Which limit ended a request that timed out.
   std::string TimeoutText() const;
@@ -205,6 +233,12 @@ class Session {
   std::chrono::steady_clock::time_point deadline_{};
   std::int32_t operationLimit_ = 0;  // seconds of the running operation's limit
   std::chrono::steady_clock::time_point lastHandlerCall_{};
+  std::function<std::int64_t()> count_;  // the running transfer's count, asked at each tick
+  std::function<bool()> resumeWhen_;     // the paused transfer goes on once this holds
+  std::chrono::steady_clock::time_point pausedAt_{};
+  std::chrono::steady_clock::time_point speedMark_{};  // the count's last look, for TooSlow
+  std::int64_t speedMarkBytes_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> slowSince_;
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
   bool renewBeforeNext_ = false;                // the next request must not use the kept connection
   std::string pendingLoss_;                     // the "421" reply the kept connection was closed with

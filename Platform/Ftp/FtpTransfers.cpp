@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,8 @@ using paths::Quoted;
 
 constexpr std::size_t kPieceSize = 256 * 1024;
 constexpr std::size_t kTextHeadSize = 64 * 1024;  // the first piece of an upload, judged text or not
+// What an upload's socket may still hold when its end is told to the transfer library.
+constexpr std::int64_t kSocketTail = 64 * 1024;
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw zcom::ComError(number, text); }
 
@@ -165,6 +169,9 @@ struct Uploader {
   bool ascii = false;
   std::int64_t total = 0;  // the file's size when it was opened
   std::int64_t read = 0;
+  std::int64_t handedOver = 0;          // bytes handed to the transfer library, as it sends them (CR LF)
+  int dataSocket = -1;                  // the last connection the library opened: the data connection
+  ino_t dataSocketInode = 0;            // tells that socket from a later one that reuses its number
   std::unique_ptr<char[]> raw;          // the piece read last
   std::size_t rawSize = 0, rawPos = 0;  // bytes of `raw` not yet handed over (binary mode)
   std::string pending;                  // converted bytes not yet handed over (ASCII mode)
@@ -185,6 +192,37 @@ struct Uploader {
     return TakePiece(static_cast<std::size_t>(got));
   }
 
+  // Bytes of the local file the server has taken: those handed over, less what the transfer
+  // library and the socket still hold (sent but not acknowledged, or not sent yet). A socket
+  // buffer holds megabytes: what leaves it is what the server takes.
+  std::int64_t Taken() const {
+    curl_off_t written = 0;
+    if (curl_easy_getinfo(session.Handle(), CURLINFO_SIZE_UPLOAD_T, &written) != CURLE_OK) written = handedOver;
+    const std::int64_t held = std::max<std::int64_t>(0, handedOver - written) + Unacknowledged();
+    const std::size_t unread = (rawSize - rawPos) + (pending.size() - pendingPos);
+    return std::max<std::int64_t>(0, read - static_cast<std::int64_t>(unread) - held);
+  }
+
+  // Bytes in the data connection's send queue that the server has not acknowledged; 0 once the
+  // library has closed that connection.
+  std::int64_t Unacknowledged() const {
+    struct stat info {};
+    if (dataSocket < 0 || ::fstat(dataSocket, &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_ino != dataSocketInode)
+      return 0;
+    int queued = 0;
+    return ::ioctl(dataSocket, SIOCOUTQ, &queued) == 0 ? queued : 0;
+  }
+
+  static int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
+    auto* self = static_cast<Uploader*>(user);
+    struct stat info {};
+    if (::fstat(socket, &info) == 0) {
+      self->dataSocket = socket;
+      self->dataSocketInode = info.st_ino;
+    }
+    return CURL_SOCKOPT_OK;
+  }
+
   // `got` bytes have arrived in `raw`; checks them against the file's size.
   bool TakePiece(std::size_t got) {
     rawSize = got;
@@ -202,7 +240,7 @@ struct Uploader {
       }
       return true;
     }
-    return session.Report(read, total, false);
+    return session.Report(Taken(), total, false);
   }
 
   static size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
@@ -236,11 +274,21 @@ struct Uploader {
       produced = std::min(capacity, self->pending.size() - self->pendingPos);
       std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
       self->pendingPos += produced;
+      self->handedOver += std::count(buffer, buffer + produced, '\n');  // each goes out as CR LF
     }
+    self->handedOver += static_cast<std::int64_t>(produced);
     if (produced == 0 && !self->endReported) {
-      // the whole local file has been handed over
+      // The whole local file has been handed over. While the socket still holds more than a
+      // short tail, the end is told to the transfer library only once the server has taken the
+      // rest: the library then waits for the server's reply with its response time, and its
+      // transfer loop keeps the progress events coming (and counting) meanwhile. A short tail
+      // goes at once: it leaves in the time the server's reply takes to come back.
+      if (self->Unacknowledged() > kSocketTail) {
+        self->session.PauseUntil([self] { return self->Unacknowledged() <= kSocketTail; });
+        return CURL_READFUNC_PAUSE;
+      }
       self->endReported = true;
-      if (!self->session.Report(self->read, self->total, true)) return CURL_READFUNC_ABORT;
+      if (!self->session.Report(self->Taken(), self->total, true)) return CURL_READFUNC_ABORT;
     }
     return produced;
   }
@@ -254,8 +302,9 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, up.ascii ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Uploader::OnRead);
   curl_easy_setopt(curl, CURLOPT_READDATA, &up);
-  if (!up.ascii) curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(up.total));
-  return session.Perform(OpKind::Upload, 0, up.total);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Uploader::OnSocket);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &up);
+  return session.Perform(OpKind::Upload, 0, up.total, [&up] { return up.Taken(); });
 }
 
 }  // namespace
@@ -322,15 +371,7 @@ void Download(Session& session, const DownloadOrder& order) {
     failed(kErrTransferFailed,
            session.Say(measure == Measure::Listing ? Message::FewerThanListed : Message::FewerThanSize,
                        {std::to_string(down.received), std::to_string(expected)}));
-  if (!session.Report(down.received, down.received, true)) {
-    RequestState& req = session.Request();
-    if (req.handlerError) std::rethrow_exception(std::exchange(req.handlerError, nullptr));
-    if (session.closeRequested) {
-      session.Drop();
-      Fail(kErrTransferAborted, session.Say(Message::StoppedByClose, {what}));
-    }
-    Fail(kErrTransferAborted, session.Say(Message::Aborted, {what}));
-  }
+  session.ReportComplete(down.received, what);
   if (!order.binary && down.sawCr && down.content.IsText()) {
     // A second file receives the text with LF line ends; the one as received is dropped.
     zcontrols::fs::AtomicFile text;
@@ -420,6 +461,7 @@ void Upload(Session& session, const UploadOrder& order) {
                      {what, session.Say(Message::LocalChanged, {std::to_string(up->read), std::to_string(up->total),
                                                                 std::to_string(after.st_size)})}) +
              note);
+  session.ReportComplete(up->total, what);
 }
 
 }  // namespace zftp

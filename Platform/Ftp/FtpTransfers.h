@@ -10,7 +10,10 @@
 // Upload stores the local file with one STOR. In text mode it goes in ASCII mode when its content
 // is text, judged from its first piece; should a later piece show other content, the upload is
 // sent again in binary. The bytes read must match the file's size when it was opened and when
-// the last byte was read, else the upload fails (the file changed meanwhile).
+// the last byte was read, else the upload fails (the file changed meanwhile). Its progress counts
+// what the server has acknowledged; the end of the file is told to the transfer library only once
+// the server has taken what the socket still held (but a short tail), so that the wait for the
+// server's last reply starts then, and the low-speed limit holds on what the server takes.
 #pragma once
 
 #include <cstdint>

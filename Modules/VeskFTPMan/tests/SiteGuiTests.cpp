@@ -262,9 +262,9 @@ TEST_F(SiteGui, ADownTypedWhileTheFolderAboveIsListedIsNotLost) {
 }
 
 // During an upload to a server that takes the bytes slowly, the real window shows the progress bar
-// and keeps taking events while the transfer waits on the server (the bar unchanged, look after
-// look), and a click on Disconnect then stops the upload at once: the next file is not started, and
-// the log that names the stopped file stays.
+// (moving on as the server takes the bytes) and keeps taking events while the transfer waits on the
+// server, look after look, and a click on Disconnect then stops the upload at once: the next file
+// is not started, and the log that names the stopped file stays.
 class SiteGuiSlowServer : public SiteGui {
  protected:
   zftp::test::FtpServer::Options ServerOptions() const override {
@@ -275,22 +275,23 @@ class SiteGuiSlowServer : public SiteGui {
 };
 
 TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
-  zftp::test::WriteFile(site / "big.bin", Binary(8 << 20));
+  // Smaller than what the system's socket buffers take at once: the server takes it slowly after
+  // the last byte has been handed over.
+  constexpr std::size_t kBig = 300 << 10;
+  zftp::test::WriteFile(site / "big.bin", Binary(kBig));
   zftp::test::WriteFile(site / "z.bin", Binary(100));
   auto d = Manager(server.Settings().password);
   RealUser user;
   bool barShown = false;
   std::vector<std::u16string> log;
   auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
-  int lastValue = -1, unchanged = 0;
+  int looks = 0;
   auto waiting = [&] {
     if (!frmDadIzodAdezira().IsLoaded() || !frmDadIzodAdezira()->Busy()) return false;
     auto* bar = qobject_cast<QProgressBar*>(driver.WidgetOf(&*frmDadIzodAdezira()->ProgressBar));
-    if (!bar || !bar->isVisible()) return false;
+    if (!bar || !bar->isVisible() || bar->value() >= bar->maximum()) return false;
     barShown = true;
-    unchanged = bar->value() == lastValue ? unchanged + 1 : 0;
-    lastValue = bar->value();
-    return unchanged >= 5;
+    return ++looks >= 5;
   };
   user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
       .On(
@@ -328,7 +329,7 @@ TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), u"Uploading to \"/big.bin\" was aborted. The remote file may be incomplete.");
   EXPECT_FALSE(fs::exists(server.Root() / "z.bin"));
-  EXPECT_LT(fs::file_size(server.Root() / "big.bin"), static_cast<std::uintmax_t>(8 << 20));
+  EXPECT_LT(fs::file_size(server.Root() / "big.bin"), static_cast<std::uintmax_t>(kBig));
   EXPECT_FALSE(frmDadIzodAdezira().Exists());
   EXPECT_EQ(driver.ModalLoops(), 0);
 }

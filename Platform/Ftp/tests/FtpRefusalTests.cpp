@@ -87,6 +87,22 @@ TEST_F(FtpRefusal, AStoreRefusedBeforeAnyByteLeavesTheRemoteFileAndSaysSo) {
   }
 }
 
+// A server that ends the session in the middle of a store ("421", both connections closed) is
+// quoted, although the client meets the closed data connection first; the remote file may then be
+// incomplete.
+TEST_F(FtpRefusal, AStoreCutByTheServerGivesItsReason) {
+  Start("quota421");
+  WriteFile(server.LocalDir() / "big.bin", Bytes(4 << 20, 7));
+  ftp.SetBinaryTransfer(true);
+  ftp.SetLocalFile(U((server.LocalDir() / "big.bin").string()));
+  ftp.SetRemoteFile(u"big.bin");
+  const std::string text = Error([&] { ftp.UploadFile(); }, kErrConnectionLost);
+  EXPECT_NE(text.find("): 421 Disk quota exceeded, closing control connection. The remote file may be incomplete."),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(ftp.Connected());
+}
+
 // A command answered twice at once ("500 Command too long.", then a reply to the rest of the
 // line), or a second reply that comes later: every later request still gets its own reply.
 TEST_F(FtpRefusal, RepliesNobodyAskedForNeverAnswerALaterRequest) {
@@ -115,12 +131,24 @@ TEST_F(FtpRefusal, RepliesNobodyAskedForNeverAnswerALaterRequest) {
   }
 }
 
-// A reply of the wrong kind in the middle of a request ends the connection and says so.
-TEST_F(FtpRefusal, APassiveReplyThatIsNoneEndsTheConnectionAndSaysSo) {
-  Start("badpasv");
-  const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
-  EXPECT_NE(text.find("the server's replies no longer match the requests"), std::string::npos) << text;
-  EXPECT_FALSE(ftp.Connected());
+// A reply of the wrong kind in the middle of a request ends the connection and says so, with the
+// server's reply when it is one that refuses nothing.
+TEST_F(FtpRefusal, AReplyOfTheWrongKindEndsTheConnectionAndSaysSo) {
+  struct Case {
+    const char* mode;
+    const char* said;
+  };
+  for (const Case& c : {Case{"badpasv", "the server's replies no longer match the requests"},
+                        Case{"type150",
+                             "the server's replies no longer match the requests (the server answered "
+                             "\"150 Here comes nothing.\")"}}) {
+    SCOPED_TRACE(c.mode);
+    server.Stop();
+    Start(c.mode);
+    const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+    EXPECT_NE(text.find(c.said), std::string::npos) << text;
+    EXPECT_FALSE(ftp.Connected());
+  }
 }
 
 // What a stock server does with a command too long for it: "500 Command too long.", then a reply
@@ -189,6 +217,51 @@ TEST_F(FtpRefusal, NamesTooLongForAServerAreRefusedBeforeSending) {
   const std::u16string longest(255, u'm');
   ftp.MakeRemoteDirectory(longest);
   EXPECT_EQ(List(ftp).count(N(longest)), 1u);
+}
+
+// A name with a control character other than a line break (a tab, an escape) is refused before
+// anything is sent, in words a person understands, for every command; the session goes on.
+TEST_F(FtpRefusal, NamesWithAControlCharacterAreRefusedBeforeSending) {
+  Start("stock");
+  WriteFile(server.LocalDir() / "f.txt", "f\n");
+  struct Case {
+    const char* what;
+    std::function<void(const std::u16string&)> act;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"new folder", [&](const std::u16string& n) { ftp.MakeRemoteDirectory(n); }, "The remote folder name \""},
+      {"delete", [&](const std::u16string& n) { ftp.DeleteRemoteFile(n); }, "The remote file name \""},
+      {"remove folder", [&](const std::u16string& n) { ftp.RemoveRemoteDirectory(n); }, "The remote folder \""},
+      {"change folder", [&](const std::u16string& n) { ftp.SetRemoteDirectory(n); }, "The remote folder \""},
+      {"download",
+       [&](const std::u16string& n) {
+         ftp.SetLocalFile(U((server.LocalDir() / "down.txt").string()));
+         ftp.SetRemoteFile(n);
+         ftp.DownloadFile();
+       },
+       "The remote file name \""},
+      {"upload",
+       [&](const std::u16string& n) {
+         ftp.SetLocalFile(U((server.LocalDir() / "f.txt").string()));
+         ftp.SetRemoteFile(n);
+         ftp.UploadFile();
+       },
+       "The remote file name \""},
+  };
+  for (const Case& c : cases) {
+    for (const std::u16string name : {u"tab\there.txt", u"esc\x1b.txt", u"dir/bell\a"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + N(name));
+      const std::string text = Error([&] { c.act(name); }, kErrInvalidArgument);
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+      EXPECT_NE(text.find("contains a control character"), std::string::npos) << text;
+    }
+  }
+  EXPECT_TRUE(Entries(server.Root()).empty());
+  ftp.SetRemoteFile(u"f.txt");
+  ftp.SetLocalFile(U((server.LocalDir() / "f.txt").string()));
+  ftp.UploadFile();
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"f.txt"});
 }
 
 // The control's own texts in French; what the server said stays as it was written.

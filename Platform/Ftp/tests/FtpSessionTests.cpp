@@ -24,7 +24,8 @@ TEST_F(FtpSession, GreetingsThatNeverEndFailAtTheConnectLimitAndSaySo) {
   struct Case {
     const char* mode;
   };
-  for (const Case& c : {Case{"tricklegreeting"}, Case{"endlessgreeting"}}) {
+  // The connect limit covers the login folder's question after the login, too.
+  for (const Case& c : {Case{"tricklegreeting"}, Case{"endlessgreeting"}, Case{"pwdstall"}}) {
     SCOPED_TRACE(c.mode);
     server.Stop();
     Start(c.mode, FtpServer::Options().password, false);

@@ -162,8 +162,55 @@ TEST_F(FtpShortTransfers, ADownloadShorterThanTheListedSizeFailsAndLeavesNothing
   }
 }
 
+// An upload's progress counts what the server has taken, not what was handed to the system (its
+// socket buffers hold far more than a slow server takes at once), and gives the whole file only
+// once the server has confirmed it, in both modes.
+TEST_F(FtpShortTransfers, AnUploadCountsWhatTheServerTookAndIsWholeOnlyOnceConfirmed) {
+  Start("slowstor");  // the server reads 4 KiB every 0.05 seconds
+  if (IsSkipped()) return;
+  struct Case {
+    const char* what;
+    bool binary;
+    std::string content;
+  };
+  // What the count may be ahead of the server's file: the server's socket and file buffers, and
+  // the last bytes in the client's socket, which end the transfer without waiting.
+  constexpr std::int64_t kBuffered = 128 * 1024;
+  for (const Case& c : {Case{"binary", true, Bytes(300000, 9)}, Case{"text", false, TextLines(300000)}}) {
+    SCOPED_TRACE(c.what);
+    if (!ftp.Connected()) Connect(ftp, server);
+    ftp.SetResponseTimeoutSeconds(60);  // the server's reply waits for it to read the whole file
+    const fs::path stored = server.Root() / "up.bin";
+    const fs::path local = server.LocalDir() / "up.bin";
+    fs::remove(stored);
+    WriteFile(local, c.content);
+    std::int64_t ahead = 0, between = 0, storedWhenWhole = -1, last = -1;
+    ftp.TransferProgress = [&](std::int64_t bytes, std::int64_t total) {
+      std::error_code error;
+      const auto size = fs::file_size(stored, error);
+      const std::int64_t onServer = error ? 0 : static_cast<std::int64_t>(size);
+      ahead = std::max(ahead, bytes - onServer);
+      if (bytes > 0 && bytes < total) ++between;
+      if (bytes == total && storedWhenWhole < 0) storedWhenWhole = onServer;
+      last = bytes;
+    };
+    ftp.SetBinaryTransfer(c.binary);
+    ftp.SetLocalFile(U(local.string()));
+    ftp.SetRemoteFile(u"up.bin");
+    ftp.UploadFile();
+    ftp.TransferProgress = nullptr;
+    EXPECT_EQ(ReadFile(stored), c.content);
+    EXPECT_EQ(storedWhenWhole, static_cast<std::int64_t>(c.content.size()));
+    EXPECT_EQ(last, static_cast<std::int64_t>(c.content.size()));
+    EXPECT_LE(ahead, kBuffered);
+    EXPECT_GT(between, 0);
+  }
+}
+
 // While a transfer waits on the server (one that takes or sends its bytes slowly), the progress
-// handler keeps being raised with unchanged counts, and an abort asked for then stops the transfer.
+// handler keeps being raised (a download's counts unchanged between the pieces that arrive, an
+// upload's moving on as the server takes what was handed over long before), and an abort asked for
+// then stops the transfer.
 TEST_F(FtpShortTransfers, AWaitingTransferKeepsRaisingProgressAndCanBeStopped) {
   struct Case {
     const char* mode;
@@ -189,10 +236,14 @@ TEST_F(FtpShortTransfers, AWaitingTransferKeepsRaisingProgressAndCanBeStopped) {
       }
       events.emplace_back(bytes, total);
       EXPECT_EQ(total, static_cast<std::int64_t>(content.size()));
-      if (repeats == 5) ftp.SetAbortTransfer(true);
+      EXPECT_LT(bytes, total);
+      if (events.size() == 20) ftp.SetAbortTransfer(true);
     };
     const std::string text = Error([&] { c.upload ? ftp.UploadFile() : ftp.DownloadFile(); }, kErrTransferAborted);
-    EXPECT_EQ(repeats, 5);
+    EXPECT_EQ(events.size(), 20u);
+    if (!c.upload) {
+      EXPECT_GT(repeats, 0);
+    }
     EXPECT_NE(text.find("big.bin"), std::string::npos) << text;
     if (c.upload) {
       EXPECT_NE(text.find("may be incomplete"), std::string::npos) << text;

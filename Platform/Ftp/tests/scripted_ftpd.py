@@ -27,6 +27,7 @@ Modes:
   nopwd     PWD is not implemented (502), and the user starts in the folder "home" of the root, so
             that "/x" and the login folder's "x" are two folders
   relpwd    as nopwd, but PWD answers with the relative name "home"
+  pwdstall  PWD (asked right after the login) is never answered
   droplist  every LIST is answered with "421" and the control connection is closed
   smallsize SIZE answers half the file's size
   negsize   SIZE answers -1
@@ -35,14 +36,21 @@ Modes:
   longretr  RETR sends the file, then as many bytes again, and ends the transfer as complete
   endlessretr  SIZE is refused (502); RETR sends bytes without end
   slowretr  RETR sends 4 KiB every 0.2 seconds
-  slowstor  STOR takes 4 KiB every 0.05 seconds (the server reads no faster)
+  slowstor  STOR takes 4 KiB every 0.05 seconds (the server reads no faster, and its data
+            connections take in no more than a few KiB before the server reads them)
   busy421   the greeting is "421 Too many users" and the connection is closed
   user421   USER is answered with "421" and the connection is closed
   cwd421    CWD into a path that holds "trap" is answered with "421" and the connection is closed
   cwdstall  CWD into a path that holds "trap" is never answered
   cwdendless  CWD into a path that holds "trap" is answered with "550-" lines without end
+  cwd550    CWD into a path that holds "trap" is refused with "550"
+  type150   TYPE is answered with "150", a reply of the wrong kind
+  list550   LIST of a folder that holds an entry named "nolist" is refused with "550" (changing into
+            it works)
   stor421   STOR is answered with "421" (before the file is touched) and the connection is closed
   dropsecond  as stor421, for the second STOR of each connection only
+  mkd421    MKD is answered with "421" and the connection is closed
+  quota421  STOR takes 64 KiB, then the server answers "421" and closes both connections
   twice     MKD of a name that holds "twice" is answered twice at once, as a command too long for the
             server is ("500 Command too long.", then "500" for the rest of the line)
   late      MKD of a name that holds "late" is answered "550", and 0.3 seconds later "550" again
@@ -60,7 +68,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
 
@@ -149,6 +157,10 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_USER(self, line)
 
     def ftp_MKD(self, path):
+        if self.mode == "mkd421":
+            self.respond("421 No more folders today, closing control connection.")
+            self.close_when_done()
+            return None
         if self.mode == "twice" and "twice" in path:
             self.respond("500 Command too long.")
             self.respond("500 Command \"TWICE\" not understood.")
@@ -173,6 +185,9 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_PASV(self, line)
 
     def ftp_LIST(self, path):
+        if self.mode == "list550" and os.path.exists(os.path.join(path, "nolist")):
+            self.respond("550 Cannot list this folder.")
+            return None
         if self.mode == "tricklelist":
             if self.data_channel is not None:
                 self.respond("125 Data connection already open. Transfer starting.")
@@ -203,11 +218,16 @@ class ScriptedHandler(FTPHandler):
         super(FTPHandler, self).push(s)
 
     def ftp_TYPE(self, line):
+        if self.mode == "type150":
+            self.respond("150 Here comes nothing.")
+            return
         FTPHandler.ftp_TYPE(self, line)
         if self.mode == "rawtype":
             self._current_type = "i"
 
     def ftp_PWD(self, line):
+        if self.mode == "pwdstall":
+            return
         if self.mode == "nopwd":
             self.respond("502 Command not implemented.")
             return
@@ -291,6 +311,9 @@ class ScriptedHandler(FTPHandler):
         if "trap" in path and self.mode == "cwdendless":
             self._endless_cwd()
             return None
+        if "trap" in path and self.mode == "cwd550":
+            self.respond("550 Permission denied.")
+            return None
         if self.mode == "longreply":
             self.respond("550 " + "x" * 200000)
             return None
@@ -363,6 +386,15 @@ class TrickleDTP(PacedDTP):
     close_at_end = False
 
 
+class SmallWindowPassiveDTP(PassiveDTP):
+    """Data connections with a small receive buffer from the start: the client's bytes wait on
+    its own side until the server reads them."""
+
+    def create_socket(self, family, type):
+        PassiveDTP.create_socket(self, family, type)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+
+
 class SlowStoreDTP(DTPHandler):
     """Reads an upload 4 KiB at a time, one piece every 0.05 seconds."""
 
@@ -388,6 +420,20 @@ class SlowStoreDTP(DTPHandler):
         if self._data_wrapper is not None:
             chunk = self._data_wrapper(chunk)
         self.file_obj.write(chunk)
+
+    handle_read_event = handle_read
+
+
+class QuotaDTP(DTPHandler):
+    """Takes the first 64 KiB of an upload; then the server ends the session: "421" on the control
+    connection, which closes once the reply is out, and the data connection closed at once."""
+
+    def handle_read(self):
+        DTPHandler.handle_read(self)
+        if self.receive and self.tot_bytes_received > 65536 and not self._closed:
+            self.cmd_channel.respond("421 Disk quota exceeded, closing control connection.")
+            self.cmd_channel.close_when_done()
+            self.close()
 
     handle_read_event = handle_read
 
@@ -427,9 +473,12 @@ def main():
     ScriptedHandler.mode = args.mode
     ScriptedHandler.listing_file = args.listing
     ScriptedHandler.delay = args.delay
-    dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP}
+    dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
+           "quota421": QuotaDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
+    if args.mode == "slowstor":
+        ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
     if args.mode == "stall":
         ScriptedHandler.dtp_handler = StallingDTP
     if args.mode == "halfsize":
