@@ -412,7 +412,10 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   }
 
   zcontrols::fs::AtomicFile out;
-  if (int e = out.Open(dirFd, name, st.st_mode & 07777, &folder_.facts)) return fail(Reason::System, e);
+  // A folder this user may not write in takes no new file: the file is named for that, not for a
+  // permission of its own.
+  auto inFolder = [](int e) { return e == EACCES ? Reason::FolderNotWritable : Reason::System; };
+  if (int e = out.Open(dirFd, name, st.st_mode & 07777, &folder_.facts)) return fail(inFolder(e), e);
   if (!folder_.learnt) {
     if (int e = LearnNewFiles(out.Fd())) return fail(Reason::System, e);
   }
@@ -470,7 +473,7 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
     if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
   }
   if ((made.st_mode & 07777) != (st.st_mode & 07777)) return fail(Reason::ModeNotKept, EPERM);
-  if (int e = out.Name(durable_)) return fail(Reason::System, e);
+  if (int e = out.Name(durable_)) return fail(inFolder(e), e);
   // The path must still hold the very file that was read, unchanged since: otherwise another
   // program's newer contents, or a change of its permissions or links, would be lost. One look-up
   // by name answers: another file in its place has another device or inode; the same file written
@@ -503,13 +506,13 @@ FileOutcome FileConverter::Convert(const std::string& path, std::int32_t target,
   }
   // Gone meanwhile: nothing is made in its place.
   if (swapped == ENOENT) return fail(Reason::Changed, 0);
-  if (swapped != EINVAL) return fail(Reason::System, swapped);
+  if (swapped != EINVAL) return fail(inFolder(swapped), swapped);
 
   // Where names cannot be swapped, a rename over the original: the lease is asked for again right
   // before it, and the original's descriptor looked at after it.
   if (leased && !StillAlone(in.fd, owned)) return fail(Reason::InUse, EAGAIN);
   // A folder put in the file's place meanwhile refuses the rename: the file changed.
-  if (int e = out.Replace()) return fail(e == EISDIR ? Reason::Changed : Reason::System, e);
+  if (int e = out.Replace()) return fail(e == EISDIR ? Reason::Changed : inFolder(e), e);
   // Between that look-up and the rename a write may still have landed in the original, which the
   // rename has taken off its name: the original's descriptor tells. Its change time is no help here
   // (the rename sets it), but a write changes its size or modification time, and the rename took

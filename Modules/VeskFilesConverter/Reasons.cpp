@@ -40,6 +40,7 @@ Text TextOf(Reason reason) {
     case Reason::AppendOnly: return {"append-only file", "fichier en ajout seul"};
     case Reason::FolderImmutable: return {"immutable folder", "dossier immuable"};
     case Reason::FolderAppendOnly: return {"append-only folder", "dossier en ajout seul"};
+    case Reason::FolderNotWritable: return {"folder not writable", "dossier non accessible en écriture"};
     case Reason::SymbolicLink: return {"symbolic link", "lien symbolique"};
     case Reason::NotText: return {"not text", "pas du texte"};
     case Reason::System: break;

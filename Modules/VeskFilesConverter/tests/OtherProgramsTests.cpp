@@ -294,6 +294,30 @@ TEST_F(ConverterAmongOthers, ImmutableAppendOnlyAndReadOnlyFilesAreNamedForWhatT
   }
 }
 
+TEST_F(ConverterAmongOthers, AFileInAFolderItsOwnerMayNotWriteInIsNamedForThat) {
+  // Its own file, writable, but no new file can be made beside it: the reason is the folder, not
+  // a permission of the file.
+  const std::string folder = Path("locked");
+  std::string p = Write("locked/page.htm", "a\r\nb\r\n");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  auto convert = [&] {
+    FileConverter mine(false);
+    FileOutcome r = mine.Convert(p, kUnix);
+    return r.outcome == Outcome::Failed && r.reason == Reason::FolderNotWritable ? 0 : 20 + static_cast<int>(r.reason);
+  };
+  EXPECT_EQ(root ? AsNobody(convert) : convert(), 0);
+  EXPECT_EQ(Read(p), "a\r\nb\r\n");
+  EXPECT_EQ(EntryCount("locked"), 1);
+  EXPECT_EQ(ReasonText(Reason::FolderNotWritable, EACCES), "folder not writable");
+  EXPECT_EQ(ReasonText(Reason::FolderNotWritable, EACCES, TextLanguage::French), "dossier non accessible en écriture");
+  ::chmod(folder.c_str(), 0755);
+}
+
 TEST_F(ConverterAmongOthers, TheSweepRemovesOnlyTheConvertersOwnLeftoversAndNamesEach) {
   using zcontrols::fs::AtomicFile;
   // A run killed between naming its temporary and the rename leaves a complete copy behind.
