@@ -286,7 +286,8 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   // Before the first byte is read: from here to the rename, no other program writes the file
   // unseen.
   int leaseError = 0;
-  const Lease lease = TakeLease(in.fd, &leaseError);
+  bool owned = false;
+  const Lease lease = TakeLease(in.fd, &leaseOwner_, &owned, &leaseError);
   if (lease == Lease::InUse) return fail(Reason::InUse, EAGAIN);
   if (leaseError != 0) return fail(Reason::System, leaseError);
   const bool leased = lease == Lease::Held;
@@ -376,7 +377,10 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   }
 
   zcontrols::fs::AtomicFile out;
-  if (int e = out.Open(dirFd, name, st.st_mode & 07777, &folder_.facts)) return fail(Reason::System, e);
+  // A folder this user may not write in takes no new file: the file is named for that, not for a
+  // permission of its own.
+  auto inFolder = [](int e) { return e == EACCES ? Reason::FolderNotWritable : Reason::System; };
+  if (int e = out.Open(dirFd, name, st.st_mode & 07777, &folder_.facts)) return fail(inFolder(e), e);
   if (!folder_.learnt) {
     if (int e = LearnNewFiles(out.Fd())) return fail(Reason::System, e);
   }
@@ -434,26 +438,52 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
     if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
   }
   if ((made.st_mode & 07777) != (st.st_mode & 07777)) return fail(Reason::ModeNotKept, EPERM);
-  if (int e = out.Name(durable_)) return fail(Reason::System, e);
+  if (int e = out.Name(durable_)) return fail(inFolder(e), e);
   // The path must still hold the very file that was read, unchanged since: otherwise another
   // program's newer contents, or a change of its permissions or links, would be lost. One look-up
   // by name answers: another file in its place has another device or inode; the same file written
   // to, even with its modification time put back, chmod'ed, chown'ed or linked has another change
-  // time, which no user can set. And no program may have opened it for writing since the lease.
+  // time, which no user can set.
   struct stat there {};
   if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read ||
       there.st_ctim.tv_sec != st.st_ctim.tv_sec || there.st_ctim.tv_nsec != st.st_ctim.tv_nsec ||
       there.st_nlink != st.st_nlink)
     return fail(Reason::Changed, 0);
-  if (leased && !StillAlone(in.fd)) return fail(Reason::InUse, EAGAIN);
+  // The new file takes the name and the original the temporary's, in one step; the original, still
+  // whole and named, is looked at once more before it goes, and put back at the least change: a
+  // program that replaced it by another file meanwhile (an editor saving, a log rotated), changed
+  // its permissions or links, or began to open it for writing (its open, held by the lease, then
+  // goes to the original under its own name again) loses nothing. The lease is asked for again
+  // last, right before the original goes.
+  const int swapped = out.Exchange();
+  if (swapped == 0) {
+    struct stat replaced {};
+    if (out.ReplacedStatus(&replaced) != 0 || replaced.st_dev != there.st_dev || replaced.st_ino != there.st_ino ||
+        IdentityOf(replaced) != read || replaced.st_mode != there.st_mode || replaced.st_uid != there.st_uid ||
+        replaced.st_gid != there.st_gid || replaced.st_nlink != there.st_nlink)
+      return fail(out.PutBack() == 0 ? Reason::Changed : Reason::ChangedWhileReplaced, 0);
+    if (leased && !StillAlone(in.fd, owned))
+      return out.PutBack() == 0 ? fail(Reason::InUse, EAGAIN) : fail(Reason::InUseWhileReplaced, 0);
+    // A name it could not remove stays for the next scan, which knows it for the converter's.
+    (void)out.Keep();
+    r.outcome = Outcome::Converted;
+    return r;
+  }
+  // Gone meanwhile: nothing is made in its place.
+  if (swapped == ENOENT) return fail(Reason::Changed, 0);
+  if (swapped != EINVAL) return fail(inFolder(swapped), swapped);
+
+  // Where names cannot be swapped, a rename over the original: the lease is asked for again right
+  // before it, and the original's descriptor looked at after it.
+  if (leased && !StillAlone(in.fd, owned)) return fail(Reason::InUse, EAGAIN);
   // A folder put in the file's place meanwhile refuses the rename: the file changed.
-  if (int e = out.Replace()) return fail(e == EISDIR ? Reason::Changed : Reason::System, e);
+  if (int e = out.Replace()) return fail(e == EISDIR ? Reason::Changed : inFolder(e), e);
   // Between that look-up and the rename a write may still have landed in the original, which the
   // rename has taken off its name: the original's descriptor tells. Its change time is no help here
   // (the rename sets it), but a write changes its size or modification time, and the rename took
   // its only link. A program that opened it for writing in the instant of the rename broke the
   // lease: it writes to the old file, which no name leads to any more.
-  if (leased && !StillAlone(in.fd)) return fail(Reason::InUseWhileReplaced, 0);
+  if (leased && !StillAlone(in.fd, owned)) return fail(Reason::InUseWhileReplaced, 0);
   struct stat gone {};
   if (::fstat(in.fd, &gone) != 0 || gone.st_size != there.st_size || gone.st_mtim.tv_sec != there.st_mtim.tv_sec ||
       gone.st_mtim.tv_nsec != there.st_mtim.tv_nsec || gone.st_mode != there.st_mode || gone.st_uid != there.st_uid ||

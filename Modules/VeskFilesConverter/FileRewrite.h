@@ -1,22 +1,24 @@
 // Reading, checking and rewriting one file. A rewrite goes to an unnamed temporary file in the same
-// folder (zcontrols::fs::AtomicFile), which is renamed over the original with the original's
+// folder (zcontrols::fs::AtomicFile), which takes the original's place with the original's
 // permission bits, owner, group, inode flags and extended attributes, and only when the path still
 // holds the very file that was read and no other program has it open for writing: a failure at any
-// step leaves the original as it was and no temporary behind. After the rename the original, still
-// open, is looked at once more: a change that came between the last check and the rename is
-// reported, never taken for a conversion.
+// step leaves the original as it was and no temporary behind. The two swap names in one step
+// (renameat2 RENAME_EXCHANGE), so that the original, still whole and named, is looked at once more
+// before it is removed, and put back at the least change: a change that came in the instant of the
+// replacement is kept, not lost. Where the file system cannot swap names, a rename over the
+// original, after which the original, still open, is looked at once more: a change that came
+// between the last check and the rename is then reported, never taken for a conversion.
 //
 // Other programs: the original is read under a read lease (fcntl F_SETLEASE, F_RDLCK), held until
-// after the rename. The kernel grants it only while no process has the file open for writing, so a
-// file that another program keeps open to write (a logger) is left as it is (Reason::InUse); and a
-// program that opens it for writing meanwhile breaks the lease, which is seen before the rename (the
-// file is left) or, in the instant of the rename itself, after it (Reason::InUseWhileReplaced). The
-// break is polled (F_GETLEASE), never waited for with a signal: the lease's signal is set to SIGURG,
-// which the kernel drops unless a program asks for it, for the instant before its owner is cleared
-// (F_SETOWN 0), after which no signal is sent at all; nothing is installed in the host's process.
-// Where no lease can be had (another owner's file, for a process without CAP_LEASE; a file system
-// without leases, such as NFS), the conversion goes on without one, with the checks of identity,
-// size and times alone.
+// it is gone. The kernel grants it only while no process has the file open for writing, so a file
+// that another program keeps open to write (a logger) is left as it is (Reason::InUse); and a
+// program that opens it for writing meanwhile breaks the lease, which is seen before the
+// replacement, or in its instant (the names are swapped back: the program's open goes on to the
+// original, under its name). The break is polled (F_GETLEASE, and the lease asked for again), never
+// waited for with a signal, and no signal ever reaches the host: each leased descriptor has an
+// owner no signal reaches (LeaseOwner). Where no lease can be had (another owner's file, for a
+// process without CAP_LEASE; a file system without leases, such as NFS), the conversion goes on
+// without one, with the checks of identity, size and times alone.
 //
 // Confinement: once SetRoot has named the chosen folder, every path must lie below it and is
 // reached from it without following any symbolic link (not in the folders on the way, not in the
@@ -32,6 +34,7 @@
 #include <string>
 
 #include "Files/AtomicFile.h"
+#include "Lease.h"
 #include "LineEnds.h"
 #include "Reasons.h"
 
@@ -102,8 +105,9 @@ class FileConverter {
   // immutable or append-only one, one in an immutable or append-only folder, a file with other
   // hard links, a file another program has open for writing (or opens meanwhile), a file whose
   // owner and group, permission bits, inode flags or extended attributes cannot be kept, and a
-  // file that is no longer the one read when the rename comes. A change seen only after the
-  // rename is reported as failed too (Reason::ChangedWhileReplaced, Reason::InUseWhileReplaced).
+  // file that is no longer the one read when its replacement comes (a change in the instant of the
+  // replacement puts the original back). Where names cannot be swapped, a change seen only after
+  // the rename is reported as failed too (Reason::ChangedWhileReplaced, Reason::InUseWhileReplaced).
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
   // conversion starts, but only while the file is still the one the scan read (device, inode,
   // size, modification time); otherwise the file is judged afresh. Either way the format comes
@@ -126,6 +130,7 @@ class FileConverter {
   int LearnNewFiles(int tempFd);
 
   bool durable_;
+  LeaseOwner leaseOwner_;         // the owner of every leased descriptor: no signal reaches it
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
   std::unique_ptr<char[]> out_;   // the conversion's output buffer, sized once
   int rootFd_ = -1;

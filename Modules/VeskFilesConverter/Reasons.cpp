@@ -28,6 +28,7 @@ std::optional<ConverterText> TextOfReason(Reason reason) {
     case Reason::AppendOnly: return ConverterText::AppendOnly;
     case Reason::FolderImmutable: return ConverterText::FolderImmutable;
     case Reason::FolderAppendOnly: return ConverterText::FolderAppendOnly;
+    case Reason::FolderNotWritable: return ConverterText::FolderNotWritable;
     case Reason::SymbolicLink: return ConverterText::SymbolicLink;
     case Reason::NotText: return ConverterText::NotText;
     case Reason::None:

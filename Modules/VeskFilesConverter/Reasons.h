@@ -32,6 +32,7 @@ enum class Reason {
   AppendOnly,            // the file is marked append-only
   FolderImmutable,       // its folder is marked immutable: nothing can be replaced there
   FolderAppendOnly,      // its folder is marked append-only: the same
+  FolderNotWritable,     // this user may not write in its folder, where the new file is made
   SymbolicLink,          // (scan) a symbolic link named like text, never followed
   NotText,               // (scan) holds a NUL byte or a wide byte-order mark
 };

@@ -266,6 +266,7 @@ void ListView::SetSelectedItem(ListItem* item) {
 // ---- the text index
 
 void ListView::TextIndex::Add(ListItem* item) {
+  if (!made_) return;
   exact_[item->Text()].push_back(item);
   folded_[FoldCase(item->Text())].push_back(item);
 }
@@ -278,6 +279,7 @@ void ListView::TextIndex::Erase(Map& map, const std::u16string& key, ListItem* i
 }
 
 void ListView::TextIndex::Remove(ListItem* item) {
+  if (!made_) return;
   Erase(exact_, item->Text(), item);
   Erase(folded_, FoldCase(item->Text()), item);
 }
@@ -285,9 +287,15 @@ void ListView::TextIndex::Remove(ListItem* item) {
 void ListView::TextIndex::Clear() {
   exact_.clear();
   folded_.clear();
+  made_ = false;
 }
 
-ListItem* ListView::TextIndex::First(const std::u16string& text, bool exact, int start) const {
+ListItem* ListView::TextIndex::First(const std::vector<std::unique_ptr<ListItem>>& rows, const std::u16string& text,
+                                     bool exact, int start) {
+  if (!made_) {
+    made_ = true;
+    for (const auto& row : rows) Add(row.get());
+  }
   const Map& map = exact ? exact_ : folded_;
   auto it = map.find(exact ? text : FoldCase(text));
   if (it == map.end()) return nullptr;
@@ -299,14 +307,14 @@ ListItem* ListView::TextIndex::First(const std::u16string& text, bool exact, int
 
 ListItem* ListView::FindItemExact(const std::u16string& text) const {
   SortNow();
-  return byText_.First(text, true, 1);
+  return byText_.First(items_.items_, text, true, 1);
 }
 
 ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int start, std::int16_t match) const {
   if (start < 1) start = 1;
   if (where == lvwText && match != lvwPartial) {
     SortNow();
-    return byText_.First(text, false, start);
+    return byText_.First(items_.items_, text, false, start);
   }
   for (int i = start; i <= items_.Count(); ++i) {
     ListItem& item = items_(i);

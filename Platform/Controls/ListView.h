@@ -323,19 +323,23 @@ class ListView : public Control {
   // Unselects every row; in time independent of the number of rows while only one row at a
   // time can have been selected (the selected item).
   void UnselectAll();
-  // Rows by their text, exact and case-folded; kept as rows are added, renamed and removed.
+  // Rows by their text, exact and case-folded: made at the first look-up (a list that is only
+  // filled and shown pays nothing for it), then kept as rows are added, renamed and removed.
   class TextIndex {
    public:
     void Add(ListItem* item);
     void Remove(ListItem* item);
     void Clear();
-    // The row of the bucket first in display order, from position `start` on.
-    ListItem* First(const std::u16string& text, bool exact, int start) const;
+    // The row of the bucket first in display order, from position `start` on; `rows` are the
+    // list's rows, from which the index is made the first time.
+    ListItem* First(const std::vector<std::unique_ptr<ListItem>>& rows, const std::u16string& text, bool exact,
+                    int start);
 
    private:
     using Map = std::unordered_map<std::u16string, std::vector<ListItem*>>;
     static void Erase(Map& map, const std::u16string& key, ListItem* item);
     Map exact_, folded_;
+    bool made_ = false;
   };
   zcontrols::ColumnHeaders columns_;
   zcontrols::ListItems items_;
@@ -357,7 +361,7 @@ class ListView : public Control {
   std::int32_t exStyle_ = 0;
   std::int32_t headerFont_ = kDefaultGuiFont;
   std::int32_t headerStyle_ = HDS_BUTTONS;
-  TextIndex byText_;
+  mutable TextIndex byText_;
 };
 
 }  // namespace zcontrols

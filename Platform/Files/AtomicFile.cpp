@@ -31,7 +31,20 @@ std::function<void(int, const std::string&)>& BeforeReplaceHook() {
   static std::function<void(int, const std::string&)> hook;
   return hook;
 }
+std::function<void(int, const std::string&)>& AfterExchangeHook() {
+  static std::function<void(int, const std::string&)> hook;
+  return hook;
+}
+void CallHook(std::function<void(int, const std::string&)>& (*which)(), int dirFd, const std::string& temp) {
+  std::function<void(int, const std::string&)> hook;
+  {
+    std::lock_guard lock(HookMutex());
+    hook = which();
+  }
+  if (hook) hook(dirFd, temp);
+}
 std::atomic<bool> g_unnamedRefused{false};
+std::atomic<bool> g_exchangeRefused{false};
 
 // The eight characters a temporary's name takes from its inode number: a file that is not one of
 // ours, even one named like ours, has another inode and so, but for a chance in 2 * 10^14, other
@@ -46,9 +59,17 @@ std::string Drawn(ino_t inode) {
   return out;
 }
 
+// The longest target name a temporary's name carries whole.
+constexpr std::size_t kWholeName = 200;
+
 // A hidden name beside the target, ".<name>.XXXXXXXX.zelmar-tmp", with the characters given.
 std::string TempName(const std::string& name, const std::string& drawn) {
-  return "." + (name.size() > 200 ? name.substr(0, 200) : name) + "." + drawn + std::string(kSuffix);
+  return "." + (name.size() > kWholeName ? name.substr(0, kWholeName) : name) + "." + drawn + std::string(kSuffix);
+}
+
+// The target's name a temporary's name carries (cut short for a name longer than kWholeName).
+std::string TargetOf(std::string_view temp) {
+  return std::string(temp.substr(1, temp.size() - kSuffix.size() - kDrawn - 2));
 }
 
 // Eight random characters, for the first name of a temporary made named.
@@ -67,6 +88,36 @@ std::string RandomPart() {
 constexpr mode_t kWhileWritten = S_IRUSR | S_IWUSR;
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The process's file-mode creation mask, read from /proc/self/status, never set (setting it to read
+// it would change it, for a moment, for every thread of the process); 022 where that file gives
+// none.
+mode_t CreationMask() {
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      unsigned value = 0;
+      if (std::strncmp(line, "Umask:", 6) == 0 && std::sscanf(line + 6, "%o", &value) == 1) {
+        mask = static_cast<mode_t>(value & 0777);
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  return mask;
+}
+
+// True while a process other than the caller holds a lock (flock) on the regular file `name`, which
+// must still be the file `seen`; also when it cannot be told (the file cannot be opened).
+bool LockedByAnother(int dirFd, const std::string& name, const struct stat& seen) {
+  int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat opened {};
+  const bool held = ::fstat(fd, &opened) != 0 || !SameFile(seen, opened) || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
 
 // File systems on which closing a written file reports nothing that a write did not: their data is
 // written back later, whatever the close.
@@ -93,6 +144,7 @@ FolderFacts FolderFacts::Of(int dirFd) {
   }
   struct statfs fs {};
   if (::fstatfs(dirFd, &fs) == 0) facts.reportsAtClose = !QuietAtClose(fs);
+  facts.creationMask = CreationMask();
   return facts;
 }
 
@@ -111,11 +163,17 @@ bool AtomicFile::IsOwnTemporary(std::string_view name, ino_t inode) {
 int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
   if (!IsTemporaryName(name) || name.find('/') != std::string::npos) return EINVAL;
   struct stat seen {
-  }, opened{}, there{};
+  }, opened{}, there{}, target{};
   if (::fstatat(dirFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   // Only a file that can be nothing but one of ours: a regular file, with no other name, whose
-  // name was drawn from its own inode.
-  if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1 || !IsOwnTemporary(name, seen.st_ino)) return EINVAL;
+  // name was drawn from its own inode (a temporary), or from the inode of the regular file now at
+  // its target's name (what an exchange replaced: that file is its replacement).
+  if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1) return EINVAL;
+  const std::string targetName = TargetOf(name);
+  const bool replaced = !IsOwnTemporary(name, seen.st_ino);
+  if (replaced && (::fstatat(dirFd, targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 ||
+                   !S_ISREG(target.st_mode) || !IsOwnTemporary(name, target.st_ino)))
+    return EINVAL;
   int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && errno == EACCES)
     fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -127,6 +185,8 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
     e = EINVAL;  // something else was put there meanwhile
   } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     e = errno == EWOULDBLOCK ? EBUSY : errno;
+  } else if (replaced && LockedByAnother(dirFd, targetName, target)) {
+    e = EBUSY;  // the replacement's maker is still at work: it may yet put the old file back
   } else if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, there)) {
     // Renamed into place by its maker, or removed by another run, before the lock was ours.
     e = ENOENT;
@@ -161,7 +221,12 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode, const Fold
     e = EPERM;  // a temporary named there could not be removed again
   } else {
     const bool refused = g_unnamedRefused;
-    fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kWhileWritten);
+    // An unnamed file can be reached by no other user (only through this process's descriptors):
+    // it may have its bits from the start, unless they hold a bit that a write or a change of
+    // owner would clear, or the creation mask would take one.
+    madeWithMode_ = (mode_ & 07000) == 0 && (mode_ & facts.creationMask) == 0;
+    fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, madeWithMode_ ? mode_ : kWhileWritten);
+    if (fd_ < 0) madeWithMode_ = false;
     // Refused by the file system (or an old kernel): a named temporary instead.
     if (fd_ < 0) {
       e = refused ? EOPNOTSUPP : errno;
@@ -221,8 +286,11 @@ int AtomicFile::MakeNamed() {
 
 int AtomicFile::ApplyMode(struct stat* st) {
   if (fd_ < 0) return EBADF;
-  if (::fchmod(fd_, mode_) != 0) return errno;
-  if (::fstat(fd_, st) != 0) return errno;
+  // Made with them (a default access list of the folder may still have taken some): read back.
+  if (!madeWithMode_ || ::fstat(fd_, st) != 0 || (st->st_mode & 07777) != mode_) {
+    if (::fchmod(fd_, mode_) != 0) return errno;
+    if (::fstat(fd_, st) != 0) return errno;
+  }
   inode_ = st->st_ino;
   modeApplied_ = true;
   return 0;
@@ -267,12 +335,7 @@ int AtomicFile::Name(bool durable) {
 
 int AtomicFile::Replace() {
   if (tempName_.empty() || (fd_ < 0 && lockFd_ < 0)) return EBADF;
-  std::function<void(int, const std::string&)> hook;
-  {
-    std::lock_guard lock(HookMutex());
-    hook = BeforeReplaceHook();
-  }
-  if (hook) hook(dirFd_, tempName_);
+  CallHook(BeforeReplaceHook, dirFd_, tempName_);
   int e = 0;
   if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
     e = errno;
@@ -284,12 +347,59 @@ int AtomicFile::Replace() {
   return e;
 }
 
+int AtomicFile::Exchange() {
+  if (tempName_.empty() || exchanged_ || (fd_ < 0 && lockFd_ < 0)) return EBADF;
+  // The leftover of a kill after the exchange is known by the target's name its own carries.
+  if (g_exchangeRefused || name_.size() > kWholeName) return EINVAL;
+  CallHook(BeforeReplaceHook, dirFd_, tempName_);
+  if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0)
+    return errno == ENOSYS || errno == EOPNOTSUPP ? EINVAL : errno;
+  exchanged_ = true;
+  CallHook(AfterExchangeHook, dirFd_, tempName_);
+  return 0;
+}
+
+int AtomicFile::ReplacedStatus(struct stat* st) const {
+  if (!exchanged_) return EBADF;
+  return ::fstatat(dirFd_, tempName_.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int AtomicFile::Keep() {
+  if (!exchanged_) return EBADF;
+  int e = ::unlinkat(dirFd_, tempName_.c_str(), 0) == 0 ? 0 : errno;
+  exchanged_ = false;
+  tempName_.clear();  // a name it could not remove stays, for RemoveLeftover: never the replacement's
+  if (durable_) ::fsync(dirFd_);
+  Discard();
+  return e;
+}
+
+int AtomicFile::PutBack() {
+  if (!exchanged_) return EBADF;
+  exchanged_ = false;
+  int e = 0;
+  if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0) {
+    e = errno;
+    // The replacement was removed or renamed meanwhile: the old file goes back under its name if
+    // that is free; otherwise it stays where it is, whole, rather than be removed.
+    (void)::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_NOREPLACE);
+    tempName_.clear();
+  }
+  if (durable_) ::fsync(dirFd_);
+  Discard();  // removes the replacement, now under the temporary's name
+  return e;
+}
+
 int AtomicFile::Commit(bool durable) {
   if (int e = Name(durable)) return e;
   return Replace();
 }
 
 void AtomicFile::Discard() {
+  if (exchanged_) {
+    PutBack();
+    return;
+  }
   // The name goes before the descriptors: the lock guards the name to its end.
   if (!tempName_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
   tempName_.clear();
@@ -301,6 +411,7 @@ void AtomicFile::Discard() {
   ownsDir_ = false;
   dirFd_ = -1;
   modeApplied_ = false;
+  madeWithMode_ = false;
   locked_ = false;
   durable_ = false;
   inode_ = 0;
@@ -311,23 +422,14 @@ void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)
   std::lock_guard lock(HookMutex());
   BeforeReplaceHook() = std::move(hook);
 }
+void SetAfterExchange(std::function<void(int dirFd, const std::string& tempName)> hook) {
+  std::lock_guard lock(HookMutex());
+  AfterExchangeHook() = std::move(hook);
+}
 void SetUnnamedRefused(bool refused) { g_unnamedRefused = refused; }
+void SetExchangeRefused(bool refused) { g_exchangeRefused = refused; }
 }  // namespace hooks
 
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-      unsigned value = 0;
-      if (std::strncmp(line, "Umask:", 6) == 0 && std::sscanf(line + 6, "%o", &value) == 1) {
-        mask = static_cast<mode_t>(value & 0777);
-        break;
-      }
-    }
-    std::fclose(status);
-  }
-  return 0666 & ~mask;
-}
+mode_t NewFileMode() { return 0666 & ~CreationMask(); }
 
 }  // namespace zcontrols::fs

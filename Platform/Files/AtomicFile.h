@@ -23,6 +23,14 @@
 //   temporary, once named, could never be removed again.
 // - Commit renames over the target: readers see the old contents or the new, never a mixture.
 //   Discard (or the destructor) drops the temporary; the target is never touched before Commit.
+// - A caller that must see what it replaces before it is gone exchanges instead (Exchange, where
+//   the file system can swap two names): the target, whole, goes under the temporary's name, where
+//   the caller looks at it (ReplacedStatus) and then drops it (Keep) or swaps the names back
+//   (PutBack, or Discard and the destructor): a program that opened the target by its name in the
+//   meantime then finds it under that name again. A process killed between the exchange and Keep
+//   leaves the old file under the temporary's name, whose eight characters are those of the new
+//   file's inode, now at the target's name: RemoveLeftover takes that one too, once the new file's
+//   lock is free.
 // - Every call answers 0 or an errno value; nothing is thrown. Symbolic links are not followed in
 //   the last component of the name (a link in its place is replaced, never written through).
 // - The folder is given as a descriptor and a name in it, so callers that have checked a folder
@@ -55,6 +63,7 @@ struct FolderFacts {
   bool appendOnly = false;     // marked append-only: no temporary may be made there
   bool immutable = false;      // marked immutable: the same
   bool reportsAtClose = true;  // its file system may report a failed write-back only at close
+  mode_t creationMask = 022;   // the process's file-mode creation mask when it was looked up
   bool Fixed() const { return appendOnly || immutable; }
   static FolderFacts Of(int dirFd);
 };
@@ -79,7 +88,9 @@ class AtomicFile {
   // Gives the temporary the bits asked for and reads its status back into *st, so that the caller
   // can see whether the system kept them (it clears the set-group-ID bit, without an error, for
   // a user outside the file's group) and who owns the file. 0 or the errno. Commit does it too
-  // when it was not done, without checking the bits.
+  // when it was not done, without checking the bits. (An unnamed temporary, which no other user
+  // can reach, is made with the bits asked for when they hold no set-ID or sticky bit and the
+  // creation mask takes none of them: the bits are then only read back.)
   int ApplyMode(struct stat* st);
   // Commit in two steps, for a caller that checks the target once more between them: Name gives
   // the temporary its name (after the bits and, when `durable`, a flush of its data to the disk);
@@ -89,6 +100,18 @@ class AtomicFile {
   int Replace();
   // Name and Replace.
   int Commit(bool durable = false);
+  // Replace in steps, after Name: the temporary takes the target's name and the target the
+  // temporary's, in one step (renameat2 RENAME_EXCHANGE). EINVAL where the file system cannot
+  // swap names (or the target's name is too long to be carried whole by the temporary's): nothing
+  // was done, Replace still can. ENOENT when the target is gone: nothing was done.
+  int Exchange();
+  // After Exchange: the status of what was at the target's name (now at the temporary's). 0 or the
+  // errno.
+  int ReplacedStatus(struct stat* st) const;
+  // After Exchange: removes what was at the target's name; the replacement stands.
+  int Keep();
+  // After Exchange: swaps the names back and removes the replacement; the target is as it was.
+  int PutBack();
   // Drops the temporary (nothing when none is open).
   void Discard();
 
@@ -97,21 +120,26 @@ class AtomicFile {
   // True when `name` is the name a temporary with this inode number gets.
   static bool IsOwnTemporary(std::string_view name, ino_t inode);
   // Removes `name` in the folder `dirFd` when it is a temporary left behind by a killed process:
-  // a regular file with a single link, a name of the temporaries' pattern drawn from its own inode,
-  // that nobody holds locked. 0 when removed, EBUSY when its maker still holds it, EINVAL for
-  // another name, a name not drawn from the file's inode or another kind of file, ENOENT when it
-  // is gone (removed meanwhile, or renamed into place by its maker), the errno otherwise.
+  // a regular file with a single link and a name of the temporaries' pattern drawn from its own
+  // inode, that nobody holds locked; or a file replaced by Exchange, whose name was drawn from the
+  // inode of the regular file now at its target's name, when nobody holds either locked. 0 when
+  // removed, EBUSY when its maker still holds it, EINVAL for another name, a name drawn from
+  // neither inode or another kind of file, ENOENT when it is gone (removed meanwhile, or renamed
+  // into place by its maker), the errno otherwise.
   static int RemoveLeftover(int dirFd, const std::string& name);
 
  private:
   int MakeNamed();
   int Lock();
   int GiveName(const std::string& from);
+  int Swap();
 
   int fd_ = -1;
   int lockFd_ = -1;  // a second descriptor holding the lock once fd_ is closed before the rename
   mode_t mode_ = 0;  // the permission bits asked for
   bool modeApplied_ = false;
+  bool madeWithMode_ = false;  // made with the bits asked for (then only read back)
+  bool exchanged_ = false;     // Exchange done: the target is under the temporary's name
   bool locked_ = false;
   bool durable_ = false;
   ino_t inode_ = 0;       // the temporary's inode number, once known
@@ -123,9 +151,15 @@ class AtomicFile {
 };
 
 namespace hooks {
-// Called inside Commit (Replace) once the temporary has its name, just before the rename, with the
-// folder's descriptor and the temporary's name. An empty function removes the hook.
+// Called inside Commit (Replace) and Exchange once the temporary has its name, just before the
+// rename or the exchange, with the folder's descriptor and the temporary's name. An empty function
+// removes the hook.
 void SetBeforeReplace(std::function<void(int dirFd, const std::string& tempName)> hook);
+// Called inside Exchange right after the names were swapped, with the folder's descriptor and the
+// temporary's name (which the replaced file now has).
+void SetAfterExchange(std::function<void(int dirFd, const std::string& tempName)> hook);
+// True: Exchange answers EINVAL, as on a file system that cannot swap names.
+void SetExchangeRefused(bool refused);
 // True: Open behaves as on a file system that refuses unnamed files (the temporary is named from
 // the start).
 void SetUnnamedRefused(bool refused);

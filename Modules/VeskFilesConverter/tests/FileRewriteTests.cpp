@@ -33,6 +33,8 @@ class ConverterFile : public TempTree {
     hooks::SetBeforeRename({});
     hooks::SetLeasesRefused(false);
     zcontrols::fs::hooks::SetBeforeReplace({});
+    zcontrols::fs::hooks::SetExchangeRefused(false);
+    zcontrols::fs::hooks::SetAfterExchange({});
     TempTree::TearDown();
   }
   // Sets the modification time far in the past, so that a rewrite would show.
@@ -552,100 +554,141 @@ TEST_F(ConverterFile, InodeFlagsAreKeptOrTheFileIsLeftAlone) {
   }
 }
 
-TEST_F(ConverterFile, ARunKilledBetweenNamingAndRenameLeavesATemporaryThatTheNextScanRemoves) {
+TEST_F(ConverterFile, ARunKilledAroundTheReplacementLeavesAFileThatTheNextScanRemoves) {
+  // Killed once the temporary has its name and before the replacement: a complete converted copy
+  // is left. Killed right after the names were swapped: the converted file stands, the original is
+  // left under the temporary's name. Either is removed by the next run's scan, never while its
+  // maker lives.
   using zcontrols::fs::AtomicFile;
-  std::string p = Write("page.htm", "a\r\nb\r\n");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) {
-      char c = 1;
-      (void)!::write(ready[1], &c, 1);
-      ::pause();  // the temporary has its name, the rename has not come
-    });
-    FileConverter mine(false);
-    mine.Convert(p, LineEnd::Unix);
-    ::_exit(0);
+  enum class When { BeforeTheReplacement, AfterTheExchange };
+  for (When when : {When::BeforeTheReplacement, When::AfterTheExchange}) {
+    SCOPED_TRACE(when == When::BeforeTheReplacement ? "before the replacement" : "after the exchange");
+    std::string p = Write("page.htm", "a\r\nb\r\n");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto stop = [&](int, const std::string&) {
+        char c = 1;
+        (void)!::write(ready[1], &c, 1);
+        ::pause();
+      };
+      if (when == When::BeforeTheReplacement)
+        zcontrols::fs::hooks::SetBeforeReplace(stop);
+      else
+        zcontrols::fs::hooks::SetAfterExchange(stop);
+      FileConverter mine(false);
+      mine.Convert(p, LineEnd::Unix);
+      ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    std::string temp;
+    for (auto& e : std::filesystem::directory_iterator(root_))
+      if (e.path().filename() != "page.htm") temp = e.path().filename();
+    EXPECT_TRUE(AtomicFile::IsTemporaryName(temp)) << temp;
+
+    // While its maker lives, nobody takes it for a leftover, not even a whole scan.
+    FileConverter files(false);
+    const int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), EBUSY);
+    ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files);
+    EXPECT_EQ(EntryCount(), 2);
+
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const bool before = when == When::BeforeTheReplacement;
+    EXPECT_EQ(Read(p), before ? "a\r\nb\r\n" : "a\nb\n");
+    EXPECT_EQ(Read(Path(temp)), before ? "a\nb\n" : "a\r\nb\r\n") << "whole";
+
+    // The next run's scan removes it and names it, and lists the file as before.
+    ScanCounts counts;
+    auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files, &counts);
+    ASSERT_EQ(listed.size(), before ? 1u : 0u);
+    ASSERT_EQ(counts.removed.size(), 1u);
+    EXPECT_EQ(counts.removed[0], Path(temp));
+    EXPECT_EQ(EntryCount(), 1);
+    EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), ENOENT);
+    ::close(dir);
+    if (before) {
+      EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
+    }
+    EXPECT_EQ(Read(p), "a\nb\n");
+    EXPECT_EQ(EntryCount(), 1);
+    ::unlink(p.c_str());
   }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  std::string temp;
-  for (auto& e : std::filesystem::directory_iterator(root_))
-    if (e.path().filename() != "page.htm") temp = e.path().filename();
-  EXPECT_TRUE(AtomicFile::IsTemporaryName(temp)) << temp;
-
-  // While its maker lives, nobody takes it for a leftover, not even a whole scan.
-  FileConverter files(false);
-  const int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), EBUSY);
-  EXPECT_EQ(ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files).size(), 1u);
-  EXPECT_EQ(EntryCount(), 2);
-
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(Read(p), "a\r\nb\r\n") << "the original is untouched";
-  EXPECT_EQ(Read(Path(temp)), "a\nb\n") << "a complete copy is left behind";
-
-  // The next run's scan removes it, and lists the file as before.
-  auto listed = ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files);
-  ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].path, p);
-  EXPECT_EQ(EntryCount(), 1);
-  EXPECT_EQ(AtomicFile::RemoveLeftover(dir, temp), ENOENT);
-  ::close(dir);
-  EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
-  EXPECT_EQ(Read(p), "a\nb\n");
-  EXPECT_EQ(EntryCount(), 1);
 }
 
-TEST_F(ConverterFile, AChangeBetweenTheLastCheckAndTheRenameIsReportedNotTakenForAConversion) {
+TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported) {
   // Another program changes the original in the instant between the same-file check and the
-  // rename: the rename cannot undo that, but the run must not call the file converted. Under a
-  // lease, a program that opens it for writing then is seen by that (it writes to the old file,
-  // which no name leads to any more); without one, by the change it leaves in the old file.
+  // replacement. Where the file system swaps names, the original, still named, is looked at once
+  // more and put back: the change is kept, the file left as it was. Where it cannot, the rename
+  // cannot undo the change, but the run must not call the file converted. Under a lease, a program
+  // that opens the file for writing then is seen by that; without one, by the change it leaves.
   struct Case {
     const char* name;
     std::function<void(const std::string&)> meanwhile;
     bool opensForWriting;
+    std::string kept;  // the file after a put-back
+    bool seenWithoutSwap = true;
     int entries = 1;
   } cases[] = {
-      {"appended to", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }, true},
+      {"appended to", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }, true,
+       "a\r\nb\r\nmore\r\n"},
       {"rewritten in place, same size",
-       [](const std::string& p) { std::ofstream(p, std::ios::in | std::ios::out) << "A"; }, true},
-      {"emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }, true},
-      {"made private", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, false},
+       [](const std::string& p) { std::ofstream(p, std::ios::in | std::ios::out) << "A"; }, true, "A\r\nb\r\n"},
+      {"emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }, true, ""},
+      {"made private", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, false, "a\r\nb\r\n"},
       {"linked to a second name", [&](const std::string& p) { ::link(p.c_str(), Path("second.htm").c_str()); }, false,
-       2},
+       "a\r\nb\r\n", true, 2},
+      // An editor's save, a rotated log: the new file comes by a rename. A rename over the original
+      // cannot tell that one from its own.
+      {"replaced by another file",
+       [&](const std::string& p) {
+         std::ofstream(Path("saved.htm"), std::ios::binary) << "saved\r\n";
+         ::rename(Path("saved.htm").c_str(), p.c_str());
+       },
+       false, "saved\r\n", false},
   };
-  for (bool leases : {true, false}) {
-    hooks::SetLeasesRefused(!leases);
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (leases ? ", leased" : ", without a lease"));
-      std::string p = Write("page.htm", "a\r\nb\r\n");
-      Age(p);  // any write now gives it another modification time, however coarse the clock
-      OtherProgram other;
-      zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { other.Start(p, c.meanwhile); });
-      FileOutcome r = files.Convert(p, LineEnd::Unix);
-      zcontrols::fs::hooks::SetBeforeReplace({});
-      other.Wait();
-      const bool seenAsWriter = leases && c.opensForWriting;
-      EXPECT_EQ(r.outcome, Outcome::Failed);
-      EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced);
-      EXPECT_EQ(ReasonText(r.reason, r.error)
-                    .rfind(seenAsWriter ? "in use by another program (it was replaced"
-                                        : "changed during conversion (it was replaced",
-                           0),
-                0u);
-      EXPECT_EQ(Read(p), "a\nb\n") << "the converted copy took its place";
-      EXPECT_EQ(EntryCount(), c.entries);
-      ::unlink(Path("second.htm").c_str());
+  for (bool swap : {true, false}) {
+    zcontrols::fs::hooks::SetExchangeRefused(!swap);
+    for (bool leases : {true, false}) {
+      hooks::SetLeasesRefused(!leases);
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (leases ? ", leased" : ", without a lease") +
+                     (swap ? ", names swapped" : ", renamed over"));
+        std::string p = Write("page.htm", "a\r\nb\r\n");
+        Age(p);  // any write now gives it another modification time, however coarse the clock
+        OtherProgram other;
+        zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { other.Start(p, c.meanwhile); });
+        FileOutcome r = files.Convert(p, LineEnd::Unix);
+        zcontrols::fs::hooks::SetBeforeReplace({});
+        other.Wait();
+        const bool seenAsWriter = leases && c.opensForWriting;
+        if (swap) {
+          EXPECT_EQ(r.outcome, Outcome::Failed);
+          EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUse : Reason::Changed);
+          EXPECT_EQ(Read(p), c.kept) << "the change is kept";
+        } else if (c.seenWithoutSwap) {
+          EXPECT_EQ(r.outcome, Outcome::Failed);
+          EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced);
+          EXPECT_EQ(ReasonText(r.reason, r.error)
+                        .rfind(seenAsWriter ? "in use by another program (it was replaced"
+                                            : "changed during conversion (it was replaced",
+                               0),
+                    0u);
+          EXPECT_EQ(Read(p), "a\nb\n") << "the converted copy took its place";
+        }
+        EXPECT_EQ(EntryCount(), c.entries) << "nothing of the conversion is left";
+        ::unlink(Path("second.htm").c_str());
+      }
     }
   }
+  zcontrols::fs::hooks::SetExchangeRefused(false);
   hooks::SetLeasesRefused(false);
   // Moved aside and a folder put in its place: the rename is refused, and the run says why.
   {

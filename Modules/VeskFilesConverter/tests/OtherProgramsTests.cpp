@@ -2,8 +2,10 @@
 // the file's group, a process that cannot take a lease, folders marked append-only or immutable,
 // and files that merely look like the converter's temporaries.
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <iostream>
 
@@ -84,6 +86,78 @@ TEST_F(ConverterAmongOthers, AProgramThatOpensALargeFileForWritingMidwayStopsIts
   EXPECT_EQ(r.reason, Reason::InUse);
   EXPECT_EQ(Read(p), text + "more\r\n") << "its write went to the file, after the conversion let go";
   EXPECT_EQ(EntryCount(), 1);
+}
+
+std::atomic<int> gSignalsSeen{0};
+void CountSignal(int) { ++gSignalsSeen; }
+
+TEST_F(ConverterAmongOthers, ALeaseBreakSendsTheHostNoSignalEvenOneItHandlesOrBlocks) {
+  // The kernel signals a lease's owner when a program opens the file for writing. A host may
+  // handle SIGURG or SIGIO for sockets of its own, or block them to take them with sigwait: it
+  // must see none of the converter's, whenever the program comes (while the file is read, or in
+  // the instant of the rename, after the lease was asked for again).
+  std::string text;
+  while (text.size() < (3u << 20)) text += "some line of text\r\n";  // many pieces
+  enum class When { WhileRead, AtTheRename };
+  enum class Host { Handles, Blocks };
+  for (When when : {When::WhileRead, When::AtTheRename}) {
+    for (Host host : {Host::Handles, Host::Blocks}) {
+      SCOPED_TRACE(std::string(when == When::WhileRead ? "while read" : "at the rename") +
+                   (host == Host::Handles ? ", handled" : ", blocked"));
+      std::string p = Write("app.log", text);
+      struct sigaction count {
+      }, oldUrg{}, oldIo{};
+      count.sa_handler = CountSignal;
+      sigset_t both, oldMask;
+      sigemptyset(&both);
+      sigaddset(&both, SIGURG);
+      sigaddset(&both, SIGIO);
+      if (host == Host::Handles) {
+        ASSERT_EQ(::sigaction(SIGURG, &count, &oldUrg), 0);
+        ASSERT_EQ(::sigaction(SIGIO, &count, &oldIo), 0);
+      } else {
+        ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &both, &oldMask), 0);
+      }
+      gSignalsSeen = 0;
+      OtherProgram other;
+      bool started = false;
+      auto start = [&] {
+        if (started) return;
+        started = true;
+        other.Start(p, [](const std::string& q) { std::ofstream(q, std::ios::app) << "more\r\n"; });
+      };
+      if (when == When::WhileRead)
+        hooks::SetWriteFault([&](const std::string&, std::uint64_t) {
+          start();
+          return 0;
+        });
+      else
+        zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { start(); });
+      FileOutcome r = files.Convert(p, LineEnd::Unix);
+      hooks::SetWriteFault({});
+      zcontrols::fs::hooks::SetBeforeReplace({});
+      other.Wait();
+      EXPECT_TRUE(started);
+      EXPECT_EQ(r.outcome, Outcome::Failed);
+      EXPECT_TRUE(Read(p) == text + "more\r\n") << "the program's line is in the file, the file as it was";
+      sigset_t pending;
+      sigemptyset(&pending);
+      ::sigpending(&pending);
+      EXPECT_EQ(gSignalsSeen.load(), 0);
+      EXPECT_FALSE(sigismember(&pending, SIGURG));
+      EXPECT_FALSE(sigismember(&pending, SIGIO));
+      if (host == Host::Handles) {
+        ::sigaction(SIGURG, &oldUrg, nullptr);
+        ::sigaction(SIGIO, &oldIo, nullptr);
+      } else {
+        timespec none{};
+        while (::sigtimedwait(&both, nullptr, &none) > 0) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+      }
+      ::unlink(p.c_str());
+    }
+  }
 }
 
 TEST_F(ConverterAmongOthers, WhereNoLeaseCanBeHadTheConversionGoesOnWithItsOtherChecks) {
@@ -218,6 +292,30 @@ TEST_F(ConverterAmongOthers, ImmutableAppendOnlyAndReadOnlyFilesAreNamedForWhatT
     EXPECT_EQ(Read(p), "a\r\nb\r\n");
     ::unlink(p.c_str());
   }
+}
+
+TEST_F(ConverterAmongOthers, AFileInAFolderItsOwnerMayNotWriteInIsNamedForThat) {
+  // Its own file, writable, but no new file can be made beside it: the reason is the folder, not
+  // a permission of the file.
+  const std::string folder = Path("locked");
+  std::string p = Write("locked/page.htm", "a\r\nb\r\n");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  auto convert = [&] {
+    FileConverter mine(false);
+    FileOutcome r = mine.Convert(p, LineEnd::Unix);
+    return r.outcome == Outcome::Failed && r.reason == Reason::FolderNotWritable ? 0 : 20 + static_cast<int>(r.reason);
+  };
+  EXPECT_EQ(root ? AsNobody(convert) : convert(), 0);
+  EXPECT_EQ(Read(p), "a\r\nb\r\n");
+  EXPECT_EQ(EntryCount("locked"), 1);
+  EXPECT_EQ(ReasonText(Reason::FolderNotWritable, EACCES), "folder not writable");
+  EXPECT_EQ(ReasonText(Reason::FolderNotWritable, EACCES, TextLanguage::French), "dossier non accessible en écriture");
+  ::chmod(folder.c_str(), 0755);
 }
 
 TEST_F(ConverterAmongOthers, TheSweepRemovesOnlyTheConvertersOwnLeftoversAndNamesEach) {

@@ -31,7 +31,9 @@ class AtomicFileTemporaries : public ::testing::Test {
   }
   void TearDown() override {
     zcontrols::fs::hooks::SetBeforeReplace({});
+    zcontrols::fs::hooks::SetAfterExchange({});
     zcontrols::fs::hooks::SetUnnamedRefused(false);
+    zcontrols::fs::hooks::SetExchangeRefused(false);
     ::close(dir_);
     std::error_code ec;
     stdfs::remove_all(path_, ec);
@@ -146,6 +148,117 @@ TEST_F(AtomicFileTemporaries, RemoveLeftoverTakesOnlyUnlockedTemporariesOfItsOwn
   EXPECT_TRUE(Exists(again));
 }
 
+// Reads the file `name` of the folder `dir`.
+std::string ReadAt(int dir, const std::string& name) {
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
+  char buf[64];
+  ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf) : -1;
+  if (fd >= 0) ::close(fd);
+  return n >= 0 ? std::string(buf, static_cast<std::size_t>(n)) : "(none)";
+}
+
+TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnownForOurs) {
+  enum class End { Keep, PutBack, Discard };
+  for (End end : {End::Keep, End::PutBack, End::Discard}) {
+    SCOPED_TRACE(end == End::Keep ? "kept" : end == End::PutBack ? "put back" : "discarded");
+    Make("page.htm");
+    struct stat original {
+    }, replaced{};
+    ASSERT_EQ(::fstatat(dir_, "page.htm", &original, 0), 0);
+    {
+      AtomicFile out;
+      ASSERT_EQ(out.Open(dir_, "page.htm", 0644), 0);
+      ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+      ASSERT_EQ(out.Name(), 0);
+      ASSERT_EQ(out.Exchange(), 0);
+      EXPECT_EQ(ReadAt(dir_, "page.htm"), "new");
+      ASSERT_EQ(out.ReplacedStatus(&replaced), 0);
+      EXPECT_EQ(replaced.st_ino, original.st_ino) << "the original, whole, under the temporary's name";
+      EXPECT_EQ(Entries(), 2);
+      if (end == End::Keep) {
+        EXPECT_EQ(out.Keep(), 0);
+      } else if (end == End::PutBack) {
+        EXPECT_EQ(out.PutBack(), 0);
+      }
+    }
+    struct stat after {};
+    ASSERT_EQ(::fstatat(dir_, "page.htm", &after, 0), 0);
+    EXPECT_EQ(ReadAt(dir_, "page.htm"), end == End::Keep ? "new" : "x");
+    EXPECT_EQ(after.st_ino == original.st_ino, end != End::Keep);
+    EXPECT_EQ(Entries(), 1);
+    ::unlinkat(dir_, "page.htm", 0);
+  }
+  // Nothing to exchange with: nothing is done, and nothing made is left.
+  {
+    AtomicFile out;
+    ASSERT_EQ(out.Open(dir_, "gone.htm", 0644), 0);
+    ASSERT_EQ(out.Name(), 0);
+    EXPECT_EQ(out.Exchange(), ENOENT);
+  }
+  EXPECT_EQ(Entries(), 0);
+  // Where names cannot be swapped, a rename still can.
+  zcontrols::fs::hooks::SetExchangeRefused(true);
+  Make("page.htm");
+  {
+    AtomicFile out;
+    ASSERT_EQ(out.Open(dir_, "page.htm", 0644), 0);
+    ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+    ASSERT_EQ(out.Name(), 0);
+    EXPECT_EQ(out.Exchange(), EINVAL);
+    EXPECT_EQ(out.Replace(), 0);
+  }
+  zcontrols::fs::hooks::SetExchangeRefused(false);
+  EXPECT_EQ(ReadAt(dir_, "page.htm"), "new");
+  EXPECT_EQ(Entries(), 1);
+
+  // Killed right after the exchange: the original stays under the temporary's name, which was
+  // drawn from the inode of the file now at the target's name. Nobody takes it while that file's
+  // maker lives; once it is gone, it is a leftover, unless that file is no longer the one at the
+  // target's name (then it may be anybody's).
+  for (bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "the new file renamed away since" : "the new file in its place");
+    const std::string before = ReadAt(dir_, "page.htm");
+    int pipeFds[2], go[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      zcontrols::fs::hooks::SetAfterExchange([&](int, const std::string& temp) {
+        (void)!::write(pipeFds[1], temp.data(), temp.size());
+        char c;
+        (void)!::read(go[0], &c, 1);
+        ::_exit(0);  // no destructor runs
+      });
+      AtomicFile out;
+      if (out.Open(dir_, "page.htm", 0644) == 0 && ::write(out.Fd(), "newer", 5) == 5 && out.Name() == 0)
+        out.Exchange();
+      ::_exit(1);
+    }
+    char buf[512];
+    ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    const std::string left(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(ReadAt(dir_, left), before);
+    EXPECT_EQ(ReadAt(dir_, "page.htm"), "newer");
+    EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), EBUSY) << "its maker is still at work";
+    (void)!::write(go[1], "x", 1);
+    ::waitpid(pid, nullptr, 0);
+    for (int fd : {pipeFds[0], pipeFds[1], go[0], go[1]}) ::close(fd);
+    if (moved) {
+      ASSERT_EQ(::renameat(dir_, "page.htm", dir_, "kept.htm"), 0);
+      Make("page.htm");
+      EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), EINVAL);
+      EXPECT_EQ(Entries(), 3);
+      ::unlinkat(dir_, left.c_str(), 0);
+      ::unlinkat(dir_, "kept.htm", 0);
+    } else {
+      EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), 0);
+      EXPECT_EQ(ReadAt(dir_, "page.htm"), "newer");
+      EXPECT_EQ(Entries(), 1);
+    }
+  }
+}
+
 TEST_F(AtomicFileTemporaries, ATemporaryIsHeldFromItsNamingToTheRename) {
   Make("page.htm");
   std::string seen;
@@ -219,26 +332,40 @@ namespace {
 
 // Until Commit only the temporary's owner may open it: another user who opened a named temporary
 // (or an unnamed one given group rights by its folder) could keep the descriptor and read or write
-// the new contents. The bits asked for come with Commit, set-ID bits included.
+// the new contents. A named temporary is made 0600; an unnamed one no other user can reach at all
+// (its only way in is this process's descriptor table), so it may have its bits from the start
+// when they hold no set-ID bit. The bits asked for come with Commit, set-ID bits included.
 TEST_F(AtomicFileTemporaries, OnlyItsOwnerMayOpenATemporaryUntilCommit) {
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(path_.c_str(), 0755), 0);  // the folder itself is open to every user
   for (bool refused : {false, true}) {
-    for (mode_t mode : {mode_t{0664}, mode_t{02755}, mode_t{0444}}) {
+    for (mode_t mode : {mode_t{0664}, mode_t{0644}, mode_t{02755}, mode_t{0444}}) {
       SCOPED_TRACE(std::string(refused ? "named" : "unnamed") + " temporary, mode " + std::to_string(mode));
       zcontrols::fs::hooks::SetUnnamedRefused(refused);
       AtomicFile out;
       ASSERT_EQ(out.Open(dir_, "page.htm", mode), 0);
+      EXPECT_EQ(out.Unnamed(), !refused);
+      std::string way = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(out.Fd());
       struct stat st {};
-      ASSERT_EQ(::fstat(out.Fd(), &st), 0);
-      EXPECT_EQ(st.st_mode & 07777, 0600u);
-      int named = 0;
       for (auto& e : stdfs::directory_iterator(path_)) {
         if (e.path().filename() == "page.htm") continue;  // the last round's
-        ++named;
+        way = e.path();
         ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << e.path() << " is named while it is written";
       }
-      EXPECT_EQ(named, refused ? 1 : 0);
       ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+      if (root) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+          if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+          for (int how : {O_RDONLY, O_WRONLY})
+            if (::open(way.c_str(), how | O_CLOEXEC) >= 0) ::_exit(20 + how);
+          ::_exit(0);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        EXPECT_EQ(status, 0) << "another user opened " << way;
+      }
       ASSERT_EQ(out.Commit(), 0);
       ASSERT_EQ(::fstatat(dir_, "page.htm", &st, 0), 0);
       EXPECT_EQ(st.st_mode & 07777, mode);
