@@ -37,7 +37,7 @@ FileBeneath::FileBeneath(const std::u16string& folder, const std::u16string& pat
     error_ = errno;
     return;
   }
-  const int fd = zcontrols::fs::OpenBeneath(root, rel, kFileFlags, zcontrols::fs::Links::StayInside);
+  const int fd = zfiles::OpenBeneath(root, rel, kFileFlags, zfiles::Links::StayInside);
   const int e = errno;
   ::close(root);
   if (fd < 0) {

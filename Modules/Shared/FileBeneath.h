@@ -1,7 +1,7 @@
 // A local file opened for reading from inside a chosen folder, in one step, so that what is read
 // is what was checked: the path is resolved by the kernel below the folder (a symbolic link on the
 // way may lead to another place inside it, never out of it, and ".." cannot climb out; on a
-// kernel without openat2 no link is followed at all: zcontrols::fs::OpenBeneath), and the
+// kernel without openat2 no link is followed at all: zfiles::OpenBeneath), and the
 // open never blocks (a named pipe or a device opens at once and is then refused). Only a regular
 // file is kept open. Readers use the descriptor itself, or ProcPath(), a name that opens the same
 // file whatever happens to the path meanwhile.

@@ -50,7 +50,7 @@ void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zco
   // Read the whole level first: one folder search open at a time, however deep the tree. The
   // listing gives the folders without a look-up per entry.
   std::vector<std::u16string> names;
-  zc::fs::ListSubFolders(folder, &names);
+  zfiles::ListSubFolders(folder, &names);
 
   const zcom::Variant relative = parent.Key().empty() ? zcom::Variant(static_cast<std::int32_t>(parent.Index()))
                                                       : zcom::Variant(std::u16string_view(parent.Key()));
@@ -75,16 +75,16 @@ void AddSubFolders(zc::TreeView& tree, zc::Node& parent) {
   Fill(tree, parent, FolderPathOf(parent), zcom::Variant::Missing(), zcom::Variant::Missing(), true);
 }
 
-std::u16string FileDateText(const zc::fs::FileTime& time) {
-  zc::fs::FileTime local = 0;  // a failed conversion leaves 1 January 1601
-  zc::FileTimeToLocalFileTime(time, &local);
-  zc::SystemTime st;
-  if (!zc::FileTimeToSystemTime(local, &st)) return u"";
-  return zc::FormatShortDate(st.year, st.month, st.day);
+std::u16string FileDateText(const zfiles::FileTime& time) {
+  zfiles::FileTime local = 0;  // a failed conversion leaves 1 January 1601
+  ztext::FileTimeToLocalFileTime(time, &local);
+  ztext::SystemTime st;
+  if (!ztext::FileTimeToSystemTime(local, &st)) return u"";
+  return ztext::FormatShortDate(st.year, st.month, st.day);
 }
 
 std::u16string FileSizeText(std::uint64_t bytes) {
-  return zc::FormatGroupedNumber(static_cast<double>(bytes) / 1000.0 + 0.5) + u" Ko";
+  return ztext::FormatGroupedNumber(static_cast<double>(bytes) / 1000.0 + 0.5) + u" Ko";
 }
 
 bool LiesReallyInside(const std::u16string& path, const std::u16string& folder) {

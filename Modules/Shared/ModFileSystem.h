@@ -30,7 +30,7 @@ void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent);
 
 // The date of a file time (UTC) in the user's short date format, in local time; "" for a time
 // the calendar conversion refuses.
-std::u16string FileDateText(const zcontrols::fs::FileTime& time);
+std::u16string FileDateText(const zfiles::FileTime& time);
 // bytes / 1000 + 0.5, formatted "#,###,###", then " Ko" (0 bytes give "1 Ko").
 std::u16string FileSizeText(std::uint64_t bytes);
 

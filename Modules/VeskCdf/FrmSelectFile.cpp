@@ -15,7 +15,7 @@ using zcom::Variant;
 
 namespace {
 // Archive, normal or system: what a listed entry must carry.
-constexpr std::uint32_t kListedAttributes = zc::fs::kAttrArchive | zc::fs::kAttrNormal | zc::fs::kAttrSystem;
+constexpr std::uint32_t kListedAttributes = zfiles::kAttrArchive | zfiles::kAttrNormal | zfiles::kAttrSystem;
 }  // namespace
 
 zforms::DefaultInstance<FrmSelectFile>& frmSelectFile() {
@@ -112,11 +112,11 @@ void FrmSelectFile::pmGetLocalFiles(const std::u16string& lpLocalFolder) {
   zforms::DoEvents();
   if (mine != listing_) return;  // a click during the pause listed another folder
   std::u16string folder = AddBackslash(lpLocalFolder);
-  std::vector<zc::fs::FindData> entries;
-  if (zc::fs::ListFolder(folder, &entries)) {
+  std::vector<zfiles::FindData> entries;
+  if (zfiles::ListFolder(folder, &entries)) {
     for (const auto& e : entries) {
       // The search read each entry's attributes from the file system already.
-      if (e.attributes == zc::fs::kAttrInvalid || !(e.attributes & kListedAttributes)) continue;
+      if (e.attributes == zfiles::kAttrInvalid || !(e.attributes & kListedAttributes)) continue;
       AddLocalFileItem(e.name);
     }
   }

@@ -197,7 +197,7 @@ class FrmSiteManager : public zforms::Form {
   bool LogError(const zcom::ComError& e);
 
   // Local pane.
-  void dmAddLocalFileItem(const std::u16string& folder, const zcontrols::fs::FindData& entry);
+  void dmAddLocalFileItem(const std::u16string& folder, const zfiles::FindData& entry);
   void dmOpenLocalNode();
   // Runs `select` and lists the selected folder, unless another operation runs (false then).
   bool ServeLocalClick(const std::function<void()>& select);

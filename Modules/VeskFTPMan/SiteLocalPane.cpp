@@ -51,8 +51,8 @@ void FrmSiteManager::dmGetLocalFiles(const std::u16string& lpLocalFolder) {
   // A listing started while this one waited has taken the list: this one adds nothing.
   if (ticket != localGeneration_) return;
   const std::u16string folder = LocalFolderPath(lpLocalFolder);
-  std::vector<zc::fs::FindData> entries;
-  if (zc::fs::ListFolder(folder, &entries)) {
+  std::vector<zfiles::FindData> entries;
+  if (zfiles::ListFolder(folder, &entries)) {
     // The listing's own attributes (links followed, as a look-up by name would): no second look-up.
     for (const auto& entry : entries)
       if (IsListedLocalFile(entry.attributes)) dmAddLocalFileItem(folder, entry);
@@ -61,7 +61,7 @@ void FrmSiteManager::dmGetLocalFiles(const std::u16string& lpLocalFolder) {
   zc::Screen::SetMousePointer(zc::kDefault);
 }
 
-void FrmSiteManager::dmAddLocalFileItem(const std::u16string&, const zc::fs::FindData& entry) {
+void FrmSiteManager::dmAddLocalFileItem(const std::u16string&, const zfiles::FindData& entry) {
   const std::u16string name = shared::StripNull(entry.name);
   if (name == u"." || name == u"..") return;
   const std::u16string type = ZRRfc1->GetContentType(name);

@@ -16,7 +16,7 @@ std::u16string SiteFileIconKey(std::u16string_view contentType, std::u16string_v
 
 std::u16string RemoteSizeText(std::int64_t bytes) {
   const double n = bytes < 1000 ? 1.0 : std::round(static_cast<double>(bytes) / 1024.0);
-  return zcontrols::FormatGroupedNumber(n) + u" Ko";
+  return ztext::FormatGroupedNumber(n) + u" Ko";
 }
 
 bool IsSendableDirectoryName(std::u16string_view name) {

@@ -152,7 +152,7 @@ int FileConverter::OpenFolderOf(const std::string& path, std::string* name, int*
     }
     std::string rel = folder.size() > rootPrefix_.size() ? folder.substr(rootPrefix_.size()) : "";
     while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);  // "root//sub/" is "root/sub/"
-    fd = zcontrols::fs::OpenBeneath(rootFd_, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC, zcontrols::fs::Links::Refused);
+    fd = zfiles::OpenBeneath(rootFd_, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC, zfiles::Links::Refused);
     if (fd < 0) {
       *error = errno;
       *reason = (errno == EXDEV || errno == ELOOP || errno == ENOTDIR) ? Reason::OutsideFolder : Reason::System;
@@ -352,7 +352,7 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   int flags = 0;
   if (int e = InodeFlags(in.fd, &flags)) return fail(Reason::System, e);
   if (!folder_.factsKnown) {
-    folder_.facts = zcontrols::fs::FolderFacts::Of(dirFd);
+    folder_.facts = zfiles::FolderFacts::Of(dirFd);
     folder_.factsKnown = true;
   }
   const Reason refuse = (st.st_mode & 0222) == 0    ? Reason::ReadOnly
@@ -376,7 +376,7 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
     return r;
   }
 
-  zcontrols::fs::AtomicFile out;
+  zfiles::AtomicFile out;
   // A folder this user may not write in takes no new file: the file is named for that, not for a
   // permission of its own.
   auto inFolder = [](int e) { return e == EACCES ? Reason::FolderNotWritable : Reason::System; };

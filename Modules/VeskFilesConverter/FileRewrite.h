@@ -1,5 +1,5 @@
 // Reading, checking and rewriting one file. A rewrite goes to an unnamed temporary file in the same
-// folder (zcontrols::fs::AtomicFile), which takes the original's place with the original's
+// folder (zfiles::AtomicFile), which takes the original's place with the original's
 // permission bits, owner, group, inode flags and extended attributes, and only when the path still
 // holds the very file that was read and no other program has it open for writing: a failure at any
 // step leaves the original as it was and no temporary behind. The two swap names in one step
@@ -140,7 +140,7 @@ class FileConverter {
     int fd = -1;
     std::string path;
     bool factsKnown = false;
-    zcontrols::fs::FolderFacts facts;
+    zfiles::FolderFacts facts;
     bool learnt = false;  // the following are known
     uid_t newUid = 0;
     gid_t newGid = 0;
@@ -158,7 +158,7 @@ void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offs
 // as the open's errno.
 void SetOpenFault(std::function<int(const std::string& path)> hook);
 // Called after the input is read and before the same-file check and the rename (the hook of
-// zcontrols::fs::AtomicFile comes later, between the check and the rename).
+// zfiles::AtomicFile comes later, between the check and the rename).
 void SetBeforeRename(std::function<void(const std::string& path)> hook);
 // True: no lease is taken, as on a file system without leases.
 void SetLeasesRefused(bool refused);

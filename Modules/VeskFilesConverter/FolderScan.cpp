@@ -55,9 +55,9 @@ std::vector<Entry> Entries(const std::string& folder, int* error, std::vector<st
   while (const dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    if (removed && zcontrols::fs::AtomicFile::IsTemporaryName(name)) {
+    if (removed && zfiles::AtomicFile::IsTemporaryName(name)) {
       // EINVAL: not one of ours, only named like one.
-      int gone = zcontrols::fs::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name));
+      int gone = zfiles::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name));
       if (gone == 0) removed->emplace_back(name);
       if (gone != EINVAL) continue;
     }

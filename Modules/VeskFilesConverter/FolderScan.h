@@ -59,7 +59,7 @@ struct ScanCounts {
 // The files directly in `folder` whose type is convertible, that are text, and whose detected
 // format differs from `target`. Symbolic links, pipes, sockets and devices are never opened (one
 // named like text is noted as skipped); a folder that cannot be read counts as an unreadable
-// folder. The temporaries a killed rewrite left in the folder (zcontrols::fs::AtomicFile: files
+// folder. The temporaries a killed rewrite left in the folder (zfiles::AtomicFile: files
 // that can only be ours) are removed on the way, each noted in `removed`; a file merely named like
 // one is treated as any other file.
 std::vector<ListedFile> ListFilesToConvert(const std::string& folder, LineEnd target, const ContentTypeFn& contentType,

@@ -163,8 +163,8 @@ void FrmConvert::pmGetLocalDir(const std::u16string& lpLocalFolder) {
   zc::TreeView& tree = lvFolders();
   tree.SetPathSeparator(u"/");
   // Every file listed and rewritten is reached from this folder, never through a symbolic link.
-  if (int e = files_.SetRoot(zc::fs::NativePath(lpLocalFolder)))
-    throw zcom::ComError(zcom::E_FAIL, "cannot open " + zc::fs::NativePath(lpLocalFolder) + ": " + ErrorText(e));
+  if (int e = files_.SetRoot(zfiles::NativePath(lpLocalFolder)))
+    throw zcom::ComError(zcom::E_FAIL, "cannot open " + zfiles::NativePath(lpLocalFolder) + ": " + ErrorText(e));
   zc::Node& root = tree.Nodes().Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"Root"),
                                     zcom::Variant(std::u16string_view(lpLocalFolder)));
   tree.SetSelectedItem(&root);
@@ -179,20 +179,20 @@ void ListFilesToConvert(const std::u16string& folder) {
   w.CPlatform->SetText(FormatName(target));
   w.CPlatform->SetLocked(true);
   w.ImageList1();
-  std::string native = zc::fs::NativePath(folder);
+  std::string native = zfiles::NativePath(folder);
   ScanCounts& scanned = w.Scanned();
   const std::size_t skippedBefore = scanned.skipped.size(), removedBefore = scanned.removed.size();
   const int unreadableBefore = scanned.unreadable;
   auto listed = zelmar::converter::ListFilesToConvert(
       native, target,
-      [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zc::fs::PathText(path))); },
+      [&](const std::string& path) { return zcom::Utf16ToUtf8(w.ZRRfc1->GetContentType(zfiles::PathText(path))); },
       w.Files(), &scanned);
   RunResult& run = Global().lastRun;
   run.unreadable += scanned.unreadable - unreadableBefore;
   const TextLanguage language = Language();
   for (std::size_t i = skippedBefore; i < scanned.skipped.size(); ++i) {
     const SkippedFile& skipped = scanned.skipped[i];
-    FileNote note{zc::fs::PathText(skipped.path), skipped.Text(language)};
+    FileNote note{zfiles::PathText(skipped.path), skipped.Text(language)};
     if (skipped.folder)
       run.unreadFolders.push_back(note);
     else if (skipped.unreadable)
@@ -200,9 +200,9 @@ void ListFilesToConvert(const std::u16string& folder) {
     run.skipped.push_back(std::move(note));
   }
   for (std::size_t i = removedBefore; i < scanned.removed.size(); ++i)
-    run.removed.push_back({zc::fs::PathText(scanned.removed[i]), LeftoverRemovedText(language)});
+    run.removed.push_back({zfiles::PathText(scanned.removed[i]), LeftoverRemovedText(language)});
   for (const auto& f : listed) {
-    std::u16string path = zc::fs::PathText(f.path);
+    std::u16string path = zfiles::PathText(f.path);
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
     row.SetSubItems(1, TypeName(path, zcom::Utf8ToUtf16(f.contentType)));
     row.SetSubItems(2, FormatName(f.format));
@@ -211,8 +211,8 @@ void ListFilesToConvert(const std::u16string& folder) {
 }
 
 std::u16string TypeName(const std::u16string& path, const std::u16string& contentType) {
-  return zc::mime::FileTypeName(path, French() ? zc::mime::Language::kFrench : zc::mime::Language::kEnglish,
-                                zcom::Utf16ToUtf8(contentType));
+  return zfiles::mime::FileTypeName(path, French() ? zfiles::mime::Language::kFrench : zfiles::mime::Language::kEnglish,
+                                    zcom::Utf16ToUtf8(contentType));
 }
 
 ConvertCounts FrmConvert::ConvertFiles() {
@@ -229,9 +229,9 @@ ConvertCounts FrmConvert::ConvertFiles() {
     pgFiles->SetValue(n);
     pgFiles->SetToolTipText(processing + row.Text());
     int shown = -1;
-    std::string native = zc::fs::NativePath(row.Text());
+    std::string native = zfiles::NativePath(row.Text());
     FileOutcome r;
-    if (zc::fs::PathText(native) != row.Text()) {
+    if (zfiles::PathText(native) != row.Text()) {
       r.reason = Reason::NotRepresentable;  // not a name this system can have given
     } else {
       const KnownFile* known = static_cast<std::size_t>(n) <= known_.size() ? &known_[n - 1] : nullptr;

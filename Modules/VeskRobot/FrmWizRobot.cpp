@@ -17,7 +17,7 @@
 namespace zelmar::robot {
 
 namespace zc = zcontrols;
-namespace fs = zcontrols::fs;
+namespace fs = zfiles;
 
 zforms::DefaultInstance<FrmWizRobot>& frmWizRobot() {
   static zforms::DefaultInstance<FrmWizRobot> instance;

@@ -153,7 +153,7 @@ void ComboBox::AddItem(const std::u16string& text, int index) {
     index = ListCount();
     if (sorted_) {
       auto it = std::upper_bound(items_.begin(), items_.end(), text, [](const std::u16string& t, const Item& i) {
-        return CompareTextNoCase(t, i.text) < 0;
+        return ztext::CompareTextNoCase(t, i.text) < 0;
       });
       index = static_cast<int>(it - items_.begin());
     }

@@ -214,7 +214,7 @@ void ListView::SortNow() const {
   bool descending = sortOrder_ == lvwDescending;
   auto& rows = const_cast<std::vector<std::unique_ptr<ListItem>>&>(items_.items_);
   std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-    int c = CompareTextNoCase(text(*a), text(*b));
+    int c = ztext::CompareTextNoCase(text(*a), text(*b));
     return descending ? c > 0 : c < 0;
   });
   const_cast<zcontrols::ListItems&>(items_).Renumber();
@@ -268,7 +268,7 @@ void ListView::SetSelectedItem(ListItem* item) {
 void ListView::TextIndex::Add(ListItem* item) {
   if (!made_) return;
   exact_[item->Text()].push_back(item);
-  folded_[FoldCase(item->Text())].push_back(item);
+  folded_[ztext::FoldCase(item->Text())].push_back(item);
 }
 
 void ListView::TextIndex::Erase(Map& map, const std::u16string& key, ListItem* item) {
@@ -281,7 +281,7 @@ void ListView::TextIndex::Erase(Map& map, const std::u16string& key, ListItem* i
 void ListView::TextIndex::Remove(ListItem* item) {
   if (!made_) return;
   Erase(exact_, item->Text(), item);
-  Erase(folded_, FoldCase(item->Text()), item);
+  Erase(folded_, ztext::FoldCase(item->Text()), item);
 }
 
 void ListView::TextIndex::Clear() {
@@ -297,7 +297,7 @@ ListItem* ListView::TextIndex::First(const std::vector<std::unique_ptr<ListItem>
     for (const auto& row : rows) Add(row.get());
   }
   const Map& map = exact ? exact_ : folded_;
-  auto it = map.find(exact ? text : FoldCase(text));
+  auto it = map.find(exact ? text : ztext::FoldCase(text));
   if (it == map.end()) return nullptr;
   ListItem* best = nullptr;
   for (ListItem* item : it->second)
@@ -327,8 +327,9 @@ ListItem* ListView::FindItem(const std::u16string& text, std::int16_t where, int
       fields.push_back(item.tag_);
     }
     for (auto f : fields) {
-      bool hit = match == lvwPartial ? f.size() >= text.size() && CompareTextNoCase(f.substr(0, text.size()), text) == 0
-                                     : CompareTextNoCase(f, text) == 0;
+      bool hit = match == lvwPartial
+                     ? f.size() >= text.size() && ztext::CompareTextNoCase(f.substr(0, text.size()), text) == 0
+                     : ztext::CompareTextNoCase(f, text) == 0;
       if (hit) return &item;
     }
   }

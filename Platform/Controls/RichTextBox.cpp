@@ -15,7 +15,7 @@ void RichTextBox::SaveFile(const std::u16string& path, std::int16_t format, Text
     bytes.reserve(text_.size());
     for (char16_t c : text_) bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
   }
-  fs::ReplaceFileContents(path, bytes);
+  zfiles::ReplaceFileContents(path, bytes);
 }
 
 }  // namespace zcontrols

@@ -24,7 +24,7 @@ class RichTextBox : public Control {
     NotifyChanged(*this);
   }
   // Writes Text verbatim (no line-end change) as plain text and replaces the file atomically
-  // (fs::ReplaceFileContents): on failure the old file stays as it was and zcom::ComError 75 is
+  // (zfiles::ReplaceFileContents): on failure the old file stays as it was and zcom::ComError 75 is
   // raised. Only rtfText is supported (error 380 otherwise).
   void SaveFile(const std::u16string& path, std::int16_t format = rtfText, TextEncoding encoding = TextEncoding::Utf8);
 

@@ -47,7 +47,7 @@ const std::vector<Node*>& NodeLevel::Shown() const {
     // Each text folded once for the sort; equal ones keep their sibling order.
     std::vector<std::pair<std::u16string, Node*>> keyed;
     keyed.reserve(nodes_.size());
-    for (Node* n : nodes_) keyed.emplace_back(FoldCase(n->text_), n);
+    for (Node* n : nodes_) keyed.emplace_back(ztext::FoldCase(n->text_), n);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     shown_.clear();
     for (const auto& k : keyed) shown_.push_back(k.second);

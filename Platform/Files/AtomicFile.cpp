@@ -15,7 +15,7 @@
 #include <mutex>
 #include <random>
 
-namespace zcontrols::fs {
+namespace zfiles {
 
 namespace {
 
@@ -432,4 +432,4 @@ void SetExchangeRefused(bool refused) { g_exchangeRefused = refused; }
 
 mode_t NewFileMode() { return 0666 & ~CreationMask(); }
 
-}  // namespace zcontrols::fs
+}  // namespace zfiles

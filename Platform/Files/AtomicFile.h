@@ -1,6 +1,6 @@
 // A new version of a file, written beside it and put in its place in one step.
 //
-//   zcontrols::fs::AtomicFile out;
+//   zfiles::AtomicFile out;
 //   if (int e = out.Open(AT_FDCWD, "/site/page.htm", 0644)) return e;   // or a folder descriptor
 //   ... write(out.Fd(), ...) ...
 //   if (int e = out.Commit()) return e;   // the old file, if any, is replaced
@@ -55,7 +55,7 @@
 #include <string>
 #include <string_view>
 
-namespace zcontrols::fs {
+namespace zfiles {
 
 // What every temporary made in one folder needs to know of it, looked up once (Of) and handed to
 // each Open: a caller that writes many files in one folder pays for it once.
@@ -170,4 +170,4 @@ void SetUnnamedRefused(bool refused);
 // every thread of the process); where that file gives none, 022 is taken.
 mode_t NewFileMode();
 
-}  // namespace zcontrols::fs
+}  // namespace zfiles

@@ -13,7 +13,7 @@
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 
-namespace zcontrols::fs {
+namespace zfiles {
 
 namespace {
 long long g_failAfter = -1;
@@ -181,4 +181,4 @@ namespace testing {
 void FailWritesAfter(long long bytes) { g_failAfter = bytes; }
 }  // namespace testing
 
-}  // namespace zcontrols::fs
+}  // namespace zfiles

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zcontrols::fs {
+namespace zfiles {
 
 // Paths are POSIX paths carried as UTF-16 texts: "/" is the only separator and "\" is an ordinary
 // character of a name. Names that are not UTF-8 travel losslessly (zcom::Utf8ToUtf16Lossless), so
@@ -66,4 +66,4 @@ namespace testing {
 void FailWritesAfter(long long bytes);
 }  // namespace testing
 
-}  // namespace zcontrols::fs
+}  // namespace zfiles

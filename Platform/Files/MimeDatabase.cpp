@@ -14,7 +14,7 @@
 
 #include "Com/BStr.h"
 
-namespace zcontrols::mime {
+namespace zfiles::mime {
 namespace {
 
 // The database folders, the most important first.
@@ -182,4 +182,4 @@ std::u16string FileTypeName(std::u16string_view fileName, Language language, std
   return text.empty() ? (language == Language::kFrench ? u"inconnu" : u"unknown") : text;
 }
 
-}  // namespace zcontrols::mime
+}  // namespace zfiles::mime

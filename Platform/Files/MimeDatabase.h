@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zcontrols::mime {
+namespace zfiles::mime {
 
 // The languages a name can be asked in.
 enum class Language { kEnglish, kFrench };
@@ -29,4 +29,4 @@ std::u16string Description(std::string_view mimeType, Language language);
 // type ("unknown" / "inconnu").
 std::u16string FileTypeName(std::u16string_view fileName, Language language, std::string_view contentType = {});
 
-}  // namespace zcontrols::mime
+}  // namespace zfiles::mime

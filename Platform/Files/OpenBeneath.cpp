@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zcontrols::fs {
+namespace zfiles {
 
 namespace {
 
@@ -81,4 +81,4 @@ namespace hooks {
 void SetOpenat2Refused(bool refused) { g_openat2Refused = refused; }
 }  // namespace hooks
 
-}  // namespace zcontrols::fs
+}  // namespace zfiles

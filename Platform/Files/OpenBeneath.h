@@ -1,6 +1,6 @@
 // Opening a path below a folder so that what is opened lies inside it.
 //
-//   int fd = zcontrols::fs::OpenBeneath(siteFd, "sub/page.html", O_RDONLY | O_CLOEXEC, Links::StayInside);
+//   int fd = zfiles::OpenBeneath(siteFd, "sub/page.html", O_RDONLY | O_CLOEXEC, Links::StayInside);
 //
 // Contract
 // - The kernel resolves the path below the folder's descriptor in one step (openat2 with
@@ -18,7 +18,7 @@
 #pragma once
 #include <string_view>
 
-namespace zcontrols::fs {
+namespace zfiles {
 
 // What a symbolic link on the way to the file, or the file's own name as a link, may do.
 enum class Links {
@@ -35,4 +35,4 @@ namespace hooks {
 void SetOpenat2Refused(bool refused);
 }  // namespace hooks
 
-}  // namespace zcontrols::fs
+}  // namespace zfiles

@@ -33,8 +33,8 @@ void CommonDialog::ShowSave() {
       path = initDir_ + (IsSeparator(initDir_.back()) ? u"" : u"/") + path;
     }
     if (flags_ & cdlOFNPathMustExist) {
-      std::uint32_t a = zcontrols::fs::GetFileAttributes(FolderOf(path));
-      if (a == zcontrols::fs::kAttrInvalid || !(a & zcontrols::fs::kAttrDirectory)) {
+      std::uint32_t a = zfiles::GetFileAttributes(FolderOf(path));
+      if (a == zfiles::kAttrInvalid || !(a & zfiles::kAttrDirectory)) {
         MsgBox(path + u"\r\nPath does not exist.\r\nCheck the path and try again.", vbExclamation, title_);
         continue;
       }
@@ -42,8 +42,8 @@ void CommonDialog::ShowSave() {
     if (flags_ & cdlOFNOverwritePrompt) {
       // Only a file is replaced: a folder of that name is no file to replace, and the caller that
       // gets it says so.
-      std::uint32_t a = zcontrols::fs::GetFileAttributes(path);
-      if (a != zcontrols::fs::kAttrInvalid && !(a & zcontrols::fs::kAttrDirectory)) {
+      std::uint32_t a = zfiles::GetFileAttributes(path);
+      if (a != zfiles::kAttrInvalid && !(a & zfiles::kAttrDirectory)) {
         if (MsgBox(LastPart(path) + u" already exists.\r\nDo you want to replace it?", vbYesNo + vbExclamation,
                    title_) != vbYes) {
           continue;

@@ -326,8 +326,8 @@ void Download(Session& session, const DownloadOrder& order) {
   // The file is written unnamed beside LocalFile and named only when complete: a failed
   // transfer or a killed process leaves nothing behind. A file it replaces keeps its permission
   // bits, as a copy over it would (not the set-ID ones, which a copy's write clears).
-  const mode_t mode = exists ? (info.st_mode & 0777) : zcontrols::fs::NewFileMode();
-  zcontrols::fs::AtomicFile out;
+  const mode_t mode = exists ? (info.st_mode & 0777) : zfiles::NewFileMode();
+  zfiles::AtomicFile out;
   if (const int error = out.Open(AT_FDCWD, local, mode))
     Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrnoText(error)}));
 
@@ -374,7 +374,7 @@ void Download(Session& session, const DownloadOrder& order) {
   session.ReportComplete(down.received, what);
   if (!order.binary && down.sawCr && down.content.IsText()) {
     // A second file receives the text with LF line ends; the one as received is dropped.
-    zcontrols::fs::AtomicFile text;
+    zfiles::AtomicFile text;
     if (const int error = text.Open(AT_FDCWD, local, mode))
       Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrnoText(error)}));
     ConvertLineEnds(session, out.Fd(), text.Fd(), local);

@@ -43,12 +43,12 @@ class FileColumnsInLanguage : public QIdentityProxyModel {
 
  private:
   QString TypeName(const QString& name, bool folder) const {
-    const auto language = language_ == zforms::Language::kFrench ? zcontrols::mime::Language::kFrench
-                                                                 : zcontrols::mime::Language::kEnglish;
-    if (folder) return Q(zcontrols::mime::Description("inode/directory", language));
+    const auto language =
+        language_ == zforms::Language::kFrench ? zfiles::mime::Language::kFrench : zfiles::mime::Language::kEnglish;
+    if (folder) return Q(zfiles::mime::Description("inode/directory", language));
     // The database's look-up walks its patterns: each name is looked up once.
     auto it = types_.find(name);
-    if (it == types_.end()) it = types_.insert(name, Q(zcontrols::mime::FileTypeName(U(name), language)));
+    if (it == types_.end()) it = types_.insert(name, Q(zfiles::mime::FileTypeName(U(name), language)));
     return *it;
   }
 

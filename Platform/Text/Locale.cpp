@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-namespace zcontrols {
+namespace ztext {
 
 namespace {
 Locale& TheLocale() {
@@ -44,7 +44,7 @@ Locale SetLocale(Locale locale) {
   return locale;
 }
 
-bool FileTimeToLocalFileTime(fs::FileTime utc, fs::FileTime* local) {
+bool FileTimeToLocalFileTime(zfiles::FileTime utc, zfiles::FileTime* local) {
   std::int64_t offsetSeconds;
   if (TheLocale().utcOffsetMinutes) {
     offsetSeconds = static_cast<std::int64_t>(*TheLocale().utcOffsetMinutes) * 60;
@@ -61,7 +61,7 @@ bool FileTimeToLocalFileTime(fs::FileTime utc, fs::FileTime* local) {
   return true;
 }
 
-bool FileTimeToSystemTime(fs::FileTime t, SystemTime* out) {
+bool FileTimeToSystemTime(zfiles::FileTime t, SystemTime* out) {
   if (t >= 0x8000000000000000ULL) return false;
   std::int64_t seconds = static_cast<std::int64_t>(t / kTicksPerSecond) - kUnixEpochSeconds1601;
   std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
@@ -110,4 +110,4 @@ std::u16string FormatGroupedNumber(double value) {
   return out;
 }
 
-}  // namespace zcontrols
+}  // namespace ztext

@@ -7,7 +7,7 @@
 
 #include "Files/FileSystem.h"
 
-namespace zcontrols {
+namespace ztext {
 
 struct Locale {
   // Short date pattern: d, dd, M, MM, yy, yyyy; anything else is copied.
@@ -26,9 +26,9 @@ struct SystemTime {
 };
 
 // UTC file time to local file time (the locale's time zone). Refuses a time that would not fit.
-bool FileTimeToLocalFileTime(fs::FileTime utc, fs::FileTime* local);
+bool FileTimeToLocalFileTime(zfiles::FileTime utc, zfiles::FileTime* local);
 // Calendar fields of a file time; false for a time of 0x8000000000000000 or more.
-bool FileTimeToSystemTime(fs::FileTime t, SystemTime* out);
+bool FileTimeToSystemTime(zfiles::FileTime t, SystemTime* out);
 
 // The date in the locale's short date format.
 std::u16string FormatShortDate(int year, int month, int day);
@@ -36,4 +36,4 @@ std::u16string FormatShortDate(int year, int month, int day);
 // grouped by thousands with the locale's separator; "" for a value that rounds to 0.
 std::u16string FormatGroupedNumber(double value);
 
-}  // namespace zcontrols
+}  // namespace ztext

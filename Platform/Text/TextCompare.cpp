@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
-namespace zcontrols {
+namespace ztext {
 
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b) {
   UErrorCode err = U_ZERO_ERROR;
@@ -32,4 +32,4 @@ std::u16string FoldCase(std::u16string_view text) {
   return std::u16string(text);
 }
 
-}  // namespace zcontrols
+}  // namespace ztext

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace zcontrols {
+namespace ztext {
 
 // <0, 0 or >0.
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
@@ -12,4 +12,4 @@ int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
 // equal, so the folding serves as a lookup key.
 std::u16string FoldCase(std::u16string_view text);
 
-}  // namespace zcontrols
+}  // namespace ztext

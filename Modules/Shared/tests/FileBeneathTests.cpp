@@ -53,7 +53,7 @@ TEST(FileBeneathTest, OpensOnlyRegularFilesOfTheFolder) {
       {"sub", P::NotRegular, P::NotRegular},
   };
   for (bool openat2 : {true, false}) {
-    zcontrols::fs::hooks::SetOpenat2Refused(!openat2);
+    zfiles::hooks::SetOpenat2Refused(!openat2);
     for (const Case& c : cases) {
       SCOPED_TRACE((openat2 ? "" : "without openat2: ") + c.path);
       const P expected = openat2 ? c.problem : c.withoutOpenat2;
@@ -67,7 +67,7 @@ TEST(FileBeneathTest, OpensOnlyRegularFilesOfTheFolder) {
       }
     }
   }
-  zcontrols::fs::hooks::SetOpenat2Refused(false);
+  zfiles::hooks::SetOpenat2Refused(false);
   // Doubled separators after the folder stay below it; the folder itself is no file.
   const std::u16string folder = zcom::Utf8ToUtf16(site.string());
   EXPECT_TRUE(FileBeneath(folder + u"/", folder + u"//sub/page.html").IsOpen());

@@ -30,9 +30,9 @@ TEST(StripNullTest, CutsAtTheFirstNul) {
 }
 
 TEST(FileSizeTextTest, ThousandsPlusOne) {
-  zc::Locale l;
+  ztext::Locale l;
   l.thousandsSeparator = u',';
-  zc::Locale previous = zc::SetLocale(l);
+  ztext::Locale previous = ztext::SetLocale(l);
   struct Case {
     std::uint64_t bytes;
     std::u16string text;
@@ -40,22 +40,22 @@ TEST(FileSizeTextTest, ThousandsPlusOne) {
   const Case cases[] = {{0, u"1 Ko"},    {999, u"1 Ko"},         {1000, u"2 Ko"},
                         {1500, u"2 Ko"}, {1234567, u"1,235 Ko"}, {5000000000ULL, u"5,000,001 Ko"}};
   for (const auto& c : cases) EXPECT_EQ(FileSizeText(c.bytes), c.text) << c.bytes;
-  zc::SetLocale(previous);
+  ztext::SetLocale(previous);
 }
 
 TEST(FileDateTextTest, TheLocalDateAloneInTheShortDateFormat) {
-  zc::Locale l;
+  ztext::Locale l;
   l.shortDate = u"dd/MM/yyyy";
   l.utcOffsetMinutes = 120;
-  zc::Locale previous = zc::SetLocale(l);
+  ztext::Locale previous = ztext::SetLocale(l);
   // 28 March 1998, 11:45 UTC = 13:45 local.
-  EXPECT_EQ(FileDateText(zc::fs::FileTimeFromUnix(891085500)), u"28/03/1998");
+  EXPECT_EQ(FileDateText(zfiles::FileTimeFromUnix(891085500)), u"28/03/1998");
   // 22:30 UTC is already the next day two hours east.
-  EXPECT_EQ(FileDateText(zc::fs::FileTimeFromUnix(891124200)), u"29/03/1998");
+  EXPECT_EQ(FileDateText(zfiles::FileTimeFromUnix(891124200)), u"29/03/1998");
   EXPECT_EQ(FileDateText(0x8000000000000000ULL), u"");
   // A time the local conversion refuses leaves the local time at zero: 1 January 1601.
   EXPECT_EQ(FileDateText(0xFFFFFFFFFFFFFFFFULL), u"01/01/1601");
-  zc::SetLocale(previous);
+  ztext::SetLocale(previous);
 }
 
 class AddSubFoldersTest : public ::testing::Test {
@@ -167,7 +167,7 @@ TEST_F(AddSubFoldersTest, OnlySlashSeparatesAndNamesThatDifferInCaseKeepDistinct
   EXPECT_EQ(tree_->Nodes().Item(5).Key(), RootU() + u"/imagesDir#2");
   EXPECT_EQ(tree_->Nodes().Item(6).Key(), RootU() + u"/images/bDir");
   // Every full path names exactly the folder on the disk.
-  for (auto* n : tree_->Nodes().All()) EXPECT_TRUE(stdfs::is_directory(zc::fs::NativePath(n->FullPath())));
+  for (auto* n : tree_->Nodes().All()) EXPECT_TRUE(stdfs::is_directory(zfiles::NativePath(n->FullPath())));
 }
 
 TEST_F(AddSubFoldersTest, AThousandSubFoldersAllBecomeNodes) {

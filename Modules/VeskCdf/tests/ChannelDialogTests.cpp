@@ -232,13 +232,13 @@ TEST_F(ChannelDialog, AFailedWriteKeepsTheOldFile) {
   Put("ro/old.cdf", "old contents");
   std::filesystem::permissions(site_ / "ro", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   bool root = ::geteuid() == 0;  // the folder's permissions do not stop root
-  if (root) zc::fs::testing::FailWritesAfter(4);
+  if (root) zfiles::testing::FailWritesAfter(4);
   user_.OnForm<FrmChannels>(u"frmChannels", [&](FrmChannels& f) { user_.Click(f.cmdCreate); })
       .SaveAs(U((site_ / "ro" / "old.cdf").string()))
       .AnswerMessage(zforms::vbYes)  // replace the existing file
       .AnswerMessage();
   EXPECT_FALSE(Make());
-  if (root) zc::fs::testing::FailWritesAfter(-1);
+  if (root) zfiles::testing::FailWritesAfter(-1);
   std::filesystem::permissions(site_ / "ro", std::filesystem::perms::owner_all);
   EXPECT_EQ(Read(site_ / "ro" / "old.cdf"), "old contents");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(site_ / "ro"), {}), 1);

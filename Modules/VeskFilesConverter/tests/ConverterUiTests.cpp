@@ -317,7 +317,7 @@ std::u16string ConvertAll(zforms::ScriptedUser& user, IConverter& conv, const st
         message = m.Label1->Caption();
         user.Click(m.cmdOk);
       });
-  zcom::BStr f(zcontrols::fs::PathText(folder));
+  zcom::BStr f(zfiles::PathText(folder));
   EXPECT_EQ(conv.VerifyFormat(f.Get(), target), zcom::S_OK);
   return message;
 }

@@ -32,9 +32,9 @@ class ConverterFile : public TempTree {
     hooks::SetWriteFault({});
     hooks::SetBeforeRename({});
     hooks::SetLeasesRefused(false);
-    zcontrols::fs::hooks::SetBeforeReplace({});
-    zcontrols::fs::hooks::SetExchangeRefused(false);
-    zcontrols::fs::hooks::SetAfterExchange({});
+    zfiles::hooks::SetBeforeReplace({});
+    zfiles::hooks::SetExchangeRefused(false);
+    zfiles::hooks::SetAfterExchange({});
     TempTree::TearDown();
   }
   // Sets the modification time far in the past, so that a rewrite would show.
@@ -438,7 +438,7 @@ TEST_F(ConverterFile, NothingOutsideTheRootIsReachedNotEvenThroughALinkedFolder)
   };
   // The same on a kernel without openat2, where the folders are walked one at a time.
   for (bool walk : {false, true}) {
-    zcontrols::fs::hooks::SetOpenat2Refused(walk);
+    zfiles::hooks::SetOpenat2Refused(walk);
     FileConverter each(false);
     ASSERT_EQ(each.SetRoot(Path("site")), 0);
     for (const auto& c : cases) {
@@ -449,7 +449,7 @@ TEST_F(ConverterFile, NothingOutsideTheRootIsReachedNotEvenThroughALinkedFolder)
       EXPECT_NE(each.Probe(c.path).error, 0) << c.path;
     }
   }
-  zcontrols::fs::hooks::SetOpenat2Refused(false);
+  zfiles::hooks::SetOpenat2Refused(false);
   EXPECT_EQ(Read(victim), "keep\r\n");
   EXPECT_EQ(confined.Convert(Path("site//a.txt"), LineEnd::Unix).outcome, Outcome::Converted);
   EXPECT_EQ(Read(inside), "x\n");
@@ -559,7 +559,7 @@ TEST_F(ConverterFile, ARunKilledAroundTheReplacementLeavesAFileThatTheNextScanRe
   // is left. Killed right after the names were swapped: the converted file stands, the original is
   // left under the temporary's name. Either is removed by the next run's scan, never while its
   // maker lives.
-  using zcontrols::fs::AtomicFile;
+  using zfiles::AtomicFile;
   enum class When { BeforeTheReplacement, AfterTheExchange };
   for (When when : {When::BeforeTheReplacement, When::AfterTheExchange}) {
     SCOPED_TRACE(when == When::BeforeTheReplacement ? "before the replacement" : "after the exchange");
@@ -574,9 +574,9 @@ TEST_F(ConverterFile, ARunKilledAroundTheReplacementLeavesAFileThatTheNextScanRe
         ::pause();
       };
       if (when == When::BeforeTheReplacement)
-        zcontrols::fs::hooks::SetBeforeReplace(stop);
+        zfiles::hooks::SetBeforeReplace(stop);
       else
-        zcontrols::fs::hooks::SetAfterExchange(stop);
+        zfiles::hooks::SetAfterExchange(stop);
       FileConverter mine(false);
       mine.Convert(p, LineEnd::Unix);
       ::_exit(0);
@@ -655,7 +655,7 @@ TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported
        false, "saved\r\n", false},
   };
   for (bool swap : {true, false}) {
-    zcontrols::fs::hooks::SetExchangeRefused(!swap);
+    zfiles::hooks::SetExchangeRefused(!swap);
     for (bool leases : {true, false}) {
       hooks::SetLeasesRefused(!leases);
       for (const auto& c : cases) {
@@ -664,9 +664,9 @@ TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported
         std::string p = Write("page.htm", "a\r\nb\r\n");
         Age(p);  // any write now gives it another modification time, however coarse the clock
         OtherProgram other;
-        zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { other.Start(p, c.meanwhile); });
+        zfiles::hooks::SetBeforeReplace([&](int, const std::string&) { other.Start(p, c.meanwhile); });
         FileOutcome r = files.Convert(p, LineEnd::Unix);
-        zcontrols::fs::hooks::SetBeforeReplace({});
+        zfiles::hooks::SetBeforeReplace({});
         other.Wait();
         const bool seenAsWriter = leases && c.opensForWriting;
         if (swap) {
@@ -688,17 +688,17 @@ TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported
       }
     }
   }
-  zcontrols::fs::hooks::SetExchangeRefused(false);
+  zfiles::hooks::SetExchangeRefused(false);
   hooks::SetLeasesRefused(false);
   // Moved aside and a folder put in its place: the rename is refused, and the run says why.
   {
     std::string p = Write("page.htm", "a\r\nb\r\n");
-    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) {
+    zfiles::hooks::SetBeforeReplace([&](int, const std::string&) {
       ::rename(p.c_str(), Path("aside.htm").c_str());
       ::mkdir(p.c_str(), 0755);
     });
     FileOutcome r = files.Convert(p, LineEnd::Unix);
-    zcontrols::fs::hooks::SetBeforeReplace({});
+    zfiles::hooks::SetBeforeReplace({});
     EXPECT_EQ(r.outcome, Outcome::Failed);
     EXPECT_EQ(ReasonText(r.reason, r.error), "changed during conversion");
     EXPECT_EQ(Read(Path("aside.htm")), "a\r\nb\r\n");
@@ -708,7 +708,7 @@ TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported
   }
   // Nothing meanwhile: converted.
   std::string p = Write("page.htm", "a\r\nb\r\n");
-  zcontrols::fs::hooks::SetBeforeReplace([](int, const std::string&) {});
+  zfiles::hooks::SetBeforeReplace([](int, const std::string&) {});
   EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
 }
 

@@ -24,7 +24,7 @@ class ConverterAmongOthers : public TempTree {
  protected:
   void TearDown() override {
     hooks::SetWriteFault({});
-    zcontrols::fs::hooks::SetBeforeReplace({});
+    zfiles::hooks::SetBeforeReplace({});
     TempTree::TearDown();
   }
   FileConverter files{false};
@@ -132,10 +132,10 @@ TEST_F(ConverterAmongOthers, ALeaseBreakSendsTheHostNoSignalEvenOneItHandlesOrBl
           return 0;
         });
       else
-        zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string&) { start(); });
+        zfiles::hooks::SetBeforeReplace([&](int, const std::string&) { start(); });
       FileOutcome r = files.Convert(p, LineEnd::Unix);
       hooks::SetWriteFault({});
-      zcontrols::fs::hooks::SetBeforeReplace({});
+      zfiles::hooks::SetBeforeReplace({});
       other.Wait();
       EXPECT_TRUE(started);
       EXPECT_EQ(r.outcome, Outcome::Failed);
@@ -319,14 +319,14 @@ TEST_F(ConverterAmongOthers, AFileInAFolderItsOwnerMayNotWriteInIsNamedForThat) 
 }
 
 TEST_F(ConverterAmongOthers, TheSweepRemovesOnlyTheConvertersOwnLeftoversAndNamesEach) {
-  using zcontrols::fs::AtomicFile;
+  using zfiles::AtomicFile;
   // A run killed between naming its temporary and the rename leaves a complete copy behind.
   std::string p = Write("page.htm", "a\r\nb\r\n");
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
-    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string& temp) {
+    zfiles::hooks::SetBeforeReplace([&](int, const std::string& temp) {
       (void)!::write(ready[1], temp.data(), temp.size());
       ::_exit(0);  // the lock dies with the process; the name stays
     });

@@ -134,11 +134,11 @@ TEST_F(ZhostConvert, ALeftoverOfAnInterruptedRunIsRemovedAndNamedAFileNamedLikeO
   ASSERT_EQ(::pipe(ready), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
-    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string& temp) {
+    zfiles::hooks::SetBeforeReplace([&](int, const std::string& temp) {
       (void)!::write(ready[1], temp.data(), temp.size());
       ::_exit(0);
     });
-    zcontrols::fs::AtomicFile out;
+    zfiles::AtomicFile out;
     if (out.Open(AT_FDCWD, page, 0644) == 0 && ::write(out.Fd(), "one\n", 4) == 4) out.Commit();
     ::_exit(1);
   }

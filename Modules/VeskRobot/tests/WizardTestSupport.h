@@ -37,7 +37,7 @@ class WizardTest : public SiteFolder {
     user_.AcknowledgeMessages(true);
   }
   void TearDown() override {
-    zc::fs::testing::FailWritesAfter(-1);
+    zfiles::testing::FailWritesAfter(-1);
     spider_.Reset();
     SiteFolder::TearDown();
   }

@@ -302,7 +302,7 @@ TEST_F(WizardTest, AFailedWriteShowsTheErrorAndKeepsTheOldFile) {
   Write("robots.txt", "the old rules");
   ASSERT_EQ(::chmod(Site().c_str(), 0555), 0);
   // Root may write into a read-only folder: make the write fail as the system would for others.
-  if (::geteuid() == 0) zc::fs::testing::FailWritesAfter(0);
+  if (::geteuid() == 0) zfiles::testing::FailWritesAfter(0);
   EXPECT_FALSE(Make(DisallowThenMake({"a/"})));
   ::chmod(Site().c_str(), 0755);
   EXPECT_EQ(Robots(), "the old rules");

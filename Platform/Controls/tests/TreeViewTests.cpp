@@ -263,7 +263,7 @@ std::vector<Node*> PlainShown(const std::vector<Node*>& nodes, bool sorted) {
   std::vector<Node*> shown(nodes);
   if (sorted)
     std::stable_sort(shown.begin(), shown.end(),
-                     [](const Node* a, const Node* b) { return CompareTextNoCase(a->Text(), b->Text()) < 0; });
+                     [](const Node* a, const Node* b) { return ztext::CompareTextNoCase(a->Text(), b->Text()) < 0; });
   return shown;
 }
 

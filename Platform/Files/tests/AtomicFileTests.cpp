@@ -16,7 +16,7 @@
 
 #include "Files/AtomicFile.h"
 
-using zcontrols::fs::AtomicFile;
+using zfiles::AtomicFile;
 namespace stdfs = std::filesystem;
 
 namespace {
@@ -30,10 +30,10 @@ class AtomicFileTemporaries : public ::testing::Test {
     ASSERT_GE(dir_, 0);
   }
   void TearDown() override {
-    zcontrols::fs::hooks::SetBeforeReplace({});
-    zcontrols::fs::hooks::SetAfterExchange({});
-    zcontrols::fs::hooks::SetUnnamedRefused(false);
-    zcontrols::fs::hooks::SetExchangeRefused(false);
+    zfiles::hooks::SetBeforeReplace({});
+    zfiles::hooks::SetAfterExchange({});
+    zfiles::hooks::SetUnnamedRefused(false);
+    zfiles::hooks::SetExchangeRefused(false);
     ::close(dir_);
     std::error_code ec;
     stdfs::remove_all(path_, ec);
@@ -87,8 +87,8 @@ std::string LeftBehind(int dir, const std::string& target, bool named = false) {
   EXPECT_EQ(::pipe(pipeFds), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
-    zcontrols::fs::hooks::SetUnnamedRefused(named);
-    zcontrols::fs::hooks::SetBeforeReplace([&](int, const std::string& temp) {
+    zfiles::hooks::SetUnnamedRefused(named);
+    zfiles::hooks::SetBeforeReplace([&](int, const std::string& temp) {
       (void)!::write(pipeFds[1], temp.data(), temp.size());
       ::_exit(0);  // no destructor runs: the lock dies with the process, the name stays
     });
@@ -197,7 +197,7 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
   }
   EXPECT_EQ(Entries(), 0);
   // Where names cannot be swapped, a rename still can.
-  zcontrols::fs::hooks::SetExchangeRefused(true);
+  zfiles::hooks::SetExchangeRefused(true);
   Make("page.htm");
   {
     AtomicFile out;
@@ -207,7 +207,7 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
     EXPECT_EQ(out.Exchange(), EINVAL);
     EXPECT_EQ(out.Replace(), 0);
   }
-  zcontrols::fs::hooks::SetExchangeRefused(false);
+  zfiles::hooks::SetExchangeRefused(false);
   EXPECT_EQ(ReadAt(dir_, "page.htm"), "new");
   EXPECT_EQ(Entries(), 1);
 
@@ -223,7 +223,7 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
     ASSERT_EQ(::pipe(go), 0);
     pid_t pid = ::fork();
     if (pid == 0) {
-      zcontrols::fs::hooks::SetAfterExchange([&](int, const std::string& temp) {
+      zfiles::hooks::SetAfterExchange([&](int, const std::string& temp) {
         (void)!::write(pipeFds[1], temp.data(), temp.size());
         char c;
         (void)!::read(go[0], &c, 1);
@@ -263,7 +263,7 @@ TEST_F(AtomicFileTemporaries, ATemporaryIsHeldFromItsNamingToTheRename) {
   Make("page.htm");
   std::string seen;
   int removal = 0;
-  zcontrols::fs::hooks::SetBeforeReplace([&](int dirFd, const std::string& temp) {
+  zfiles::hooks::SetBeforeReplace([&](int dirFd, const std::string& temp) {
     seen = temp;
     removal = AtomicFile::RemoveLeftover(dirFd, temp);
   });
@@ -283,7 +283,7 @@ TEST_F(AtomicFileTemporaries, ATemporaryIsHeldFromItsNamingToTheRename) {
 }
 
 TEST_F(AtomicFileTemporaries, WhereUnnamedFilesAreRefusedTheNamedTemporaryIsHeldTooAndItsLeftoverRemoved) {
-  zcontrols::fs::hooks::SetUnnamedRefused(true);
+  zfiles::hooks::SetUnnamedRefused(true);
   Make("page.htm");
   {
     AtomicFile out;
@@ -341,7 +341,7 @@ TEST_F(AtomicFileTemporaries, OnlyItsOwnerMayOpenATemporaryUntilCommit) {
   for (bool refused : {false, true}) {
     for (mode_t mode : {mode_t{0664}, mode_t{0644}, mode_t{02755}, mode_t{0444}}) {
       SCOPED_TRACE(std::string(refused ? "named" : "unnamed") + " temporary, mode " + std::to_string(mode));
-      zcontrols::fs::hooks::SetUnnamedRefused(refused);
+      zfiles::hooks::SetUnnamedRefused(refused);
       AtomicFile out;
       ASSERT_EQ(out.Open(dir_, "page.htm", mode), 0);
       EXPECT_EQ(out.Unnamed(), !refused);
@@ -385,7 +385,7 @@ TEST_F(AtomicFileTemporaries, NothingIsMadeInAFolderMarkedAppendOnlyOrImmutable)
     for (bool refused : {false, true}) {
       SCOPED_TRACE(std::string(flag == FS_APPEND_FL ? "append-only" : "immutable") +
                    (refused ? ", named temporary" : ", unnamed temporary"));
-      zcontrols::fs::hooks::SetUnnamedRefused(refused);
+      zfiles::hooks::SetUnnamedRefused(refused);
       Make("page.htm");
       int flags = 0;
       if (::ioctl(dir_, FS_IOC_GETFLAGS, &flags) != 0) GTEST_SKIP() << "no inode flags here";
@@ -394,7 +394,7 @@ TEST_F(AtomicFileTemporaries, NothingIsMadeInAFolderMarkedAppendOnlyOrImmutable)
       AtomicFile out;
       EXPECT_EQ(out.Open(dir_, "page.htm", 0644), EPERM);
       EXPECT_EQ(out.Fd(), -1);
-      EXPECT_EQ(zcontrols::fs::FolderFacts::Of(dir_).Fixed(), true);
+      EXPECT_EQ(zfiles::FolderFacts::Of(dir_).Fixed(), true);
       flags &= ~flag;
       ASSERT_EQ(::ioctl(dir_, FS_IOC_SETFLAGS, &flags), 0);
       EXPECT_EQ(Entries(), 1);

@@ -14,7 +14,11 @@
 #include "Files/FileSystem.h"
 #include "Controls/RichTextBox.h"
 
-using namespace zcontrols;
+namespace fs = zfiles;
+// The rich text box saves through the file writer: its saves are tried here.
+using zcontrols::RichTextBox;
+using zcontrols::rtfText;
+using zcontrols::TextEncoding;
 namespace stdfs = std::filesystem;
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Files/MimeDatabase.h"
 
 namespace {
-using zcontrols::mime::Language;
+using zfiles::mime::Language;
 
 struct NameCase {
   const char16_t* file;
@@ -17,8 +17,8 @@ class MimeTypeNames : public testing::TestWithParam<NameCase> {};
 
 TEST_P(MimeTypeNames, InBothLanguagesWhateverTheProcessLocale) {
   const NameCase& c = GetParam();
-  EXPECT_EQ(zcontrols::mime::FileTypeName(c.file, Language::kEnglish, c.contentType), c.english);
-  EXPECT_EQ(zcontrols::mime::FileTypeName(c.file, Language::kFrench, c.contentType), c.french);
+  EXPECT_EQ(zfiles::mime::FileTypeName(c.file, Language::kEnglish, c.contentType), c.english);
+  EXPECT_EQ(zfiles::mime::FileTypeName(c.file, Language::kFrench, c.contentType), c.french);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,14 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{u".zqxw", "", u"unknown", u"inconnu"}));
 
 TEST(MimeDatabase, TypesOfNamesAndTextsThatAreNoType) {
-  EXPECT_EQ(zcontrols::mime::TypeOfName("docs/page.htm"), "text/html");
-  EXPECT_EQ(zcontrols::mime::TypeOfName("x.zqxw"), "");
-  EXPECT_EQ(zcontrols::mime::TypeOfName(""), "");
+  EXPECT_EQ(zfiles::mime::TypeOfName("docs/page.htm"), "text/html");
+  EXPECT_EQ(zfiles::mime::TypeOfName("x.zqxw"), "");
+  EXPECT_EQ(zfiles::mime::TypeOfName(""), "");
   // Nothing outside the database is read for a type that would name another file.
   for (const char* bad : {"../../etc/passwd", "text/../../passwd", "text/.hidden", "/etc/passwd", "text", "text/",
                           "text/html/x", "text/ht ml", ""})
-    EXPECT_EQ(zcontrols::mime::Description(bad, Language::kEnglish), u"") << bad;
-  EXPECT_EQ(zcontrols::mime::Description("TEXT/HTML", Language::kEnglish), u"HTML document");
+    EXPECT_EQ(zfiles::mime::Description(bad, Language::kEnglish), u"") << bad;
+  EXPECT_EQ(zfiles::mime::Description("TEXT/HTML", Language::kEnglish), u"HTML document");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace fs = zcontrols::fs;
+namespace fs = zfiles;
 namespace stdfs = std::filesystem;
 using fs::Links;
 

@@ -5,7 +5,8 @@
 #include "Files/FileSystem.h"
 #include "Text/Locale.h"
 
-using namespace zcontrols;
+using namespace ztext;
+namespace fs = zfiles;
 
 namespace {
 
