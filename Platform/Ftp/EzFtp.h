@@ -70,7 +70,10 @@
 //   (two answers to one command), or answered a command with "500" (a command it may have taken in
 //   pieces), the next request goes out on a new connection, logged in again; a reply of the wrong
 //   kind in the middle of a request ends the connection (kErrConnectionLost) with a message that
-//   says so. A "421" found waiting on the connection is the reason given for its loss.
+//   says so. A "421" found waiting on the connection is the reason given for its loss. A store is
+//   followed by a NOOP on the same connection: a reply to it other than NOOP's own is the server's
+//   late answer to the store (after a success it sent before all the bytes were in), and that
+//   answer is the upload's outcome.
 //
 // Messages
 //   Error descriptions are in MessageLanguage (1 French, 2 English, the default). What the server

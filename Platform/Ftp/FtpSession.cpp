@@ -37,6 +37,14 @@ void EnsureCurlInitialised() {
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw ComError(number, text); }
 
+// `text` followed by `note` (a sentence of its own, starting with a blank): a server's reply that
+// ends `text` without a full stop gets one.
+std::string Noted(std::string text, const std::string& note) {
+  if (note.empty()) return text;
+  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+  return text + note;
+}
+
 std::string SanitizeReply(std::string_view line) { return listing::CleanReply(line, kMaxReplyText); }
 
 // The size in a "213 N" reply; nothing for another text (a sign, a fraction, a date).
@@ -521,10 +529,20 @@ std::string Session::Connect() {
 // ---- messages ----
 
 std::string Session::Detail(CURLcode rc) const {
-  // A reply of the server says more than the library's reason, but only a complete error reply:
-  // the first lines of a reply that never ended are no reason.
-  if (!req_.lastReply.empty() && !req_.replyCodes.empty() && req_.replyCodes.back() >= 400 && !req_.multiLineCode)
+  // A reply of the server says more than the library's reason, but only a complete error reply
+  // that ended the request: not the first lines of a reply that never ended, nor, when the
+  // connection broke before the transfer opened, a refusal the library had gone past (EPSV
+  // refused, PASV sent next).
+  const bool broken = rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING;
+  if (!req_.lastReply.empty() && !req_.replyCodes.empty() && req_.replyCodes.back() >= 400 && !req_.multiLineCode &&
+      (!broken || req_.dataStarted))
     return req_.lastReply;
+  // A control connection that ended without a reply was closed by the server.
+  if (rc == CURLE_GOT_NOTHING || (rc == CURLE_RECV_ERROR && std::strstr(errorBuffer_, "response reading failed")))
+    return Say(Message::ServerClosed);
+  // The library found the server's last reply not the one it waited for: that reply is the reason.
+  if (std::strstr(errorBuffer_, "did not report OK") && !req_.lastReply.empty() && !req_.multiLineCode)
+    return Say(Message::AnsweredWith, {Quoted(req_.lastReply)});
   std::string text = curl_easy_strerror(rc);
   if (errorBuffer_[0]) text += " (" + SanitizeReply(listing::MaskSecret(errorBuffer_, password)) + ")";
   return text;
@@ -552,16 +570,16 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
   }
   if (closeRequested) {
     Drop();
-    Fail(kErrTransferAborted, Say(Message::StoppedByClose, {what}) + note);
+    Fail(kErrTransferAborted, Noted(Say(Message::StoppedByClose, {what}), note));
   }
   if (req_.tooSlow) {
     Drop();
     Fail(kErrConnectionLost,
-         Say(Message::ConnectionLost, {what, Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit),
-                                                                          std::to_string(limits.lowSpeedTime)})}) +
-             note);
+         Noted(Say(Message::ConnectionLost, {what, Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit),
+                                                                                std::to_string(limits.lowSpeedTime)})}),
+               note));
   }
-  if (req_.stoppedByUs) Fail(kErrTransferAborted, Say(Message::Aborted, {what}) + note);
+  if (req_.stoppedByUs) Fail(kErrTransferAborted, Noted(Say(Message::Aborted, {what}), note));
   if (!req_.localFault.empty()) FailRequest(kErrLocalFile, what, req_.localFault, note);
   // A step of the request answered with a reply that refuses nothing (a "150" to TYPE): the
   // server is out of step with the requests.
@@ -576,7 +594,7 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
                          : IsOutOfStep(rc) ? Say(Message::OutOfStep, {Detail(rc)})
                                            : Detail(rc);
     Drop();
-    Fail(kErrConnectionLost, Say(Message::ConnectionLost, {what, detail}) + note);
+    Fail(kErrConnectionLost, Noted(Say(Message::ConnectionLost, {what, detail}), note));
   }
   switch (rc) {
     case CURLE_REMOTE_ACCESS_DENIED:
@@ -606,7 +624,7 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
 
 void Session::FailRequest(std::int32_t number, const std::string& what, const std::string& why,
                           const std::string& note) const {
-  Fail(number, Say(Message::Failed, {what, why}) + note);
+  Fail(number, Noted(Say(Message::Failed, {what, why}), note));
 }
 
 void Session::CheckFinalReply(const std::string& what, const std::string& note) {
@@ -615,9 +633,9 @@ void Session::CheckFinalReply(const std::string& what, const std::string& note) 
   const std::string reply = req_.lastReply;
   if (code == 421) {
     Drop();
-    Fail(kErrConnectionLost, Say(Message::ConnectionLost, {what, reply}) + note);
+    Fail(kErrConnectionLost, Noted(Say(Message::ConnectionLost, {what, reply}), note));
   }
-  Fail(kErrRemoteRefused, Say(Message::Failed, {what, reply.empty() ? Say(Message::NoAnswer) : reply}) + note);
+  Fail(kErrRemoteRefused, Noted(Say(Message::Failed, {what, reply.empty() ? Say(Message::NoAnswer) : reply}), note));
 }
 
 void Session::RunCommand(const std::string& folderPath, const std::string& command, const std::string& what) {

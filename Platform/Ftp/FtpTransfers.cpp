@@ -294,10 +294,14 @@ struct Uploader {
   }
 };
 
-// Sends the file once; the first piece is in `up.raw` already. Returns the library's code.
+// Sends the file once; the first piece is in `up.raw` already. Returns the library's code. A NOOP
+// follows the store on the same connection (see CheckStoreVerdict).
 CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath) {
   session.Prepare(FileUrlPath(remotePath));
   CURL* curl = session.Handle();
+  CurlList after;
+  after.Add("*NOOP");
+  curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after.list);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, up.ascii ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Uploader::OnRead);
@@ -305,6 +309,21 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Uploader::OnSocket);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &up);
   return session.Perform(OpKind::Upload, 0, up.total, [&up] { return up.Taken(); });
+}
+
+// The server's last word on a store. A server answers NOOP with "200" (or, without NOOP, with
+// "500" or "502"); another reply to it is the store's own, come after a success the server had
+// sent too early (before all the bytes were in): that late reply is the verdict, and the NOOP's
+// answer, still on its way, would answer the next request, so the connection is left.
+void CheckStoreVerdict(Session& session, const std::string& what, const std::string& note) {
+  const int noop = session.LastCode();
+  if (noop == 200 || noop == 500 || noop == 502) return;
+  if (noop >= 200 && noop < 300) {
+    session.Renew();
+    return;
+  }
+  if (noop != 421) session.Renew();
+  session.CheckFinalReply(what, note);
 }
 
 }  // namespace
@@ -451,7 +470,7 @@ void Upload(Session& session, const UploadOrder& order) {
   const std::string incomplete = session.Say(Message::MayBeIncomplete);
   const std::string note = started ? incomplete : "";
   session.CheckRequest(rc, what, note);
-  session.CheckFinalReply(what, incomplete);
+  CheckStoreVerdict(session, what, incomplete);
   // Every byte the file had when it was opened, and no more, was sent; a file that changed size
   // meanwhile (seen by the size now) is no complete upload either.
   struct stat after {};

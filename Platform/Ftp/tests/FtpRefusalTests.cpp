@@ -103,6 +103,49 @@ TEST_F(FtpRefusal, AStoreCutByTheServerGivesItsReason) {
   EXPECT_FALSE(ftp.Connected());
 }
 
+// A server that closes the connection after a refusal the client went past (EPSV refused, PASV
+// sent next) closed it: the refusal is not the reason, and the reason comes in the language asked.
+TEST_F(FtpRefusal, AConnectionClosedWithoutAReplyIsSaidClosedByTheServer) {
+  Start("epsvdrop");
+  for (std::int32_t language : {2, 1}) {
+    SCOPED_TRACE(language);
+    if (!ftp.Connected()) Connect(ftp, server);
+    ftp.SetMessageLanguage(language);
+    const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+    EXPECT_EQ(text, language == 1
+                        ? "La connexion au serveur a été perdue (Le listage de \"/\") : le serveur a fermé la "
+                          "connexion"
+                        : "The connection to the server was lost (Listing \"/\"): the server closed the "
+                          "connection");
+    EXPECT_FALSE(ftp.Connected());
+  }
+}
+
+// A server that answers a store as complete before the bytes are in, then gives its real verdict:
+// the verdict is the upload's outcome, and later requests get their own replies.
+TEST_F(FtpRefusal, AStoreAnsweredCompleteTooEarlyTakesTheServersLaterVerdict) {
+  Start("early226");
+  WriteFile(server.LocalDir() / "up.bin", Bytes(200000, 3));
+  ftp.SetBinaryTransfer(true);
+  ftp.SetLocalFile(U((server.LocalDir() / "up.bin").string()));
+  ftp.SetRemoteFile(u"up.bin");
+  const std::string text = Error([&] { ftp.UploadFile(); }, kErrRemoteRefused);
+  // The server's reply has no full stop of its own: one goes before the note.
+  EXPECT_EQ(text,
+            "Uploading to \"/up.bin\" failed: 452 Disk full, file not stored. The remote file may be incomplete.");
+  EXPECT_TRUE(ftp.Connected());
+  ftp.MakeRemoteDirectory(u"made");
+  EXPECT_TRUE(fs::is_directory(server.Root() / "made"));
+  EXPECT_EQ(List(ftp).count("made"), 1u);
+}
+
+// A listing ended with a reply of another kind than the end of a transfer: that reply is the reason.
+TEST_F(FtpRefusal, AListingEndedWithAWrongReplyQuotesIt) {
+  Start("list213");
+  const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrTransferFailed);
+  EXPECT_EQ(text, "Listing \"/\" failed: the server answered \"213 Listing done.\"");
+}
+
 // A command answered twice at once ("500 Command too long.", then a reply to the rest of the
 // line), or a second reply that comes later: every later request still gets its own reply.
 TEST_F(FtpRefusal, RepliesNobodyAskedForNeverAnswerALaterRequest) {

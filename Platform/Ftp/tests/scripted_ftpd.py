@@ -58,6 +58,11 @@ Modes:
   tricklelist  every LIST sends one valid line every 20 ms, without end
   slowcwd   every LIST answers with the bytes of FILE; every CWD is answered after --delay seconds
             (one second by default)
+  epsvdrop  EPSV is refused with "500"; PASV closes the control connection without a reply
+  early226  STOR is answered "150" and at once "226", before any byte came; once the upload is in,
+            "452 Disk full, file not stored." (a NOOP sent meanwhile is answered after that)
+  list213   LIST ends with "213 Listing done." in place of "226"
+  listtrap421  LIST of a path that holds "trap" is answered with "421" and the connection is closed
 """
 
 import argparse
@@ -134,7 +139,27 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "announce" and getattr(self, "_retr_size", None) is not None and resp[:4] in ("125 ", "150 "):
             resp = resp[:4] + "Opening BINARY mode data connection (%d bytes)." % (self._retr_size // 2)
             self._retr_size = None
+        if self.mode == "list213" and resp.startswith("226"):
+            resp = "213 Listing done."
+        if self.mode == "early226" and getattr(self, "_early", False):
+            if resp[:4] in ("125 ", "150 "):
+                FTPHandler.respond(self, resp, logfun)
+                resp = "226 Transfer complete."
+            elif resp.startswith("226"):
+                self._early = False
+                FTPHandler.respond(self, "452 Disk full, file not stored", logfun)
+                if getattr(self, "_noop_waiting", False):
+                    self._noop_waiting = False
+                    resp = "200 I successfully done nothin'."
+                else:
+                    return
         FTPHandler.respond(self, resp, logfun)
+
+    def ftp_NOOP(self, line):
+        if self.mode == "early226" and getattr(self, "_early", False):
+            self._noop_waiting = True
+            return
+        FTPHandler.ftp_NOOP(self, line)
 
     def ftp_RETR(self, file):
         if self.mode == "announce" and self.fs.isfile(file):
@@ -143,6 +168,7 @@ class ScriptedHandler(FTPHandler):
 
     def ftp_STOR(self, file, mode="w"):
         self._stores = getattr(self, "_stores", 0) + 1
+        self._early = self.mode == "early226"
         if self.mode == "stor421" or (self.mode == "dropsecond" and self._stores == 2):
             self.respond("421 Service not available, closing control connection.")
             self.close_when_done()
@@ -173,12 +199,18 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_MKD(self, path)
 
     def ftp_EPSV(self, line):
+        if self.mode == "epsvdrop":
+            self.respond("500 EPSV not understood.")
+            return
         if self.mode == "badpasv":
             self.respond("229 Entering extended passive mode, somewhere.")
             return
         return FTPHandler.ftp_EPSV(self, line)
 
     def ftp_PASV(self, line):
+        if self.mode == "epsvdrop":
+            self.close()
+            return
         if self.mode == "badpasv":
             self.respond("227 Entering passive mode, somewhere.")
             return
@@ -197,7 +229,7 @@ class ScriptedHandler(FTPHandler):
                 self.respond("150 File status okay. About to open data connection.")
                 self._trickle_pending = True
             return path
-        if self.mode == "droplist":
+        if self.mode == "droplist" or (self.mode == "listtrap421" and "trap" in path):
             self.respond("421 Service closing: no listing today.")
             self.close_when_done()
             return None
