@@ -3,6 +3,7 @@
 #include "Com/ComError.h"
 #include "Files/FileSystem.h"
 #include "Driver.h"
+#include "Form.h"
 
 namespace zforms {
 
@@ -20,6 +21,27 @@ std::u16string FolderOf(const std::u16string& p) {
   if (pos == std::u16string::npos) return u".";
   return pos == 0 ? p.substr(0, 1) : p.substr(0, pos);
 }
+
+// The language of the form that holds `control` (through its frames): the dialog speaks it.
+Language LanguageOf(const zcontrols::Control& control) {
+  for (zcontrols::ControlContainer* box = control.Container(); box;) {
+    if (const auto* form = dynamic_cast<const Form*>(box)) return form->TextLanguage();
+    const auto* holder = dynamic_cast<const zcontrols::Control*>(box);
+    box = holder ? holder->Container() : nullptr;
+  }
+  return Language::kEnglish;
+}
+
+std::u16string PathMissingText(Language language, const std::u16string& path) {
+  return language == Language::kFrench
+             ? path + u"\r\nLe chemin d'accès n'existe pas.\r\nVérifiez le chemin d'accès et réessayez."
+             : path + u"\r\nPath does not exist.\r\nCheck the path and try again.";
+}
+
+std::u16string ReplaceText(Language language, const std::u16string& name) {
+  return language == Language::kFrench ? name + u" existe déjà.\r\nVoulez-vous le remplacer ?"
+                                       : name + u" already exists.\r\nDo you want to replace it?";
+}
 }  // namespace
 
 void CommonDialog::ShowSave() {
@@ -35,7 +57,7 @@ void CommonDialog::ShowSave() {
     if (flags_ & cdlOFNPathMustExist) {
       std::uint32_t a = zfiles::GetFileAttributes(FolderOf(path));
       if (a == zfiles::kAttrInvalid || !(a & zfiles::kAttrDirectory)) {
-        MsgBox(path + u"\r\nPath does not exist.\r\nCheck the path and try again.", vbExclamation, title_);
+        MsgBox(PathMissingText(LanguageOf(*this), path), vbExclamation, title_);
         continue;
       }
     }
@@ -44,8 +66,7 @@ void CommonDialog::ShowSave() {
       // gets it says so.
       std::uint32_t a = zfiles::GetFileAttributes(path);
       if (a != zfiles::kAttrInvalid && !(a & zfiles::kAttrDirectory)) {
-        if (MsgBox(LastPart(path) + u" already exists.\r\nDo you want to replace it?", vbYesNo + vbExclamation,
-                   title_) != vbYes) {
+        if (MsgBox(ReplaceText(LanguageOf(*this), LastPart(path)), vbYesNo + vbExclamation, title_) != vbYes) {
           continue;
         }
       }

@@ -89,6 +89,30 @@ TEST_F(SaveDialogTest, AMissingFolderIsRefusedWhenThePathMustExist) {
   EXPECT_EQ(user.Messages()[0].style, vbExclamation);
 }
 
+// The dialog's questions speak the language of the form that holds it.
+TEST_F(SaveDialogTest, TheQuestionsSpeakTheLanguageOfTheDialogsForm) {
+  struct Case {
+    Language language;
+    const char* replace;
+    const char* missing;
+  };
+  for (const Case& c :
+       {Case{Language::kFrench, "exists.txt existe déjà.\r\nVoulez-vous le remplacer ?",
+             "Le chemin d'accès n'existe pas."},
+        Case{Language::kEnglish, "exists.txt already exists.\r\nDo you want to replace it?", "Path does not exist."}}) {
+    Form form(u"frmFTPClient");
+    form.SetTextLanguage(c.language);
+    form.Hold(dialog);
+    const std::size_t before = user.Messages().size();
+    user.SaveAs(u"exists.txt").AnswerMessage(vbYes).SaveAs(In(u"nofolder/x.htm")).AnswerMessage().SaveAs(u"y.htm");
+    dialog.ShowSave();
+    dialog.ShowSave();
+    ASSERT_EQ(user.Messages().size(), before + 2);
+    EXPECT_EQ(zcom::Utf16ToUtf8(user.Messages()[before].prompt), c.replace);
+    EXPECT_THAT(zcom::Utf16ToUtf8(user.Messages()[before + 1].prompt), ::testing::HasSubstr(c.missing));
+  }
+}
+
 class FrmConnect : public HideOnCloseForm {
  public:
   FrmConnect() : HideOnCloseForm(u"frmFtpConnect") {
