@@ -134,6 +134,13 @@ class FtpGetUser : public BuiltInUser {
         ++listed;
         return true;
       }
+      // The window names the folder it opened in a line of its own, then why its listing failed
+      // (the connection lost on the way); a folder not opened gets the reason alone.
+      if (lines() > count + 1) {
+        unlisted = lastLine();
+        ++listed;
+        return false;
+      }
       refused = lines() > count ? lastLine() : u"";
       return false;
     };

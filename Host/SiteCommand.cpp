@@ -136,26 +136,32 @@ class SiteUser : public BuiltInUser {
     if (lines_.size() > 1) unlisted_ = lines_.back();
     auto open = [&](zc::Node& node) {
       const std::u16string before = where ? where->Caption() : u"";
+      const std::string folder = "the folder '" + Escape(node.Text()) + "'";  // a lost connection empties the tree
       const std::size_t count = lines_.size();
       if (!Click(tree, node)) return false;
       lost = !Connected(form);
-      if (lost) return false;
-      if (where && where->Caption() == before) {
+      // After the line that names the folder opened, a line gives why its listing failed; a folder
+      // that was not opened (the connection lost on the way included) gets the reason alone.
+      if (lost && lines_.size() > count + 1) {
+        unlisted_ = lines_.back();
+        listedFolder_ = folder;
+        return false;
+      }
+      if (lost || (where && where->Caption() == before)) {
         refused = lines_.size() > count ? lines_.back() : u"";
         return false;
       }
-      // After the line that names the folder, a line gives why its listing failed.
       unlisted_ = lines_.size() > count + 1 ? std::optional(lines_.back()) : std::nullopt;
-      listedFolder_ = "the folder '" + Escape(node.Text()) + "'";
+      listedFolder_ = folder;
       return true;
     };
     if (!NodeAtPath(tree, cd_, open, &stopped)) {
       const std::string name = Escape(cd_[stopped]);
-      if (lost) return void(Fail("the connection was lost"));
-      if (refused)
+      if (refused && (!lost || !refused->empty()))
         return void(Fail("the folder '" + name + "' on the server cannot be opened" +
                          (refused->empty() ? std::string() : ": " + Escape(*refused))));
       if (unlisted_) return void(Fail(Unlisted()));
+      if (lost) return void(Fail("the connection was lost"));
       return void(Fail("no folder '" + name + "' on the server"));
     }
     for (const Step& step : steps_) {

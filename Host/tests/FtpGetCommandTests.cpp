@@ -127,18 +127,30 @@ TEST_F(ZhostFtpGet, AServerThatRefusesTheConnectionIsQuoted) {
 }
 
 // A folder on the way that the server does not let the window open is named with the reason, not
-// taken for a missing file.
+// taken for a missing file; one the window opened, whose listing then lost the connection, is named
+// as one that cannot be listed.
 TEST_F(ZhostFtpGet, AFolderThatCannotBeOpenedIsNamedWithTheReason) {
-  WriteFile(server.Root() / "trap" / "f.bin", "f");
-  Restart("cwd421");
-  Outcome r = Get("trap/f.bin");
-  EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_THAT(r.err, HasSubstr("zhost ftp-get: the folder 'trap' on the server cannot be opened: The connection to the "
-                               "server was lost (Changing to the remote folder \"/trap\"): 421 Too many open folders, "
-                               "closing control connection.\n"));
-  EXPECT_THAT(r.err, testing::Not(HasSubstr("no file")));
-  EXPECT_THAT(r.out, testing::Not(HasSubstr("no open connection")));
-  EXPECT_TRUE(Entries(download).empty());
+  struct Case {
+    const char* mode;
+    const char* said;
+  };
+  for (const Case& c : {Case{"cwd421",
+                             "zhost ftp-get: the folder 'trap' on the server cannot be opened: The connection to the "
+                             "server was lost (Changing to the remote folder \"/trap\"): 421 Too many open folders, "
+                             "closing control connection.\n"},
+                        Case{"listtrap421",
+                             "zhost ftp-get: the folder 'trap' on the server cannot be listed: The connection to the "
+                             "server was lost (Listing \"/trap\"): 421 Service closing: no listing today.\n"}}) {
+    SCOPED_TRACE(c.mode);
+    WriteFile(server.Root() / "trap" / "f.bin", "f");
+    Restart(c.mode);
+    Outcome r = Get("trap/f.bin");
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.err, HasSubstr(c.said));
+    EXPECT_THAT(r.err, testing::Not(HasSubstr("no file")));
+    EXPECT_THAT(r.out, testing::Not(HasSubstr("no open connection")));
+    EXPECT_TRUE(Entries(download).empty());
+  }
 }
 
 // A folder on the way whose listing the server refuses (it lets the window change into it) is named

@@ -153,19 +153,32 @@ TEST_F(ZhostSite, ADropInAnUploadNamesTheFileThatFailed) {
   EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"a.txt"});
 }
 
-// A folder that --cd cannot open is named with the server's reason, and no step acts in the folder
-// opened before it; a folder whose listing the server refuses is named so, not taken for one where
-// the file named is missing.
+// A folder that --cd cannot open is named with the server's reason (a connection lost on the way
+// included), and no step acts in the folder opened before it; a folder whose listing the server
+// refuses, or whose listing lost the connection, is named so, not taken for one where the file
+// named is missing.
 TEST_F(ZhostSite, AFolderThatCannotBeOpenedOrListedIsNamedAndNothingActsElsewhere) {
   WriteFile(site / "index.htm", "<p>\n");
   fs::create_directories(server.Root() / "trap");
-  Restart("cwd550");
-  Outcome refused = Site({"--cd", "trap", "--upload", "index.htm"});
-  EXPECT_EQ(refused.exitCode, 1) << refused;
-  EXPECT_THAT(refused.err, HasSubstr("zhost site: the folder 'trap' on the server cannot be opened: "));
-  EXPECT_THAT(refused.err, HasSubstr("550 Permission denied.\n"));
-  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"trap"});
-  EXPECT_TRUE(Entries(server.Root() / "trap").empty());
+  for (const auto& [mode, said] : std::vector<std::pair<std::string, std::string>>{
+           {"cwd550",
+            "the folder 'trap' on the server cannot be opened: The remote folder \"/trap\" does not exist or "
+            "cannot be opened: 550 Permission denied.\n"},
+           {"cwd421",
+            "the folder 'trap' on the server cannot be opened: The connection to the server was lost "
+            "(Changing to the remote folder \"/trap\"): 421 Too many open folders, closing control "
+            "connection.\n"},
+           {"listtrap421",
+            "the folder 'trap' on the server cannot be listed: The connection to the server was lost "
+            "(Listing \"/trap\"): 421 Service closing: no listing today.\n"}}) {
+    SCOPED_TRACE(mode);
+    Restart(mode);
+    Outcome refused = Site({"--cd", "trap", "--upload", "index.htm"});
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    EXPECT_THAT(refused.err, HasSubstr("zhost site: " + said));
+    EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"trap"});
+    EXPECT_TRUE(Entries(server.Root() / "trap").empty());
+  }
 
   Restart("list550");
   WriteFile(server.Root() / "d" / "f.bin", "f");
