@@ -296,6 +296,28 @@ class ListBinding : public Binding {
     if (detached_) return false;
     auto* v = static_cast<QTreeView*>(widget_);
     if (o == v && e->type() == QEvent::FocusIn) MarkFocus(*v, SelectedIndex());
+    if (o == v->viewport() && e->type() == QEvent::Resize) {
+      // The rows shown follow the room; a list that showed its last row (a log following its
+      // lines) still shows it when its room shrinks, as when a bar below it appears.
+      const int n = list_.ListItems().Count();
+      if (n > 0) {
+        const bool lastShown = list_.TopIndex() + list_.VisibleRows() > n;
+        const int rows = std::max(1, v->viewport()->height() / std::max(1, v->sizeHintForRow(0)));
+        list_.SetVisibleRows(rows);
+        // Once the view has taken its new size (its scroll range follows it).
+        if (lastShown && list_.TopIndex() + rows <= n)
+          QMetaObject::invokeMethod(
+              this,
+              [this, v] {
+                const int count = list_.ListItems().Count();
+                if (detached_ || count == 0) return;
+                v->scrollTo(model_.index(std::max(0, count - list_.VisibleRows()), 0),
+                            QAbstractItemView::PositionAtTop);
+              },
+              Qt::QueuedConnection);
+      }
+      return false;
+    }
     if (o == v->viewport() && e->type() == QEvent::MouseButtonPress) {
       auto* m = static_cast<QMouseEvent*>(e);
       QModelIndex at = v->indexAt(m->position().toPoint());

@@ -283,6 +283,7 @@ TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
   auto d = Manager(server.Settings().password);
   RealUser user;
   bool barShown = false;
+  bool lastLineShown = false;
   std::vector<std::u16string> log;
   auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
   int looks = 0;
@@ -291,12 +292,21 @@ TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
     auto* bar = qobject_cast<QProgressBar*>(driver.WidgetOf(&*frmDadIzodAdezira()->ProgressBar));
     if (!bar || !bar->isVisible() || bar->value() >= bar->maximum()) return false;
     barShown = true;
+    // The bar took its room from the log, whose last line (the file under way) is still seen whole.
+    if (QTreeView* view = qobject_cast<QTreeView*>(driver.WidgetOf(&*frmDadIzodAdezira()->FtpLog))) {
+      const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+      const QRect rect = view->visualRect(last);
+      lastLineShown =
+          view->viewport()->rect().contains(rect) && last.data().toString() == QStringLiteral("Uploading big.bin");
+    }
     return ++looks >= 5;
   };
   user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
       .On(
           "frmDadIzodAdezira",
           [](QWidget& w) {
+            // A log long enough to scroll.
+            for (int i = 0; i < 40; ++i) frmDadIzodAdezira()->dmGetLogInfo(u"Line " + U(std::to_string(i)));
             ClickEntry(w, "LocalSystemFiles", "big.bin");
             ClickEntry(w, "LocalSystemFiles", "z.bin", Qt::ControlModifier);
             RealUser::Click(RealUser::Find(w, "ToRemote"));
@@ -326,6 +336,7 @@ TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
   for (const auto& f : user.Failures()) ADD_FAILURE() << f;
   EXPECT_EQ(user.Pending(), 0);
   EXPECT_TRUE(barShown);
+  EXPECT_TRUE(lastLineShown);
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), u"Uploading to \"/big.bin\" was aborted. The remote file may be incomplete.");
   EXPECT_FALSE(fs::exists(server.Root() / "z.bin"));
