@@ -311,6 +311,21 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   return session.Perform(OpKind::Upload, 0, up.total, [&up] { return up.Taken(); });
 }
 
+// Whether the server confirmed the store of a request that then failed: a success came after the
+// reply that opened the transfer and nothing after it refused the file, nor did anything else stop
+// the request.
+bool StoreConfirmed(const Session& session) {
+  const RequestState& req = session.Request();
+  if (session.Interrupted() || req.stoppedByUs || req.tooSlow || !req.localFault.empty() || req.closingReply)
+    return false;
+  const auto opened =
+      std::find_if(req.replyCodes.rbegin(), req.replyCodes.rend(), [](int code) { return code == 125 || code == 150; });
+  if (opened == req.replyCodes.rbegin() || opened == req.replyCodes.rend()) return false;
+  const auto after = opened.base();  // the replies that came after the opening one
+  return *after >= 200 && *after < 300 &&
+         std::all_of(after, req.replyCodes.end(), [](int code) { return code >= 200 && code < 300; });
+}
+
 // The server's last word on a store. A server answers NOOP with "200" (or, without NOOP, with
 // "500" or "502"); another reply to it is the store's own, come after a success the server had
 // sent too early (before all the bytes were in): that late reply is the verdict, and the NOOP's
@@ -469,8 +484,14 @@ void Upload(Session& session, const UploadOrder& order) {
   }
   const std::string incomplete = session.Say(Message::MayBeIncomplete);
   const std::string note = started ? incomplete : "";
-  session.CheckRequest(rc, what, note);
-  CheckStoreVerdict(session, what, incomplete);
+  if (rc != CURLE_OK && StoreConfirmed(session)) {
+    // Only the NOOP after a confirmed store went unanswered (the server closed the connection, or
+    // took too long): the file is whole, and the next request opens a new connection.
+    session.Renew();
+  } else {
+    session.CheckRequest(rc, what, note);
+    CheckStoreVerdict(session, what, incomplete);
+  }
   // Every byte the file had when it was opened, and no more, was sent; a file that changed size
   // meanwhile (seen by the size now) is no complete upload either.
   struct stat after {};

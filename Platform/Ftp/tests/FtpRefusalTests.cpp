@@ -139,6 +139,24 @@ TEST_F(FtpRefusal, AStoreAnsweredCompleteTooEarlyTakesTheServersLaterVerdict) {
   EXPECT_EQ(List(ftp).count("made"), 1u);
 }
 
+// A store the server confirmed is whole, although the connection then closes before the NOOP after
+// it is answered; the next request opens a new connection.
+TEST_F(FtpRefusal, AStoreConfirmedBeforeTheConnectionClosesIsComplete) {
+  Start("noopdrop");
+  const std::string bytes = Bytes(200000, 5);
+  WriteFile(server.LocalDir() / "up.bin", bytes);
+  ftp.SetBinaryTransfer(true);
+  ftp.SetLocalFile(U((server.LocalDir() / "up.bin").string()));
+  for (const char16_t* name : {u"one.bin", u"two.bin"}) {
+    ftp.SetRemoteFile(name);
+    ftp.UploadFile();
+  }
+  EXPECT_EQ(ReadFile(server.Root() / "one.bin"), bytes);
+  EXPECT_EQ(ReadFile(server.Root() / "two.bin"), bytes);
+  EXPECT_TRUE(ftp.Connected());
+  EXPECT_EQ(List(ftp).size(), 2u);
+}
+
 // A listing ended with a reply of another kind than the end of a transfer: that reply is the reason.
 TEST_F(FtpRefusal, AListingEndedWithAWrongReplyQuotesIt) {
   Start("list213");

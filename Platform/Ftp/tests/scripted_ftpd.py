@@ -61,6 +61,7 @@ Modes:
   epsvdrop  EPSV is refused with "500"; PASV closes the control connection without a reply
   early226  STOR is answered "150" and at once "226", before any byte came; once the upload is in,
             "452 Disk full, file not stored." (a NOOP sent meanwhile is answered after that)
+  noopdrop  NOOP closes the control connection without a reply
   list213   LIST ends with "213 Listing done." in place of "226"
   listtrap421  LIST of a path that holds "trap" is answered with "421" and the connection is closed
 """
@@ -158,6 +159,9 @@ class ScriptedHandler(FTPHandler):
     def ftp_NOOP(self, line):
         if self.mode == "early226" and getattr(self, "_early", False):
             self._noop_waiting = True
+            return
+        if self.mode == "noopdrop":
+            self.close()
             return
         FTPHandler.ftp_NOOP(self, line)
 
