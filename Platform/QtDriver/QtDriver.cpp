@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
-#include <QValidator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +18,7 @@
 #include "Controls/Screen.h"
 #include "FileIcons.h"
 #include "FormWindow.h"
+#include "OneLineField.h"
 #include "SaveDialog.h"
 #include "Translations.h"
 
@@ -407,28 +407,6 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
   return AnswerOf(clicked ? box.standardButton(clicked) : QMessageBox::NoButton, style);
 }
 
-namespace {
-// Keeps a field to one line: the line ends (CR, LF, CR LF) that a paste brings are left out, the
-// caret staying after what was pasted. Without it the field keeps them inside the name.
-class OneLineOfText : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int& pos) const override {
-    if (!input.contains(u'\r') && !input.contains(u'\n')) return Acceptable;
-    QString kept;
-    int keptBeforeCaret = 0;
-    for (int i = 0; i < input.size(); ++i) {
-      if (input[i] == u'\r' || input[i] == u'\n') continue;
-      kept += input[i];
-      if (i < pos) ++keptBeforeCaret;
-    }
-    input = kept;
-    pos = keptBeforeCaret;
-    return Acceptable;
-  }
-};
-}  // namespace
-
 std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, const std::u16string& title,
                                                  const std::u16string& defaultText) {
   Flush();
@@ -439,7 +417,7 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
   // One line, as in the forms' single-line text boxes: a pasted line end adds nothing.
-  if (auto* field = dlg.findChild<QLineEdit*>()) field->setValidator(new OneLineOfText(field));
+  if (auto* field = dlg.findChild<QLineEdit*>()) KeepToOneLine(*field);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return U(dlg.textValue());
 }
@@ -461,6 +439,8 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
   }
   AddExtensionOfChosenType(dlg);
   ShowFilesInLanguage(dlg, FollowedLanguage());
+  // The name is one line, as in the input box: a pasted line end would end up in the file's name.
+  if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) KeepToOneLine(*name);
   if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return U(dlg.selectedFiles().front());
