@@ -5,6 +5,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -387,6 +390,18 @@ QFont FormsFont(const QWidget* over) {
     if (dynamic_cast<const FormWindow*>(w)) return w->font();
   return FormWindow::DefaultFont();
 }
+// Makes the box at least as wide as its title needs, with room for the frame's icon and buttons:
+// a box sized to a short text had its title cut by the window frame ("Zelmar Ve...ine Wizard").
+// The frame draws the title in its own face, which the system's title face in bold stands for.
+void WideEnoughForTitle(QMessageBox& box) {
+  QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int needed = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 }  // namespace
 
 std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {
@@ -394,6 +409,7 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
   QMessageBox box(IconOf(style), Q(title), Lines(prompt), ButtonsOf(style), ActiveWindow());
   box.setObjectName(QStringLiteral("MsgBox"));
   box.setFont(FormsFont(ActiveWindow()));
+  WideEnoughForTitle(box);
   const QList<QAbstractButton*> buttons = box.buttons();
   const int preferred = (style >> 8) & 3;
   // The default button: first, second or third of the set, in the platform's order.

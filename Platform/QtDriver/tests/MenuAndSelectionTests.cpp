@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -266,6 +267,31 @@ TEST_F(MenuAndSelectionTest, WindowsFacesAreSubstitutedAndMenusAndMessageBoxesTa
   zforms::MsgBox(u"Hello", zforms::vbOKOnly, u"Title");
   EXPECT_EQ(shown.family(), "Tahoma");
   EXPECT_EQ(shown.pointSize(), window->font().pointSize());
+}
+
+}  // namespace
+
+namespace {
+
+// A message box with a short text is still as wide as its title, in the system's title face in
+// bold, with the frame's icon and three buttons beside it (a line's height each, and as much again
+// of margins): the window frame cut it ("Zelmar Ve...ine Wizard").
+TEST_F(MenuAndSelectionTest, AMessageBoxIsAsWideAsItsTitle) {
+  const QString title = QStringLiteral("Zelmar Vesk.Robot Engine Wizard");
+  int width = 0, needed = 0;
+  QTimer::singleShot(50, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+      bold.setBold(true);
+      const QFontMetrics metrics(bold);
+      needed = metrics.horizontalAdvance(title) + 4 * metrics.height();
+      width = box->width();
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+  });
+  EXPECT_EQ(zforms::MsgBox(u"Done.", zforms::vbOKOnly, title.toStdU16String()), zforms::vbOK);
+  EXPECT_GT(needed, 0);
+  EXPECT_GE(width, needed);
 }
 
 }  // namespace
