@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -392,12 +394,14 @@ QFont FormsFont(const QWidget* over) {
 }
 // Makes the box at least as wide as its title needs, with room for the frame's icon and buttons:
 // a box sized to a short text had its title cut by the window frame ("Zelmar Ve...ine Wizard").
-// The frame draws the title in its own face, which the system's title face in bold stands for.
+// The frame draws the title in its own face, which the system's title face in bold stands for. A
+// title too long for that keeps the box within three quarters of the screen's width.
 void WideEnoughForTitle(QMessageBox& box) {
   QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
   bold.setBold(true);
   const QFontMetrics metrics(bold);
-  const int needed = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  int needed = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  if (const QScreen* screen = box.screen()) needed = std::min(needed, screen->availableGeometry().width() * 3 / 4);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
