@@ -177,7 +177,7 @@ TEST_F(ZhostChannel, PickedNamesThatWouldBreakTheAddressAreEncoded) {
   ASSERT_EQ(r.exitCode, 0) << r;
   const std::string text = ReadFile(site / "c.cdf");
   EXPECT_THAT(text, ::testing::HasSubstr("<CHANNEL HREF=\"http://R/a%23b%3F.htm\""));
-  EXPECT_THAT(text, ::testing::HasSubstr("<ITEM HREF=\"http://R/n%E9 1.htm\">"));
+  EXPECT_THAT(text, ::testing::HasSubstr("<ITEM HREF=\"http://R/n%E9%201.htm\">"));
 }
 
 TEST_F(ZhostChannel, AMissingFolderIsSaidOnLinesOfTheirOwn) {

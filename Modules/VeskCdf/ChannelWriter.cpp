@@ -196,12 +196,24 @@ std::u16string BuildChannelText(const ChannelDescription& c, const std::u16strin
 
 namespace {
 
-// What a path carries into an address as it is: all but what would end the path or change it
-// ("#", "?", "%", "\"), the C0 and C1 controls and DEL, and the bytes of a name that is not UTF-8.
+// What a path carries into an address as it is: the visible ASCII signs but those that would end
+// the path or change it ("#", "?", "%") and those an address never holds as they are
+// (" < > \ ^ ` { | }"), and the characters of other scripts that an internationalised address
+// holds. Everything else is encoded: blanks of every kind, controls, line and paragraph separators,
+// bidirectional controls, the byte-order mark, private-use characters, non-characters and the
+// bytes of a name that is not UTF-8. The programs that fetch an address refuse one with a blank,
+// and one with a character nobody sees is not the address it looks.
 bool StaysInUrlPath(char32_t c) {
-  const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  const bool notUtf8Byte = c >= 0xDC80 && c <= 0xDCFF;
-  return !control && !notUtf8Byte && c != U'#' && c != U'?' && c != U'%' && c != U'\\';
+  if (c < 0x80)
+    return c > 0x20 && c < 0x7F &&
+           std::u16string_view(u"#?%\"<>\\^`{|}").find(static_cast<char16_t>(c)) == std::u16string_view::npos;
+  const bool international = (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+                             (c >= 0xFDF0 && c <= 0xFFEF) || (c >= 0x10000 && c < 0xE0000 && (c & 0xFFFE) != 0xFFFE) ||
+                             (c >= 0xE1000 && c <= 0xEFFFD);
+  const bool unseen = c == 0xA0 || c == 0x061C || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
+                      (c >= 0x2028 && c <= 0x202F) || c == 0x205F || (c >= 0x2066 && c <= 0x2069) || c == 0x3000 ||
+                      c == 0xFEFF;
+  return international && !unseen;
 }
 
 }  // namespace

@@ -100,9 +100,11 @@ std::optional<UncarriedCharacter> FindUncarriedCharacter(const ChannelDescriptio
 // else with "http://" in front ("www.example.org" -> "http://www.example.org").
 std::u16string WebRootUrl(std::u16string_view root);
 
-// A path below the site folder as it goes into an address: "/" stays the separator; "#", "?",
-// "%" and "\" (which would end the path or change it), control characters and the bytes of a
-// name that is not UTF-8 are percent-encoded (%XX, upper case). Blanks and other letters stay.
+// A path below the site folder as it goes into an address: "/" stays the separator; "#", "?" and
+// "%" (which would end the path or change it), what an address never holds as it is (blanks of
+// every kind, " < > \ ^ ` { | }), control characters, line separators, bidirectional controls and
+// the bytes of a name that is not UTF-8 are percent-encoded (%XX, upper case). Letters of every
+// script stay, as an internationalised address holds them.
 std::u16string UrlPathText(std::u16string_view path);
 
 // The URL of a file below the site folder: the web root (through WebRootUrl), one "/" (the

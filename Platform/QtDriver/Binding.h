@@ -17,6 +17,7 @@
 
 class QAbstractItemView;
 class QKeyEvent;
+class QMenuBar;
 class QModelIndex;
 class QWidget;
 
@@ -75,6 +76,9 @@ void MarkFocus(QAbstractItemView& view, const QModelIndex& preferred);
 // of the highlight colour, a solid mark around the current row, its selection in the highlight
 // colour while the views without the focus show theirs in grey.
 void ShowFocusPlainly(QAbstractItemView& view);
+// Makes a menu bar that has the keyboard (after Escape out of one of its menus) show its current
+// title as chosen, as it shows while that title's menu is open.
+void ShowMenuBarFocusPlainly(QMenuBar& bar);
 
 class Binding : public QObject {
  public:

@@ -1,9 +1,11 @@
 // How a list or tree view shows that it has the keyboard focus, plainly enough to be seen from
 // across the window: a frame of the highlight colour around the view, a solid mark around its
 // current row, and its selection in the highlight colour while the views without the focus show
-// theirs in grey. Everything else is drawn by the application's style.
+// theirs in grey. A menu bar that has the keyboard shows its current title as chosen. Everything
+// else is drawn by the application's style.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -63,6 +65,22 @@ class FocusLookStyle : public QProxyStyle {
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    // A menu bar that has the keyboard (Escape out of an open menu leaves it so) shows its current
+    // title as chosen: the style draws it only while its menu is open, so nothing would show where
+    // the arrows and Enter act, and Tab would seem dead.
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuBarItem && item && widget && widget->hasFocus() && (item->state & State_Selected) &&
+        !(item->state & State_Sunken)) {
+      QStyleOptionMenuItem shown = *item;
+      shown.state |= State_Sunken;
+      QProxyStyle::drawControl(element, &shown, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
 };
 
 // One style for every view, made with the application's style as its base and kept by the
@@ -98,6 +116,8 @@ QObject* FocusWatcher() {
 }
 
 }  // namespace
+
+void ShowMenuBarFocusPlainly(QMenuBar& bar) { bar.setStyle(FocusStyle()); }
 
 void ShowFocusPlainly(QAbstractItemView& view) {
   view.setStyle(FocusStyle());

@@ -87,6 +87,7 @@ FormWindow::FormWindow(BindingHost& host, zforms::Form& form)
   box->setSpacing(0);
   menuBar_ = new QMenuBar(this);
   menuBar_->setVisible(false);  // until the form has a menu to show
+  ShowMenuBarFocusPlainly(*menuBar_);
   box->setMenuBar(menuBar_);
   const zforms::WindowLook& look = form.Layout().look;
   if (look.border == zforms::BorderStyle::FixedDialog && !look.titleBar) DrawDialogFrame(*this, *box);

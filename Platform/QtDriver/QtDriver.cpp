@@ -5,12 +5,16 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
-#include <QValidator>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +23,7 @@
 #include "Controls/Screen.h"
 #include "FileIcons.h"
 #include "FormWindow.h"
+#include "OneLineField.h"
 #include "SaveDialog.h"
 #include "Translations.h"
 
@@ -387,6 +392,20 @@ QFont FormsFont(const QWidget* over) {
     if (dynamic_cast<const FormWindow*>(w)) return w->font();
   return FormWindow::DefaultFont();
 }
+// Makes the box at least as wide as its title needs, with room for the frame's icon and buttons:
+// a box sized to a short text had its title cut by the window frame ("Zelmar Ve...ine Wizard").
+// The frame draws the title in its own face, which the system's title face in bold stands for. A
+// title too long for that keeps the box within three quarters of the screen's width.
+void WideEnoughForTitle(QMessageBox& box) {
+  QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int needed = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
+  if (const QScreen* screen = box.screen()) needed = std::min(needed, screen->availableGeometry().width() * 3 / 4);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 }  // namespace
 
 std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {
@@ -394,6 +413,7 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
   QMessageBox box(IconOf(style), Q(title), Lines(prompt), ButtonsOf(style), ActiveWindow());
   box.setObjectName(QStringLiteral("MsgBox"));
   box.setFont(FormsFont(ActiveWindow()));
+  WideEnoughForTitle(box);
   const QList<QAbstractButton*> buttons = box.buttons();
   const int preferred = (style >> 8) & 3;
   // The default button: first, second or third of the set, in the platform's order.
@@ -407,28 +427,6 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
   return AnswerOf(clicked ? box.standardButton(clicked) : QMessageBox::NoButton, style);
 }
 
-namespace {
-// Keeps a field to one line: the line ends (CR, LF, CR LF) that a paste brings are left out, the
-// caret staying after what was pasted. Without it the field keeps them inside the name.
-class OneLineOfText : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int& pos) const override {
-    if (!input.contains(u'\r') && !input.contains(u'\n')) return Acceptable;
-    QString kept;
-    int keptBeforeCaret = 0;
-    for (int i = 0; i < input.size(); ++i) {
-      if (input[i] == u'\r' || input[i] == u'\n') continue;
-      kept += input[i];
-      if (i < pos) ++keptBeforeCaret;
-    }
-    input = kept;
-    pos = keptBeforeCaret;
-    return Acceptable;
-  }
-};
-}  // namespace
-
 std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, const std::u16string& title,
                                                  const std::u16string& defaultText) {
   Flush();
@@ -439,7 +437,7 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
   // One line, as in the forms' single-line text boxes: a pasted line end adds nothing.
-  if (auto* field = dlg.findChild<QLineEdit*>()) field->setValidator(new OneLineOfText(field));
+  if (auto* field = dlg.findChild<QLineEdit*>()) KeepToOneLine(*field);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return U(dlg.textValue());
 }
@@ -461,6 +459,8 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
   }
   AddExtensionOfChosenType(dlg);
   ShowFilesInLanguage(dlg, FollowedLanguage());
+  // The name is one line, as in the input box: a pasted line end would end up in the file's name.
+  if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) KeepToOneLine(*name);
   if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return U(dlg.selectedFiles().front());

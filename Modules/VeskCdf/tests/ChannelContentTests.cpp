@@ -204,7 +204,7 @@ TEST_F(SitePicker, PagesPicturesIconsAndTheirAddresses) {
                              user_.Click(f.cmdIcon);
                              EXPECT_EQ(f.CIcon->Text(), u"http://R/images/site.ico");
                              user_.Click(f.cmdChannel);
-                             EXPECT_EQ(f.CChannel->Text(), u"http://R/a page.htm");
+                             EXPECT_EQ(f.CChannel->Text(), u"http://R/a%20page.htm");
                              user_.Click(f.cmdCancel);
                            })
       .OnForm<FrmSelectFile>(u"frmSelectFile",
@@ -274,7 +274,7 @@ TEST_F(SitePicker, OkFollowsTheSelectionHoweverItIsMade) {
     user_.Click(f.cmdChannel);
     EXPECT_EQ(f.CChannel->Text(), u"http://R/index.htm");
     user_.Click(f.cmdChannel);
-    EXPECT_EQ(f.CChannel->Text(), u"http://R/a page.htm");
+    EXPECT_EQ(f.CChannel->Text(), u"http://R/a%20page.htm");
     user_.Click(f.cmdCancel);
   });
   for (bool hover : {false, true}) {

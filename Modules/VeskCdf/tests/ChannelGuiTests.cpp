@@ -275,7 +275,7 @@ TEST_F(ChannelGui, ThePickerTakesAFileSelectedWithTheKeysOnEnter) {
 
 TEST_F(ChannelGui, AChannelFileIsWrittenThroughRealClicksAndKeys) {
   Put("index.htm");
-  Put("news/today.htm");
+  Put("news/to day.htm");  // a blank, which an address carries as %20
   ASSERT_EQ(channel_->put_Language(cdfEnglish), zcom::S_OK);
   std::u16string picked;
   RealUser person;
@@ -290,7 +290,7 @@ TEST_F(ChannelGui, AChannelFileIsWrittenThroughRealClicksAndKeys) {
           [](QWidget& w) {
             EXPECT_TRUE(RealUser::ClickEntry(w, "FolderList", "news"));
             QTest::qWait(20);
-            EXPECT_TRUE(RealUser::ClickEntry(w, "FileList", "today.htm"));  // a plain click picks the file
+            EXPECT_TRUE(RealUser::ClickEntry(w, "FileList", "to day.htm"));  // a plain click picks the file
           })
       .On("frmChannels",
           [&](QWidget& w) {
@@ -302,16 +302,18 @@ TEST_F(ChannelGui, AChannelFileIsWrittenThroughRealClicksAndKeys) {
             auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
             name->clear();
-            RealUser::Type(name, QStringLiteral("news.cdf"));
+            RealUser::Type(name, QStringLiteral("news file.cdf"));
             QTest::keyClick(name, Qt::Key_Return);
           })
       .On("MsgBox", [](QWidget& box) { RealUser::Answer(box); });
   EXPECT_TRUE(Make("R"));
   for (const auto& f : person.Failures()) ADD_FAILURE() << f;
   EXPECT_EQ(person.Pending(), 0);
-  EXPECT_EQ(picked, u"http://R/news/today.htm");
-  const std::string file = Read(site_ / "news.cdf");
-  EXPECT_NE(file.find("<CHANNEL HREF=\"http://R/news/today.htm\""), std::string::npos) << file;
+  EXPECT_EQ(picked, u"http://R/news/to%20day.htm");
+  const std::string file = Read(site_ / "news file.cdf");
+  EXPECT_NE(file.find("<CHANNEL HREF=\"http://R/news/to%20day.htm\" BASE=\"http://R/news%20file.cdf\""),
+            std::string::npos)
+      << file;
   EXPECT_NE(file.find("<TITLE>News &amp; Views</TITLE>"), std::string::npos) << file;
   EXPECT_NE(file.find("<ABSTRACT>Every morning</ABSTRACT>"), std::string::npos) << file;
   EXPECT_TRUE(zforms::LoadedForms().empty());

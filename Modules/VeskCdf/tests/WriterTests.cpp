@@ -115,7 +115,15 @@ TEST(LocalPathToUrl, InsideOutsideAndSeparators) {
       {u"/site/news/today.cdf", u"/site", u"http://R", u"http://R/news/today.cdf"},
       {u"/site/news/today.cdf", u"/site/", u"http://R", u"http://R/news/today.cdf"},
       {u"/site//news/./today.cdf", u"/site", u"http://R/", u"http://R/news/today.cdf"},
-      {u"/site/a b/é.cdf", u"/site", u"http://R/x", u"http://R/x/a b/é.cdf"},
+      // Blanks and what an address never holds as it is are encoded; letters of every script stay.
+      {u"/site/a b/é.cdf", u"/site", u"http://R/x", u"http://R/x/a%20b/é.cdf"},
+      {u"/site/q\"<>^`{|}.cdf", u"/site", u"http://R", u"http://R/q%22%3C%3E%5E%60%7B%7C%7D.cdf"},
+      {u"/site/!$&'()*+,;=:@~-_.cdf", u"/site", u"http://R", u"http://R/!$&'()*+,;=:@~-_.cdf"},
+      // Unseen: a no-break space, a line separator, a left-to-right mark, a byte-order mark; and a
+      // private-use character and a non-character.
+      {u"/site/a\u00A0b\u2028c\u200Ed\uFEFF.cdf", u"/site", u"http://R",
+       u"http://R/a%C2%A0b%E2%80%A8c%E2%80%8Ed%EF%BB%BF.cdf"},
+      {u"/site/p\uE000q\uFDD0.cdf", u"/site", u"http://R", u"http://R/p%EE%80%80q%EF%B7%90.cdf"},
       {u"/site/a\\b.cdf", u"/site", u"http://R", u"http://R/a%5Cb.cdf"},  // "\" is part of the name
       {u"/site/#1?%/x.cdf", u"/site", u"http://R", u"http://R/%231%3F%25/x.cdf"},
       {u"/site/n\xDCE9.cdf", u"/site", u"http://R", u"http://R/n%E9.cdf"},  // the byte E9, not UTF-8

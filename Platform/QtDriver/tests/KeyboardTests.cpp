@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 #include <set>
@@ -233,6 +234,28 @@ TEST_F(KeyboardTest, PastedLineEndsOfEveryKindAreAlike) {
   });
   EXPECT_EQ(driver.InputBox(u"Name?", u"Title", u""), std::optional<std::u16string>(u"xaby"));
   for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+
+  // So is the save dialog's file name: a pasted line end of any kind would go into the file's name.
+  QApplication::clipboard()->setText(QStringLiteral("a\nb\r\nc\rd"));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  user.On("SaveDialog", [](QWidget& w) {
+    QWidget* name = zqt::testing::RealUser::Find(w, "fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, "x");
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(name, "y");
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  zforms::SaveRequest save;
+  save.title = u"Save";
+  save.filter = u"Channel Files (*.cdf)|*.cdf";
+  save.filterIndex = 1;
+  save.initDir = dir.path().toStdU16String();
+  const auto saved = driver.ShowSave(save);
+  for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(QString::fromStdU16String(*saved).toStdString(), dir.filePath(QStringLiteral("xabcdy.cdf")).toStdString());
 }
 
 // The box's own context menu edits the control as keys would: Paste types the clipboard (line ends

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -140,6 +141,39 @@ TEST_F(MenuAndSelectionTest, MenuItemsShowWhatTheCodeSetsAtOnce) {
   EXPECT_EQ(clicks, 1);
 }
 
+// Escape out of a menu opened with its access key leaves the menu bar with the keyboard: its title
+// stays marked as chosen until a second Escape gives the keyboard back to the window. (The style
+// marks a title only while its menu is open: the bar took Tab and the arrows with nothing shown.)
+TEST_F(MenuAndSelectionTest, AMenuBarWithTheKeyboardShowsItsTitle) {
+  auto* bar = window->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* file = bar->actions().front();
+  // How many pixels of the highlight colour the File title shows.
+  auto marked = [&] {
+    const QImage shown = bar->grab(bar->actionGeometry(file)).toImage();
+    const QColor highlight = bar->palette().color(QPalette::Active, QPalette::Highlight);
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) count += shown.pixelColor(x, y) == highlight;
+    return count;
+  };
+  auto* list = driver.WidgetOf(&*form->Files);
+  list->setFocus();
+  ASSERT_EQ(marked(), 0);
+  QTest::keyClick(list, Qt::Key_F, Qt::AltModifier);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "Alt+F opens the File menu";
+  const int open = marked();
+  EXPECT_GT(open, 0);
+  QTest::keyClick(menu, Qt::Key_Escape);
+  ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(bar->hasFocus()) << "the bar keeps the keyboard";
+  EXPECT_GT(marked(), open / 2) << "and shows where it is";
+  QTest::keyClick(bar, Qt::Key_Escape);
+  EXPECT_TRUE(list->hasFocus());
+  EXPECT_EQ(marked(), 0);
+}
+
 TEST_F(MenuAndSelectionTest, ShiftClickSelectsARangeAndCtrlASelectsAll) {
   // Rows as shown: a b c d e.
   struct Step {
@@ -233,6 +267,31 @@ TEST_F(MenuAndSelectionTest, WindowsFacesAreSubstitutedAndMenusAndMessageBoxesTa
   zforms::MsgBox(u"Hello", zforms::vbOKOnly, u"Title");
   EXPECT_EQ(shown.family(), "Tahoma");
   EXPECT_EQ(shown.pointSize(), window->font().pointSize());
+}
+
+}  // namespace
+
+namespace {
+
+// A message box with a short text is still as wide as its title, in the system's title face in
+// bold, with the frame's icon and three buttons beside it (a line's height each, and as much again
+// of margins): the window frame cut it ("Zelmar Ve...ine Wizard").
+TEST_F(MenuAndSelectionTest, AMessageBoxIsAsWideAsItsTitle) {
+  const QString title = QStringLiteral("Zelmar Vesk.Robot Engine Wizard");
+  int width = 0, needed = 0;
+  QTimer::singleShot(50, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+      bold.setBold(true);
+      const QFontMetrics metrics(bold);
+      needed = metrics.horizontalAdvance(title) + 4 * metrics.height();
+      width = box->width();
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+  });
+  EXPECT_EQ(zforms::MsgBox(u"Done.", zforms::vbOKOnly, title.toStdU16String()), zforms::vbOK);
+  EXPECT_GT(needed, 0);
+  EXPECT_GE(width, needed);
 }
 
 }  // namespace
