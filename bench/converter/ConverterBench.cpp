@@ -179,7 +179,9 @@ bool IsTextName(const std::string& name) {
 }
 
 // The floor: walks the tree, reads every text file once in 256 KB pieces, and rewrites the ones in
-// `needs` through a temporary file, fchmod and a rename, with their bytes unchanged.
+// `needs` through a temporary file, fchmod and a rename, with their bytes unchanged. The least a
+// correct rewrite pays: a file of 8 KB costs open, status, temporary, one read, one write, two
+// closes, fchmod and rename (9 system calls); the read alone (`needs` empty) open, read and close.
 void FloorWalk(const std::string& folder, const std::unordered_set<std::string>& needs, char* buf) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;
@@ -197,15 +199,19 @@ void FloorWalk(const std::string& folder, const std::unordered_set<std::string>&
   for (const auto& path : texts) {
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) continue;
+    // Its permission bits only for a rewrite: the read alone needs none.
+    const bool write = needs.count(path) != 0;
     struct stat st {};
-    ::fstat(in, &st);
-    bool write = needs.count(path) != 0;
+    if (write) ::fstat(in, &st);
     std::string tmp = path + ".floor";
     int out = write ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    // A short read of a regular file is its end: one read for a file smaller than a piece, as the
+    // library, which stops at the size it was told, needs no read that only finds the end either.
     for (;;) {
       ssize_t n = ::read(in, buf, kPiece);
       if (n <= 0) break;
       if (out >= 0 && ::write(out, buf, static_cast<std::size_t>(n)) != n) break;
+      if (static_cast<std::size_t>(n) < kPiece) break;
     }
     ::close(in);
     if (out >= 0) {
@@ -278,6 +284,13 @@ struct Place {
   // One entry per round, [0] to Unix, [1] to DOS.
   std::vector<double> lib[2], floor[2], read[2], tools[2], megabytes[2];
   int mismatches = 0, failed = 0;
+};
+
+// The medians of library / (floor + read pass) per place and target ([0] to Unix, [1] to DOS), for
+// the summary at the end; 0 where that part did not run.
+struct Summary {
+  double mixed[2][2] = {};
+  double small[2][2] = {};
 };
 
 double Median(std::vector<double> v) {
@@ -401,7 +414,7 @@ int Scan20k(const fs::path& dir) {
 // The mixed tree of `mb` MB (a few large files, many of all sizes), converted by the library, the
 // floor and the tools in turn; prints the rounds and the medians. 0 when the library's and the
 // tools' copies end identical.
-int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
+int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds, Summary& summary) {
   std::uint64_t largest = 0, all = 0;
   for (auto& p : places) {
     std::printf("generating %llu MB under %s ...\n", static_cast<unsigned long long>(mb), p.dir.c_str());
@@ -426,13 +439,15 @@ int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
   std::printf("\n%-6s %-6s %8s %10s %10s %10s %11s %10s %14s %10s\n", "place", "target", "MB", "library", "floor",
               "dos2unix", "lib/floor", "(best)", "lib/(floor+rd)", "tools/lib");
   int mismatches = 0;
-  for (auto& p : places) {
+  for (int pi = 0; pi < 2; ++pi) {
+    Place& p = places[pi];
     for (int k = 0; k < 2; ++k) {
       const double m = Median(p.megabytes[k]);
       std::vector<double> floorAndRead;
       for (std::size_t i = 0; i < p.floor[k].size(); ++i) floorAndRead.push_back(p.floor[k][i] + p.read[k][i]);
       std::vector<double> ratio = Ratios(p.lib[k], p.floor[k]);
       if (ratio.empty()) continue;  // --rounds 0
+      summary.mixed[pi][k] = Median(Ratios(p.lib[k], floorAndRead));
       std::printf("%-6s %-6s %8.1f %8.0f/s %8.0f/s %8.0f/s %10.2fx %9.2fx %13.2fx %9.1fx\n", p.name,
                   k == 0 ? "Unix" : "DOS", m, Median(Ratios(p.megabytes[k], p.lib[k])),
                   Median(Ratios(p.megabytes[k], p.floor[k])), Median(Ratios(p.megabytes[k], p.tools[k])), Median(ratio),
@@ -453,7 +468,7 @@ int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
 // floor) under each place; each round converts them to Unix and back to DOS, the library and the
 // floor taking turns at going first. Prints each round and the medians; 0 when every file of the
 // library's copy was converted every time.
-int SmallFiles(Place (&places)[2], int count, int rounds) {
+int SmallFiles(Place (&places)[2], int count, int rounds, Summary& summary) {
   std::mt19937_64 rng(8192);
   auto lines = MakeLines(rng);
   std::vector<std::string> rels;
@@ -524,6 +539,7 @@ int SmallFiles(Place (&places)[2], int count, int rounds) {
       std::vector<double> floorAndRead;
       for (std::size_t i = 0; i < t.floor.size(); ++i) floorAndRead.push_back(t.floor[i] + t.read[i]);
       std::vector<double> ratio = Ratios(t.lib, floorAndRead);
+      summary.small[pi][k] = Median(ratio);
       std::printf("%-6s %-6s %8d %10.0f/s %10.0f/s %10.0f/s %10.2fx %13.2fx %9.2fx\n", places[pi].name,
                   k == 0 ? "Unix" : "DOS", count, count / Median(t.lib), count / Median(t.floor),
                   count / Median(t.read), Median(Ratios(t.lib, t.floor)), Median(ratio),
@@ -533,6 +549,37 @@ int SmallFiles(Place (&places)[2], int count, int rounds) {
   std::printf("(files per second; floor+rd: the floor plus one pass that only reads every file)\n");
   if (failures) std::fprintf(stderr, "small files: %d runs did not convert every file\n", failures);
   return failures ? 1 : 0;
+}
+
+// Small and large files side by side, and the small-file goal: at most 1.3 times the floor plus
+// the read pass, on every place and target.
+void PrintSummary(const Place (&places)[2], const Summary& summary, int small) {
+  constexpr double kGoal = 1.3;
+  auto cell = [](double r) {
+    char text[32] = "-";
+    if (r > 0) std::snprintf(text, sizeof text, "%.2fx", r);
+    return std::string(text);
+  };
+  std::printf("\nsummary, library / (floor + read pass), medians:\n%-6s %-6s %22s %28s\n", "place", "target",
+              "small files (8 KB)", "mixed tree (large files)");
+  double worst = 0;
+  const char* worstAt = "";
+  const char* worstTarget = "";
+  for (int pi = 0; pi < 2; ++pi) {
+    for (int k = 0; k < 2; ++k) {
+      if (summary.small[pi][k] == 0 && summary.mixed[pi][k] == 0) continue;
+      std::printf("%-6s %-6s %22s %28s\n", places[pi].name, k == 0 ? "Unix" : "DOS", cell(summary.small[pi][k]).c_str(),
+                  cell(summary.mixed[pi][k]).c_str());
+      if (summary.small[pi][k] > worst) {
+        worst = summary.small[pi][k];
+        worstAt = places[pi].name;
+        worstTarget = k == 0 ? "Unix" : "DOS";
+      }
+    }
+  }
+  if (worst > 0)
+    std::printf("small-file goal (%d files of 8 KB, at most %.2fx everywhere): GOAL %s (worst %.2fx, %s to %s)\n",
+                small, kGoal, worst <= kGoal ? "MET" : "MISSED", worst, worstAt, worstTarget);
 }
 
 }  // namespace
@@ -604,11 +651,13 @@ int main(int argc, char** argv) {
   int status = 0;
   if (big) status |= BigFile(places[1].dir);
   if (scan20k) status |= Scan20k(places[0].dir);
-  if (mb > 0) status |= LargeAndSmallMix(places, mb, rounds);
+  Summary summary;
+  if (mb > 0) status |= LargeAndSmallMix(places, mb, rounds, summary);
   if (small > 0) {
     std::printf("\n");
-    status |= SmallFiles(places, small, rounds);
+    status |= SmallFiles(places, small, rounds, summary);
   }
+  PrintSummary(places, summary, small);
   if (!keep)
     for (auto& p : places) fs::remove_all(p.dir);
   return status;
