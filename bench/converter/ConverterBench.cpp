@@ -14,7 +14,9 @@
 // (--mb 0 leaves that tree out.) Then the same for many small files (--small N, 20,000 by default;
 // 0 leaves them out): N files of 8 KB with CR LF line ends in folders of 1,000, converted to Unix
 // and back to DOS by the library and by the floor, interleaved, with the floor plus the read pass
-// as the measure.
+// as the measure; and for a few large ones (--large N, 4 by default, of 64 MB each). Last, a
+// summary puts the three side by side and says whether the small-file goal is met (at most 1.3
+// times the floor plus the read pass, on every place and target).
 // Opt-in: --big converts one file over 2 GB; --scan20k scans a folder of 20,000 entries.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -291,7 +293,12 @@ struct Place {
 struct Summary {
   double mixed[2][2] = {};
   double small[2][2] = {};
+  double large[2][2] = {};
 };
+
+std::string SizeText(std::uint64_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -464,27 +471,30 @@ int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds, Summary& 
   return mismatches ? 1 : 0;
 }
 
-// Many small files: `count` files of 8 KB, CR LF, in folders of 1,000, in two copies (library,
-// floor) under each place; each round converts them to Unix and back to DOS, the library and the
-// floor taking turns at going first. Prints each round and the medians; 0 when every file of the
-// library's copy was converted every time.
-int SmallFiles(Place (&places)[2], int count, int rounds, Summary& summary) {
+// Files of one size, `count` of `bytes` each with CR LF line ends, in folders of 1,000, in two
+// copies (library, floor) under each place, in the folder `part`; each round converts them to Unix
+// and back to DOS, the library and the floor taking turns at going first. Prints each round and
+// the medians, which `medians` keeps ([place][target]); 0 when every file of the library's copy
+// was converted every time.
+int SameSizeFiles(Place (&places)[2], const char* part, int count, std::uint64_t bytes, int rounds,
+                  double (&medians)[2][2]) {
   std::mt19937_64 rng(8192);
   auto lines = MakeLines(rng);
   std::vector<std::string> rels;
   for (int i = 0; i < count; ++i)
     rels.push_back("d" + std::to_string(i / 1000) + "/page" + std::to_string(i) + (i % 2 ? ".htm" : ".txt"));
+  const double megabytes = static_cast<double>(bytes) * count / 1048576.0;
   for (auto& p : places) {
-    std::printf("generating %d files of 8 KB under %s ...\n", count, (p.dir / "small").c_str());
+    std::printf("generating %d files of %s under %s ...\n", count, SizeText(bytes).c_str(), (p.dir / part).c_str());
     for (const auto& rel : rels) {
-      fs::create_directories((p.dir / "small/library" / rel).parent_path());
+      fs::create_directories((p.dir / part / "library" / rel).parent_path());
       std::string text;
-      while (text.size() < 8192) text += lines[rng() % lines.size()] + "\r\n";
-      text.resize(8190);
+      while (text.size() < bytes) text += lines[rng() % lines.size()] + "\r\n";
+      text.resize(bytes - 2);
       text += "\r\n";
-      std::ofstream(p.dir / "small/library" / rel, std::ios::binary) << text;
+      std::ofstream(p.dir / part / "library" / rel, std::ios::binary) << text;
     }
-    fs::copy(p.dir / "small/library", p.dir / "small/floor", fs::copy_options::recursive);
+    fs::copy(p.dir / part / "library", p.dir / part / "floor", fs::copy_options::recursive);
   }
   struct Times {
     std::vector<double> lib, floor, read;
@@ -495,7 +505,7 @@ int SmallFiles(Place (&places)[2], int count, int rounds, Summary& summary) {
       const int k = target == LineEnd::Unix ? 0 : 1;
       for (int pi = 0; pi < 2; ++pi) {
         Place& p = places[pi];
-        const fs::path lib = p.dir / "small/library", floor = p.dir / "small/floor";
+        const fs::path lib = p.dir / part / "library", floor = p.dir / part / "floor";
         std::unordered_set<std::string> needs;
         for (const auto& rel : rels) needs.insert((floor / rel).string());
         LibraryResult r;
@@ -522,9 +532,9 @@ int SmallFiles(Place (&places)[2], int count, int rounds, Summary& summary) {
         times[pi][k].floor.push_back(floorTime);
         times[pi][k].read.push_back(readTime);
         std::printf(
-            "small round %d %-6s %-5s %d files  library %6.3f s  floor %6.3f s  read %6.3f s  "
+            "%s round %d %-6s %-5s %d files  library %6.3f s  floor %6.3f s  read %6.3f s  "
             "lib/(floor+rd) %5.2fx  converted %d failed %d\n",
-            round + 1, p.name, k == 0 ? "Unix" : "DOS", count, r.seconds, floorTime, readTime,
+            part, round + 1, p.name, k == 0 ? "Unix" : "DOS", count, r.seconds, floorTime, readTime,
             r.seconds / (floorTime + readTime), r.converted, r.failed);
         std::fflush(stdout);
       }
@@ -539,36 +549,38 @@ int SmallFiles(Place (&places)[2], int count, int rounds, Summary& summary) {
       std::vector<double> floorAndRead;
       for (std::size_t i = 0; i < t.floor.size(); ++i) floorAndRead.push_back(t.floor[i] + t.read[i]);
       std::vector<double> ratio = Ratios(t.lib, floorAndRead);
-      summary.small[pi][k] = Median(ratio);
-      std::printf("%-6s %-6s %8d %10.0f/s %10.0f/s %10.0f/s %10.2fx %13.2fx %9.2fx\n", places[pi].name,
-                  k == 0 ? "Unix" : "DOS", count, count / Median(t.lib), count / Median(t.floor),
-                  count / Median(t.read), Median(Ratios(t.lib, t.floor)), Median(ratio),
+      medians[pi][k] = Median(ratio);
+      std::printf("%-6s %-6s %8d %9.0fMB/s %9.0fMB/s %9.0fMB/s %10.2fx %13.2fx %9.2fx\n", places[pi].name,
+                  k == 0 ? "Unix" : "DOS", count, megabytes / Median(t.lib), megabytes / Median(t.floor),
+                  megabytes / Median(t.read), Median(Ratios(t.lib, t.floor)), Median(ratio),
                   *std::min_element(ratio.begin(), ratio.end()));
     }
   }
-  std::printf("(files per second; floor+rd: the floor plus one pass that only reads every file)\n");
-  if (failures) std::fprintf(stderr, "small files: %d runs did not convert every file\n", failures);
+  std::printf("(floor+rd: the floor plus one pass that only reads every file)\n");
+  if (failures) std::fprintf(stderr, "%s files: %d runs did not convert every file\n", part, failures);
   return failures ? 1 : 0;
 }
 
 // Small and large files side by side, and the small-file goal: at most 1.3 times the floor plus
 // the read pass, on every place and target.
-void PrintSummary(const Place (&places)[2], const Summary& summary, int small) {
+void PrintSummary(const Place (&places)[2], const Summary& summary, int small, int large) {
   constexpr double kGoal = 1.3;
   auto cell = [](double r) {
     char text[32] = "-";
     if (r > 0) std::snprintf(text, sizeof text, "%.2fx", r);
     return std::string(text);
   };
-  std::printf("\nsummary, library / (floor + read pass), medians:\n%-6s %-6s %22s %28s\n", "place", "target",
-              "small files (8 KB)", "mixed tree (large files)");
+  std::printf("\nsummary, library / (floor + read pass), medians:\n%-6s %-6s %20s %20s %20s\n", "place", "target",
+              ("small (" + std::to_string(small) + " x 8 KB)").c_str(),
+              ("large (" + std::to_string(large) + " x 64 MB)").c_str(), "mixed tree");
   double worst = 0;
   const char* worstAt = "";
   const char* worstTarget = "";
   for (int pi = 0; pi < 2; ++pi) {
     for (int k = 0; k < 2; ++k) {
-      if (summary.small[pi][k] == 0 && summary.mixed[pi][k] == 0) continue;
-      std::printf("%-6s %-6s %22s %28s\n", places[pi].name, k == 0 ? "Unix" : "DOS", cell(summary.small[pi][k]).c_str(),
+      if (summary.small[pi][k] == 0 && summary.large[pi][k] == 0 && summary.mixed[pi][k] == 0) continue;
+      std::printf("%-6s %-6s %20s %20s %20s\n", places[pi].name, k == 0 ? "Unix" : "DOS",
+                  cell(summary.small[pi][k]).c_str(), cell(summary.large[pi][k]).c_str(),
                   cell(summary.mixed[pi][k]).c_str());
       if (summary.small[pi][k] > worst) {
         worst = summary.small[pi][k];
@@ -589,7 +601,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   fs::path tmpfs = "/dev/shm", disk = "/var/tmp";
   bool keep = false, big = false, scan20k = false;
-  int small = 20000;
+  int small = 20000, large = 4;
   fs::path profile;  // --profile DIR: one library run over an existing tree, for strace and perf
   LineEnd profileTarget = LineEnd::Unix;
   bool profileScanOnly = false;
@@ -611,6 +623,8 @@ int main(int argc, char** argv) {
       scan20k = true;
     else if (a == "--small" && i + 1 < argc)
       small = std::atoi(argv[++i]);
+    else if (a == "--large" && i + 1 < argc)
+      large = std::atoi(argv[++i]);
     else if (a == "--profile" && i + 2 < argc) {
       profile = argv[++i];
       std::string t = argv[++i];
@@ -619,7 +633,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(
           stderr,
-          "usage: converter_bench [--mb N] [--rounds N] [--small N] [--tmpfs DIR] [--disk DIR] [--keep] [--big] "
+          "usage: converter_bench [--mb N] [--rounds N] [--small N] [--large N] [--tmpfs DIR] [--disk DIR] [--keep] "
+          "[--big] "
           "[--scan20k]\n"
           "       converter_bench --profile DIR unix|dos|unix-scan|dos-scan   (one library run, for strace and "
           "perf)\n");
@@ -655,9 +670,13 @@ int main(int argc, char** argv) {
   if (mb > 0) status |= LargeAndSmallMix(places, mb, rounds, summary);
   if (small > 0) {
     std::printf("\n");
-    status |= SmallFiles(places, small, rounds, summary);
+    status |= SameSizeFiles(places, "small", small, 8192, rounds, summary.small);
   }
-  PrintSummary(places, summary, small);
+  if (large > 0) {
+    std::printf("\n");
+    status |= SameSizeFiles(places, "large", large, 64ull << 20, rounds, summary.large);
+  }
+  PrintSummary(places, summary, small, large);
   if (!keep)
     for (auto& p : places) fs::remove_all(p.dir);
   return status;
