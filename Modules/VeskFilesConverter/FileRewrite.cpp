@@ -52,6 +52,34 @@ FileIdentity IdentityOf(const struct stat& st) {
   return {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
+FileStatus StatusOf(const struct stat& st) {
+  return {IdentityOf(st),    st.st_mode,        st.st_uid, st.st_gid, static_cast<std::uint32_t>(st.st_nlink),
+          st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// The status of an open file, which must be a regular file: 0, or the errno (and the reason).
+int RegularStatus(int fd, struct stat* st, Reason* reason) {
+  if (::fstat(fd, st) != 0) return errno;
+  if (S_ISREG(st->st_mode)) return 0;
+  *reason = Reason::NotRegularFile;
+  return S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+}
+
+// The status a scan saw, in the form the rewrite reads it.
+struct stat StatOf(const FileStatus& known) {
+  struct stat st {};
+  st.st_dev = known.identity.device;
+  st.st_ino = known.identity.inode;
+  st.st_size = static_cast<off_t>(known.identity.size);
+  st.st_mtim = {known.identity.mtimeSec, known.identity.mtimeNsec};
+  st.st_ctim = {known.ctimeSec, known.ctimeNsec};
+  st.st_mode = known.mode;
+  st.st_uid = known.owner;
+  st.st_gid = known.group;
+  st.st_nlink = known.links;
+  return st;
+}
+
 // The links a replaced file keeps while this process holds it open: none, except where the file
 // system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
 nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
@@ -191,16 +219,11 @@ int FileConverter::OpenFile(const std::string& path, struct stat* st, int* dirFd
     if (errno == ELOOP) *reason = Reason::OutsideFolder;  // a symbolic link
     return -1;
   }
-  if (::fstat(fd, st) != 0) {
-    *error = errno;
-    ::close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st->st_mode)) {
-    *error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
-    *reason = Reason::NotRegularFile;
-    ::close(fd);
-    return -1;
+  if (st) {
+    if ((*error = RegularStatus(fd, st, reason)) != 0) {
+      ::close(fd);
+      return -1;
+    }
   }
   *reason = Reason::None;
   return fd;
@@ -237,7 +260,7 @@ FileProbe FileConverter::Probe(const std::string& path) {
     return r;
   }
   r.size = static_cast<std::uint64_t>(st.st_size);
-  r.identity = IdentityOf(st);
+  r.status = StatusOf(st);
   LineEndScanner scan;
   for (std::uint64_t done = 0;;) {
     std::size_t n = 0;
@@ -269,12 +292,26 @@ int FileConverter::LearnNewFiles(int tempFd) {
 
 FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, const Progress& progress,
                                    const KnownFile* known) {
+  bool again = false;
+  FileOutcome r = ConvertOnce(path, target, progress, known, &again);
+  // What the scan said of the file proved out of date: it is judged afresh, from what it is now.
+  if (again) r = ConvertOnce(path, target, progress, nullptr, &again);
+  return r;
+}
+
+FileOutcome FileConverter::ConvertOnce(const std::string& path, LineEnd target, const Progress& progress,
+                                       const KnownFile* known, bool* again) {
   FileOutcome r;
+  *again = false;
   struct stat st {};
   int dirFd = -1;
   std::string name;
   r.reason = Reason::System;
-  Fd in(OpenFile(path, &st, &dirFd, &name, &r.error, &r.reason));
+  // A file the scan listed is taken to be still what the scan saw, and its status is not looked
+  // at now: it is checked once, right before the replacement, against the descriptor read. Until
+  // the lease is had, which only a regular file gets, nothing but the open is done.
+  bool trusted = known && known->info.NeedsChange(target);
+  Fd in(OpenFile(path, trusted ? nullptr : &st, &dirFd, &name, &r.error, &r.reason));
   if (in.fd < 0) return r;
   r.reason = Reason::None;
   auto fail = [&](Reason reason, int error) {
@@ -291,6 +328,26 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   if (lease == Lease::InUse) return fail(Reason::InUse, EAGAIN);
   if (leaseError != 0) return fail(Reason::System, leaseError);
   const bool leased = lease == Lease::Held;
+  if (trusted && leased) {
+    st = StatOf(known->status);
+  } else if (trusted) {
+    trusted = false;
+    if (int e = RegularStatus(in.fd, &st, &r.reason)) return fail(r.reason, e);
+  }
+  // A look at the descriptor's status, which must be what the scan saw when that was taken on
+  // trust: *again otherwise.
+  auto stillAsKnown = [&](struct stat* now) {
+    if (::fstat(in.fd, now) != 0) return false;
+    if (StatusOf(*now) == StatusOf(st)) return true;
+    *again = trusted;
+    return false;
+  };
+  // Before a failure that comes of the status is reported (a read-only file, an owner or bits that
+  // cannot be kept): true when the status was taken on trust and is no longer the file's.
+  auto changedSinceListed = [&] {
+    struct stat now {};
+    return trusted && !stillAsKnown(&now) && *again;
+  };
 
   const FileIdentity read = IdentityOf(st);
   LineEndScanner scan;
@@ -314,7 +371,7 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   // Still the file the scan read: it is text and needs the change, so the conversion starts at
   // once and its own pass over the bytes is the detection. Only the byte-order mark, which that
   // pass does not look at, is tested here.
-  const bool fresh = !known || known->identity != read || !known->info.NeedsChange(target);
+  const bool fresh = !known || known->status.identity != read || !known->info.NeedsChange(target);
   if (fresh)
     scan.Feed(std::string_view(data_.get(), n));
   else if (StartsWithWideBom(std::string_view(data_.get(), std::min<std::size_t>(n, 4))))
@@ -370,6 +427,7 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
     }
     settle(Outcome::Failed);
     if (r.outcome == Outcome::Failed) {
+      if (changedSinceListed()) return r;
       r.reason = refuse;
       r.error = refuse == Reason::ReadOnly ? EACCES : refuse == Reason::HardLinks ? 0 : EPERM;
     }
@@ -390,7 +448,10 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   // (A change of owner clears the set-ID bits and file capabilities: the bits come afterwards, and
   // the attributes are copied again after a late one.)
   if (folder_.newUid != st.st_uid || folder_.newGid != st.st_gid) {
-    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
+    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) {
+      const int e = errno;
+      return changedSinceListed() ? r : fail(Reason::OwnerNotKept, e);
+    }
   }
   if (int e = KeepFlags(out.Fd(), folder_.newFlags, flags)) return fail(Reason::FlagsNotKept, e);
   FileSink sink(out.Fd(), path, static_cast<std::uint64_t>(st.st_size), progress);
@@ -430,25 +491,25 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   // for a user outside the file's group), and a folder may give a new file another group than the
   // first one made there (its group changed meanwhile).
   struct stat made {};
-  if (int e = out.ApplyMode(&made)) return fail(Reason::ModeNotKept, e);
+  auto keptNot = [&](Reason reason, int error) { return changedSinceListed() ? r : fail(reason, error); };
+  if (int e = out.ApplyMode(&made)) return keptNot(Reason::ModeNotKept, e);
   if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
-    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return fail(Reason::OwnerNotKept, errno);
+    if (::fchown(out.Fd(), st.st_uid, st.st_gid) != 0) return keptNot(Reason::OwnerNotKept, errno);
     if (int e = CopyAttributes(in.fd, out.Fd(), true)) return fail(Reason::AttributesNotKept, e);
-    if (int e = out.ApplyMode(&made)) return fail(Reason::ModeNotKept, e);
-    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return fail(Reason::OwnerNotKept, EPERM);
+    if (int e = out.ApplyMode(&made)) return keptNot(Reason::ModeNotKept, e);
+    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) return keptNot(Reason::OwnerNotKept, EPERM);
   }
-  if ((made.st_mode & 07777) != (st.st_mode & 07777)) return fail(Reason::ModeNotKept, EPERM);
+  if ((made.st_mode & 07777) != (st.st_mode & 07777)) return keptNot(Reason::ModeNotKept, EPERM);
   if (int e = out.Name(durable_)) return fail(inFolder(e), e);
-  // The path must still hold the very file that was read, unchanged since: otherwise another
-  // program's newer contents, or a change of its permissions or links, would be lost. One look-up
-  // by name answers: another file in its place has another device or inode; the same file written
-  // to, even with its modification time put back, chmod'ed, chown'ed or linked has another change
-  // time, which no user can set.
+  // The file read must be unchanged since its status was had: otherwise another program's newer
+  // contents, or a change of its permissions, links, attributes or flags, would be lost. One look at
+  // the descriptor answers: the same file written to, even with its modification time put back,
+  // chmod'ed, chown'ed, linked, renamed or replaced by a rename over it has another change time,
+  // which no user can set (or, replaced, no link). That its name still leads to it is seen once the
+  // names are swapped, in the file swapped out. A status taken on trust that no longer holds starts
+  // the conversion again.
   struct stat there {};
-  if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != read ||
-      there.st_ctim.tv_sec != st.st_ctim.tv_sec || there.st_ctim.tv_nsec != st.st_ctim.tv_nsec ||
-      there.st_nlink != st.st_nlink)
-    return fail(Reason::Changed, 0);
+  if (!stillAsKnown(&there)) return *again ? r : fail(Reason::Changed, 0);
   // The new file takes the name and the original the temporary's, in one step; the original, still
   // whole and named, is looked at once more before it goes, and put back at the least change: a
   // program that replaced it by another file meanwhile (an editor saving, a log rotated), changed
@@ -473,8 +534,13 @@ FileOutcome FileConverter::Convert(const std::string& path, LineEnd target, cons
   if (swapped == ENOENT) return fail(Reason::Changed, 0);
   if (swapped != EINVAL) return fail(inFolder(swapped), swapped);
 
-  // Where names cannot be swapped, a rename over the original: the lease is asked for again right
-  // before it, and the original's descriptor looked at after it.
+  // Where names cannot be swapped, a rename over the original: its name must still lead to it; the
+  // lease is asked for again right before the rename, and the original's descriptor looked at
+  // after it.
+  struct stat named {};
+  if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != there.st_dev ||
+      named.st_ino != there.st_ino)
+    return fail(Reason::Changed, 0);
   if (leased && !StillAlone(in.fd, owned)) return fail(Reason::InUse, EAGAIN);
   // A folder put in the file's place meanwhile refuses the rename: the file changed.
   if (int e = out.Replace()) return fail(e == EISDIR ? Reason::Changed : inFolder(e), e);

@@ -50,10 +50,25 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// What a scan learnt of a file, kept until its conversion: who the file was when read and what it
-// held. Small, so that a list of tens of thousands of files stays cheap.
-struct KnownFile {
+// A file's status when it was read: who it was, and what a rewrite keeps of it or must find
+// unchanged before it replaces it. A change of any of them, even one that puts the modification
+// time back, or of the file's extended attributes or inode flags, gives it another change time,
+// which no user can set.
+struct FileStatus {
   FileIdentity identity;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+  std::uint32_t links = 0;
+  std::int64_t ctimeSec = 0;
+  std::int64_t ctimeNsec = 0;
+  bool operator==(const FileStatus&) const = default;
+};
+
+// What a scan learnt of a file, kept until its conversion: its status when read and what it held.
+// Small (80 bytes), so that a list of tens of thousands of files stays cheap.
+struct KnownFile {
+  FileStatus status;
   LineEndInfo info;
 };
 
@@ -70,7 +85,7 @@ struct FileProbe {
   Reason reason = Reason::System;  // with an error: a pipe or a folder in the file's place, a link...
   LineEndInfo info;
   std::uint64_t size = 0;
-  FileIdentity identity;
+  FileStatus status;
 };
 
 struct FileOutcome {
@@ -109,9 +124,11 @@ class FileConverter {
   // replacement puts the original back). Where names cannot be swapped, a change seen only after
   // the rename is reported as failed too (Reason::ChangedWhileReplaced, Reason::InUseWhileReplaced).
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
-  // conversion starts, but only while the file is still the one the scan read (device, inode,
-  // size, modification time); otherwise the file is judged afresh. Either way the format comes
-  // from the bytes converted: a file that no longer needs a change is never replaced.
+  // conversion starts, and, where the file is leased (so a regular file), the look at its status:
+  // it is taken on trust and checked once, right before the replacement, against the descriptor
+  // read. A file that is no longer the one the scan read, or whose status changed since, is then
+  // judged afresh, from the start. Either way the format comes from the bytes converted: a file
+  // that no longer needs a change is never replaced.
   FileOutcome Convert(const std::string& path, LineEnd target, const Progress& progress = {},
                       const KnownFile* known = nullptr);
 
@@ -124,7 +141,13 @@ class FileConverter {
   // A descriptor of the folder holding `path` and the name in it (-1 and *error / *reason on
   // failure). The last folder opened is kept for the next call.
   int OpenFolderOf(const std::string& path, std::string* name, int* error, Reason* reason);
+  // The file, opened for reading; with `st`, its status, and only a regular file (a descriptor of
+  // anything else is closed and refused).
   int OpenFile(const std::string& path, struct stat* st, int* dirFd, std::string* name, int* error, Reason* reason);
+  // One conversion; `*again` when what `known` said was taken on trust and proved out of date:
+  // nothing was replaced, and the conversion must start again without it.
+  FileOutcome ConvertOnce(const std::string& path, LineEnd target, const Progress& progress, const KnownFile* known,
+                          bool* again);
   // What a new file in the current folder is given (owner, group, inode flags, attributes), learnt
   // from the first temporary made there. 0 or the errno.
   int LearnNewFiles(int tempFd);

@@ -206,7 +206,7 @@ void ListFilesToConvert(const std::u16string& folder) {
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));
     row.SetSubItems(1, TypeName(path, zcom::Utf8ToUtf16(f.contentType)));
     row.SetSubItems(2, FormatName(f.format));
-    w.Known().push_back({f.probe.identity, f.probe.info});
+    w.Known().push_back({f.probe.status, f.probe.info});
   }
 }
 

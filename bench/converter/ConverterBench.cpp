@@ -14,7 +14,9 @@
 // (--mb 0 leaves that tree out.) Then the same for many small files (--small N, 20,000 by default;
 // 0 leaves them out): N files of 8 KB with CR LF line ends in folders of 1,000, converted to Unix
 // and back to DOS by the library and by the floor, interleaved, with the floor plus the read pass
-// as the measure.
+// as the measure; and for a few large ones (--large N, 4 by default, of 64 MB each). Last, a
+// summary puts the three side by side and says whether the small-file goal is met (at most 1.3
+// times the floor plus the read pass, on every place and target).
 // Opt-in: --big converts one file over 2 GB; --scan20k scans a folder of 20,000 entries.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -179,7 +181,9 @@ bool IsTextName(const std::string& name) {
 }
 
 // The floor: walks the tree, reads every text file once in 256 KB pieces, and rewrites the ones in
-// `needs` through a temporary file, fchmod and a rename, with their bytes unchanged.
+// `needs` through a temporary file, fchmod and a rename, with their bytes unchanged. The least a
+// correct rewrite pays: a file of 8 KB costs open, status, temporary, one read, one write, two
+// closes, fchmod and rename (9 system calls); the read alone (`needs` empty) open, read and close.
 void FloorWalk(const std::string& folder, const std::unordered_set<std::string>& needs, char* buf) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;
@@ -197,15 +201,19 @@ void FloorWalk(const std::string& folder, const std::unordered_set<std::string>&
   for (const auto& path : texts) {
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) continue;
+    // Its permission bits only for a rewrite: the read alone needs none.
+    const bool write = needs.count(path) != 0;
     struct stat st {};
-    ::fstat(in, &st);
-    bool write = needs.count(path) != 0;
+    if (write) ::fstat(in, &st);
     std::string tmp = path + ".floor";
     int out = write ? ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    // A short read of a regular file is its end: one read for a file smaller than a piece, as the
+    // library, which stops at the size it was told, needs no read that only finds the end either.
     for (;;) {
       ssize_t n = ::read(in, buf, kPiece);
       if (n <= 0) break;
       if (out >= 0 && ::write(out, buf, static_cast<std::size_t>(n)) != n) break;
+      if (static_cast<std::size_t>(n) < kPiece) break;
     }
     ::close(in);
     if (out >= 0) {
@@ -279,6 +287,18 @@ struct Place {
   std::vector<double> lib[2], floor[2], read[2], tools[2], megabytes[2];
   int mismatches = 0, failed = 0;
 };
+
+// The medians of library / (floor + read pass) per place and target ([0] to Unix, [1] to DOS), for
+// the summary at the end; 0 where that part did not run.
+struct Summary {
+  double mixed[2][2] = {};
+  double small[2][2] = {};
+  double large[2][2] = {};
+};
+
+std::string SizeText(std::uint64_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -401,7 +421,7 @@ int Scan20k(const fs::path& dir) {
 // The mixed tree of `mb` MB (a few large files, many of all sizes), converted by the library, the
 // floor and the tools in turn; prints the rounds and the medians. 0 when the library's and the
 // tools' copies end identical.
-int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
+int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds, Summary& summary) {
   std::uint64_t largest = 0, all = 0;
   for (auto& p : places) {
     std::printf("generating %llu MB under %s ...\n", static_cast<unsigned long long>(mb), p.dir.c_str());
@@ -426,13 +446,15 @@ int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
   std::printf("\n%-6s %-6s %8s %10s %10s %10s %11s %10s %14s %10s\n", "place", "target", "MB", "library", "floor",
               "dos2unix", "lib/floor", "(best)", "lib/(floor+rd)", "tools/lib");
   int mismatches = 0;
-  for (auto& p : places) {
+  for (int pi = 0; pi < 2; ++pi) {
+    Place& p = places[pi];
     for (int k = 0; k < 2; ++k) {
       const double m = Median(p.megabytes[k]);
       std::vector<double> floorAndRead;
       for (std::size_t i = 0; i < p.floor[k].size(); ++i) floorAndRead.push_back(p.floor[k][i] + p.read[k][i]);
       std::vector<double> ratio = Ratios(p.lib[k], p.floor[k]);
       if (ratio.empty()) continue;  // --rounds 0
+      summary.mixed[pi][k] = Median(Ratios(p.lib[k], floorAndRead));
       std::printf("%-6s %-6s %8.1f %8.0f/s %8.0f/s %8.0f/s %10.2fx %9.2fx %13.2fx %9.1fx\n", p.name,
                   k == 0 ? "Unix" : "DOS", m, Median(Ratios(p.megabytes[k], p.lib[k])),
                   Median(Ratios(p.megabytes[k], p.floor[k])), Median(Ratios(p.megabytes[k], p.tools[k])), Median(ratio),
@@ -449,27 +471,30 @@ int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds) {
   return mismatches ? 1 : 0;
 }
 
-// Many small files: `count` files of 8 KB, CR LF, in folders of 1,000, in two copies (library,
-// floor) under each place; each round converts them to Unix and back to DOS, the library and the
-// floor taking turns at going first. Prints each round and the medians; 0 when every file of the
-// library's copy was converted every time.
-int SmallFiles(Place (&places)[2], int count, int rounds) {
+// Files of one size, `count` of `bytes` each with CR LF line ends, in folders of 1,000, in two
+// copies (library, floor) under each place, in the folder `part`; each round converts them to Unix
+// and back to DOS, the library and the floor taking turns at going first. Prints each round and
+// the medians, which `medians` keeps ([place][target]); 0 when every file of the library's copy
+// was converted every time.
+int SameSizeFiles(Place (&places)[2], const char* part, int count, std::uint64_t bytes, int rounds,
+                  double (&medians)[2][2]) {
   std::mt19937_64 rng(8192);
   auto lines = MakeLines(rng);
   std::vector<std::string> rels;
   for (int i = 0; i < count; ++i)
     rels.push_back("d" + std::to_string(i / 1000) + "/page" + std::to_string(i) + (i % 2 ? ".htm" : ".txt"));
+  const double megabytes = static_cast<double>(bytes) * count / 1048576.0;
   for (auto& p : places) {
-    std::printf("generating %d files of 8 KB under %s ...\n", count, (p.dir / "small").c_str());
+    std::printf("generating %d files of %s under %s ...\n", count, SizeText(bytes).c_str(), (p.dir / part).c_str());
     for (const auto& rel : rels) {
-      fs::create_directories((p.dir / "small/library" / rel).parent_path());
+      fs::create_directories((p.dir / part / "library" / rel).parent_path());
       std::string text;
-      while (text.size() < 8192) text += lines[rng() % lines.size()] + "\r\n";
-      text.resize(8190);
+      while (text.size() < bytes) text += lines[rng() % lines.size()] + "\r\n";
+      text.resize(bytes - 2);
       text += "\r\n";
-      std::ofstream(p.dir / "small/library" / rel, std::ios::binary) << text;
+      std::ofstream(p.dir / part / "library" / rel, std::ios::binary) << text;
     }
-    fs::copy(p.dir / "small/library", p.dir / "small/floor", fs::copy_options::recursive);
+    fs::copy(p.dir / part / "library", p.dir / part / "floor", fs::copy_options::recursive);
   }
   struct Times {
     std::vector<double> lib, floor, read;
@@ -480,7 +505,7 @@ int SmallFiles(Place (&places)[2], int count, int rounds) {
       const int k = target == LineEnd::Unix ? 0 : 1;
       for (int pi = 0; pi < 2; ++pi) {
         Place& p = places[pi];
-        const fs::path lib = p.dir / "small/library", floor = p.dir / "small/floor";
+        const fs::path lib = p.dir / part / "library", floor = p.dir / part / "floor";
         std::unordered_set<std::string> needs;
         for (const auto& rel : rels) needs.insert((floor / rel).string());
         LibraryResult r;
@@ -507,9 +532,9 @@ int SmallFiles(Place (&places)[2], int count, int rounds) {
         times[pi][k].floor.push_back(floorTime);
         times[pi][k].read.push_back(readTime);
         std::printf(
-            "small round %d %-6s %-5s %d files  library %6.3f s  floor %6.3f s  read %6.3f s  "
+            "%s round %d %-6s %-5s %d files  library %6.3f s  floor %6.3f s  read %6.3f s  "
             "lib/(floor+rd) %5.2fx  converted %d failed %d\n",
-            round + 1, p.name, k == 0 ? "Unix" : "DOS", count, r.seconds, floorTime, readTime,
+            part, round + 1, p.name, k == 0 ? "Unix" : "DOS", count, r.seconds, floorTime, readTime,
             r.seconds / (floorTime + readTime), r.converted, r.failed);
         std::fflush(stdout);
       }
@@ -524,15 +549,49 @@ int SmallFiles(Place (&places)[2], int count, int rounds) {
       std::vector<double> floorAndRead;
       for (std::size_t i = 0; i < t.floor.size(); ++i) floorAndRead.push_back(t.floor[i] + t.read[i]);
       std::vector<double> ratio = Ratios(t.lib, floorAndRead);
-      std::printf("%-6s %-6s %8d %10.0f/s %10.0f/s %10.0f/s %10.2fx %13.2fx %9.2fx\n", places[pi].name,
-                  k == 0 ? "Unix" : "DOS", count, count / Median(t.lib), count / Median(t.floor),
-                  count / Median(t.read), Median(Ratios(t.lib, t.floor)), Median(ratio),
+      medians[pi][k] = Median(ratio);
+      std::printf("%-6s %-6s %8d %9.0fMB/s %9.0fMB/s %9.0fMB/s %10.2fx %13.2fx %9.2fx\n", places[pi].name,
+                  k == 0 ? "Unix" : "DOS", count, megabytes / Median(t.lib), megabytes / Median(t.floor),
+                  megabytes / Median(t.read), Median(Ratios(t.lib, t.floor)), Median(ratio),
                   *std::min_element(ratio.begin(), ratio.end()));
     }
   }
-  std::printf("(files per second; floor+rd: the floor plus one pass that only reads every file)\n");
-  if (failures) std::fprintf(stderr, "small files: %d runs did not convert every file\n", failures);
+  std::printf("(floor+rd: the floor plus one pass that only reads every file)\n");
+  if (failures) std::fprintf(stderr, "%s files: %d runs did not convert every file\n", part, failures);
   return failures ? 1 : 0;
+}
+
+// Small and large files side by side, and the small-file goal: at most 1.3 times the floor plus
+// the read pass, on every place and target.
+void PrintSummary(const Place (&places)[2], const Summary& summary, int small, int large) {
+  constexpr double kGoal = 1.3;
+  auto cell = [](double r) {
+    char text[32] = "-";
+    if (r > 0) std::snprintf(text, sizeof text, "%.2fx", r);
+    return std::string(text);
+  };
+  std::printf("\nsummary, library / (floor + read pass), medians:\n%-6s %-6s %20s %20s %20s\n", "place", "target",
+              ("small (" + std::to_string(small) + " x 8 KB)").c_str(),
+              ("large (" + std::to_string(large) + " x 64 MB)").c_str(), "mixed tree");
+  double worst = 0;
+  const char* worstAt = "";
+  const char* worstTarget = "";
+  for (int pi = 0; pi < 2; ++pi) {
+    for (int k = 0; k < 2; ++k) {
+      if (summary.small[pi][k] == 0 && summary.large[pi][k] == 0 && summary.mixed[pi][k] == 0) continue;
+      std::printf("%-6s %-6s %20s %20s %20s\n", places[pi].name, k == 0 ? "Unix" : "DOS",
+                  cell(summary.small[pi][k]).c_str(), cell(summary.large[pi][k]).c_str(),
+                  cell(summary.mixed[pi][k]).c_str());
+      if (summary.small[pi][k] > worst) {
+        worst = summary.small[pi][k];
+        worstAt = places[pi].name;
+        worstTarget = k == 0 ? "Unix" : "DOS";
+      }
+    }
+  }
+  if (worst > 0)
+    std::printf("small-file goal (%d files of 8 KB, at most %.2fx everywhere): GOAL %s (worst %.2fx, %s to %s)\n",
+                small, kGoal, worst <= kGoal ? "MET" : "MISSED", worst, worstAt, worstTarget);
 }
 
 }  // namespace
@@ -542,7 +601,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   fs::path tmpfs = "/dev/shm", disk = "/var/tmp";
   bool keep = false, big = false, scan20k = false;
-  int small = 20000;
+  int small = 20000, large = 4;
   fs::path profile;  // --profile DIR: one library run over an existing tree, for strace and perf
   LineEnd profileTarget = LineEnd::Unix;
   bool profileScanOnly = false;
@@ -564,6 +623,8 @@ int main(int argc, char** argv) {
       scan20k = true;
     else if (a == "--small" && i + 1 < argc)
       small = std::atoi(argv[++i]);
+    else if (a == "--large" && i + 1 < argc)
+      large = std::atoi(argv[++i]);
     else if (a == "--profile" && i + 2 < argc) {
       profile = argv[++i];
       std::string t = argv[++i];
@@ -572,7 +633,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(
           stderr,
-          "usage: converter_bench [--mb N] [--rounds N] [--small N] [--tmpfs DIR] [--disk DIR] [--keep] [--big] "
+          "usage: converter_bench [--mb N] [--rounds N] [--small N] [--large N] [--tmpfs DIR] [--disk DIR] [--keep] "
+          "[--big] "
           "[--scan20k]\n"
           "       converter_bench --profile DIR unix|dos|unix-scan|dos-scan   (one library run, for strace and "
           "perf)\n");
@@ -604,11 +666,17 @@ int main(int argc, char** argv) {
   int status = 0;
   if (big) status |= BigFile(places[1].dir);
   if (scan20k) status |= Scan20k(places[0].dir);
-  if (mb > 0) status |= LargeAndSmallMix(places, mb, rounds);
+  Summary summary;
+  if (mb > 0) status |= LargeAndSmallMix(places, mb, rounds, summary);
   if (small > 0) {
     std::printf("\n");
-    status |= SmallFiles(places, small, rounds);
+    status |= SameSizeFiles(places, "small", small, 8192, rounds, summary.small);
   }
+  if (large > 0) {
+    std::printf("\n");
+    status |= SameSizeFiles(places, "large", large, 64ull << 20, rounds, summary.large);
+  }
+  PrintSummary(places, summary, small, large);
   if (!keep)
     for (auto& p : places) fs::remove_all(p.dir);
   return status;

@@ -719,7 +719,7 @@ namespace {
 // What the scan would keep of a file: its probe, as the list holds it until the conversion.
 KnownFile Known(FileConverter& files, const std::string& path) {
   FileProbe p = files.Probe(path);
-  return {p.identity, p.info};
+  return {p.status, p.info};
 }
 
 // Rewrites a file in place with bytes of the same length and gives it back its modification
@@ -780,6 +780,92 @@ TEST_F(ConverterFile, WhatTheScanLearntServesOnlyWhileTheFileIsTheOneItRead) {
       EXPECT_EQ(Stat(p).st_ino, inode) << c.name << ": never rewritten";
     }
     EXPECT_EQ(EntryCount(), 1) << c.name;
+  }
+}
+
+TEST_F(ConverterFile, WhatTheScanSawOfAFilesStatusIsTakenOnlyWhileItHolds) {
+  // The conversion of a listed file takes the status the scan saw on trust (it does not look at
+  // the file's status again before it reads) and checks it right before the replacement: a file
+  // whose bits, owner, links or size changed since, or that was replaced, is judged afresh, with
+  // what it is now.
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> atListing, meanwhile;
+    Outcome outcome;
+    Reason reason = Reason::None;
+    std::string after;  // empty: as the file was just before the conversion
+    mode_t mode = 0644;
+    uid_t owner = 0;
+  } cases[] = {
+      {"unchanged", {}, {}, Outcome::Converted, Reason::None, "a\nb\n"},
+      {"made private",
+       {},
+       [](const std::string& p) { ::chmod(p.c_str(), 0600); },
+       Outcome::Converted,
+       Reason::None,
+       "a\nb\n",
+       0600},
+      {"made read-only",
+       {},
+       [](const std::string& p) { ::chmod(p.c_str(), 0444); },
+       Outcome::Failed,
+       Reason::ReadOnly,
+       "",
+       0444},
+      {"read-only when listed, writable now", [](const std::string& p) { ::chmod(p.c_str(), 0444); },
+       [](const std::string& p) { ::chmod(p.c_str(), 0644); }, Outcome::Converted, Reason::None, "a\nb\n"},
+      {"linked to a second name",
+       {},
+       [](const std::string& p) { ::link(p.c_str(), (p + ".second").c_str()); },
+       Outcome::Failed,
+       Reason::HardLinks},
+      {"grown",
+       {},
+       [](const std::string& p) { std::ofstream(p, std::ios::app) << "c\r\n"; },
+       Outcome::Converted,
+       Reason::None,
+       "a\nb\nc\n"},
+      {"replaced by a file of the same size",
+       {},
+       [](const std::string& p) {
+         std::ofstream(p + ".new", std::ios::binary) << "x\r\ny\r\n";
+         ::rename((p + ".new").c_str(), p.c_str());
+       },
+       Outcome::Converted,
+       Reason::None,
+       "x\ny\n"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (root) {
+    all.push_back({"given to another owner",
+                   {},
+                   [](const std::string& p) { ::chown(p.c_str(), kNobody, kNobody); },
+                   Outcome::Converted,
+                   Reason::None,
+                   "a\nb\n",
+                   0644,
+                   kNobody});
+  }
+  for (const auto& c : all) {
+    SCOPED_TRACE(c.name);
+    std::string p = Write("f.txt", "a\r\nb\r\n");
+    ::chmod(p.c_str(), 0644);
+    Age(p);
+    if (c.atListing) c.atListing(p);
+    KnownFile known = Known(files, p);
+    if (c.meanwhile) c.meanwhile(p);
+    const std::string before = Read(p);
+    FileOutcome r = files.Convert(p, LineEnd::Unix, {}, &known);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.reason, c.reason) << ReasonText(r.reason, r.error);
+    EXPECT_EQ(Read(p), c.after.empty() ? before : c.after);
+    const struct stat after = Stat(p);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, c.owner);
+    ::unlink((p + ".second").c_str());
+    EXPECT_EQ(EntryCount(), 1) << "nothing of the conversion is left";
+    ::unlink(p.c_str());
   }
 }
 
