@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Com/Registry.h"
+#include "Ftp/FtpListing.h"
 
 namespace zhost {
 
@@ -83,13 +84,7 @@ std::u16string PathArgument(const std::string& arg, bool absolute) {
   return zcom::Utf8ToUtf16Lossless(path);
 }
 
-std::u16string RemoteArgument(const std::string& arg) {
-  std::u16string text = zcom::Utf8ToUtf16(arg);
-  if (zcom::Utf16ToUtf8(text) == arg) return text;
-  text.clear();
-  for (const unsigned char byte : arg) text += static_cast<char16_t>(byte);
-  return text;
-}
+std::u16string RemoteArgument(const std::string& arg) { return zftp::listing::DisplayName(arg); }
 
 std::vector<std::u16string> PathSegments(const std::u16string& path) {
   std::vector<std::u16string> out;

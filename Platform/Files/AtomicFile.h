@@ -132,7 +132,6 @@ class AtomicFile {
   int MakeNamed();
   int Lock();
   int GiveName(const std::string& from);
-  int Swap();
 
   int fd_ = -1;
   int lockFd_ = -1;  // a second descriptor holding the lock once fd_ is closed before the rename

@@ -177,6 +177,7 @@ HostPort ParseHost(const std::u16string& value, Language language) {
   HostPort out;
   out.urlAuthority = port.empty() ? host : host + ":" + port;
   out.display = text;
+  if (!port.empty()) out.port = std::stoi(port);
   return out;
 }
 

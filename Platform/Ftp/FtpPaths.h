@@ -36,6 +36,7 @@ bool MaskMatches(std::u16string_view mask, std::u16string_view name);
 struct HostPort {
   std::string urlAuthority;  // host[:port] as it goes into a URL
   std::string display;       // as the user wrote it
+  int port = 21;             // the port the control connection goes to
 };
 // Throws zcom::ComError(kErrInvalidArgument) for an empty or malformed name or port, with a
 // message in `language`.

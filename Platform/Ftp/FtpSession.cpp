@@ -57,18 +57,6 @@ std::optional<std::int64_t> SizeOfReply(std::string_view line) {
   return std::stoll(std::string(rest));
 }
 
-// The port of a server name as it goes into a URL ("host", "host:port", "[v6]:port"), 21 by default.
-int ServerPort(std::string_view authority) {
-  const std::size_t colon = authority.rfind(':');
-  if (colon == std::string_view::npos || authority.find(']', colon) != std::string_view::npos) return 21;
-  int port = 0;
-  for (const char c : authority.substr(colon + 1)) {
-    if (c < '0' || c > '9' || port > 65535) return 21;
-    port = port * 10 + (c - '0');
-  }
-  return port;
-}
-
 // The port of the socket's peer; -1 when it has none (no longer connected).
 int PeerPort(curl_socket_t socket) {
   sockaddr_storage peer{};
@@ -187,7 +175,7 @@ size_t Session::OnDiscard(char*, size_t size, size_t count, void*) { return size
 int Session::OnCloseSocket(void* user, curl_socket_t socket) {
   auto* self = static_cast<Session*>(user);
   RequestState& req = self->req_;
-  if (self->busy_ && !req.closingReply && PeerPort(socket) == ServerPort(self->server.urlAuthority)) {
+  if (self->busy_ && !req.closingReply && PeerPort(socket) == self->server.port) {
     char buffer[1024];
     const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
     const std::string seen =
@@ -263,6 +251,14 @@ int Session::PollMilliseconds() const {
 
 bool Session::TooSlow(std::int64_t bytes) {
   const auto now = std::chrono::steady_clock::now();
+  // Only while bytes flow: the waits for the server's replies before and after the data have
+  // their own limit, and a server that takes long to confirm a large file is not a slow transfer.
+  if (!req_.dataStarted || req_.dataHandedOver) {
+    speedMark_ = now;
+    speedMarkBytes_ = bytes;
+    slowSince_.reset();
+    return false;
+  }
   if (now - speedMark_ < std::chrono::seconds(1)) return false;
   const double seconds = std::chrono::duration<double>(now - speedMark_).count();
   if (static_cast<double>(bytes - speedMarkBytes_) >= limits.lowSpeedLimit * seconds)

@@ -80,11 +80,12 @@ struct RequestState {
   bool unexpectedGreeting = false;
   bool closingReply = false;  // 421 seen
   bool stoppedByUs = false;
-  bool tooSlow = false;        // the transfer's own count moved too slowly (see Perform's `count`)
-  bool dataStarted = false;    // the server opened the data transfer (1xx reply)
-  bool newConnection = false;  // the request may open a connection (greeting and login)
-  bool loggedIn = false;       // a 230 or 202 reply was seen
-  double seconds = 0;          // how long the request took
+  bool tooSlow = false;         // the transfer's own count moved too slowly (see Perform's `count`)
+  bool dataStarted = false;     // the server opened the data transfer (1xx reply)
+  bool dataHandedOver = false;  // an upload's last byte was handed over (the server's reply awaited)
+  bool newConnection = false;   // the request may open a connection (greeting and login)
+  bool loggedIn = false;        // a 230 or 202 reply was seen
+  double seconds = 0;           // how long the request took
   std::exception_ptr handlerError;
   bool connectionAlive = false;
   std::int64_t reportedBytes = -1;

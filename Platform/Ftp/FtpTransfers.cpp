@@ -288,6 +288,7 @@ struct Uploader {
         return CURL_READFUNC_PAUSE;
       }
       self->endReported = true;
+      self->session.Request().dataHandedOver = true;
       if (!self->session.Report(self->Taken(), self->total, true)) return CURL_READFUNC_ABORT;
     }
     return produced;

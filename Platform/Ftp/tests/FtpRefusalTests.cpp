@@ -157,6 +157,23 @@ TEST_F(FtpRefusal, AStoreConfirmedBeforeTheConnectionClosesIsComplete) {
   EXPECT_EQ(List(ftp).size(), 2u);
 }
 
+// A server that takes longer than the low-speed time to confirm a stored file (it checks the file
+// first) has not stalled a transfer: the wait for its reply has the reply limit, and the upload is
+// complete, as is one whose data flowed at once after a slow opening.
+TEST_F(FtpRefusal, AStoreConfirmedLaterThanTheLowSpeedTimeIsComplete) {
+  Start("slow226", FtpServer::Options().password, true, 3.0);
+  ftp.SetLowSpeedLimit(1024);
+  ftp.SetLowSpeedTimeSeconds(1);
+  const std::string bytes = Bytes(200000, 7);
+  WriteFile(server.LocalDir() / "up.bin", bytes);
+  ftp.SetBinaryTransfer(true);
+  ftp.SetLocalFile(U((server.LocalDir() / "up.bin").string()));
+  ftp.SetRemoteFile(u"up.bin");
+  ftp.UploadFile();
+  EXPECT_EQ(ReadFile(server.Root() / "up.bin"), bytes);
+  EXPECT_TRUE(ftp.Connected());
+}
+
 // A listing ended with a reply of another kind than the end of a transfer: that reply is the reason.
 TEST_F(FtpRefusal, AListingEndedWithAWrongReplyQuotesIt) {
   Start("list213");

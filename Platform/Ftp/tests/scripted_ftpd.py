@@ -62,6 +62,7 @@ Modes:
   early226  STOR is answered "150" and at once "226", before any byte came; once the upload is in,
             "452 Disk full, file not stored." (a NOOP sent meanwhile is answered after that)
   noopdrop  NOOP closes the control connection without a reply
+  slow226   a STOR is confirmed with "226" only --delay seconds after its last byte came
   list213   LIST ends with "213 Listing done." in place of "226"
   listtrap421  LIST of a path that holds "trap" is answered with "421" and the connection is closed
 """
@@ -140,6 +141,14 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "announce" and getattr(self, "_retr_size", None) is not None and resp[:4] in ("125 ", "150 "):
             resp = resp[:4] + "Opening BINARY mode data connection (%d bytes)." % (self._retr_size // 2)
             self._retr_size = None
+        # A store confirmed only after `delay` seconds (a server that checks the file first).
+        if self.mode == "slow226" and getattr(self, "_slow", False) and resp.startswith("226"):
+            self._slow = False
+            def confirm():
+                if not self._closed:
+                    FTPHandler.respond(self, resp, logfun)
+            self.ioloop.call_later(self.delay, confirm, _errback=self.handle_error)
+            return
         if self.mode == "list213" and resp.startswith("226"):
             resp = "213 Listing done."
         if self.mode == "early226" and getattr(self, "_early", False):
@@ -173,6 +182,7 @@ class ScriptedHandler(FTPHandler):
     def ftp_STOR(self, file, mode="w"):
         self._stores = getattr(self, "_stores", 0) + 1
         self._early = self.mode == "early226"
+        self._slow = self.mode == "slow226"
         if self.mode == "stor421" or (self.mode == "dropsecond" and self._stores == 2):
             self.respond("421 Service not available, closing control connection.")
             self.close_when_done()
