@@ -278,6 +278,36 @@ double RunReadPass(const fs::path& root) {
   return Now() - t0;
 }
 
+// One round of the library against the floor (and the read pass the list needs), on copies of
+// one tree. The two take turns at going first, so that neither always finds the caches as the
+// other left them.
+struct RoundTimes {
+  LibraryResult library;
+  double floor = 0, read = 0;
+};
+RoundTimes TimeRound(int round, const fs::path& lib, const fs::path& floor,
+                     const std::unordered_set<std::string>& needs, LineEnd target) {
+  RoundTimes t;
+  auto runLibrary = [&] {
+    ::sync();
+    t.library = RunLibrary(lib, target);
+  };
+  auto runFloor = [&] {
+    ::sync();
+    t.read = RunReadPass(floor);
+    ::sync();
+    t.floor = RunFloor(floor, needs);
+  };
+  if (round % 2 == 0) {
+    runLibrary();
+    runFloor();
+  } else {
+    runFloor();
+    runLibrary();
+  }
+  return t;
+}
+
 // One place (tmpfs or disk): three copies of the tree, converted in turn.
 struct Place {
   const char* name;
@@ -326,27 +356,9 @@ bool RunRound(Place& p, LineEnd target, int round) {
         .push_back((tools / f.rel).string());
   }
   const int k = target == LineEnd::Unix ? 0 : 1;
-  // The library and the floor take turns at going first, so that neither always finds the caches
-  // as the other left them.
-  LibraryResult r;
-  double floorTime = 0, readTime = 0;
-  auto runLibrary = [&] {
-    ::sync();
-    r = RunLibrary(lib, target);
-  };
-  auto runFloor = [&] {
-    ::sync();
-    readTime = RunReadPass(floor);
-    ::sync();
-    floorTime = RunFloor(floor, needs);
-  };
-  if (round % 2 == 0) {
-    runLibrary();
-    runFloor();
-  } else {
-    runFloor();
-    runLibrary();
-  }
+  const RoundTimes t = TimeRound(round, lib, floor, needs, target);
+  const LibraryResult& r = t.library;
+  const double floorTime = t.floor, readTime = t.read;
   ::sync();
   double t0 = Now();
   bool ok = target == LineEnd::Unix ? RunTool("dos2unix", fromDos) && RunTool("mac2unix", fromMac)
@@ -508,25 +520,9 @@ int SameSizeFiles(Place (&places)[2], const char* part, int count, std::uint64_t
         const fs::path lib = p.dir / part / "library", floor = p.dir / part / "floor";
         std::unordered_set<std::string> needs;
         for (const auto& rel : rels) needs.insert((floor / rel).string());
-        LibraryResult r;
-        double floorTime = 0, readTime = 0;
-        auto runLibrary = [&] {
-          ::sync();
-          r = RunLibrary(lib, target);
-        };
-        auto runFloor = [&] {
-          ::sync();
-          readTime = RunReadPass(floor);
-          ::sync();
-          floorTime = RunFloor(floor, needs);
-        };
-        if (round % 2 == 0) {
-          runLibrary();
-          runFloor();
-        } else {
-          runFloor();
-          runLibrary();
-        }
+        const RoundTimes t = TimeRound(round, lib, floor, needs, target);
+        const LibraryResult& r = t.library;
+        const double floorTime = t.floor, readTime = t.read;
         if (r.converted != count || r.failed != 0) ++failures;
         times[pi][k].lib.push_back(r.seconds);
         times[pi][k].floor.push_back(floorTime);
