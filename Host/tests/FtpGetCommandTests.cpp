@@ -153,30 +153,32 @@ TEST_F(ZhostFtpGet, AFolderThatCannotBeOpenedIsNamedWithTheReason) {
   }
 }
 
-// A folder on the way whose listing the server refuses (it lets the window change into it) is named
-// with the reason, the login folder included: what it holds is not listed, so nothing is said to be
-// missing.
+// A folder on the way whose listing the server refuses (it lets the window change into it), with
+// whatever reply, is named with the reason, the login folder included: what it holds is not
+// listed, so nothing is said to be missing.
 TEST_F(ZhostFtpGet, AFolderThatCannotBeListedIsNamedWithTheReason) {
   struct Case {
     const char* path;
     const char* unlisted;  // the folder that holds "nolist", below the root ("" for the root)
     const char* said;
   };
-  Restart("list550");
-  for (const Case& c : {Case{"f.bin", "", "the login folder"}, Case{"sub/f.bin", "", "the login folder"},
-                        Case{"d/f.bin", "d", "the folder 'd'"}, Case{"d/e/f.bin", "d", "the folder 'd'"}}) {
-    SCOPED_TRACE(c.path);
-    fs::remove_all(server.Root() / "nolist");
-    fs::remove_all(server.Root() / "d" / "nolist");
-    WriteFile(server.Root() / "f.bin", "f");
-    WriteFile(server.Root() / "d" / "f.bin", "f");
-    WriteFile(server.Root() / c.unlisted / "nolist", "");
-    Outcome r = Get(c.path);
-    EXPECT_EQ(r.exitCode, 1) << r;
-    EXPECT_THAT(r.err, HasSubstr(std::string("zhost ftp-get: ") + c.said + " on the server cannot be listed: "));
-    EXPECT_THAT(r.err, HasSubstr("550 Cannot list this folder.\n"));
-    EXPECT_THAT(r.err, testing::Not(HasSubstr("no f")));
-    EXPECT_TRUE(Entries(download).empty());
+  for (const char* reply : {"550 Cannot list this folder.", "450 LIST temporarily unavailable"}) {
+    Restart("list550", reply);
+    for (const Case& c : {Case{"f.bin", "", "the login folder"}, Case{"sub/f.bin", "", "the login folder"},
+                          Case{"d/f.bin", "d", "the folder 'd'"}, Case{"d/e/f.bin", "d", "the folder 'd'"}}) {
+      SCOPED_TRACE(std::string(reply) + ": " + c.path);
+      fs::remove_all(server.Root() / "nolist");
+      fs::remove_all(server.Root() / "d" / "nolist");
+      WriteFile(server.Root() / "f.bin", "f");
+      WriteFile(server.Root() / "d" / "f.bin", "f");
+      WriteFile(server.Root() / c.unlisted / "nolist", "");
+      Outcome r = Get(c.path);
+      EXPECT_EQ(r.exitCode, 1) << r;
+      EXPECT_THAT(r.err, HasSubstr(std::string("zhost ftp-get: ") + c.said + " on the server cannot be listed: "));
+      EXPECT_THAT(r.err, HasSubstr(std::string(reply) + "\n"));
+      EXPECT_THAT(r.err, testing::Not(HasSubstr("no f")));
+      EXPECT_TRUE(Entries(download).empty());
+    }
   }
 }
 

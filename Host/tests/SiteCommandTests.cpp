@@ -153,6 +153,40 @@ TEST_F(ZhostSite, ADropInAnUploadNamesTheFileThatFailed) {
   EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"a.txt"});
 }
 
+// A store the server answers without taking the bytes ends with its reply, in the window's language
+// around the server's words: a reply of the wrong kind at once, a refusal in the middle of the file
+// when it comes, whatever is still in the socket buffers.
+TEST_F(ZhostSite, AStoreTheServerDoesNotTakeEndsWithItsReply) {
+  WriteFile(site / "up.bin", std::string(300000, 'u'));
+  struct Case {
+    const char* mode;
+    const char* reply;
+    std::int64_t bytes;
+    const char* language;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"storreply", "331 Need account for storing files.", 0, "2",
+       "): the server's replies no longer match the requests (the server answered \"331 Need account for storing "
+       "files.\")\n"},
+      {"storreply", "331 Need account for storing files.", 0, "1",
+       ") : les réponses du serveur ne correspondent plus aux demandes (le serveur a répondu \"331 Need account "
+       "for storing files.\")\n"},
+      {"storcut", "", 5000, "2",
+       "): 421 Disk quota exceeded, closing control connection. The remote file may be incomplete.\n"},
+      {"storcut", "", 5000, "1",
+       ") : 421 Disk quota exceeded, closing control connection. Le fichier distant est peut-être incomplet.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.language);
+    Restart(c.mode, c.reply, c.bytes);
+    Outcome r = Site({"--upload", "up.bin", "--set", std::string("Language=") + c.language});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr(c.said)) << r;
+    EXPECT_THAT(r.err, HasSubstr("zhost site: 'up.bin' was not uploaded\n"));
+  }
+}
+
 // A folder that --cd cannot open is named with the server's reason (a connection lost on the way
 // included), and no step acts in the folder opened before it; a folder whose listing the server
 // refuses, or whose listing lost the connection, is named so, not taken for one where the file
@@ -180,29 +214,35 @@ TEST_F(ZhostSite, AFolderThatCannotBeOpenedOrListedIsNamedAndNothingActsElsewher
     EXPECT_TRUE(Entries(server.Root() / "trap").empty());
   }
 
-  Restart("list550");
   WriteFile(server.Root() / "d" / "f.bin", "f");
-  WriteFile(server.Root() / "d" / "nolist", "");
   struct Case {
     std::vector<std::string> args;
     const char* said;
   };
-  for (const Case& c : {Case{{"--cd", "d", "--delete", "f.bin"}, "the folder 'd'"},
-                        Case{{"--cd", "d", "--upload", "index.htm"}, "'index.htm' was sent, but the folder 'd'"},
-                        Case{{"--cd", "d/e"}, "the folder 'd'"}}) {
-    SCOPED_TRACE(c.args.back());
-    Outcome r = Site(c.args);
-    EXPECT_EQ(r.exitCode, 1) << r;
-    EXPECT_THAT(r.err, HasSubstr(std::string("zhost site: ") + c.said + " on the server cannot be listed: "));
-    EXPECT_THAT(r.err, HasSubstr("550 Cannot list this folder.\n"));
-    EXPECT_THAT(r.err, testing::Not(HasSubstr("no f")));
+  // The server refuses the listing, with whatever reply.
+  for (const char* reply : {"550 Cannot list this folder.", "450 LIST temporarily unavailable"}) {
+    Restart("list550", reply);
+    fs::remove(server.Root() / "nolist");
+    fs::remove(server.Root() / "d" / "index.htm");
+    WriteFile(server.Root() / "d" / "nolist", "");
+    for (const Case& c : {Case{{"--cd", "d", "--delete", "f.bin"}, "the folder 'd'"},
+                          Case{{"--cd", "d", "--upload", "index.htm"}, "'index.htm' was sent, but the folder 'd'"},
+                          Case{{"--cd", "d/e"}, "the folder 'd'"}}) {
+      SCOPED_TRACE(std::string(reply) + ": " + c.args.back());
+      Outcome r = Site(c.args);
+      EXPECT_EQ(r.exitCode, 1) << r;
+      EXPECT_THAT(r.err, HasSubstr(std::string("zhost site: ") + c.said + " on the server cannot be listed: "));
+      EXPECT_THAT(r.err, HasSubstr(std::string(reply) + "\n"));
+      EXPECT_THAT(r.err, testing::Not(HasSubstr("no f")));
+      EXPECT_THAT(r.err, testing::Not(HasSubstr("does not show it")));
+    }
+    EXPECT_TRUE(fs::exists(server.Root() / "d" / "f.bin"));
+    EXPECT_TRUE(fs::exists(server.Root() / "d" / "index.htm"));
+    WriteFile(server.Root() / "nolist", "");
+    Outcome root = Site({"--delete", "f.bin"});
+    EXPECT_EQ(root.exitCode, 1) << root;
+    EXPECT_THAT(root.err, HasSubstr("zhost site: the login folder on the server cannot be listed: "));
   }
-  EXPECT_TRUE(fs::exists(server.Root() / "d" / "f.bin"));
-  EXPECT_TRUE(fs::exists(server.Root() / "d" / "index.htm"));
-  WriteFile(server.Root() / "nolist", "");
-  Outcome root = Site({"--delete", "f.bin"});
-  EXPECT_EQ(root.exitCode, 1) << root;
-  EXPECT_THAT(root.err, HasSubstr("zhost site: the login folder on the server cannot be listed: "));
 }
 
 // A name that is not UTF-8 (Latin-1 bytes) is found by the bytes given on the command line: a file

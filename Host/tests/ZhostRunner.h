@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -73,8 +74,9 @@ class ZhostFtpTest : public ZhostTest {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Starts the server again, in `mode` of the scripted server (the stock one for ""), on the same root.
-  void Restart(const std::string& mode);
+  // Starts the server again, in `mode` of the scripted server (the stock one for ""), on the same root;
+  // `reply` and `bytes` as the mode takes them (FtpServer::Options).
+  void Restart(const std::string& mode, const std::string& reply = "", std::int64_t bytes = 0);
 
   zftp::test::FtpServer server;
 };

@@ -1,6 +1,7 @@
 // EzFtp: the control's properties and methods over the client's units (FtpSession: the libcurl
-// session and its messages; FtpFolderListing and FtpListing: listings; FtpNameMap: shown names and
-// the server's bytes; FtpTransfers: downloads and uploads).
+// session and its messages; FtpReasons: the transfer library's failures in the client's words;
+// FtpWaitingReplies: replies not read yet; FtpFolderListing and FtpListing: listings; FtpNameMap:
+// shown names and the server's bytes; FtpTransfers: downloads and uploads).
 #include "Ftp/EzFtp.h"
 
 #include <algorithm>

@@ -70,15 +70,29 @@
 //   (two answers to one command), or answered a command with "500" (a command it may have taken in
 //   pieces), the next request goes out on a new connection, logged in again; a reply of the wrong
 //   kind in the middle of a request ends the connection (kErrConnectionLost) with a message that
-//   says so. A "421" found waiting on the connection is the reason given for its loss. A store is
-//   followed by a NOOP on the same connection: a reply to it other than NOOP's own is the server's
-//   late answer to the store (after a success it sent before all the bytes were in), and that
-//   answer is the upload's outcome.
+//   says so, a store answered with a reply that opens no transfer ("331") included. A "421" found
+//   waiting on the connection is the reason given for its loss. A store is followed by a NOOP on the
+//   same connection: a reply to it other than NOOP's own is the server's late answer to the store
+//   (after a success it sent before all the bytes were in), and that answer is the upload's
+//   outcome. A refusal ("4xx", "5xx", "421" included) or a reply of the wrong kind that comes while
+//   a transfer's data still moves (bytes still to send, or waiting in the system's socket buffers;
+//   a download's or listing's bytes still to come), or the server closing the control connection
+//   then, ends the transfer at once with that reply quoted; a success sent before all the bytes
+//   are in does not end an upload (see the NOOP above).
+//
+// Waits
+//   Every wait ends: reaching the server, its greeting and the login within the connect timeout;
+//   the data connection within the connect timeout too, counted from the start of its request;
+//   each reply (a command's, a transfer's last one, the NOOP's after a store) within the response
+//   timeout; the data of a transfer or listing, and an upload's wait for the server to take what
+//   the socket buffers hold, at the low-speed limit; a listing within ListingTimeoutSeconds; every
+//   operation within TotalTimeoutSeconds.
 //
 // Messages
 //   Error descriptions are in MessageLanguage (1 French, 2 English, the default). What the server
-//   replied and the system's or the transfer library's own reason appear in them as they were
-//   written.
+//   replied appears in them as it was written; every failure the transfer library reports, and the
+//   system's reason it passes on for a connection (a reset, a refusal), is said in the client's own
+//   words in that language. A local file's system reason appears as the system gives it.
 //
 // Listing
 //   ListRemoteDirectory(mask) reads the whole listing of RemoteDirectory, then raises
@@ -88,7 +102,10 @@
 //   into, kAttrNormal (128) for anything else (files, other links, special entries). "." and ".."
 //   and names that could not be a plain entry of the folder (containing "/", a control character
 //   such as a lone CR) are left out, each alone, and so are lines that cannot be read (the entries
-//   around them stay); a listing of which no line can be read fails with kErrBadListing. A listing ends within
+//   around them stay); a listing of which no line can be read fails with kErrBadListing. A listing
+//   the server does not open, whatever its reply ("450" too), fails (kErrTransferFailed, or
+//   kErrConnectionLost for a reply of the wrong kind) with that reply: it is never an empty folder.
+//   A listing ends within
 //   ListingTimeoutSeconds (default 120; kErrConnectionLost after, as for every time limit); the checks of its links
 //   (which of them open as folders) take LinkCheckSeconds (default 20) at most, together, and the links not checked
 //   by then are given as files. Names keep their blanks. A
@@ -176,7 +193,8 @@ class EzFtp {
   bool AbortTransfer() const;
   void SetAbortTransfer(bool value);
 
-  // Settings. Connect timeout bounds reaching the server and logging in (default 30 s); response
+  // Settings. Connect timeout bounds reaching the server and logging in, and the opening of each
+  // data connection, counted from the start of its request (default 30 s); response
   // timeout bounds the wait for each server reply and any stall of a transfer (default 60 s; a
   // stall is noticed up to about six seconds after the timeout, as the rate is averaged).
   // Values below 1 are taken as 1.

@@ -63,6 +63,17 @@ std::string FetchListing(Session& session, const std::string& folder, const List
     Fail(kErrBadListing, session.Say(Message::ListingTooLong,
                                      {what, std::to_string(limits.maxEntries), std::to_string(limits.maxBytes)}));
   session.CheckRequest(rc, what);
+  // A listing is only what the server sent once it had opened the transfer: a refusal the
+  // transfer library takes for an empty folder ("450") is none.
+  if (!session.Request().dataStarted) {
+    const RequestState& req = session.Request();
+    Fail(
+        kErrTransferFailed,
+        session.Say(Message::Failed,
+                    {what, req.replyCodes.empty() || req.lastReply.empty() ? session.Say(Message::NoAnswer)
+                           : session.LastCode() >= 400                     ? req.lastReply
+                                                       : session.Say(Message::AnsweredWith, {Quoted(req.lastReply)})}));
+  }
   return std::move(receiver.data);
 }
 

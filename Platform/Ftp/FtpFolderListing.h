@@ -29,7 +29,9 @@ struct ListingLimits {
 std::string ListingWhat(const Session& session, const std::string& folder);
 
 // The whole LIST reply for `folder`. Throws kErrRemoteNotFound when the folder cannot be opened,
-// kErrBadListing when the reply is longer than the limits, and what CheckRequest throws.
+// kErrBadListing when the reply is longer than the limits, kErrTransferFailed with the server's
+// reply when it did not open the listing's transfer (whatever its reply), and what CheckRequest
+// throws.
 std::string FetchListing(Session& session, const std::string& folder, const ListingLimits& limits);
 
 struct ShownEntry {

@@ -1,14 +1,7 @@
 #include "Ftp/FtpSession.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -37,14 +30,6 @@ void EnsureCurlInitialised() {
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw ComError(number, text); }
 
-// `text` followed by `note` (a sentence of its own, starting with a blank): a server's reply that
-// ends `text` without a full stop gets one.
-std::string Noted(std::string text, const std::string& note) {
-  if (note.empty()) return text;
-  if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
-  return text + note;
-}
-
 std::string SanitizeReply(std::string_view line) { return listing::CleanReply(line, kMaxReplyText); }
 
 // The size in a "213 N" reply; nothing for another text (a sign, a fraction, a date).
@@ -55,45 +40,6 @@ std::optional<std::int64_t> SizeOfReply(std::string_view line) {
   if (rest.empty() || rest.size() > 18 || rest.find_first_not_of("0123456789") != std::string_view::npos)
     return std::nullopt;
   return std::stoll(std::string(rest));
-}
-
-// The port of the socket's peer; -1 when it has none (no longer connected).
-int PeerPort(curl_socket_t socket) {
-  sockaddr_storage peer{};
-  socklen_t size = sizeof peer;
-  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return -1;
-  if (peer.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
-  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
-  return -1;
-}
-
-// The reply of the wrong kind in the middle of a request: the conversation is out of step.
-bool IsOutOfStep(CURLcode rc) {
-  return rc == CURLE_WEIRD_SERVER_REPLY || rc == CURLE_FTP_WEIRD_PASV_REPLY || rc == CURLE_FTP_WEIRD_227_FORMAT;
-}
-
-// The transfer library's complaint about the server's answer to one step of a request (TYPE,
-// RETR, REST, PRET, PORT).
-bool IsStepRefused(CURLcode rc) {
-  return rc == CURLE_FTP_COULDNT_SET_TYPE || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_FTP_COULDNT_USE_REST ||
-         rc == CURLE_FTP_PRET_FAILED || rc == CURLE_FTP_PORT_FAILED;
-}
-
-bool IsTransportFailure(CURLcode rc) {
-  switch (rc) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_LOGIN_DENIED:
-    case CURLE_FTP_ACCEPT_TIMEOUT:
-    case CURLE_FTP_WEIRD_PASV_REPLY:
-    case CURLE_FTP_WEIRD_227_FORMAT: return true;
-    default: return false;
-  }
 }
 
 }  // namespace
@@ -159,7 +105,9 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   if (code == 230 || code == 202) req.loggedIn = true;
   if (code == 213 && req.kind == OpKind::Download && !req.sizeReply) req.sizeReply = SizeOfReply(line);
   // The library opens the data connection only on its next turn: wake the loop for it.
-  if (code == 227 || code == 229) curl_multi_wakeup(self->multi_);
+  // The library goes on after the passive reply only once the data connection is made.
+  req.awaitingData = code == 227 || code == 229;
+  if (req.awaitingData) curl_multi_wakeup(self->multi_);
   if (code == 220) {
     if (!self->expectGreeting_) {
       req.unexpectedGreeting = true;
@@ -172,35 +120,11 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t Session::OnDiscard(char*, size_t size, size_t count, void*) { return size * count; }
 
-int Session::OnCloseSocket(void* user, curl_socket_t socket) {
-  auto* self = static_cast<Session*>(user);
-  RequestState& req = self->req_;
-  if (self->busy_ && !req.closingReply && PeerPort(socket) == self->server.port) {
-    char buffer[1024];
-    const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
-    const std::string seen =
-        listing::MaskSecret(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), self->password);
-    for (std::size_t at = 0; at < seen.size();) {
-      const std::size_t end = seen.find('\n', at);
-      const std::string_view line = std::string_view(seen).substr(at, end == std::string::npos ? end : end - at);
-      if (line.starts_with("421")) {
-        req.closingReply = true;
-        req.replyCodes.push_back(421);
-        req.lastReply = SanitizeReply(line);
-        break;
-      }
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-  }
-  return ::close(socket);
-}
-
 // Called by the transfer library many times a second, also while it waits for the server (in a
 // blocking wait for a reply, about once a second).
 int Session::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* self = static_cast<Session*>(user);
-  if (self->req_.handlerError) return 1;
+  if (self->req_.handlerError || self->req_.stopNow) return 1;
   const bool transfer = self->req_.kind == OpKind::Download || self->req_.kind == OpKind::Upload;
   if (transfer && !self->Tick()) return 1;
   if (self->abortRequested || self->closeRequested) {
@@ -253,7 +177,7 @@ bool Session::TooSlow(std::int64_t bytes) {
   const auto now = std::chrono::steady_clock::now();
   // Only while bytes flow: the waits for the server's replies before and after the data have
   // their own limit, and a server that takes long to confirm a large file is not a slow transfer.
-  if (!req_.dataStarted || req_.dataHandedOver) {
+  if (!req_.dataPhase || req_.dataHandedOver) {
     speedMark_ = now;
     speedMarkBytes_ = bytes;
     slowSince_.reset();
@@ -342,35 +266,11 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Session::OnDiscard);
   curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &Session::OnCloseSocket);
   curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
+  curl_easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &Session::OnSocket);
+  curl_easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Session::OnProgress);
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
-}
-
-void Session::LookAtKeptConnection() {
-  pendingLoss_.clear();
-  if (renewBeforeNext_) Renew();
-  if (expectGreeting_ || keptSocket_ == CURL_SOCKET_BAD) return;
-  pollfd ready{keptSocket_, POLLIN, 0};
-  if (::poll(&ready, 1, 0) <= 0) return;  // nothing unasked: the connection is in step
-  char buffer[1024];
-  const ssize_t got = ::recv(keptSocket_, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
-  // Closed by the server: the transfer library opens a new connection, which is reported lost.
-  if (got <= 0) return;
-  const std::string seen = listing::MaskSecret(std::string(buffer, static_cast<std::size_t>(got)), password);
-  for (std::size_t at = 0; at < seen.size();) {
-    const std::size_t end = seen.find('\n', at);
-    const std::string_view line = std::string_view(seen).substr(at, end == std::string::npos ? end : end - at);
-    // The server closes the connection and says why.
-    if (line.starts_with("421")) {
-      pendingLoss_ = SanitizeReply(line);
-      return;
-    }
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  // Replies nobody asked for: every later one would answer the wrong request.
-  Renew();
 }
 
 CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, std::function<std::int64_t()> count) {
@@ -388,6 +288,9 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
     return CURLE_RECV_ERROR;
   }
   req_.newConnection = expectGreeting_;
+  opened_.clear();
+  control_ = {};
+  reused_ = expectGreeting_ ? CURL_SOCKET_BAD : keptSocket_;
   abortRequested = false;
   const auto start = std::chrono::steady_clock::now();
   lastHandlerCall_ = start;
@@ -404,7 +307,11 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
     int running = 0;
     CURLMcode mc = curl_multi_perform(multi_, &running);
     if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, PollMilliseconds(), nullptr);
-    if (mc == CURLM_OK && resumeWhen_ && resumeWhen_()) {
+    if (mc == CURLM_OK) WatchControl();
+    NoteDataConnection();
+    // A paused transfer that must end is resumed so that the library asks for its next bytes and
+    // hears the stop.
+    if (mc == CURLM_OK && resumeWhen_ && (resumeWhen_() || req_.stopNow)) {
       resumeWhen_ = nullptr;
       curl_easy_pause(curl_, CURLPAUSE_CONT);
     }
@@ -520,118 +427,6 @@ std::string Session::Connect() {
   }
   connected_ = true;
   return {};
-}
-
-// ---- messages ----
-
-std::string Session::Detail(CURLcode rc) const {
-  // A reply of the server says more than the library's reason, but only a complete error reply
-  // that ended the request: not the first lines of a reply that never ended, nor, when the
-  // connection broke before the transfer opened, a refusal the library had gone past (EPSV
-  // refused, PASV sent next).
-  const bool broken = rc == CURLE_RECV_ERROR || rc == CURLE_SEND_ERROR || rc == CURLE_GOT_NOTHING;
-  if (!req_.lastReply.empty() && !req_.replyCodes.empty() && req_.replyCodes.back() >= 400 && !req_.multiLineCode &&
-      (!broken || req_.dataStarted))
-    return req_.lastReply;
-  // A control connection that ended without a reply was closed by the server.
-  if (rc == CURLE_GOT_NOTHING || (rc == CURLE_RECV_ERROR && std::strstr(errorBuffer_, "response reading failed")))
-    return Say(Message::ServerClosed);
-  // The library found the server's last reply not the one it waited for: that reply is the reason.
-  if (std::strstr(errorBuffer_, "did not report OK") && !req_.lastReply.empty() && !req_.multiLineCode)
-    return Say(Message::AnsweredWith, {Quoted(req_.lastReply)});
-  std::string text = curl_easy_strerror(rc);
-  if (errorBuffer_[0]) text += " (" + SanitizeReply(listing::MaskSecret(errorBuffer_, password)) + ")";
-  return text;
-}
-
-std::string Session::TimeoutText() const {
-  if (std::chrono::steady_clock::now() + std::chrono::milliseconds(500) >= deadline_)
-    return Say(Message::LimitTotalTime, {std::to_string(operationLimit_)});
-  if (std::strstr(errorBuffer_, "too slow"))
-    return Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit), std::to_string(limits.lowSpeedTime)});
-  // The connect limit covers the greeting, the login and the questions after it (the login
-  // folder): a request of a new connection that ended at that limit, short of the reply limit.
-  if (req_.newConnection && req_.seconds + 0.5 >= limits.connectTimeout &&
-      (!req_.loggedIn || (req_.seconds < limits.connectTimeout + 1 && req_.seconds + 1 < limits.responseTimeout)))
-    return Say(Message::LimitGreeting, {std::to_string(limits.connectTimeout)});
-  return Say(Message::LimitReply, {std::to_string(limits.responseTimeout)});
-}
-
-void Session::CheckRequest(CURLcode rc, const std::string& what, const std::string& note) {
-  if (rc == CURLE_OK && !Interrupted()) return;
-  if (req_.handlerError) {
-    std::exception_ptr error = std::exchange(req_.handlerError, nullptr);
-    if (closeRequested) Drop();
-    std::rethrow_exception(error);
-  }
-  if (closeRequested) {
-    Drop();
-    Fail(kErrTransferAborted, Noted(Say(Message::StoppedByClose, {what}), note));
-  }
-  if (req_.tooSlow) {
-    Drop();
-    Fail(kErrConnectionLost,
-         Noted(Say(Message::ConnectionLost, {what, Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit),
-                                                                                std::to_string(limits.lowSpeedTime)})}),
-               note));
-  }
-  if (req_.stoppedByUs) Fail(kErrTransferAborted, Noted(Say(Message::Aborted, {what}), note));
-  if (!req_.localFault.empty()) FailRequest(kErrLocalFile, what, req_.localFault, note);
-  // A step of the request answered with a reply that refuses nothing (a "150" to TYPE): the
-  // server is out of step with the requests.
-  const bool wrongKind = IsStepRefused(rc) && !req_.multiLineCode && LastCode() > 0 && LastCode() < 400;
-  if (req_.unexpectedGreeting || req_.closingReply || IsTransportFailure(rc) || wrongKind ||
-      (rc == CURLE_PARTIAL_FILE && !req_.connectionAlive)) {
-    // A server that says why it closes (421) is believed before whatever the library saw after.
-    std::string detail = req_.unexpectedGreeting                        ? Say(Message::ServerClosed)
-                         : req_.closingReply && !req_.lastReply.empty() ? req_.lastReply
-                         : rc == CURLE_OPERATION_TIMEDOUT               ? TimeoutText()
-                         : wrongKind ? Say(Message::OutOfStep, {Say(Message::AnsweredWith, {Quoted(req_.lastReply)})})
-                         : IsOutOfStep(rc) ? Say(Message::OutOfStep, {Detail(rc)})
-                                           : Detail(rc);
-    Drop();
-    Fail(kErrConnectionLost, Noted(Say(Message::ConnectionLost, {what, detail}), note));
-  }
-  switch (rc) {
-    case CURLE_REMOTE_ACCESS_DENIED:
-      FailRequest(kErrRemoteNotFound, what, Say(Message::FolderCannotBeOpened, {Detail(rc)}), note);
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-      FailRequest(kErrRemoteNotFound, what, Say(Message::RemoteFileNotFound, {Detail(rc)}), note);
-    case CURLE_UPLOAD_FAILED: FailRequest(kErrRemoteRefused, what, Say(Message::StoreRefused, {Detail(rc)}), note);
-    case CURLE_FTP_BAD_FILE_LIST: FailRequest(kErrBadListing, what, Say(Message::ListingUnreadable), note);
-    case CURLE_WRITE_ERROR:
-      if (req_.localWriteErrno)
-        FailRequest(kErrLocalFile, what, Say(Message::CannotWriteLocalFile, {std::strerror(req_.localWriteErrno)}),
-                    note);
-      break;
-    case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_READ_ERROR:
-      if (req_.localReadErrno)
-        FailRequest(kErrLocalFile, what, Say(Message::CannotReadLocalFile, {std::strerror(req_.localReadErrno)}), note);
-      break;
-    case CURLE_OUT_OF_MEMORY:
-    case CURLE_FAILED_INIT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT: FailRequest(kErrInternal, what, Detail(rc), note);
-    default: break;
-  }
-  FailRequest(kErrTransferFailed, what, Detail(rc), note);
-}
-
-void Session::FailRequest(std::int32_t number, const std::string& what, const std::string& why,
-                          const std::string& note) const {
-  Fail(number, Noted(Say(Message::Failed, {what, why}), note));
-}
-
-void Session::CheckFinalReply(const std::string& what, const std::string& note) {
-  const int code = LastCode();
-  if (code >= 200 && code < 300) return;
-  const std::string reply = req_.lastReply;
-  if (code == 421) {
-    Drop();
-    Fail(kErrConnectionLost, Noted(Say(Message::ConnectionLost, {what, reply}), note));
-  }
-  Fail(kErrRemoteRefused, Noted(Say(Message::Failed, {what, reply.empty() ? Say(Message::NoAnswer) : reply}), note));
 }
 
 void Session::RunCommand(const std::string& folderPath, const std::string& command, const std::string& what) {

@@ -1,6 +1,7 @@
 // The FTP client's session: one libcurl handle on a multi handle of its own that keeps the
 // control connection between requests, the replies of each request, the limits, and the
-// messages a failed request gives.
+// messages a failed request gives (FtpSessionFailures.cpp; the connections the session looks at
+// itself are in FtpSessionSockets.cpp).
 //
 // Every public operation of the client calls StartOperation, then runs one or more requests:
 // Prepare (a fresh set of options for a URL path), options of its own, then Perform. All
@@ -24,6 +25,12 @@
 // While the request runs the count stays below the total: the file is complete only once the
 // server has confirmed it, and the transfer then reports the total itself.
 //
+// While a transfer's data moves, the library reads nothing on the control connection. The request's
+// loop looks at it at each turn (at least every kTickMilliseconds): a refusal or a reply of the
+// wrong kind that the server sends then, or its closing the connection, ends the request at once
+// with that reply as its reason, wherever the bytes are. The loop also notes whether the data
+// connection was made after the server named its port, so that a wait that ended there is named.
+//
 // Perform drives the transfer library itself rather than through its blocking call. When the
 // passive-mode reply (227, 229) is already there the first time the library looks for it, right
 // after sending the command (a server on the same machine that runs before the client does), the
@@ -34,6 +41,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -82,10 +90,20 @@ struct RequestState {
   bool stoppedByUs = false;
   bool tooSlow = false;         // the transfer's own count moved too slowly (see Perform's `count`)
   bool dataStarted = false;     // the server opened the data transfer (1xx reply)
+  bool dataPhase = false;       // an upload's data began to go (the library asked for its first bytes)
   bool dataHandedOver = false;  // an upload's last byte was handed over (the server's reply awaited)
-  bool newConnection = false;   // the request may open a connection (greeting and login)
-  bool loggedIn = false;        // a 230 or 202 reply was seen
-  double seconds = 0;           // how long the request took
+  bool awaitingData = false;    // the last reply named the data connection's port (227, 229)
+  bool dataConnected = false;   // the data connection was seen made since that reply
+  // The request ends at the library's next turn: the server's reply came while the data moved
+  // (replyInTransfer, the reply kept as the last one), it closed the control connection then
+  // (closedInTransfer), or a step was answered with a reply of the wrong kind (wrongKindReply).
+  bool stopNow = false;
+  bool replyInTransfer = false;
+  bool closedInTransfer = false;
+  bool wrongKindReply = false;
+  bool newConnection = false;  // the request may open a connection (greeting and login)
+  bool loggedIn = false;       // a 230 or 202 reply was seen
+  double seconds = 0;          // how long the request took
   std::exception_ptr handlerError;
   bool connectionAlive = false;
   std::int64_t reportedBytes = -1;
@@ -174,6 +192,11 @@ class Session {
   // For a transfer callback that pauses the transfer (returns the library's pause code): the
   // request's loop resumes it as soon as `ready` holds, looking often while the pause is young.
   void PauseUntil(std::function<bool()> ready);
+  // The connection the library opened last in this request (for a transfer, its data connection),
+  // while it is open; -1 otherwise.
+  int DataSocket() const;
+  // Ends the request at the library's next turn; the reason is in the request's state.
+  void StopRequest() { req_.stopNow = true; }
 
   // Raises the progress handler when the counts changed (or always, with `force`); while a request
   // runs, the count given stays below a known total and never goes back. False when the transfer
@@ -202,6 +225,17 @@ class Session {
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
   static size_t OnDiscard(char*, size_t size, size_t count, void*);
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+  static int OnSocket(void* user, curl_socket_t socket, curlsocktype);
+  // While a transfer's data moves, the library reads nothing on the control connection: the
+  // server's reply that comes meanwhile (a refusal, "421", a reply of the wrong kind) or its
+  // closing the connection is looked for here at each turn of the request's loop, and ends the
+  // request at once. A download's or listing's final success is left to the library.
+  void WatchControl();
+  bool Watching() const;
+  // The control connection of the running request, or -1 while it is not known.
+  int ControlSocket();
+  // Notes whether the data connection was made since the server named its port.
+  void NoteDataConnection();
   // Closes a socket of the transfer library's. A control connection that the library gives up in
   // the middle of a request (a send that failed: the server closed) may hold the server's "421"
   // reply, unread: it becomes the request's reason.
@@ -241,8 +275,17 @@ class Session {
   std::int64_t speedMarkBytes_ = 0;
   std::optional<std::chrono::steady_clock::time_point> slowSince_;
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
-  bool renewBeforeNext_ = false;                // the next request must not use the kept connection
-  std::string pendingLoss_;                     // the "421" reply the kept connection was closed with
+  // The connections opened during the running request (with their inodes, which tell a socket
+  // from a later one that reuses its number), and the one known as its control connection.
+  struct OpenedSocket {
+    int fd = -1;
+    ino_t inode = 0;
+  };
+  std::vector<OpenedSocket> opened_;
+  OpenedSocket control_;
+  curl_socket_t reused_ = CURL_SOCKET_BAD;  // the kept connection as the running request began
+  bool renewBeforeNext_ = false;            // the next request must not use the kept connection
+  std::string pendingLoss_;                 // the "421" reply the kept connection was closed with
 };
 
 }  // namespace zftp

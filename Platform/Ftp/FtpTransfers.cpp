@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,8 +172,6 @@ struct Uploader {
   std::int64_t total = 0;  // the file's size when it was opened
   std::int64_t read = 0;
   std::int64_t handedOver = 0;          // bytes handed to the transfer library, as it sends them (CR LF)
-  int dataSocket = -1;                  // the last connection the library opened: the data connection
-  ino_t dataSocketInode = 0;            // tells that socket from a later one that reuses its number
   std::unique_ptr<char[]> raw;          // the piece read last
   std::size_t rawSize = 0, rawPos = 0;  // bytes of `raw` not yet handed over (binary mode)
   std::string pending;                  // converted bytes not yet handed over (ASCII mode)
@@ -206,21 +206,19 @@ struct Uploader {
   // Bytes in the data connection's send queue that the server has not acknowledged; 0 once the
   // library has closed that connection.
   std::int64_t Unacknowledged() const {
-    struct stat info {};
-    if (dataSocket < 0 || ::fstat(dataSocket, &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_ino != dataSocketInode)
-      return 0;
+    const int socket = session.DataSocket();
     int queued = 0;
-    return ::ioctl(dataSocket, SIOCOUTQ, &queued) == 0 ? queued : 0;
+    return socket >= 0 && ::ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : 0;
   }
 
-  static int OnSocket(void* user, curl_socket_t socket, curlsocktype) {
-    auto* self = static_cast<Uploader*>(user);
-    struct stat info {};
-    if (::fstat(socket, &info) == 0) {
-      self->dataSocket = socket;
-      self->dataSocketInode = info.st_ino;
-    }
-    return CURL_SOCKOPT_OK;
+  // Whether the data connection may still take bytes: the server has not reset or closed it (what
+  // its queue holds then never leaves).
+  bool DataConnectionAlive() const {
+    const int socket = session.DataSocket();
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return socket >= 0 && ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+           info.tcpi_state != TCP_CLOSE;
   }
 
   // `got` bytes have arrived in `raw`; checks them against the file's size.
@@ -247,7 +245,18 @@ struct Uploader {
     auto* self = static_cast<Uploader*>(user);
     const size_t capacity = size * count;
     RequestState& req = self->session.Request();
-    if (req.stoppedByUs || req.handlerError) return CURL_READFUNC_ABORT;
+    if (req.stoppedByUs || req.handlerError || req.stopNow) return CURL_READFUNC_ABORT;
+    if (!req.dataPhase) {
+      // The library asks for the first bytes once the server has answered the store with a reply
+      // that refuses nothing: unless it opened the transfer ("150", "125"), that reply is of the
+      // wrong kind ("331"), and the server will take none of them.
+      req.dataPhase = true;
+      if (!req.dataStarted) {
+        req.wrongKindReply = true;
+        self->session.StopRequest();
+        return CURL_READFUNC_ABORT;
+      }
+    }
     size_t produced = 0;
     if (!self->ascii) {
       if (self->rawPos >= self->rawSize && !self->atEnd && !self->ReadPiece()) return CURL_READFUNC_ABORT;
@@ -282,9 +291,12 @@ struct Uploader {
       // short tail, the end is told to the transfer library only once the server has taken the
       // rest: the library then waits for the server's reply with its response time, and its
       // transfer loop keeps the progress events coming (and counting) meanwhile. A short tail
-      // goes at once: it leaves in the time the server's reply takes to come back.
-      if (self->Unacknowledged() > kSocketTail) {
-        self->session.PauseUntil([self] { return self->Unacknowledged() <= kSocketTail; });
+      // goes at once: it leaves in the time the server's reply takes to come back. The wait ends
+      // too when the server resets the data connection (its reply is then awaited), when its
+      // reply comes meanwhile, and at the low-speed limit (see Session).
+      const auto drained = [self] { return self->Unacknowledged() <= kSocketTail || !self->DataConnectionAlive(); };
+      if (!drained()) {
+        self->session.PauseUntil(drained);
         return CURL_READFUNC_PAUSE;
       }
       self->endReported = true;
@@ -307,8 +319,6 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, up.ascii ? 1L : 0L);
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Uploader::OnRead);
   curl_easy_setopt(curl, CURLOPT_READDATA, &up);
-  curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Uploader::OnSocket);
-  curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, &up);
   return session.Perform(OpKind::Upload, 0, up.total, [&up] { return up.Taken(); });
 }
 
@@ -317,7 +327,8 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
 // the request.
 bool StoreConfirmed(const Session& session) {
   const RequestState& req = session.Request();
-  if (session.Interrupted() || req.stoppedByUs || req.tooSlow || !req.localFault.empty() || req.closingReply)
+  if (session.Interrupted() || req.stoppedByUs || req.tooSlow || !req.localFault.empty() || req.closingReply ||
+      req.stopNow)
     return false;
   const auto opened =
       std::find_if(req.replyCodes.rbegin(), req.replyCodes.rend(), [](int code) { return code == 125 || code == 150; });

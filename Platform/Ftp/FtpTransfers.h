@@ -13,7 +13,9 @@
 // the last byte was read, else the upload fails (the file changed meanwhile). Its progress counts
 // what the server has acknowledged; the end of the file is told to the transfer library only once
 // the server has taken what the socket still held (but a short tail), so that the wait for the
-// server's last reply starts then, and the low-speed limit holds on what the server takes.
+// server's last reply starts then, and the low-speed limit holds on what the server takes; that
+// wait ends too when the server resets the data connection, or when its reply comes meanwhile. A
+// store the server answers with a reply that opens no transfer ends before any byte goes.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Every refusal keeps the server's reason, a refused command leaves later replies matched to their
 // requests, and names no server can take are refused before anything is sent.
+#include <curl/curl.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -340,6 +342,98 @@ TEST_F(FtpRefusal, NamesWithAControlCharacterAreRefusedBeforeSending) {
   ftp.SetLocalFile(U((server.LocalDir() / "f.txt").string()));
   ftp.UploadFile();
   EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"f.txt"});
+}
+
+// A listing the server does not open, whatever its reply, is no listing: never an empty folder,
+// always the server's reply as the reason, and the session goes on.
+TEST_F(FtpRefusal, AListingTheServerDoesNotOpenFailsWithItsReply) {
+  struct Case {
+    const char* reply;
+    std::int32_t number;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"450 LIST temporarily unavailable", kErrTransferFailed,
+       "Listing \"/d\" failed: 450 LIST temporarily unavailable"},
+      {"550 Cannot list this folder.", kErrTransferFailed, "Listing \"/d\" failed: 550 Cannot list this folder."},
+      {"425 Cannot open data connection.", kErrTransferFailed,
+       "Listing \"/d\" failed: 425 Cannot open data connection."},
+      {"226 Nothing to list.", kErrConnectionLost,
+       "the server's replies no longer match the requests (the server answered \"226 Nothing to list.\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    server.Stop();
+    FtpServer::Options options;
+    options.scriptedMode = "list550";
+    options.reply = c.reply;
+    StartWith(options);
+    if (IsSkipped()) return;
+    WriteFile(server.Root() / "d" / "nolist", "");
+    WriteFile(server.Root() / "d" / "f.bin", "f");
+    ftp.SetRemoteDirectory(u"d");
+    std::size_t delivered = 0;
+    ftp.NextDirectoryEntry = [&](const std::u16string&, std::int32_t, std::int64_t) { ++delivered; };
+    const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, c.number);
+    ftp.NextDirectoryEntry = nullptr;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(delivered, 0u);
+    if (!ftp.Connected()) Connect(ftp, server);
+    ftp.SetRemoteDirectory(u"/");
+    EXPECT_EQ(List(ftp).count("d"), 1u);
+  }
+}
+
+// The transfer library's own failures come in the language asked for, in the client's words (the
+// system's reason of a connection too); only the server's replies stay as they were written.
+TEST_F(FtpRefusal, TheTransferLibrarysFailuresComeInTheLanguageAskedFor) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::function<void()> act;
+    std::int32_t number;
+    const char* french;
+    const char* english;
+  };
+  const Case cases[] = {
+      {"no address for the data connection", "badpasv", [&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost,
+       "la réponse du serveur à la demande de mode passif ne donne aucune adresse pour la connexion de données : le "
+       "serveur a répondu \"2",
+       "the server's reply to the passive-mode request gives no address for the data connection: the server "
+       "answered \"2"},
+      {"the data connection reset", "storreset",
+       [&] {
+         WriteFile(server.LocalDir() / "big.bin", Bytes(16 << 20, 1));
+         ftp.SetBinaryTransfer(true);
+         ftp.SetLocalFile(U((server.LocalDir() / "big.bin").string()));
+         ftp.SetRemoteFile(u"big.bin");
+         ftp.UploadFile();
+       },
+       kErrConnectionLost, "l'envoi au serveur a échoué (le serveur a réinitialisé la connexion)",
+       "sending to the server failed (the server reset the connection)"},
+      {"no server on the port", "stock",
+       [&] {
+         ftp.SetRemoteHost(u"127.0.0.1:1");
+         ftp.OpenConnection();
+       },
+       kErrConnectFailed, "la connexion au serveur n'a pas pu être établie (aucun serveur ne répond sur ce port)",
+       "the connection to the server could not be made (no server answers on that port)"},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t language : {1, 2}) {
+      SCOPED_TRACE(std::string(c.what) + (language == 1 ? " in French" : " in English"));
+      server.Stop();
+      Start(c.mode);
+      if (IsSkipped()) return;
+      ftp.SetMessageLanguage(language);
+      const std::string text = Error(c.act, c.number);
+      EXPECT_NE(text.find(language == 1 ? c.french : c.english), std::string::npos) << text;
+      for (int code = CURLE_OK + 1; code < CURL_LAST; ++code)
+        EXPECT_EQ(text.find(curl_easy_strerror(static_cast<CURLcode>(code))), std::string::npos) << text;
+      for (const char* english : {"failure", "Failed", "Bad ", "response", "peer"})
+        EXPECT_EQ(text.find(english), std::string::npos) << text;
+    }
+  }
 }
 
 // The control's own texts in French; what the server said stays as it was written.

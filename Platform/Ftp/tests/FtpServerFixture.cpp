@@ -100,6 +100,8 @@ bool FtpServer::Start(const Options& options, std::string* error) {
       "--password", options.password,     "--mode",      options.scriptedMode.empty() ? "stock" : options.scriptedMode};
   if (!options.listingFile.empty()) args.insert(args.end(), {"--listing", options.listingFile});
   if (options.delaySeconds > 0) args.insert(args.end(), {"--delay", std::to_string(options.delaySeconds)});
+  if (!options.reply.empty()) args.insert(args.end(), {"--reply", options.reply});
+  if (options.bytes > 0) args.insert(args.end(), {"--bytes", std::to_string(options.bytes)});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

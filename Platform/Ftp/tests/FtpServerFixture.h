@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ class FtpServer {
     std::string listingFile;
     // For the "slowcwd" mode: how long each CWD waits for its answer (0: the script's default).
     double delaySeconds = 0;
+    // For the modes that answer with a reply of the test's choosing ("storreply", "storcut",
+    // "list550"; empty: the mode's own), lines separated by "\n"; and for "storcut", how many bytes
+    // the server takes first (0: the mode's own).
+    std::string reply;
+    std::int64_t bytes = 0;
   };
 
   FtpServer();

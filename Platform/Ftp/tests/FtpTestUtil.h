@@ -83,11 +83,15 @@ class ScriptedFtpTest : public ::testing::Test {
  protected:
   void Start(const std::string& mode, const std::string& password = FtpServer::Options().password, bool connect = true,
              double delaySeconds = 0) {
-    if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
     FtpServer::Options options;
     options.scriptedMode = mode;
     options.password = password;
     options.delaySeconds = delaySeconds;
+    StartWith(options, connect);
+  }
+  // The same with every option of the server given.
+  void StartWith(FtpServer::Options options, bool connect = true) {
+    if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
     options.listingFile = (server.LocalDir().parent_path() / "listing.txt").string();
     listingFile = options.listingFile;
     std::string error;

@@ -2,6 +2,7 @@
 misbehave.
 
   python3 scripted_ftpd.py --port-file F --root DIR --user U --password PW --mode MODE [--listing FILE]
+                           [--delay SECONDS] [--reply TEXT] [--bytes N]
 
 The server listens on 127.0.0.1 on a port the system picks, and writes that port's number to F once
 it listens (or on --port P when that is given instead).
@@ -10,7 +11,8 @@ Modes:
   stock     the stock pyftpdlib handler, unchanged
   listing   every LIST answers with the bytes of FILE, read afresh for each request
   stall     RETR sends the first 4000 bytes of the file, then nothing more (the data connection
-            stays open)
+            stays open); with --reply, the server then answers it (after a "421" it closes the
+            control connection)
   idle      one second after login the control connection is closed with "421" 
   rawtype   TYPE A is acknowledged but files are stored and sent byte for byte, so that a test can
             see the line ends the client put on the wire
@@ -45,12 +47,22 @@ Modes:
   cwdendless  CWD into a path that holds "trap" is answered with "550-" lines without end
   cwd550    CWD into a path that holds "trap" is refused with "550"
   type150   TYPE is answered with "150", a reply of the wrong kind
-  list550   LIST of a folder that holds an entry named "nolist" is refused with "550" (changing into
-            it works)
+  list550   LIST of a folder that holds an entry named "nolist" is refused with "550 Cannot list
+            this folder." or with --reply (changing into it works)
   stor421   STOR is answered with "421" (before the file is touched) and the connection is closed
   dropsecond  as stor421, for the second STOR of each connection only
   mkd421    MKD is answered with "421" and the connection is closed
   quota421  STOR takes 64 KiB, then the server answers "421" and closes both connections
+  storcut   STOR is answered "150"; the server takes --bytes bytes of the upload (64 KiB by
+            default) and reads no more; --delay seconds later (at once by default) it answers
+            --reply ("421 Disk quota exceeded, closing control connection." by default): after a
+            "421" it closes both connections, after another reply it leaves both open
+  storreset as storcut, but the server answers nothing: it resets the data connection
+  storreply STOR is answered with --reply (its lines, when it has several) and nothing more; the
+            data connection is taken but never read
+  storsilent  STOR is never answered; the data connection is taken but never read
+  pasvhole  EPSV and PASV name a port whose queue of connections is full: the client's connection
+            to it is never taken
   twice     MKD of a name that holds "twice" is answered twice at once, as a command too long for the
             server is ("500 Command too long.", then "500" for the rest of the line)
   late      MKD of a name that holds "late" is answered "550", and 0.3 seconds later "550" again
@@ -71,6 +83,7 @@ import argparse
 import logging
 import os
 import socket
+import struct
 import sys
 import time
 
@@ -80,9 +93,18 @@ from pyftpdlib.servers import FTPServer
 
 
 class StallingDTP(DTPHandler):
+    reply = None
+
     def push_with_producer(self, producer):
         chunk = producer.more()
         self.push(chunk[:4000])
+        if self.reply and getattr(self, "file_obj", None) is not None:
+            self.ioloop.call_later(0.2, self.answer, _errback=self.handle_error)
+
+    def answer(self):
+        self.cmd_channel.respond(self.reply)
+        if self.reply.startswith("421"):
+            self.cmd_channel.close_when_done()
 
     def close_when_done(self):
         pass
@@ -135,6 +157,7 @@ class ScriptedHandler(FTPHandler):
     echoed_password = ""
 
     delay = 1.0
+    reply = None
 
     def respond(self, resp, logfun=logging.debug):
         # The reply that opens a RETR announces half the file's size.
@@ -183,6 +206,10 @@ class ScriptedHandler(FTPHandler):
         self._stores = getattr(self, "_stores", 0) + 1
         self._early = self.mode == "early226"
         self._slow = self.mode == "slow226"
+        if self.mode in ("storreply", "storsilent"):
+            for line in (self.reply or "").split("\n") if self.mode == "storreply" else []:
+                self.respond(line)
+            return None
         if self.mode == "stor421" or (self.mode == "dropsecond" and self._stores == 2):
             self.respond("421 Service not available, closing control connection.")
             self.close_when_done()
@@ -212,7 +239,25 @@ class ScriptedHandler(FTPHandler):
             return None
         return FTPHandler.ftp_MKD(self, path)
 
+    def _full_port(self):
+        """A port that listens with a full queue: no further connection to it is ever taken."""
+        if getattr(self, "_hole", None) is None:
+            self._hole = socket.socket()
+            self._hole.bind(("127.0.0.1", 0))
+            self._hole.listen(0)
+            self._fillers = []
+            for _ in range(3):
+                filler = socket.socket()
+                filler.setblocking(False)
+                filler.connect_ex(self._hole.getsockname())
+                self._fillers.append(filler)
+            time.sleep(0.2)
+        return self._hole.getsockname()[1]
+
     def ftp_EPSV(self, line):
+        if self.mode == "pasvhole":
+            self.respond("229 Entering extended passive mode (|||%d|)." % self._full_port())
+            return
         if self.mode == "epsvdrop":
             self.respond("500 EPSV not understood.")
             return
@@ -222,6 +267,10 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_EPSV(self, line)
 
     def ftp_PASV(self, line):
+        if self.mode == "pasvhole":
+            port = self._full_port()
+            self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
+            return
         if self.mode == "epsvdrop":
             self.close()
             return
@@ -232,7 +281,7 @@ class ScriptedHandler(FTPHandler):
 
     def ftp_LIST(self, path):
         if self.mode == "list550" and os.path.exists(os.path.join(path, "nolist")):
-            self.respond("550 Cannot list this folder.")
+            self.respond(self.reply or "550 Cannot list this folder.")
             return None
         if self.mode == "tricklelist":
             if self.data_channel is not None:
@@ -470,18 +519,55 @@ class SlowStoreDTP(DTPHandler):
     handle_read_event = handle_read
 
 
-class QuotaDTP(DTPHandler):
-    """Takes the first 64 KiB of an upload; then the server ends the session: "421" on the control
-    connection, which closes once the reply is out, and the data connection closed at once."""
+class CutStoreDTP(DTPHandler):
+    """Takes the first `limit` bytes of an upload, then reads no more; `pause` seconds later the
+    server answers `reply`. After a "421"
+    the control connection closes once the reply is out and the data connection at once; after
+    another reply both stay open and the upload is read no further."""
+
+    limit = 65536
+    reply = "421 Disk quota exceeded, closing control connection."
+    pause = 0
+    cut = False
 
     def handle_read(self):
+        if self.cut:
+            return
+        self.ac_in_buffer_size = max(1, min(65536, self.limit - self.tot_bytes_received))
         DTPHandler.handle_read(self)
-        if self.receive and self.tot_bytes_received > 65536 and not self._closed:
-            self.cmd_channel.respond("421 Disk quota exceeded, closing control connection.")
+        if not self.receive or self.tot_bytes_received < self.limit or self._closed:
+            return
+        self.cut = True
+        self.ioloop.unregister(self._fileno)
+        if self.reply is None:
+            # Closed with the client's bytes unread (and no lingering): the connection is reset.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close()
+            return
+        if self.pause > 0:
+            self.ioloop.call_later(self.pause, self.answer, _errback=self.handle_error)
+        else:
+            self.answer()
+
+    def answer(self):
+        if self._closed:
+            return
+        self.cmd_channel.respond(self.reply)
+        if self.reply.startswith("421"):
             self.cmd_channel.close_when_done()
             self.close()
 
     handle_read_event = handle_read
+
+
+class DeafDTP(DTPHandler):
+    """Takes the data connection and never reads it: what the client sends stays in the systems'
+    buffers."""
+
+    def __init__(self, sock, cmd_channel):
+        DTPHandler.__init__(self, sock, cmd_channel)
+        if self.connected:
+            self.ioloop.unregister(self._fileno)
 
 
 class HalfDTP(DTPHandler):
@@ -505,7 +591,9 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--mode", default="plain")
     parser.add_argument("--listing")
-    parser.add_argument("--delay", type=float, default=1.0)
+    parser.add_argument("--delay", type=float)
+    parser.add_argument("--reply")
+    parser.add_argument("--bytes", type=int)
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO if args.mode == "stock" else logging.WARNING, stream=sys.stderr)
@@ -518,9 +606,19 @@ def main():
     ScriptedHandler.authorizer = authorizer
     ScriptedHandler.mode = args.mode
     ScriptedHandler.listing_file = args.listing
-    ScriptedHandler.delay = args.delay
+    if args.delay is not None:
+        ScriptedHandler.delay = args.delay
+        CutStoreDTP.pause = args.delay
+    ScriptedHandler.reply = args.reply
+    if args.bytes is not None:
+        CutStoreDTP.limit = args.bytes
+    if args.reply is not None:
+        CutStoreDTP.reply = args.reply
+        StallingDTP.reply = args.reply
+    if args.mode == "storreset":
+        CutStoreDTP.reply = None
     dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
-           "quota421": QuotaDTP}
+           "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
     if args.mode == "slowstor":

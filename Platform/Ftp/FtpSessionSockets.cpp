@@ -1,0 +1,139 @@
+// The connections the session looks at itself: the kept control connection before a request
+// (replies nobody asked for, a "421" it was closed with), the control connection while a
+// transfer's data moves (the server's verdict coming early), the data connection (whether it was
+// made), and a connection the transfer library gives up (the "421" it may hold).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Ftp/FtpSession.h"
+#include "Ftp/FtpWaitingReplies.h"
+
+namespace zftp {
+namespace {
+
+// The port of the socket's peer; -1 when it has none (no longer connected).
+int PeerPort(curl_socket_t socket) {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return -1;
+  if (peer.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port);
+  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(peer).sin6_port);
+  return -1;
+}
+
+// The inode of an open socket; 0 when `fd` is no open socket.
+ino_t SocketInode(int fd) {
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode)) return 0;
+  return info.st_ino;
+}
+
+}  // namespace
+
+int Session::OnCloseSocket(void* user, curl_socket_t socket) {
+  auto* self = static_cast<Session*>(user);
+  RequestState& req = self->req_;
+  if (self->busy_ && !req.closingReply && PeerPort(socket) == self->server.port) {
+    for (const WaitingReply& reply : PeekReplies(socket, self->password).replies) {
+      if (reply.code != 421) continue;
+      req.closingReply = true;
+      req.replyCodes.push_back(421);
+      req.lastReply = reply.text;
+      break;
+    }
+  }
+  return ::close(socket);
+}
+
+int Session::OnSocket(void* user, curl_socket_t socket, curlsocktype) {
+  auto* self = static_cast<Session*>(user);
+  if (const ino_t inode = SocketInode(socket)) self->opened_.push_back({socket, inode});
+  return CURL_SOCKOPT_OK;
+}
+
+void Session::LookAtKeptConnection() {
+  pendingLoss_.clear();
+  if (renewBeforeNext_) Renew();
+  if (expectGreeting_ || keptSocket_ == CURL_SOCKET_BAD) return;
+  const WaitingReplies waiting = PeekReplies(keptSocket_, password);
+  // Nothing unasked: the connection is in step. Closed by the server without a word: the transfer
+  // library opens a new connection, which is reported lost.
+  if (!waiting.anything) return;
+  for (const WaitingReply& reply : waiting.replies) {
+    // The server closes the connection and says why.
+    if (reply.code == 421) {
+      pendingLoss_ = reply.text;
+      return;
+    }
+  }
+  // Replies nobody asked for: every later one would answer the wrong request.
+  Renew();
+}
+
+int Session::DataSocket() const {
+  if (opened_.empty()) return -1;
+  const OpenedSocket& last = opened_.back();
+  return SocketInode(last.fd) == last.inode ? last.fd : -1;
+}
+
+int Session::ControlSocket() {
+  if (control_.fd >= 0 && SocketInode(control_.fd) == control_.inode) return control_.fd;
+  control_ = {};
+  std::vector<OpenedSocket> candidates = opened_;
+  if (reused_ != CURL_SOCKET_BAD) candidates.push_back({reused_, SocketInode(reused_)});
+  for (const OpenedSocket& socket : candidates) {
+    if (socket.inode == 0 || SocketInode(socket.fd) != socket.inode || PeerPort(socket.fd) != server.port) continue;
+    control_ = socket;
+    return socket.fd;
+  }
+  return -1;
+}
+
+bool Session::Watching() const {
+  if (req_.stopNow) return false;
+  switch (req_.kind) {
+    case OpKind::Upload: return req_.dataPhase && !req_.dataHandedOver;
+    case OpKind::Download:
+    case OpKind::List: return req_.dataStarted;
+    default: return false;
+  }
+}
+
+void Session::WatchControl() {
+  if (!Watching()) return;
+  const int control = ControlSocket();
+  if (control < 0) return;
+  const WaitingReplies waiting = PeekReplies(control, password);
+  for (const WaitingReply& reply : waiting.replies) {
+    if (reply.code < 200) continue;
+    if (reply.code < 300) {
+      // A download's or listing's end: the library reads it once the data is in. An upload the
+      // server confirmed before it had the bytes goes on while the server takes them: its real
+      // verdict may follow (see the store's NOOP).
+      if (req_.kind != OpKind::Upload) return;
+      continue;
+    }
+    req_.replyCodes.push_back(reply.code);
+    req_.lastReply = reply.text;
+    req_.closingReply = req_.closingReply || reply.code == 421;
+    req_.wrongKindReply = reply.code < 400;
+    req_.replyInTransfer = true;
+    req_.stopNow = true;
+    return;
+  }
+  if (waiting.closed) {
+    req_.closedInTransfer = true;
+    req_.stopNow = true;
+  }
+}
+
+void Session::NoteDataConnection() {
+  if (!req_.awaitingData || req_.dataConnected) return;
+  const int data = DataSocket();
+  req_.dataConnected = data >= 0 && data != ControlSocket() && PeerPort(data) >= 0;
+}
+
+}  // namespace zftp

@@ -1,0 +1,72 @@
+#include "Ftp/FtpWaitingReplies.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cctype>
+#include <cerrno>
+
+#include "Ftp/FtpListing.h"
+
+namespace zftp {
+namespace {
+
+constexpr std::size_t kPeekBytes = 4096;
+constexpr std::size_t kMaxReplyText = 300;
+
+int CodeOf(std::string_view line) {
+  if (line.size() < 3 || (line.size() > 3 && line[3] != ' ' && line[3] != '-')) return 0;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(line[i]))) return 0;
+  return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+}  // namespace
+
+std::vector<WaitingReply> ReadReplies(std::string_view bytes, bool closed, const std::string& password) {
+  const std::string masked = listing::MaskSecret(std::string(bytes), password);
+  std::vector<WaitingReply> replies;
+  int open = 0;  // the code of a reply of several lines not ended yet
+  std::string first;
+  for (std::size_t at = 0; at < masked.size();) {
+    const std::size_t end = masked.find('\n', at);
+    if (end == std::string::npos && !closed) break;  // its line end is still to come
+    std::string_view line = std::string_view(masked).substr(at, end == std::string::npos ? end : end - at);
+    at = end == std::string::npos ? masked.size() : end + 1;
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const int code = CodeOf(line);
+    const bool last = code != 0 && (line.size() == 3 || line[3] == ' ');
+    if (open) {
+      if (code == open && last) {
+        replies.push_back({open, line.size() > 4 ? listing::CleanReply(line, kMaxReplyText) : first});
+        open = 0;
+      }
+      continue;
+    }
+    if (code == 0) continue;
+    if (!last) {
+      open = code;
+      first = listing::CleanReply(line, kMaxReplyText);
+      continue;
+    }
+    replies.push_back({code, listing::CleanReply(line, kMaxReplyText)});
+  }
+  return replies;
+}
+
+WaitingReplies PeekReplies(int socket, const std::string& password) {
+  WaitingReplies waiting;
+  pollfd state{socket, POLLIN | POLLRDHUP, 0};
+  if (::poll(&state, 1, 0) <= 0) return waiting;
+  waiting.closed = (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  char buffer[kPeekBytes];
+  const ssize_t got = ::recv(socket, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+  if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) waiting.closed = true;
+  if (got == 0) waiting.closed = true;
+  if (got <= 0) return waiting;
+  waiting.anything = true;
+  waiting.replies = ReadReplies(std::string_view(buffer, static_cast<std::size_t>(got)), waiting.closed, password);
+  return waiting;
+}
+
+}  // namespace zftp
