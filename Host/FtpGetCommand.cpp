@@ -62,6 +62,9 @@ class FtpGetUser : public BuiltInUser {
     // The log lines written before the message come first, also those of a window not yet shown
     // (a connection lost in its first listing: the window empties its log after this message).
     if (zforms::Form* window = Window()) PrintLog(*window);
+    // A message before the window shows: the connection was lost in the login folder's listing
+    // (a failed connection says why in the log alone); the log's last line is the reason.
+    if (!window_ && (style & 7) != zforms::vbYesNo && printedLast_) firstListing_ = printedLast_;
     PrintMessage(title, prompt);
     // An existing local file is replaced only when asked for.
     if ((style & 7) == zforms::vbYesNo) {
@@ -96,8 +99,10 @@ class FtpGetUser : public BuiltInUser {
   void PrintLog(zforms::Form& form) {
     auto* log = FindControl<zc::ListView>(form, u"FtpLog");
     if (log && log->ListItems().Count() < printed_) printed_ = 0;  // the window emptied its log
-    for (int i = printed_ + 1; log && i <= log->ListItems().Count(); ++i)
-      std::printf("  %s\n", Escape(log->ListItems()(i).Text()).c_str());
+    for (int i = printed_ + 1; log && i <= log->ListItems().Count(); ++i) {
+      printedLast_ = log->ListItems()(i).Text();
+      std::printf("  %s\n", Escape(*printedLast_).c_str());
+    }
     std::fflush(stdout);
     printed_ = log ? log->ListItems().Count() : 0;
   }
@@ -109,7 +114,10 @@ class FtpGetUser : public BuiltInUser {
     PrintLog(form);
     if (!treeView || !files || !toolbar || path_.empty()) return;
     zc::TreeView& tree = *treeView;
-    if (!tree.Nodes().Find(u"Root")) return void(Fail("the connection failed"));  // the log says why
+    // Not connected: the log says why; a connection lost in the login folder's listing is named so.
+    if (!tree.Nodes().Find(u"Root"))
+      return void(Fail(firstListing_ ? "the login folder on the server cannot be listed: " + Escape(*firstListing_)
+                                     : std::string("the connection failed")));
     const std::vector<std::u16string> folders(path_.begin(), path_.end() - 1);
     std::size_t stopped = 0;
     // A folder is open when the window shows its path: a refusal, a lost connection or no answer
@@ -186,6 +194,8 @@ class FtpGetUser : public BuiltInUser {
   int saveAsked_ = 0;
   zforms::Form* window_ = nullptr;  // the FTP window while it is shown
   int printed_ = 0;
+  std::optional<std::u16string> printedLast_;   // the log line printed last
+  std::optional<std::u16string> firstListing_;  // why the login folder's listing lost the connection
 };
 
 constexpr const char* kPasswordNote = "(the password is read from ZHOST_FTP_PASSWORD)";

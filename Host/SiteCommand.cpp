@@ -71,6 +71,9 @@ class SiteUser : public BuiltInUser {
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t, const std::u16string& title) override {
     PrintLog();
+    // A message before the window shows: the connection was lost in the login folder's listing (a
+    // failed connection says why in the log alone).
+    if (!window_) lostInFirstListing_ = true;
     PrintMessage(title, prompt);
     failed_ = true;
     return zforms::vbOK;
@@ -124,7 +127,12 @@ class SiteUser : public BuiltInUser {
     toRemote_ = FindControl<zc::CommandButton>(form, u"ToRemote");
     if (!localTree_ || !remoteTree_ || !log_ || !local_ || !remote_ || !toRemote_)
       return void(Fail("the site manager window is not as expected"));
-    if (!Connected(form)) return void(Fail("the connection failed"));
+    // Not connected: the log says why; a connection lost in the login folder's listing is named so,
+    // with the log's last line, which is the reason.
+    if (!Connected(form))
+      return void(Fail(lostInFirstListing_ && lines_.size() > 1
+                           ? "the login folder on the server cannot be listed: " + Escape(lines_.back())
+                           : std::string("the connection failed")));
     zc::TreeView& tree = *remoteTree_;
     std::size_t stopped = 0;
     bool lost = false;
@@ -311,6 +319,7 @@ class SiteUser : public BuiltInUser {
   zc::CommandButton* toRemote_ = nullptr;
   std::u16string pendingInput_;
   std::vector<std::u16string> lines_;
+  bool lostInFirstListing_ = false;
 };
 
 int RunSite(const std::vector<std::string>& args) {

@@ -87,17 +87,31 @@ TEST_F(ZhostFtpGet, NothingDownloadedIsAFailure) {
   EXPECT_TRUE(Entries(download).empty());
 }
 
-// The connection is lost in the window's first listing, before the window shows: the output still
-// says why before the message, although the window empties its log.
+// The connection is lost in the window's first listing, before the window shows (the server closes
+// it, or answers the listing with a reply of the wrong kind): the output still says why before the
+// message, although the window empties its log, and the login folder is named as one that cannot be
+// listed.
 TEST_F(ZhostFtpGet, AConnectionLostInTheFirstListingSaysWhy) {
-  Restart("droplist");
-  Outcome r = Get("site/page.html");
-  EXPECT_EQ(r.exitCode, 1) << r;
-  const std::size_t reason = r.out.find("421 Service closing: no listing today.");
-  EXPECT_NE(reason, std::string::npos) << r;
-  EXPECT_LT(reason, r.out.find("[message]")) << r;
-  EXPECT_EQ(r.out.find(server.Settings().password), std::string::npos) << r;
-  EXPECT_TRUE(Entries(download).empty());
+  struct Case {
+    const char* mode;
+    const char* reply;
+    const char* said;
+  };
+  for (const Case& c : {Case{"droplist", "", "421 Service closing: no listing today."},
+                        Case{"list550", "226 Nothing to list.", "(the server answered \"226 Nothing to list.\")"}}) {
+    SCOPED_TRACE(c.mode);
+    Restart(c.mode, c.reply);
+    WriteFile(server.Root() / "nolist", "");
+    Outcome r = Get("site/page.html");
+    EXPECT_EQ(r.exitCode, 1) << r;
+    const std::size_t reason = r.out.find(c.said);
+    EXPECT_NE(reason, std::string::npos) << r;
+    EXPECT_LT(reason, r.out.find("[message]")) << r;
+    EXPECT_EQ(r.out.find(server.Settings().password), std::string::npos) << r;
+    EXPECT_THAT(r.err, HasSubstr("zhost ftp-get: the login folder on the server cannot be listed: "));
+    EXPECT_THAT(r.err, HasSubstr(std::string(c.said) + "\n"));
+    EXPECT_TRUE(Entries(download).empty());
+  }
 }
 
 // A server that refuses the connection ("421" at the greeting or after the user name) is quoted, in

@@ -243,6 +243,12 @@ TEST_F(ZhostSite, AFolderThatCannotBeOpenedOrListedIsNamedAndNothingActsElsewher
     EXPECT_EQ(root.exitCode, 1) << root;
     EXPECT_THAT(root.err, HasSubstr("zhost site: the login folder on the server cannot be listed: "));
   }
+  // The connection lost in the login folder's listing: the login folder is named too.
+  Restart("droplist");
+  Outcome lost = Site({"--delete", "f.bin"});
+  EXPECT_EQ(lost.exitCode, 1) << lost;
+  EXPECT_THAT(lost.err, HasSubstr("zhost site: the login folder on the server cannot be listed: "));
+  EXPECT_THAT(lost.err, HasSubstr("421 Service closing: no listing today.\n"));
 }
 
 // A name that is not UTF-8 (Latin-1 bytes) is found by the bytes given on the command line: a file
