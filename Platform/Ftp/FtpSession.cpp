@@ -104,8 +104,8 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   if (code == 125 || code == 150) req.dataStarted = true;
   if (code == 230 || code == 202) req.loggedIn = true;
   if (code == 213 && req.kind == OpKind::Download && !req.sizeReply) req.sizeReply = SizeOfReply(line);
-  // The library opens the data connection only on its next turn: wake the loop for it.
-  // The library goes on after the passive reply only once the data connection is made.
+  // After the passive reply the library opens the data connection, only on its next turn (the loop
+  // is woken for it), and goes on only once that connection is made.
   req.awaitingData = code == 227 || code == 229;
   if (req.awaitingData) curl_multi_wakeup(self->multi_);
   if (code == 220) {
