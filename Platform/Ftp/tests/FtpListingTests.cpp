@@ -1,11 +1,13 @@
 // The FTP client's pure helpers for what servers send: listing lines and whole listings, shown
-// names, masked and cleaned replies.
+// names, masked and cleaned replies, replies waiting on a connection.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Ftp/FtpListing.h"
+#include "Ftp/FtpWaitingReplies.h"
 
 namespace zftp::listing {
 namespace {
@@ -118,6 +120,38 @@ TEST(FtpListing, WholeListingsKeepEveryReadableEntryAndCountTheRest) {
     for (const Entry& entry : parsed.entries) names.push_back(entry.name);
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(parsed.unreadableLines, c.unreadable);
+  }
+}
+
+// The whole replies among the bytes waiting on a control connection: one line or several, the
+// last line's text (or the first's when the last has none), a last line only once its line end
+// came or the server closed the connection, the password masked.
+TEST(FtpWaitingReplies, WholeRepliesAreReadAndAnUnfinishedOneWaitsForItsEnd) {
+  using Replies = std::vector<std::pair<int, std::string>>;
+  struct Case {
+    std::string bytes;
+    bool closed;
+    Replies replies;
+  };
+  const Case cases[] = {
+      {"421 Bye.\r\n", false, {{421, "421 Bye."}}},
+      {"150 Opening.\r\n226 Done.\r\n452 Full.\n",
+       false,
+       {{150, "150 Opening."}, {226, "226 Done."}, {452, "452 Full."}}},
+      {"550-Cannot list:\r\n not allowed here\r\n550 End of reason.\r\n", false, {{550, "550 End of reason."}}},
+      {"550-Cannot list.\r\n550\r\n", false, {{550, "550-Cannot list."}}},
+      {"550-Cannot list.\r\n more to come\r\n", true, {}},
+      {"421 Closing, no line e", false, {}},
+      {"421 Closing, no line end", true, {{421, "421 Closing, no line end"}}},
+      {"noise\r\n42 short\r\n4210 long\r\n200 Fine.\r\n", false, {{200, "200 Fine."}}},
+      {"530 Wrong password s3cret-pw.\r\n", false, {{530, "530 Wrong password ***."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    Replies read;
+    for (const zftp::WaitingReply& reply : zftp::ReadReplies(c.bytes, c.closed, "s3cret-pw"))
+      read.emplace_back(reply.code, reply.text);
+    EXPECT_EQ(read, c.replies);
   }
 }
 
