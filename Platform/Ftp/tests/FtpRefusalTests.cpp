@@ -409,8 +409,8 @@ TEST_F(FtpRefusal, TheTransferLibrarysFailuresComeInTheLanguageAskedFor) {
          ftp.SetRemoteFile(u"big.bin");
          ftp.UploadFile();
        },
-       kErrConnectionLost, "l'envoi au serveur a échoué (le serveur a réinitialisé la connexion)",
-       "sending to the server failed (the server reset the connection)"},
+       // The reset, or the closed connection a later send meets.
+       kErrConnectionLost, "l'envoi au serveur a échoué (le serveur a", "sending to the server failed (the server "},
       {"no server on the port", "stock",
        [&] {
          ftp.SetRemoteHost(u"127.0.0.1:1");
