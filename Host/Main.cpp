@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto& commands = zhost::Commands();
   if (args.empty() || args[0] == "--help" || args[0] == "help") {
+    if (args.empty()) std::fprintf(stderr, "zhost: COMMAND is missing\n");
     // The descriptions start in one column; a usage too long for it has its description below.
     constexpr int kColumn = 40;
     std::printf("usage: zhost COMMAND [ARGS]\n\ncommands:\n");

@@ -105,13 +105,20 @@ zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<Prope
   return zcom::S_OK;
 }
 
-bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets) {
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets,
+                    std::initializer_list<OwnProperty> own) {
   PropertySet set;
   std::string error;
   if (!ParsePropertySet(pair, &set, &error)) {
     std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), error.c_str());
     return false;
   }
+  for (const OwnProperty& p : own)
+    if (set.name.size() == p.name.size() && strncasecmp(set.name.data(), p.name.data(), p.name.size()) == 0) {
+      std::fprintf(stderr, "zhost %s: %s is given by %s, not by --set\n", command.c_str(), std::string(p.name).c_str(),
+                   std::string(p.givenBy).c_str());
+      return false;
+    }
   sets->push_back(std::move(set));
   return true;
 }

@@ -16,6 +16,7 @@
 // read as a whole number and as text otherwise (ArgumentValue).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,10 +95,18 @@ struct PropertySet {
 // property is given a value it does not accept.
 bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error);
 
+// A property that a command puts from an option of its own (BasePath from --base): a --set of it
+// would be overwritten, so it is refused.
+struct OwnProperty {
+  std::string_view name;
+  std::string_view givenBy;  // "--base", "ZHOST_FTP_PASSWORD"
+};
+
 // ParsePropertySet for the command `command`: appends the value to *sets, or says on standard
-// error why it is refused ("zhost COMMAND: 'fr' is not a value of Language. ...") and gives false;
-// the command then exits 2.
-bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets);
+// error why it is refused ("zhost COMMAND: 'fr' is not a value of Language. ...", "zhost COMMAND:
+// BasePath is given by --base, not by --set") and gives false; the command then exits 2.
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets,
+                    std::initializer_list<OwnProperty> own = {});
 
 // Puts the values in order; stops at the first refusal, with *failed naming its property.
 zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<PropertySet>& sets, std::string* failed);

@@ -55,6 +55,8 @@ class FormWindow : public QWidget {
   void AddItem(QBoxLayout* into, const zforms::Arrangement& a, QWidget* parent);
   QWidget* WidgetFor(const zforms::Arrangement& a, QWidget* parent);
   void SetBuddies(zcontrols::ControlContainer& box);
+  // Tab and Shift+Tab go through the controls as the window lays them out.
+  void OrderTabs();
   // The close box: asks the form when events next run; it may refuse.
   void AskClose();
   // Gives the focus to the first control that Tab reaches, past a tab strip (whose keys only

@@ -166,6 +166,27 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
   }
 }
 
+// Tab goes through the window as it is laid out: the local pane (its tree, then its files), the
+// upload button between the panes, the remote pane, the log; Shift+Tab goes back the same way (from
+// the local file list to the local tree), in both languages.
+TEST_F(SiteGui, TabAndShiftTabFollowTheLayout) {
+  for (std::int16_t language : {1, 2}) {
+    SCOPED_TRACE(language);
+    SetLanguage(language);
+    FrmSiteManager& w = *frmDadIzodAdezira();
+    w.Load();
+    w.ConnectSession(U(site.string()), U(server.HostPort()), U(server.Settings().user), U(server.Settings().password));
+    ASSERT_TRUE(Connected()) << LogOf(w, server);
+    QWidget* window = driver.ShowWindowOnly(w);
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> order{"LocalSystemDir",  "LocalSystemFiles",  "ToRemote",
+                                         "RemoteSystemDir", "RemoteSystemFiles", "FtpLog"};
+    EXPECT_EQ(zqt::testing::TabCycle(*window, order.front()), order);
+    EXPECT_EQ(zqt::testing::TabCycle(*window, order.front(), true), zqt::testing::Reversed(order));
+    w.Unload();
+  }
+}
+
 // The arrangement follows the window's size: the panes and the log take what a larger window
 // gives, the local pane narrower than the remote one, the tree taller than the file list.
 TEST_F(SiteGui, TheWindowResizesSensibly) {
