@@ -223,12 +223,12 @@ class ChannelUser : public BuiltInUser {
       if (!add) return void(Fail("no Add button"));
       ShowPageOf(form, *add);
       item_ = &s.item;
-      if (!add->UserClick()) Fail("cannot press Add");
+      if (!add->UserClick()) Fail(Shown(add->Caption()) + " cannot be pressed");
       item_ = nullptr;
     }
     if (failed_) return;
     auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
-    if (!create || !create->UserClick()) Fail("cannot press Create");
+    if (!create || !create->UserClick()) Fail((create ? Shown(create->Caption()) : "Create") + " cannot be pressed");
   }
 
   void WorkItem(zforms::Form& form) {
@@ -236,7 +236,11 @@ class ChannelUser : public BuiltInUser {
     for (const Action& a : item_->actions)
       if (!Apply(form, a)) return;
     auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
-    if (!create || !create->UserClick()) Fail("cannot press Create on the item dialog");
+    if (!create) return void(Fail("the item dialog has no Create button"));
+    if (!create->UserClick())
+      Fail(Shown(create->Caption()) +
+           " cannot be pressed on the item dialog without the item's address (--item-control "
+           "CItem=ADDRESS or --item-pick cmdItem=RELPATH)");
   }
 
   void WorkPicker(zforms::Form& form) {

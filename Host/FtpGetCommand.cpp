@@ -207,12 +207,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
     } else if (a == "--replace") {
       replace = true;
     } else if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("ftp-get", args[++i], &sets,
-                          {{"DownloadPath", "--download"},
-                           {"FTPRoot", "--host"},
-                           {"FTPLogin", "--user"},
-                           {"FTPPassword", "ZHOST_FTP_PASSWORD"}}))
-        return 2;
+      if (!AddPropertySet("ftp-get", args[++i], &sets, ConnectionProperties({"DownloadPath", "--download"}))) return 2;
     } else {
       return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }

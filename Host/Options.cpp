@@ -106,7 +106,7 @@ zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<Prope
 }
 
 bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets,
-                    std::initializer_list<OwnProperty> own) {
+                    const std::vector<OwnProperty>& own) {
   PropertySet set;
   std::string error;
   if (!ParsePropertySet(pair, &set, &error)) {
@@ -235,6 +235,10 @@ void AddConnection(const std::string& server, const std::string& user, std::vect
   sets->push_back({"FTPRoot", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(server)))});
   sets->push_back({"FTPLogin", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(user)))});
   sets->push_back({"FTPPassword", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(password ? password : "")))});
+}
+
+std::vector<OwnProperty> ConnectionProperties(OwnProperty folder) {
+  return {folder, {"FTPRoot", "--host"}, {"FTPLogin", "--user"}, {"FTPPassword", "ZHOST_FTP_PASSWORD"}};
 }
 
 bool ServerName(const std::string& given, std::string* name, std::string* error) {

@@ -297,16 +297,9 @@ class SiteUser : public BuiltInUser {
     return true;
   }
 
-  // A menu command as the window names it, in its language ("'Supprimer le dossier'"), or
-  // `english` when the window lacks it.
+  // A menu command as the window names it, in its language, or `english` when the window lacks it.
   static std::string Command(const zc::Menu* item, const char* english) {
-    std::u16string shown;
-    const std::u16string caption = item ? item->Caption() : u"";
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-      if (caption[i] == u'&' && i + 1 < caption.size()) ++i;  // an access key's mark; "&&" is one "&"
-      shown += caption[i];
-    }
-    return "'" + (shown.empty() ? std::string(english) : Escape(shown)) + "'";
+    return item && !item->Caption().empty() ? Shown(item->Caption()) : "'" + std::string(english) + "'";
   }
 
   // The folder listed last cannot be listed: "FOLDER on the server cannot be listed: REASON".
@@ -357,12 +350,7 @@ int RunSite(const std::vector<std::string>& args) {
       continue;
     }
     if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("site", args[++i], &sets,
-                          {{"BasePath", "--base"},
-                           {"FTPRoot", "--host"},
-                           {"FTPLogin", "--user"},
-                           {"FTPPassword", "ZHOST_FTP_PASSWORD"}}))
-        return 2;
+      if (!AddPropertySet("site", args[++i], &sets, ConnectionProperties({"BasePath", "--base"}))) return 2;
       continue;
     }
     if (a != "--mkdir" && a != "--delete" && a != "--upload") return UnexpectedArgument("site", a, kNote);

@@ -322,6 +322,7 @@ void FormWindow::OrderTabs() {
       if ((inner->focusPolicy() & Qt::TabFocus) && ownStop(inner) == stop) chain.push_back(inner);
   }
   for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  tabOrder_.assign(chain.begin(), chain.end());
 }
 
 namespace {
@@ -371,13 +372,20 @@ void FormWindow::ShowWindow(bool modal) {
 
 void FormWindow::FocusFirstField() {
   if (focusWidget()) return;
-  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-    if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible() ||
-        qobject_cast<QTabBar*>(w))
-      continue;
-    w->setFocus(Qt::TabFocusReason);  // as Tab would: a text field's text is selected
-    return;
-  }
+  auto takes = [this](const QWidget* w) {
+    return w && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() &&
+           !qobject_cast<const QTabBar*>(w);
+  };
+  // The layout's order first: the window's own place in the focus chain may lie anywhere in it.
+  QWidget* first = nullptr;
+  for (const QPointer<QWidget>& w : tabOrder_)
+    if (takes(w)) {
+      first = w;
+      break;
+    }
+  for (QWidget* w = nextInFocusChain(); !first && w && w != this; w = w->nextInFocusChain())
+    if (takes(w)) first = w;
+  if (first) first->setFocus(Qt::TabFocusReason);  // as Tab would: a text field's text is selected
 }
 
 // ---- the form itself

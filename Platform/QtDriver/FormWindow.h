@@ -1,6 +1,7 @@
 // The top-level window of one loaded form: its widgets, their layout, its menu bar and the
 // close box.
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -70,6 +71,7 @@ class FormWindow : public QWidget {
   QWidget* client_ = nullptr;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<Subject> mentioned_;
+  std::vector<QPointer<QWidget>> tabOrder_;  // the widgets that take the focus, in the layout's order
   bool built_ = false;
   bool placedInTwips_ = false;
   bool shownOnce_ = false;

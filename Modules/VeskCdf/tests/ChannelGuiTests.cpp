@@ -204,9 +204,16 @@ TEST_F(ChannelGui, TheKeyboardFollowsTheRowsAndALabelsAccessKeyMovesToItsField) 
 // OK and Cancel), and Shift+Tab goes back the same way, in both languages.
 TEST_F(ChannelGui, TabAndShiftTabFollowEachPagesLayout) {
   Put("index.htm");
-  using zqt::testing::Reversed;
-  using zqt::testing::TabCycle;
   using Walk = std::vector<std::string>;
+  // Each page of the window in front in turn, with its walk.
+  auto walkPages = [&](QWidget& window, zcontrols::TabStrip& tabs, const std::vector<Walk>& pages) {
+    for (int page = 1; page <= static_cast<int>(pages.size()); ++page) {
+      SCOPED_TRACE(page);
+      ClickTab(driver_, tabs, page);
+      driver_.Flush();
+      zqt::testing::ExpectTabOrder(window, pages[static_cast<std::size_t>(page - 1)]);
+    }
+  };
   for (std::int32_t language : {cdfFrench, cdfEnglish}) {
     SCOPED_TRACE(language);
     ASSERT_EQ(channel_->put_Language(language), zcom::S_OK);
@@ -215,22 +222,13 @@ TEST_F(ChannelGui, TabAndShiftTabFollowEachPagesLayout) {
     channel.chkSchedule->SetValue(zcontrols::vbChecked);  // the schedule's controls take the focus
     QWidget* window = driver_.ShowWindowOnly(channel);
     ASSERT_NE(window, nullptr);
-    const Walk pages[] = {
-        {"TabStrip1", "CChannel", "cmdChannel", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract",
-         "cmdCreate", "cmdCancel"},
-        {"TabStrip1", "ItemsView", "cmdNewItem", "cmdCreate", "cmdCancel"},
-        // The spin control beside the day count: its two arrows.
-        {"TabStrip1", "CDomain", "CMethod", "CUser", "CPassword", "chkSchedule", "chkSchedDay", "CDays", "up", "down",
-         "chkSchedDay", "cmdCreate", "cmdCancel"},
-    };
-    for (int page = 1; page <= 3; ++page) {
-      SCOPED_TRACE(page);
-      ClickTab(driver_, *channel.TabStrip1, page);
-      driver_.Flush();
-      const Walk& walk = pages[page - 1];
-      EXPECT_EQ(TabCycle(*window, walk.front()), walk);
-      EXPECT_EQ(TabCycle(*window, walk.front(), true), Reversed(walk));
-    }
+    walkPages(*window, *channel.TabStrip1,
+              {{"TabStrip1", "CChannel", "cmdChannel", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract",
+                "cmdCreate", "cmdCancel"},
+               {"TabStrip1", "ItemsView", "cmdNewItem", "cmdCreate", "cmdCancel"},
+               // The spin control beside the day count: its two arrows.
+               {"TabStrip1", "CDomain", "CMethod", "CUser", "CPassword", "chkSchedule", "chkSchedDay", "CDays", "up",
+                "down", "chkSchedDay", "cmdCreate", "cmdCancel"}});
     channel.CanUnload = true;
     channel.Unload();
 
@@ -239,19 +237,11 @@ TEST_F(ChannelGui, TabAndShiftTabFollowEachPagesLayout) {
     item.chkSchedule->SetValue(zcontrols::vbChecked);
     window = driver_.ShowWindowOnly(item);
     ASSERT_NE(window, nullptr);
-    const Walk itemPages[] = {
-        {"TabStrip1", "CItem", "cmdItem", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract", "CUsage",
-         "cmdCreate", "cmdCancel"},
-        {"TabStrip1", "chkSchedule", "chkSchedDay", "CDays", "up", "down", "chkSchedDay", "cmdCreate", "cmdCancel"},
-    };
-    for (int page = 1; page <= 2; ++page) {
-      SCOPED_TRACE(page);
-      ClickTab(driver_, *item.TabStrip1, page);
-      driver_.Flush();
-      const Walk& walk = itemPages[page - 1];
-      EXPECT_EQ(TabCycle(*window, walk.front()), walk);
-      EXPECT_EQ(TabCycle(*window, walk.front(), true), Reversed(walk));
-    }
+    walkPages(
+        *window, *item.TabStrip1,
+        {{"TabStrip1", "CItem", "cmdItem", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract", "CUsage",
+          "cmdCreate", "cmdCancel"},
+         {"TabStrip1", "chkSchedule", "chkSchedDay", "CDays", "up", "down", "chkSchedDay", "cmdCreate", "cmdCancel"}});
     item.CanUnload = true;
     item.Unload();
 
@@ -260,9 +250,7 @@ TEST_F(ChannelGui, TabAndShiftTabFollowEachPagesLayout) {
     window = driver_.ShowWindowOnly(picker);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(RealUser::ClickEntry(*window, "FileList", "index.htm"));  // OK takes input with a file
-    const Walk walk{"FolderList", "FileList", "cmdOk", "cmdCancel"};
-    EXPECT_EQ(TabCycle(*window, walk.front()), walk);
-    EXPECT_EQ(TabCycle(*window, walk.front(), true), Reversed(walk));
+    zqt::testing::ExpectTabOrder(*window, {"FolderList", "FileList", "cmdOk", "cmdCancel"});
     picker.CanUnload = true;
     picker.Unload();
   }

@@ -144,8 +144,7 @@ TEST_F(FtpGui, TabAndShiftTabFollowTheLayout) {
     QWidget* window = driver.ShowWindowOnly(connect);
     ASSERT_NE(window, nullptr);
     const std::vector<std::string> fields{"TabStrip1", "CHost", "CUserID", "CPassword", "cmdConnect", "cmdCancel"};
-    EXPECT_EQ(zqt::testing::TabCycle(*window, fields.front()), fields);
-    EXPECT_EQ(zqt::testing::TabCycle(*window, fields.front(), true), zqt::testing::Reversed(fields));
+    zqt::testing::ExpectTabOrder(*window, fields);
     connect.CanUnload = true;
     connect.Unload();
 
@@ -156,9 +155,10 @@ TEST_F(FtpGui, TabAndShiftTabFollowTheLayout) {
                                     Variant(u"NetHood"));
     window = driver.ShowWindowOnly(w);
     ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->focusWidget(), nullptr);  // the window opens at its first field, past its tab
+    EXPECT_EQ(window->focusWidget()->objectName(), QStringLiteral("RemoteSystemDir"));
     const std::vector<std::string> views{"TabStrip1", "RemoteSystemDir", "RemoteSystemFiles", "FtpLog"};
-    EXPECT_EQ(zqt::testing::TabCycle(*window, views.front()), views);
-    EXPECT_EQ(zqt::testing::TabCycle(*window, views.front(), true), zqt::testing::Reversed(views));
+    zqt::testing::ExpectTabOrder(*window, views);
     w.CanUnload = true;
     w.Unload();
   }

@@ -168,7 +168,7 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
 
 // Tab goes through the window as it is laid out: the local pane (its tree, then its files), the
 // upload button between the panes, the remote pane, the log; Shift+Tab goes back the same way (from
-// the local file list to the local tree), in both languages.
+// the local file list to the local tree), in both languages; the window opens at the first of them.
 TEST_F(SiteGui, TabAndShiftTabFollowTheLayout) {
   for (std::int16_t language : {1, 2}) {
     SCOPED_TRACE(language);
@@ -179,10 +179,12 @@ TEST_F(SiteGui, TabAndShiftTabFollowTheLayout) {
     ASSERT_TRUE(Connected()) << LogOf(w, server);
     QWidget* window = driver.ShowWindowOnly(w);
     ASSERT_NE(window, nullptr);
+    // The window opens with the focus on the first control of that order.
+    ASSERT_NE(window->focusWidget(), nullptr);
+    EXPECT_EQ(window->focusWidget()->objectName(), QStringLiteral("LocalSystemDir"));
     const std::vector<std::string> order{"LocalSystemDir",  "LocalSystemFiles",  "ToRemote",
                                          "RemoteSystemDir", "RemoteSystemFiles", "FtpLog"};
-    EXPECT_EQ(zqt::testing::TabCycle(*window, order.front()), order);
-    EXPECT_EQ(zqt::testing::TabCycle(*window, order.front(), true), zqt::testing::Reversed(order));
+    zqt::testing::ExpectTabOrder(*window, order);
     w.Unload();
   }
 }

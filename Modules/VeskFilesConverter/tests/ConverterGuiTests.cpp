@@ -79,8 +79,7 @@ TEST_F(ConverterGui, TabAndShiftTabFollowTheLayout) {
     QWidget* window = driver_.ShowWindowOnly(convert);
     ASSERT_NE(window, nullptr);
     const std::vector<std::string> walk{"CPlatform", "lvFiles", "cmdConvert", "cmdClose"};
-    EXPECT_EQ(zqt::testing::TabCycle(*window, walk.front()), walk);
-    EXPECT_EQ(zqt::testing::TabCycle(*window, walk.front(), true), zqt::testing::Reversed(walk));
+    zqt::testing::ExpectTabOrder(*window, walk);
     convert.Unload();
 
     FrmMessage2& message = *frmMessage2();

@@ -88,8 +88,7 @@ TEST_F(RobotGui, TabAndShiftTabFollowTheLayout) {
     driver_.Flush();
     const std::vector<std::string> walk{"FolderView", "FileView", "CmdDisallow", "FolderList",
                                         "CmdDelete",  "CmdMake",  "CmdCancel"};
-    EXPECT_EQ(zqt::testing::TabCycle(*window, walk.front()), walk);
-    EXPECT_EQ(zqt::testing::TabCycle(*window, walk.front(), true), zqt::testing::Reversed(walk));
+    zqt::testing::ExpectTabOrder(*window, walk);
     wizard.CanUnload = true;
     wizard.Unload();
   }

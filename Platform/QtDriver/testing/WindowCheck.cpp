@@ -233,4 +233,10 @@ std::vector<std::string> Reversed(const std::vector<std::string>& cycle) {
   return out;
 }
 
+void ExpectTabOrder(QWidget& window, const std::vector<std::string>& walk) {
+  ASSERT_FALSE(walk.empty());
+  EXPECT_EQ(TabCycle(window, walk.front()), walk) << "Tab";
+  EXPECT_EQ(TabCycle(window, walk.front(), true), Reversed(walk)) << "Shift+Tab";
+}
+
 }  // namespace zqt::testing

@@ -41,4 +41,8 @@ std::string CurrentNameOutOfSight(const QTreeView& view);
 // others backwards.
 std::vector<std::string> Reversed(const std::vector<std::string>& cycle);
 
+// The window's keyboard order is `walk` (from its first control, round to it again) with Tab, and
+// the same backwards with Shift+Tab: each that differs is a test failure.
+void ExpectTabOrder(QWidget& window, const std::vector<std::string>& walk);
+
 }  // namespace zqt::testing

@@ -93,7 +93,11 @@ class TreeAndKeysTest : public zqt::testing::ShownFormTest<TreeAndList> {
     walk(form->tree->DisplayedTopLevel(), {});
     EXPECT_EQ(rows, form->tree->Nodes().Count());
     if (!form->tree->SelectedItem()) {
-      EXPECT_FALSE(view->selectionModel()->currentIndex().isValid());
+      // Nothing selected; a view with the keyboard focus marks a row to show it, no other has one.
+      EXPECT_FALSE(view->selectionModel()->hasSelection());
+      if (!view->hasFocus()) {
+        EXPECT_FALSE(view->selectionModel()->currentIndex().isValid());
+      }
     }
   }
   QString Current(QTreeView* v) { return v->selectionModel()->currentIndex().data().toString(); }
