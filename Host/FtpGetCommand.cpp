@@ -25,13 +25,6 @@
 #include "Gui.h"
 #include "Options.h"
 
-// libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
-// leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over;
-// visible, so that the sanitizer runtime finds it although the build hides symbols by default.
-extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libcurl.so\n";
-}
-
 namespace zhost {
 namespace {
 
