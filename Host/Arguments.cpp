@@ -51,6 +51,16 @@ std::optional<std::string> ValueAfter(const std::string& command, const std::vec
   return value;
 }
 
+// "a", "a and b", "a, b and c".
+std::string Names(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 bool TakeValue(const std::string& command, const std::vector<std::string>& args, std::size_t* at,
@@ -78,17 +88,18 @@ bool TakeValue(const std::string& command, const std::vector<std::string>& args,
 }
 
 int RefuseMissing(const std::string& command, const std::vector<std::string>& missing, const char* note) {
-  std::string names;
-  for (std::size_t i = 0; i < missing.size(); ++i) {
-    if (i > 0) names += i + 1 == missing.size() ? " and " : ", ";
-    names += missing[i];
-  }
-  return Refuse(command, names + (missing.size() > 1 ? " are missing" : " is missing"), note);
+  return Refuse(command, Names(missing) + (missing.size() > 1 ? " are missing" : " is missing"), note);
 }
 
 int RefuseExtra(const std::string& command, const std::string& arg, const std::string& takes) {
   return Refuse(command, "unexpected argument '" + Escape(zcom::Utf8ToUtf16Lossless(arg)) + "' (" + command +
                              " takes " + takes + ")");
+}
+
+int RefuseWithGui(const std::string& command, const std::vector<std::string>& options) {
+  std::fprintf(stderr, "zhost %s: with --gui the person at the screen does the work; leave out %s\n", command.c_str(),
+               Names(options).c_str());
+  return 2;
 }
 
 }  // namespace zhost

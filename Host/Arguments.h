@@ -43,4 +43,9 @@ int RefuseMissing(const std::string& command, const std::vector<std::string>& mi
 // command that takes fewer arguments than given.
 int RefuseExtra(const std::string& command, const std::string& arg, const std::string& takes);
 
+// With --gui the person at the screen does the work of the command's built-in user: "zhost
+// COMMAND: with --gui the person at the screen does the work; leave out --a and --b" (the options
+// that tell the built-in user what to do); gives 2.
+int RefuseWithGui(const std::string& command, const std::vector<std::string>& options);
+
 }  // namespace zhost

@@ -321,6 +321,8 @@ int RunChannel(const std::vector<std::string>& args) {
   if (!root) missing.push_back("--root");
   if (!out && !GuiRequested()) missing.push_back("--out");
   if (!missing.empty()) return RefuseMissing("channel", missing);
+  if (GuiRequested() && (out || !steps.empty()))
+    return RefuseWithGui("channel", {"--out", "--control", "--pick", "--item"});
   if (out && out->back() == '/') {
     std::fprintf(stderr, "zhost channel: --out %s names a folder: the file name is missing\n",
                  PathOut(Utf8ToUtf16Lossless(*out)).c_str());

@@ -212,6 +212,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
   if (!download) missing.push_back("--download");
   if (!path && !GuiRequested()) missing.push_back("--path");
   if (!missing.empty()) return RefuseMissing("ftp-get", missing, kPasswordNote);
+  if (GuiRequested() && (path || replace)) return RefuseWithGui("ftp-get", {"--path", "--replace"});
   auto segments = PathSegments(RemoteArgument(path.value_or("")));
   if (path && segments.empty())
     return Refuse("ftp-get",

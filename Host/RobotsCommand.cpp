@@ -158,6 +158,7 @@ int RunRobots(const std::vector<std::string>& args) {
     }
   }
   if (!base) return RefuseMissing("robots", {"--base"}, kNote);
+  if (GuiRequested() && !paths.empty()) return RefuseWithGui("robots", {"--disallow"});
   if (std::string error; root && !CheckWebRoot(*root, &error)) {
     std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
     return 2;

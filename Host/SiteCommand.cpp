@@ -392,12 +392,8 @@ int RunSite(const std::vector<std::string>& args) {
   if (!user) missing.push_back("--user");
   if (!base) missing.push_back("--base");
   if (!missing.empty()) return RefuseMissing("site", missing, kNote);
-  if (GuiRequested() && (cd || !steps.empty())) {
-    std::fprintf(stderr,
-                 "zhost site: with --gui the person at the screen does the work; "
-                 "leave out --cd, --upload, --mkdir, --delete and --rmdir\n");
-    return 2;
-  }
+  if (GuiRequested() && (cd || !steps.empty()))
+    return RefuseWithGui("site", {"--cd", "--upload", "--mkdir", "--delete", "--rmdir"});
   std::string server, error;
   if (!ServerName(*host, &server, &error) || !CheckPassword("site", &error)) {
     std::fprintf(stderr, "zhost site: %s\n", error.c_str());

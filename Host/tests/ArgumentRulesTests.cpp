@@ -129,6 +129,27 @@ TEST_F(ZhostArguments, ASetOfWhatAnOptionGivesIsRefused) {
   });
 }
 
+// With --gui the person at the screen does what the built-in user would: the options that tell the
+// built-in user what to do are refused, not left unused, before a window opens.
+TEST_F(ZhostArguments, WithGuiWhatTheBuiltInUserWouldDoIsRefused) {
+  Program().SetEnv("QT_QPA_PLATFORM", "offscreen");
+  const std::string s = site.string();
+  const std::string lead = ": with --gui the person at the screen does the work; leave out ";
+  ExpectRefused({
+      {{"robots", "--base", s, "--disallow", "index.htm", "--gui"}, "zhost robots" + lead + "--disallow"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--gui"},
+       "zhost channel" + lead + "--out, --control, --pick and --item"},
+      {{"channel", "--base", s, "--root", "R", "--control", "CTitle=x", "--gui"},
+       "zhost channel" + lead + "--out, --control, --pick and --item"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", "a.htm", "--gui"},
+       "zhost ftp-get" + lead + "--path and --replace"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--replace", "--gui"},
+       "zhost ftp-get" + lead + "--path and --replace"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--cd", "pub", "--gui"},
+       "zhost site" + lead + "--cd, --upload, --mkdir, --delete and --rmdir"},
+  });
+}
+
 // The commands that take no argument refuse one, as `members` refuses a second, saying what they take.
 TEST_F(ZhostArguments, CommandsWithoutArgumentsRefuseOne) {
   const std::string registry = ReadFile(RegistryFile());
