@@ -13,15 +13,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "BuiltInUser.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ListView.h"
 #include "Controls/Toolbar.h"
 #include "Controls/TreeView.h"
+#include "Controls/UpDown.h"
 #include "FormWalk.h"
 #include "Forms/Form.h"
 #include "Gui.h"
@@ -74,6 +77,8 @@ class ChannelUser : public BuiltInUser {
   ChannelUser(std::vector<ChannelStep> steps, std::u16string out)
       : BuiltInUser("channel"), steps_(std::move(steps)), out_(std::move(out)) {}
   std::u16string lastMessage;  // the last message shown: after a failed save, its reason
+  // True once a value given was refused (not a run-time failure).
+  bool Refused() const { return refused_; }
 
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
@@ -124,45 +129,87 @@ class ChannelUser : public BuiltInUser {
     }
   }
 
+  // Refuses a value the dialog does not take (a control it lacks, a value its control cannot
+  // hold): the arguments were wrong, and the command exits 2 once the dialog is cancelled.
+  bool Refuse(const std::string& why) {
+    refused_ = true;
+    return Fail(why);
+  }
+
+  // What a text box kept of what was typed, when not all of it, with the range of the number its
+  // spin control steps.
+  static std::string TakenAs(zforms::Form& form, const zc::TextBox& box) {
+    std::string out = "the field took it as '" + Escape(box.Text()) + "'";
+    for (zc::Control* c : form.AllControls())
+      if (auto* spin = dynamic_cast<zc::UpDown*>(c); spin && spin->Buddy() == &box)
+        out += " (" + Escape(box.Name()) + " takes a whole number from " + std::to_string(spin->Min()) + " to " +
+               std::to_string(spin->Max()) + ")";
+    return out;
+  }
+
+  // The text with each line end (CR LF, a lone CR or LF) as one LF: a multi-line box breaks the
+  // line at each, as typed.
+  static std::u16string OneLineEnd(std::u16string_view text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+      out += text[i] == u'\r' ? u'\n' : text[i];
+    }
+    return out;
+  }
+
   bool Apply(zforms::Form& form, const Action& a) {
     zc::Control* c = FindNamed(form, a.name);
-    if (!c) {
-      Fail("no control " + Utf16ToUtf8(a.name) + " on " + Utf16ToUtf8(form.Name()));
-      return false;
-    }
+    const std::string name = Escape(a.name);
+    if (!c) return Refuse("no control " + name + " on " + Utf16ToUtf8(form.Name()));
     ShowPageOf(form, *c);
-    bool ok = false;
     if (a.kind == Action::Pick) {
       auto* button = dynamic_cast<zc::CommandButton*>(c);
-      if (!button) {
-        Fail(Utf16ToUtf8(a.name) + " is not a picture button");
-        return false;
-      }
+      if (!button) return Refuse(name + " is not a picture button");
       pick_ = a.value;
       bool clicked = button->UserClick();
       pick_.reset();
       if (failed_) return false;  // the picker said why
-      ok = clicked;
-    } else if (auto* box = dynamic_cast<zc::TextBox*>(c)) {
+      return clicked || Fail("cannot press " + name);
+    }
+    const std::string cannot = "cannot set " + name + " to '" + Escape(a.value) + "'";
+    const std::string disabled =
+        cannot + ": " + name + " is disabled at that point (the option that enables it goes first)";
+    bool ok = false;
+    if (auto* box = dynamic_cast<zc::TextBox*>(c)) {
+      if (box->Locked())
+        return Refuse(cannot + ": " + name + " takes no typing (--pick fills it through its picture button)");
+      if (!box->InputEnabled()) return Refuse(disabled);
       box->SetSelStart(0);
       box->SetSelLength(static_cast<std::int32_t>(box->Text().size()));
       ok = a.value.empty() ? box->UserClear() : box->UserType(a.value);
+      // A field keeps only what it takes (a filter of keys, a day count held in range): a value
+      // it changed is refused rather than written as another.
+      if (ok && (box->MultiLine() ? OneLineEnd(box->Text()) != OneLineEnd(a.value) : box->Text() != a.value))
+        return Refuse(cannot + ": " + TakenAs(form, *box));
     } else if (auto* check = dynamic_cast<zc::CheckBox*>(c)) {
-      std::int16_t want = a.value == u"1" ? zc::vbChecked : zc::vbUnchecked;
+      if (a.value != u"0" && a.value != u"1") return Refuse(cannot + ": a check box takes 0 (cleared) or 1 (ticked)");
+      if (!check->InputEnabled()) return Refuse(disabled);
+      const std::int16_t want = a.value == u"1" ? zc::vbChecked : zc::vbUnchecked;
       ok = check->Value() == want || check->UserClick();
     } else if (auto* option = dynamic_cast<zc::OptionButton*>(c)) {
-      ok = a.value == u"1" && option->UserClick();
+      if (a.value != u"1")
+        return Refuse(cannot + ": an option button takes 1 (chosen); choosing another option of its group leaves it");
+      if (!option->InputEnabled()) return Refuse(disabled);
+      ok = option->UserClick();
     } else if (auto* combo = dynamic_cast<zc::ComboBox*>(c)) {
+      if (!combo->InputEnabled()) return Refuse(disabled);
       std::string entries;
       for (int i = 0; i < combo->ListCount() && !ok; ++i) {
         if (combo->List(i) == a.value) ok = combo->UserSelect(i);
         entries += (i > 0 ? ", '" : "'") + Escape(combo->List(i)) + "'";
       }
-      if (!ok)
-        return Fail("cannot set " + Escape(a.name) + " to '" + Escape(a.value) + "'; its entries are " + entries);
+      if (!ok) return Refuse(cannot + "; its entries are " + entries);
+    } else {
+      return Refuse(cannot + ": " + name +
+                    " takes no value (a text box, check box, option button or drop-down list does)");
     }
-    if (!ok) Fail("cannot set " + Escape(a.name) + " to '" + Escape(a.value) + "'");
-    return ok;
+    return ok || Fail(cannot);
   }
 
   void WorkChannel(zforms::Form& form) {
@@ -176,12 +223,12 @@ class ChannelUser : public BuiltInUser {
       if (!add) return void(Fail("no Add button"));
       ShowPageOf(form, *add);
       item_ = &s.item;
-      if (!add->UserClick()) Fail("cannot press Add");
+      if (!add->UserClick()) Fail(Shown(add->Caption()) + " cannot be pressed");
       item_ = nullptr;
     }
     if (failed_) return;
     auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
-    if (!create || !create->UserClick()) Fail("cannot press Create");
+    if (!create || !create->UserClick()) Fail((create ? Shown(create->Caption()) : "Create") + " cannot be pressed");
   }
 
   void WorkItem(zforms::Form& form) {
@@ -189,7 +236,11 @@ class ChannelUser : public BuiltInUser {
     for (const Action& a : item_->actions)
       if (!Apply(form, a)) return;
     auto* create = FindControl<zc::CommandButton>(form, u"cmdCreate");
-    if (!create || !create->UserClick()) Fail("cannot press Create on the item dialog");
+    if (!create) return void(Fail("the item dialog has no Create button"));
+    if (!create->UserClick())
+      Fail(Shown(create->Caption()) +
+           " cannot be pressed on the item dialog without the item's address (--item-control "
+           "CItem=ADDRESS or --item-pick cmdItem=RELPATH)");
   }
 
   void WorkPicker(zforms::Form& form) {
@@ -218,47 +269,41 @@ class ChannelUser : public BuiltInUser {
   const ItemPlan* item_ = nullptr;
   std::optional<std::u16string> pick_;
   int saveAsked_ = 0;
+  bool refused_ = false;
 };
 
 int RunChannel(const std::vector<std::string>& args) {
-  std::string base, root, out;
-  bool hasRoot = false;
+  std::optional<std::string> base, root, out;
   std::vector<ChannelStep> steps;
   std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    bool hasValue = i + 1 < args.size();
-    std::string name, value;
+    std::string pair, name, value;
     if (a == "--item") {
       steps.push_back(ChannelStep{true, {}, {}});
-    } else if (!hasValue) {
-      return UnexpectedArgument("channel", a);
     } else if (a == "--base") {
-      base = args[++i];
+      if (!TakeValue("channel", args, &i, &base)) return 2;
     } else if (a == "--root") {
-      root = args[++i];
-      hasRoot = true;
+      // An empty root is judged with the other web roots.
+      if (!TakeValue("channel", args, &i, &root, nullptr, true)) return 2;
     } else if (a == "--out") {
-      out = args[++i];
+      if (!TakeValue("channel", args, &i, &out)) return 2;
     } else if (a == "--control" || a == "--pick" || a == "--item-control" || a == "--item-pick") {
-      if (!SplitPair(args[++i], &name, &value)) {
-        std::fprintf(stderr, "zhost channel: %s wants NAME=VALUE\n", a.c_str());
-        return 2;
-      }
+      if (!TakeValue("channel", args, &i, &pair)) return 2;
+      if (!SplitPair(pair, &name, &value))
+        return Refuse("channel",
+                      a + " needs " + ValueName("channel", a) + ", not '" + Escape(Utf8ToUtf16Lossless(pair)) + "'");
       // A picked file is a path below the site folder; a control's value is text.
       const bool pick = a == "--pick" || a == "--item-pick";
       Action action{pick ? Action::Pick : Action::Control, Utf8ToUtf16(name),
                     pick ? PathArgument(value) : Utf8ToUtf16(value)};
       if (a.rfind("--item-", 0) == 0) {
-        if (steps.empty() || !steps.back().isItem) {
-          std::fprintf(stderr, "zhost channel: %s comes after --item\n", a.c_str());
-          return 2;
-        }
+        if (steps.empty() || !steps.back().isItem) return Refuse("channel", a + " comes after --item");
         steps.back().item.actions.push_back(std::move(action));
       } else {
         steps.push_back(ChannelStep{false, std::move(action), {}});
       }
-    } else if (a == "--set") {
+    } else if (a == "--set" && i + 1 < args.size()) {
       if (!AddPropertySet("channel", args[++i], &sets)) return 2;
       // Names in any letter case, as the other commands' --set takes them.
       if (strcasecmp(sets.back().name.c_str(), "SaveFormat") != 0 &&
@@ -271,28 +316,39 @@ int RunChannel(const std::vector<std::string>& args) {
     }
   }
   // In real windows the person names the channel file in the save dialog; --out is then optional.
-  if (base.empty() || !hasRoot || (out.empty() && !GuiRequested())) return Usage("channel");
-  if (!out.empty() && out.back() == '/') {
-    std::fprintf(stderr, "zhost channel: --out %s names a folder: the file name is missing\n", out.c_str());
+  std::vector<std::string> missing;
+  if (!base) missing.push_back("--base");
+  if (!root) missing.push_back("--root");
+  if (!out && !GuiRequested()) missing.push_back("--out");
+  if (!missing.empty()) return RefuseMissing("channel", missing);
+  if (GuiRequested() && (out || !steps.empty()))
+    return RefuseWithGui("channel", {"--out", "--control", "--pick", "--item"});
+  if (out && out->back() == '/') {
+    std::fprintf(stderr, "zhost channel: --out %s names a folder: the file name is missing\n",
+                 PathOut(Utf8ToUtf16Lossless(*out)).c_str());
     return 2;
   }
-  if (std::string error; !CheckWebRoot(root, &error)) {
+  if (std::string error; !CheckWebRoot(*root, &error)) {
     std::fprintf(stderr, "zhost channel: %s\n", error.c_str());
     return 2;
   }
   // The library only says that no file was written; the user must hear that the folder is missing.
-  if (!FolderOrExplain("channel", base)) return 1;
+  if (!FolderOrExplain("channel", *base)) return 1;
   auto channel = CreateOrExplain("channel", "ZelmarCdf.ActiveChannel");
   if (!channel) return 1;
   if (!ApplyOrExplain("channel", channel.Get(), sets)) return 2;
-  ChannelUser user(std::move(steps), PathArgument(out, true));
-  std::u16string baseU = PathArgument(base, true), rootU = Utf8ToUtf16(root);
+  ChannelUser user(std::move(steps), out ? PathArgument(*out, true) : std::u16string());
+  std::u16string baseU = PathArgument(*base, true), rootU = Utf8ToUtf16(*root);
   std::vector<Variant> callArgs{Variant(std::u16string_view(baseU)), Variant(std::u16string_view(rootU))};
   Variant result;
   HRESULT hr = S_OK;
+  std::u16string outside;  // in real windows, a message shown after the dialog closed
+  bool gui = false;
   {
     DriverScope driver(user);
     hr = CallMethod(channel.Get(), u"MakeChannel", callArgs, &result);
+    outside = driver.MessageOutsideWindows();
+    gui = driver.Gui();
   }
   channel.Reset();
   if (Failed(hr)) {
@@ -301,10 +357,14 @@ int RunChannel(const std::vector<std::string>& args) {
   }
   bool written = false;
   if (Failed(result.ToBool(&written)) || !written) {
-    // The library's last message says why (a file outside the site folder, the system's error).
-    if (!user.lastMessage.empty()) std::fprintf(stderr, "zhost channel: %s\n", Escape(user.lastMessage).c_str());
-    std::fprintf(stderr, "zhost channel: no channel file was written\n");
-    return 1;
+    // The library's last message says why (a file outside the site folder, the system's error);
+    // in real windows, a dialog that closed without one was cancelled by the person.
+    const std::u16string why = gui ? outside : user.lastMessage;
+    if (!why.empty()) std::fprintf(stderr, "zhost channel: %s\n", Escape(why).c_str());
+    std::fprintf(
+        stderr, "zhost channel: %s\n",
+        gui && why.empty() ? "the dialog was cancelled; no channel file was written" : "no channel file was written");
+    return user.Refused() ? 2 : 1;
   }
   return 0;
 }

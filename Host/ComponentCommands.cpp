@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Arguments.h"
 #include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
@@ -73,7 +74,7 @@ bool NoRegistryYet() {
 
 int RunRegister(const std::vector<std::string>& args, bool reg) {
   const char* command = reg ? "register" : "unregister";
-  if (!args.empty()) return UnexpectedArgument(command, args[0]);
+  if (!args.empty()) return RefuseExtra(command, args[0], "no argument");
   if (!RegistryUsable(command, true)) return 1;
   // Nothing to take out of a registry that does not exist; it is not created for that.
   if (!reg && NoRegistryYet()) {
@@ -105,7 +106,7 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
 }
 
 int RunClasses(const std::vector<std::string>& args) {
-  if (!args.empty()) return UnexpectedArgument("classes", args[0]);
+  if (!args.empty()) return RefuseExtra("classes", args[0], "no argument");
   if (!RegistryUsable("classes", false)) return 1;
   if (NoRegistryYet()) {
     std::fprintf(stderr, "zhost classes: there is no registry yet (no file %s); run 'zhost register'\n",
@@ -124,25 +125,29 @@ int RunClasses(const std::vector<std::string>& args) {
   return 0;
 }
 
-int RunMembers(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    return Usage("members");
+// A member's parameters as `members` shows them: "A As T, [ByRef B As U]".
+std::string ParamList(const MemberDesc& m) {
+  std::string params;
+  for (const auto& p : m.params) {
+    if (!params.empty()) params += ", ";
+    if (p.optional) params += "[";
+    if (p.byRef) params += "ByRef ";
+    params += p.name + " As " + TypeNameOf(p.type, p.enumName);
+    if (p.optional) params += "]";
   }
+  return params;
+}
+
+int RunMembers(const std::vector<std::string>& args) {
+  if (args.empty()) return RefuseMissing("members", {"PROGID"});
+  if (args.size() > 1) return RefuseExtra("members", args[1], "one PROGID");
+  if (args[0].empty()) return Refuse("members", "PROGID is empty");
   auto obj = CreateOrExplain("members", args[0]);
   if (!obj) return 1;
   const InterfaceDesc* d = obj->GetTypeInfo();
-  for (const auto& m : d->members) {
-    std::string params;
-    for (const auto& p : m.params) {
-      if (!params.empty()) params += ", ";
-      if (p.optional) params += "[";
-      if (p.byRef) params += "ByRef ";
-      params += p.name + " As " + TypeNameOf(p.type, p.enumName);
-      if (p.optional) params += "]";
-    }
-    std::printf("%s\t%s\t(%s)\t%s\n", m.name.c_str(), InvokeKindName(m.kind), params.c_str(),
+  for (const auto& m : d->members)
+    std::printf("%s\t%s\t(%s)\t%s\n", m.name.c_str(), InvokeKindName(m.kind), ParamList(m).c_str(),
                 TypeNameOf(m.result, m.resultEnumName).c_str());
-  }
   return 0;
 }
 
@@ -151,12 +156,13 @@ struct WindowMember {
   const char* progId;
   const char* member;
   const char* command;
+  const char16_t* reached;  // the window its work always reaches, when its result does not tell
 };
 
 // The row of a member whose work is done in windows (names in any letter case); nullptr for others.
 const WindowMember* FindWindowMember(const std::string& progId, const std::string& member) {
   static const WindowMember kRows[] = {
-#define WINDOW_MEMBER(progId, member, command) {progId, member, command},
+#define WINDOW_MEMBER(progId, member, command, reached) {progId, member, command, reached},
 #include "WindowMembers.def"
 #undef WINDOW_MEMBER
   };
@@ -206,25 +212,30 @@ class CallUser : public BuiltInUser {
   }
 };
 
-// The value of `--set NAME=TEXT` for `call`: a property that the class's type description gives as
-// a whole number or an enumeration takes any whole number, which the library then judges (what
-// `Language` 0 or 3 means is the library's to say); any other property takes a whole number as
-// one and anything else as text. False with *error set when TEXT is not a whole number that the
-// property needs.
-bool CallPropertyValue(IDispatch* object, const std::string& name, const std::string& text, Variant* out,
-                       std::string* error) {
-  bool whole = false;
+// The member of that name (in any letter case) among `kinds`, or nullptr.
+const MemberDesc* FindMember(IDispatch* object, const std::string& name, InvokeKind kinds) {
   if (const InterfaceDesc* d = object->GetTypeInfo())
     for (const MemberDesc& m : d->members)
-      if (m.kind == InvokeKind::PropertyPut && m.params.size() == 1 && strcasecmp(m.name.c_str(), name.c_str()) == 0)
-        whole = !m.params[0].enumName.empty() || m.params[0].type == ValueType::I2 || m.params[0].type == ValueType::I4;
+      if (Allows(kinds, m.kind) && strcasecmp(m.name.c_str(), name.c_str()) == 0) return &m;
+  return nullptr;
+}
+
+// The value of TEXT given to `param` (nullptr: a parameter the type description does not show). A
+// parameter that the type description gives as a whole number or an enumeration takes any whole
+// number, which the library then judges (what `Language` 0 or 3 means is the library's to say);
+// any other takes a whole number as one and anything else as text. False with *error set when TEXT
+// is not a whole number that the parameter needs (`label` names it).
+bool TypedValue(const ParamDesc* param, const std::string& label, const std::string& text, Variant* out,
+                std::string* error) {
+  const bool whole =
+      param && (!param->enumName.empty() || param->type == ValueType::I2 || param->type == ValueType::I4);
   if (!whole) {
     *out = ArgumentValue(text);
     return true;
   }
   auto number = ParseWholeNumber(text);
   if (!number) {
-    *error = Refusal(NumericOption{name, {}}, text);
+    *error = Refusal(NumericOption{label, {}}, text);
     return false;
   }
   *out = Variant(*number);
@@ -232,9 +243,14 @@ bool CallPropertyValue(IDispatch* object, const std::string& name, const std::st
 }
 
 int RunCall(const std::vector<std::string>& args) {
-  if (args.size() < 2) {
-    return Usage("call");
+  if (args.size() < 2 || args[0].rfind("--", 0) == 0 || args[1].rfind("--", 0) == 0) {
+    std::vector<std::string> missing;
+    if (args.empty() || args[0].rfind("--", 0) == 0) missing.push_back("PROGID");
+    missing.push_back("MEMBER");
+    return RefuseMissing("call", missing);
   }
+  if (args[0].empty() || args[1].empty())
+    return Refuse("call", args[0].empty() ? "PROGID is empty" : "MEMBER is empty");
   const std::string& progId = args[0];
   const std::string& member = args[1];
   // Without --gui, a member that shows windows has no one to work them.
@@ -250,11 +266,11 @@ int RunCall(const std::vector<std::string>& args) {
     std::string text;  // the value as given
   };
   std::vector<Step> steps;
-  std::vector<Variant> callArgs;
+  std::vector<std::string> argTexts;
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a != "--set" && a != "--do") {
-      callArgs.push_back(ArgumentValue(a));
+      argTexts.push_back(a);
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -273,12 +289,40 @@ int RunCall(const std::vector<std::string>& args) {
   }
   auto obj = CreateOrExplain("call", progId);
   if (!obj) return 1;
+  // Each value is judged by what its parameter takes. A name the class does not have is left to
+  // the call, which fails on it in its turn.
+  auto refused = [](const std::string& error) {
+    std::fprintf(stderr, "zhost call: %s\n", error.c_str());
+    return 2;
+  };
+  std::string error;
   for (Step& step : steps) {
-    std::string error;
-    if (step.isSet && !CallPropertyValue(obj.Get(), step.set.name, step.text, &step.set.value, &error)) {
-      std::fprintf(stderr, "zhost call: %s\n", error.c_str());
-      return 2;
-    }
+    const InvokeKind kind = step.isSet ? InvokeKind::PropertyPut : InvokeKind::Method;
+    const MemberDesc* m = FindMember(obj.Get(), step.set.name, kind);
+    if (step.isSet && !m && FindMember(obj.Get(), step.set.name, InvokeKind::PropertyGet))
+      return refused(step.set.name + " can only be read: --set cannot change it");
+    const ParamDesc* param = m && !m->params.empty() ? &m->params[0] : nullptr;
+    if (!TypedValue(param, param && !step.isSet ? param->name : step.set.name, step.text, &step.set.value, &error))
+      return refused(error);
+  }
+  std::vector<Variant> callArgs;
+  const MemberDesc* called = FindMember(obj.Get(), member, InvokeKind::Method | InvokeKind::PropertyGet);
+  if (called) {
+    std::size_t required = 0;
+    for (const ParamDesc& p : called->params) required += p.optional ? 0 : 1;
+    if (argTexts.size() < required || argTexts.size() > called->params.size())
+      return Refuse("call", called->name + " takes " +
+                                (required == called->params.size()
+                                     ? std::to_string(required)
+                                     : std::to_string(required) + " to " + std::to_string(called->params.size())) +
+                                (called->params.size() == 1 ? " argument" : " arguments") + ", not " +
+                                std::to_string(argTexts.size()) + ": " + called->name + " (" + ParamList(*called) +
+                                ")");
+  }
+  for (std::size_t k = 0; k < argTexts.size(); ++k) {
+    const ParamDesc* param = called ? &called->params[k] : nullptr;
+    callArgs.emplace_back();
+    if (!TypedValue(param, param ? param->name : member, argTexts[k], &callArgs.back(), &error)) return refused(error);
   }
   HRESULT hr = S_OK;
   CallUser user;
@@ -306,6 +350,21 @@ int RunCall(const std::vector<std::string>& args) {
   }
   if (Failed(hr)) return Fail("call", hr, failedStep.empty() ? member : failedStep);
   std::printf("%s\n", Escape(result.ToText()).c_str());
+  // In real windows, a run the person ended with nothing done (and no message saying why after
+  // its windows closed) is said.
+  if (const WindowMember* row = FindWindowMember(progId, member); row && scope.Gui()) {
+    bool done = true;
+    const bool told = !scope.MessageOutsideWindows().empty();
+    if (*row->reached)
+      done = !scope.Showed(u"") || scope.Showed(row->reached);
+    else if (result.Type() == VarType::Bool)
+      result.ToBool(&done);
+    else
+      done = !result.ToText().empty();
+    if (!done && !told)
+      std::fprintf(stderr, "zhost call: %s.%s was cancelled in its window; nothing was done\n", row->progId,
+                   row->member);
+  }
   return 0;
 }
 

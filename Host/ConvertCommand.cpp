@@ -7,9 +7,11 @@
 // file could not be converted or read, a folder could not be read, the folder is missing, or the
 // call failed; 2 for bad arguments.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "BuiltInUser.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
@@ -81,39 +83,41 @@ class ConvertUser : public BuiltInUser {
 };
 
 int RunConvert(const std::vector<std::string>& args) {
-  std::string folder, to;
+  std::optional<std::string> folder, to;
   bool verbose = false;
   std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--verbose") {
       verbose = true;
-    } else if (args[i] == "--to" && i + 1 < args.size()) {
-      to = args[++i];
+    } else if (args[i] == "--to") {
+      if (!TakeValue("convert", args, &i, &to)) return 2;
     } else if (args[i] == "--set" && i + 1 < args.size()) {
       if (!AddPropertySet("convert", args[++i], &sets)) return 2;
-    } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
+    } else if (!folder && args[i].rfind("--", 0) != 0) {
+      if (args[i].empty()) return Refuse("convert", "FOLDER is empty");
       folder = args[i];
     } else {
       return UnexpectedArgument("convert", args[i]);
     }
   }
-  if (folder.empty() || to.empty()) {
-    return Usage("convert");
-  }
+  std::vector<std::string> missing;
+  if (!folder) missing.push_back("FOLDER");
+  if (!to) missing.push_back("--to");
+  if (!missing.empty()) return RefuseMissing("convert", missing);
   std::string error;
-  auto platform = ParseOption(kTarget, to, &error);
+  auto platform = ParseOption(kTarget, *to, &error);
   if (!platform) {
     std::fprintf(stderr, "zhost convert: %s\n", error.c_str());
     return 2;
   }
   // The library stays silent on a folder that is not there; the user must hear of it.
-  if (!FolderOrExplain("convert", folder)) return 1;
+  if (!FolderOrExplain("convert", *folder)) return 1;
   auto conv = CreateOrExplain("convert", "ZelmarFiles.Converter");
   if (!conv) return 1;
   if (!ApplyOrExplain("convert", conv.Get(), sets)) return 2;
   ConvertUser user;
   DriverScope driver(user);
-  std::vector<Variant> callArgs{Variant(std::u16string_view(PathArgument(folder))), Variant(*platform)};
+  std::vector<Variant> callArgs{Variant(std::u16string_view(PathArgument(*folder))), Variant(*platform)};
   Variant result;
   HRESULT hr = CallMethod(conv.Get(), u"VerifyFormat", callArgs, &result);
   // The outcome comes from the conversion's own result, never from the wording of a message.
@@ -165,6 +169,10 @@ int RunConvert(const std::vector<std::string>& args) {
     std::fprintf(stderr, "zhost convert: cannot read the result (%s)\n", StatusLine(lastHr).c_str());
     return 1;
   }
+  // In real windows the person may close the list unconverted (a conversion ends with its message
+  // window): not a failure, but said.
+  if (driver.Gui() && driver.Showed(u"frmConvert") && !driver.Showed(u"frmMessage2"))
+    std::fprintf(stderr, "zhost convert: the conversion window was closed without converting; no file was changed\n");
   return notConverted > 0 || unreadFolders > 0 || scanError ? 1 : 0;
 }
 

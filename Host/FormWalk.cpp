@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "Command.h"
+
 namespace zhost {
 
 namespace zc = zcontrols;
@@ -53,6 +55,15 @@ zc::Node* NodeAtPath(zc::TreeView& tree, const std::vector<std::u16string>& name
   }
   if (!node && stoppedAt) *stoppedAt = 0;
   return node;
+}
+
+std::string Shown(std::u16string_view caption) {
+  std::u16string shown;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;  // an access key's mark
+    shown += caption[i];
+  }
+  return "'" + Escape(shown) + "'";
 }
 
 zc::ListItem* RowNamed(zc::ListView& list, std::u16string_view text) {

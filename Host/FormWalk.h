@@ -37,6 +37,11 @@ zcontrols::Node* ChildNamed(zcontrols::Node* node, std::u16string_view text);
 zcontrols::Node* NodeAtPath(zcontrols::TreeView& tree, const std::vector<std::u16string>& names,
                             const std::function<bool(zcontrols::Node&)>& open = {}, std::size_t* stoppedAt = nullptr);
 
+// A caption as the window shows it, quoted and escaped as Escape does, for messages that name a
+// button or a menu command in the window's own words and language: "&Supprimer le dossier..." gives
+// "'Supprimer le dossier...'" ("&&" is one "&").
+std::string Shown(std::u16string_view caption);
+
 // The first row whose text is exactly `text` (letter case counts: "index.htm" never finds
 // "Index.htm"), or nullptr; from the list's own index, so at a constant cost however long the list.
 zcontrols::ListItem* RowNamed(zcontrols::ListView& list, std::u16string_view text);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "BuiltInUser.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
@@ -23,13 +24,6 @@
 #include "Forms/Form.h"
 #include "Gui.h"
 #include "Options.h"
-
-// libcurl keeps the listing entries it skips until the process ends (see the FTP client's tests);
-// leak checks of sanitizer builds leave them out. Weak: another definition in zhost takes over;
-// visible, so that the sanitizer runtime finds it although the build hides symbols by default.
-extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libcurl.so\n";
-}
 
 namespace zhost {
 namespace {
@@ -201,43 +195,52 @@ class FtpGetUser : public BuiltInUser {
 constexpr const char* kPasswordNote = "(the password is read from ZHOST_FTP_PASSWORD)";
 
 int RunFtpGet(const std::vector<std::string>& args) {
-  std::string host, user, download, path;
+  std::optional<std::string> host, user, download, path;
   bool replace = false;
   std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    bool hasValue = i + 1 < args.size();
-    if (a == "--host" && hasValue)
-      host = args[++i];
-    else if (a == "--user" && hasValue)
-      user = args[++i];
-    else if (a == "--download" && hasValue)
-      download = args[++i];
-    else if (a == "--path" && hasValue)
-      path = args[++i];
-    else if (a == "--replace")
+    std::optional<std::string>* value = a == "--host"       ? &host
+                                        : a == "--user"     ? &user
+                                        : a == "--download" ? &download
+                                        : a == "--path"     ? &path
+                                                            : nullptr;
+    if (value) {
+      if (!TakeValue("ftp-get", args, &i, value, kPasswordNote)) return 2;
+    } else if (a == "--replace") {
       replace = true;
-    else if (a == "--set" && hasValue) {
-      if (!AddPropertySet("ftp-get", args[++i], &sets)) return 2;
+    } else if (a == "--set" && i + 1 < args.size()) {
+      if (!AddPropertySet("ftp-get", args[++i], &sets, ConnectionProperties({"DownloadPath", "--download"}))) return 2;
     } else {
       return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }
   }
-  auto segments = PathSegments(RemoteArgument(path));
   // In real windows the person picks the file; the path is then optional.
-  if (host.empty() || user.empty() || download.empty() || (segments.empty() && !GuiRequested()))
-    return Usage("ftp-get", kPasswordNote);
+  std::vector<std::string> missing;
+  if (!host) missing.push_back("--host");
+  if (!user) missing.push_back("--user");
+  if (!download) missing.push_back("--download");
+  if (!path && !GuiRequested()) missing.push_back("--path");
+  if (!missing.empty()) return RefuseMissing("ftp-get", missing, kPasswordNote);
+  if (GuiRequested() && (path || replace)) return RefuseWithGui("ftp-get", {"--path", "--replace"});
+  auto segments = PathSegments(RemoteArgument(path.value_or("")));
+  if (path && segments.empty())
+    return Refuse("ftp-get",
+                  "--path needs REMOTE/PATH, the file on the server, not '" + Escape(RemoteArgument(*path)) + "'",
+                  kPasswordNote);
   std::string server, error;
-  if (!ServerName(host, &server, &error) || !CheckPassword("ftp-get", &error)) {
+  if (!ServerName(*host, &server, &error) || !CheckPassword("ftp-get", &error)) {
     if (!error.empty()) std::fprintf(stderr, "zhost ftp-get: %s\n", error.c_str());
     return 2;
   }
+  // Named once, before connecting: the library would say it in a message of its own.
+  if (!FolderOrExplain("ftp-get", *download)) return 1;
   auto client = CreateOrExplain("ftp-get", "ZelmarVeskFTP.SingleClient");
   if (!client) return 1;
   FtpGetUser builtIn(segments, replace);
   DriverScope driver(builtIn);
-  sets.push_back({"DownloadPath", Variant(std::u16string_view(PathArgument(download, true)))});
-  AddConnection(server, user, &sets);
+  sets.push_back({"DownloadPath", Variant(std::u16string_view(PathArgument(*download, true)))});
+  AddConnection(server, *user, &sets);
   int status = ApplyOrExplain("ftp-get", client.Get(), sets) ? 0 : 2;
   Variant result;
   if (status == 0) {
@@ -251,10 +254,15 @@ int RunFtpGet(const std::vector<std::string>& args) {
   if (status != 0) return status;
   std::u16string local = result.ToText();
   if (local.empty()) {
-    FolderOrExplain("ftp-get", download);  // names a download folder that is missing
     if (builtIn.Declined())
       std::fprintf(stderr, "zhost ftp-get: the file is already in the download folder; --replace replaces it\n");
-    std::fprintf(stderr, "zhost ftp-get: nothing was downloaded\n");
+    // In real windows the person ended the run: at the connect dialog, or by closing the window.
+    if (driver.Gui())
+      std::fprintf(stderr, "zhost ftp-get: %s; nothing was downloaded\n",
+                   driver.Showed(u"frmFTPClient") ? "the FTP window was closed without a download"
+                                                  : "the connect dialog was cancelled");
+    else
+      std::fprintf(stderr, "zhost ftp-get: nothing was downloaded\n");
     return 1;
   }
   std::printf("%s\n", Escape(local).c_str());

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Forms/Form.h"
 #include "QtDriver.h"
 
 namespace zhost {
@@ -98,9 +100,52 @@ void EndGui() {
   RemoveRuntimeDir();
 }
 
+// Stands before the real-window driver and passes everything on to it, noting the forms shown
+// modally and the message boxes shown outside every window.
+class RealWindows : public zforms::Driver {
+ public:
+  explicit RealWindows(zforms::Driver& windows) : windows_(windows) {}
+
+  void RunModal(zforms::Form& form) override {
+    shown_.insert(form.Name());
+    windows_.RunModal(form);
+  }
+  std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
+    if (zforms::ModalDepth() == 0) outside_ = prompt;
+    return windows_.MessageBox(prompt, style, title);
+  }
+  std::optional<std::u16string> InputBox(const std::u16string& prompt, const std::u16string& title,
+                                         const std::u16string& defaultText) override {
+    return windows_.InputBox(prompt, title, defaultText);
+  }
+  std::optional<std::u16string> ShowSave(const zforms::SaveRequest& request) override {
+    return windows_.ShowSave(request);
+  }
+  void PopupMenu(zforms::Form& form, zcontrols::Menu& menu) override { windows_.PopupMenu(form, menu); }
+  void DoEvents() override { windows_.DoEvents(); }
+  void Beep() override { windows_.Beep(); }
+  void FormLoaded(zforms::Form& form) override { windows_.FormLoaded(form); }
+  void FormVisibilityChanged(zforms::Form& form) override { windows_.FormVisibilityChanged(form); }
+  void FormUnloaded(zforms::Form& form) override { windows_.FormUnloaded(form); }
+  void FormChanged(zforms::Form& form) override { windows_.FormChanged(form); }
+
+  const std::u16string& Outside() const { return outside_; }
+  bool Showed(std::u16string_view name) const {
+    return name.empty() ? !shown_.empty() : shown_.count(std::u16string(name)) != 0;
+  }
+
+ private:
+  zforms::Driver& windows_;
+  std::set<std::u16string> shown_;
+  std::u16string outside_;
+};
+
 DriverScope::DriverScope(zforms::Driver* builtInUser) {
   if (g_gui) {
     qt_ = std::make_unique<zqt::QtDriver>();
+    seen_ = std::make_unique<RealWindows>(*qt_);
+    previous_ = zforms::SetDriver(seen_.get());
+    installed_ = true;
   } else if (builtInUser) {
     previous_ = zforms::SetDriver(builtInUser);
     installed_ = true;
@@ -108,8 +153,13 @@ DriverScope::DriverScope(zforms::Driver* builtInUser) {
 }
 
 DriverScope::~DriverScope() {
-  qt_.reset();
   if (installed_) zforms::SetDriver(previous_);
+  seen_.reset();
+  qt_.reset();
 }
+
+std::u16string DriverScope::MessageOutsideWindows() const { return seen_ ? seen_->Outside() : std::u16string(); }
+
+bool DriverScope::Showed(std::u16string_view formName) const { return seen_ && seen_->Showed(formName); }
 
 }  // namespace zhost

@@ -5,6 +5,8 @@
 // main() takes "--gui" out of the arguments; without a display it says so and exits 2.
 #pragma once
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "Forms/Driver.h"
 
@@ -22,6 +24,10 @@ bool StartGui();
 // (at static destruction it would not be).
 void EndGui();
 
+// The real windows as a command sees them run: what the person was shown, so that a run that
+// ended without its work can say whether the person cancelled it or a message said why.
+class RealWindows;
+
 // While it lives, the forms are driven by the real windows (--gui) or by `builtInUser`
 // (nullptr: no driver of the command's own).
 class DriverScope {
@@ -32,9 +38,15 @@ class DriverScope {
   DriverScope(const DriverScope&) = delete;
   DriverScope& operator=(const DriverScope&) = delete;
   bool Gui() const { return qt_ != nullptr; }
+  // In real windows: the text of the last message box shown while no window was open (a file
+  // that could not be written, after the dialog closed; empty when none).
+  std::u16string MessageOutsideWindows() const;
+  // In real windows: whether the form of that name was shown modally (any form, for "").
+  bool Showed(std::u16string_view formName) const;
 
  private:
   std::unique_ptr<zqt::QtDriver> qt_;
+  std::unique_ptr<RealWindows> seen_;
   zforms::Driver* previous_ = nullptr;
   bool installed_ = false;
 };

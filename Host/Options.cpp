@@ -105,13 +105,20 @@ zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<Prope
   return zcom::S_OK;
 }
 
-bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets) {
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets,
+                    const std::vector<OwnProperty>& own) {
   PropertySet set;
   std::string error;
   if (!ParsePropertySet(pair, &set, &error)) {
     std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), error.c_str());
     return false;
   }
+  for (const OwnProperty& p : own)
+    if (set.name.size() == p.name.size() && strncasecmp(set.name.data(), p.name.data(), p.name.size()) == 0) {
+      std::fprintf(stderr, "zhost %s: %s is given by %s, not by --set\n", command.c_str(), std::string(p.name).c_str(),
+                   std::string(p.givenBy).c_str());
+      return false;
+    }
   sets->push_back(std::move(set));
   return true;
 }
@@ -228,6 +235,10 @@ void AddConnection(const std::string& server, const std::string& user, std::vect
   sets->push_back({"FTPRoot", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(server)))});
   sets->push_back({"FTPLogin", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(user)))});
   sets->push_back({"FTPPassword", zcom::Variant(std::u16string_view(zcom::Utf8ToUtf16(password ? password : "")))});
+}
+
+std::vector<OwnProperty> ConnectionProperties(OwnProperty folder) {
+  return {folder, {"FTPRoot", "--host"}, {"FTPLogin", "--user"}, {"FTPPassword", "ZHOST_FTP_PASSWORD"}};
 }
 
 bool ServerName(const std::string& given, std::string* name, std::string* error) {

@@ -94,10 +94,18 @@ struct PropertySet {
 // property is given a value it does not accept.
 bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error);
 
+// A property that a command puts from an option of its own (BasePath from --base): a --set of it
+// would be overwritten, so it is refused.
+struct OwnProperty {
+  std::string_view name;
+  std::string_view givenBy;  // "--base", "ZHOST_FTP_PASSWORD"
+};
+
 // ParsePropertySet for the command `command`: appends the value to *sets, or says on standard
-// error why it is refused ("zhost COMMAND: 'fr' is not a value of Language. ...") and gives false;
-// the command then exits 2.
-bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets);
+// error why it is refused ("zhost COMMAND: 'fr' is not a value of Language. ...", "zhost COMMAND:
+// BasePath is given by --base, not by --set") and gives false; the command then exits 2.
+bool AddPropertySet(const std::string& command, const std::string& pair, std::vector<PropertySet>* sets,
+                    const std::vector<OwnProperty>& own = {});
 
 // Puts the values in order; stops at the first refusal, with *failed naming its property.
 zcom::HRESULT ApplyPropertySets(zcom::IDispatch* object, const std::vector<PropertySet>& sets, std::string* failed);
@@ -109,5 +117,8 @@ bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const s
 // Appends the puts of the FTP classes' connection: FTPRoot (the server name), FTPLogin and
 // FTPPassword (from ZHOST_FTP_PASSWORD; empty when it is not set).
 void AddConnection(const std::string& server, const std::string& user, std::vector<PropertySet>* sets);
+// The properties that AddConnection puts (from --host, --user and ZHOST_FTP_PASSWORD), and the
+// command's local folder `folder`: what the FTP commands' --set refuses.
+std::vector<OwnProperty> ConnectionProperties(OwnProperty folder);
 
 }  // namespace zhost

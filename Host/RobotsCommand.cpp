@@ -6,11 +6,13 @@
 // or disallowed cancels the wizard); 2 for bad arguments.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Arguments.h"
 #include "BuiltInUser.h"
 #include "Command.h"
 #include "Gui.h"
@@ -130,41 +132,45 @@ class RobotsUser : public BuiltInUser {
 };
 
 int RunRobots(const std::vector<std::string>& args) {
-  std::string base, root;
-  bool hasRoot = false;
+  constexpr const char* kNote = "(RELPATH is below FOLDER; one ending with \"/\" names a folder)";
+  std::optional<std::string> base, root;
   std::vector<std::u16string> paths;
   std::vector<PropertySet> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    bool hasValue = i + 1 < args.size();
-    if (a == "--base" && hasValue) {
-      base = args[++i];
-    } else if (a == "--root" && hasValue) {
-      root = args[++i];
-      hasRoot = true;
-    } else if (a == "--disallow" && hasValue) {
-      paths.push_back(PathArgument(args[++i]));
-    } else if (a == "--set" && hasValue) {
-      if (!AddPropertySet("robots", args[++i], &sets)) return 2;
+    if (a == "--base") {
+      if (!TakeValue("robots", args, &i, &base, kNote)) return 2;
+    } else if (a == "--root") {
+      // An empty root is judged with the other web roots.
+      if (!TakeValue("robots", args, &i, &root, kNote, true)) return 2;
+    } else if (a == "--disallow") {
+      std::string path;
+      if (!TakeValue("robots", args, &i, &path, kNote)) return 2;
+      paths.push_back(PathArgument(path));
+      if (PathSegments(paths.back()).empty())
+        return Refuse("robots",
+                      "--disallow needs RELPATH, a page or folder below FOLDER, not '" + PathOut(paths.back()) + "'",
+                      kNote);
+    } else if (a == "--set" && i + 1 < args.size()) {
+      if (!AddPropertySet("robots", args[++i], &sets, {{"BasePath", "--base"}, {"HTTPRoot", "--root"}})) return 2;
     } else {
-      return UnexpectedArgument("robots", a);
+      return UnexpectedArgument("robots", a, kNote);
     }
   }
-  bool emptyPath = false;
-  for (const auto& p : paths)
-    if (PathSegments(p).empty()) emptyPath = true;
-  if (base.empty() || emptyPath)
-    return Usage("robots", "(RELPATH is below FOLDER; one ending with \"/\" names a folder)");
-  if (std::string error; hasRoot && !CheckWebRoot(root, &error)) {
+  if (!base) return RefuseMissing("robots", {"--base"}, kNote);
+  if (GuiRequested() && !paths.empty()) return RefuseWithGui("robots", {"--disallow"});
+  if (std::string error; root && !CheckWebRoot(*root, &error)) {
     std::fprintf(stderr, "zhost robots: %s\n", error.c_str());
     return 2;
   }
+  // Named once, before the wizard: the library would say it in a message of its own.
+  if (!FolderOrExplain("robots", *base)) return 1;
   auto spider = CreateOrExplain("robots", "ZelmarVeskRobot.Spider");
   if (!spider) return 1;
   RobotsUser user(paths);
   DriverScope driver(user);
-  if (hasRoot) sets.push_back({"HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(root)))});
-  sets.push_back({"BasePath", Variant(std::u16string_view(PathArgument(base, true)))});
+  if (root) sets.push_back({"HTTPRoot", Variant(std::u16string_view(Utf8ToUtf16(*root)))});
+  sets.push_back({"BasePath", Variant(std::u16string_view(PathArgument(*base, true)))});
   int status = ApplyOrExplain("robots", spider.Get(), sets) ? 0 : 2;
   HRESULT hr = S_OK;
   Variant result;
@@ -179,10 +185,13 @@ int RunRobots(const std::vector<std::string>& args) {
   if (status != 0) return status;
   bool written = false;
   if (Failed(result.ToBool(&written)) || !written) {
-    // A wizard that reached Make and still wrote nothing: the library's last message says why.
-    if (!user.Failed() && !user.lastMessage.empty())
-      std::fprintf(stderr, "zhost robots: %s\n", Escape(user.lastMessage).c_str());
-    FolderOrExplain("robots", base);  // names a site folder that is missing, as the other commands do
+    // A wizard that reached Make and still wrote nothing: the library's last message says why. In
+    // real windows a wizard that closed without one was cancelled by the person.
+    const std::u16string why = driver.Gui() ? driver.MessageOutsideWindows() : user.lastMessage;
+    if (!why.empty() && !user.Failed())
+      std::fprintf(stderr, "zhost robots: %s\n", Escape(why).c_str());
+    else if (driver.Gui())
+      std::fprintf(stderr, "zhost robots: the wizard was cancelled; no robots.txt was written\n");
     return 1;
   }
   return 0;

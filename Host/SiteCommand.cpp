@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Arguments.h"
 #include "BuiltInUser.h"
 #include "Command.h"
 #include "Controls/Intrinsic.h"
@@ -266,7 +267,7 @@ class SiteUser : public BuiltInUser {
         return Fail("the login folder cannot be selected");
     zc::Node* current = remoteTree_->SelectedItem();
     pendingInput_ = name;
-    if (!item || !item->UserClick()) return Fail("New directory cannot be chosen");
+    if (!item || !item->UserClick()) return Fail(Command(item, "New directory") + " cannot be chosen");
     pendingInput_.clear();
     PrintLog();
     // A lost connection has emptied the tree (the node read before is gone); the log says why.
@@ -284,7 +285,7 @@ class SiteUser : public BuiltInUser {
     }
     remote_->UserClickItem(*row);
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
-    if (!item || !item->UserClick()) return Fail("Delete files cannot be chosen");
+    if (!item || !item->UserClick()) return Fail(Command(item, "Delete files") + " cannot be chosen");
     PrintLog();
     return !RowNamed(*remote_, name) || Fail("'" + Escape(name) + "' was not deleted");
   }
@@ -293,11 +294,20 @@ class SiteUser : public BuiltInUser {
     zc::TreeView& tree = *remoteTree_;
     zc::Node* current = tree.SelectedItem();
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteDirItem", 2);
-    if (!current || !item || !item->UserClick()) return Fail("Delete directory cannot be chosen here");
+    if (current && current == tree.Nodes().Find(u"Root"))
+      return Fail("--rmdir: " + Command(item, "Delete directory") +
+                  " cannot be chosen in the login folder (--cd names the folder to remove)");
+    if (!current || !item || !item->UserClick())
+      return Fail(Command(item, "Delete directory") + " cannot be chosen here");
     PrintLog();
     for (zc::Node* n : tree.Nodes().All())
       if (n == current) return Fail("the folder was not removed");
     return true;
+  }
+
+  // A menu command as the window names it, in its language, or `english` when the window lacks it.
+  static std::string Command(const zc::Menu* item, const char* english) {
+    return item && !item->Caption().empty() ? Shown(item->Caption()) : "'" + std::string(english) + "'";
   }
 
   // The folder listed last cannot be listed: "FOLDER on the server cannot be listed: REASON".
@@ -325,47 +335,54 @@ class SiteUser : public BuiltInUser {
 int RunSite(const std::vector<std::string>& args) {
   constexpr const char* kNote =
       "(RELPATH is relative to the site folder; the password is read from ZHOST_FTP_PASSWORD)";
-  std::string host, user, base, cd;
-  bool hasCd = false;
+  std::optional<std::string> host, user, base, cd;
   std::vector<PropertySet> sets;
   std::vector<Step> steps;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
     if (a == "--rmdir") {
       steps.push_back({Step::RemoveDir, {}, {}});
       continue;
     }
-    if (!hasValue) {
-      return UnexpectedArgument("site", a, kNote);
+    if (a == "--cd" && cd) {
+      // One remote folder per run: the steps all act in it.
+      std::fprintf(stderr, "zhost site: --cd is given twice; the steps act in the one remote folder it opens\n");
+      return Usage("site", kNote);
     }
+    std::optional<std::string>* once = a == "--host"   ? &host
+                                       : a == "--user" ? &user
+                                       : a == "--base" ? &base
+                                       : a == "--cd"   ? &cd
+                                                       : nullptr;
+    if (once) {
+      if (!TakeValue("site", args, &i, once, kNote)) return 2;
+      continue;
+    }
+    if (a == "--set" && i + 1 < args.size()) {
+      if (!AddPropertySet("site", args[++i], &sets, ConnectionProperties({"BasePath", "--base"}))) return 2;
+      continue;
+    }
+    if (a != "--mkdir" && a != "--delete" && a != "--upload") return UnexpectedArgument("site", a, kNote);
+    if (i + 1 >= args.size()) return UnexpectedArgument("site", a, kNote);
     const std::string value = args[++i];
     // A file of the site folder keeps its bytes; a name on the server is read as a listing reads it.
     const std::u16string valueU = a == "--upload" ? PathArgument(value) : RemoteArgument(value);
-    if (a == "--host") {
-      host = value;
-    } else if (a == "--user") {
-      user = value;
-    } else if (a == "--base") {
-      base = value;
-    } else if (a == "--cd") {
-      // One remote folder per run: the steps all act in it.
-      if (hasCd) {
-        std::fprintf(stderr, "zhost site: --cd is given twice; the steps act in the one remote folder it opens\n");
-        return Usage("site", kNote);
-      }
-      cd = value;
-      hasCd = true;
-    } else if ((a == "--mkdir" || a == "--delete" || a == "--upload") && PathSegments(valueU).empty()) {
+    if (PathSegments(valueU).empty()) {
       // Nothing to act on: refused before connecting.
       std::fprintf(stderr, "zhost site: %s needs a name, not '%s'\n", a.c_str(), PathOut(valueU).c_str());
       return Usage("site", kNote);
-    } else if (a == "--mkdir") {
+    }
+    if (a != "--upload" && (valueU.find(u'/') != std::u16string::npos || valueU == u"." || valueU == u".."))
+      return Refuse("site",
+                    a + " takes the name of a " + (a == "--mkdir" ? "folder to make" : "file") +
+                        " in the remote folder that --cd opens, not '" + PathOut(valueU) + "'",
+                    kNote);
+    if (a == "--mkdir") {
       steps.push_back({Step::MakeDir, {}, {valueU}});
     } else if (a == "--delete") {
       steps.push_back({Step::Delete, {}, {valueU}});
-    } else if (a == "--upload") {
-      if (!value.empty() && value[0] == '/') {
+    } else {
+      if (value[0] == '/') {
         std::fprintf(stderr, "zhost site: --upload %s: paths are relative to the site folder (--base)\n",
                      PathOut(valueU).c_str());
         return 2;
@@ -377,39 +394,34 @@ int RunSite(const std::vector<std::string>& args) {
         steps.back().names.push_back(name);
       else
         steps.push_back({Step::Upload, segments, {name}});
-    } else if (a == "--set") {
-      if (!AddPropertySet("site", value, &sets)) return 2;
-    } else {
-      return UnexpectedArgument("site", a, kNote);
     }
   }
-  if (host.empty() || user.empty() || base.empty()) return Usage("site", kNote);
-  if (GuiRequested() && (hasCd || !steps.empty())) {
-    std::fprintf(stderr,
-                 "zhost site: with --gui the person at the screen does the work; "
-                 "leave out --cd, --upload, --mkdir, --delete and --rmdir\n");
-    return 2;
-  }
+  std::vector<std::string> missing;
+  if (!host) missing.push_back("--host");
+  if (!user) missing.push_back("--user");
+  if (!base) missing.push_back("--base");
+  if (!missing.empty()) return RefuseMissing("site", missing, kNote);
+  if (GuiRequested() && (cd || !steps.empty()))
+    return RefuseWithGui("site", {"--cd", "--upload", "--mkdir", "--delete", "--rmdir"});
   std::string server, error;
-  if (!ServerName(host, &server, &error) || !CheckPassword("site", &error)) {
+  if (!ServerName(*host, &server, &error) || !CheckPassword("site", &error)) {
     std::fprintf(stderr, "zhost site: %s\n", error.c_str());
     return 2;
   }
+  // Named once, before connecting: the library would say it in a message of its own.
+  if (!FolderOrExplain("site", *base)) return 1;
   auto manager = CreateOrExplain("site", "ZelmarVeskFTP.SiteManager");
   if (!manager) return 1;
-  const std::u16string basePath = PathArgument(base, true);
-  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(RemoteArgument(cd)), std::move(steps));
+  const std::u16string basePath = PathArgument(*base, true);
+  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(RemoteArgument(cd.value_or(""))), std::move(steps));
   auto driver = std::make_unique<DriverScope>(builtIn);
   sets.push_back({"BasePath", Variant(std::u16string_view(basePath))});
-  AddConnection(server, user, &sets);
+  AddConnection(server, *user, &sets);
   int status = ApplyOrExplain("site", manager.Get(), sets) ? 0 : 2;
   if (status == 0) {
     // BasePath refuses a folder that does not exist (with a message): nothing to connect then.
     Variant stored;
-    if (zcom::Failed(GetProperty(manager.Get(), u"BasePath", &stored)) || stored.ToText().empty()) {
-      FolderOrExplain("site", base);
-      status = 1;
-    }
+    if (zcom::Failed(GetProperty(manager.Get(), u"BasePath", &stored)) || stored.ToText().empty()) status = 1;
   }
   if (status == 0) {
     Variant result;
@@ -418,6 +430,11 @@ int RunSite(const std::vector<std::string>& args) {
       std::fprintf(stderr, "zhost site: ConnectToFTP failed (%s)\n", StatusLine(hr).c_str());
       status = 1;
     }
+  }
+  // In real windows the person who cancels the connect dialog never sees the site manager.
+  if (status == 0 && driver->Gui() && !driver->Showed(u"frmDadIzodAdezira")) {
+    std::fprintf(stderr, "zhost site: the connect dialog was cancelled; nothing was done\n");
+    status = 1;
   }
   driver.reset();
   manager.Reset();

@@ -58,13 +58,109 @@ TEST_F(ZhostArguments, AnOptionWithoutItsValueIsNamed) {
   });
 }
 
-// The commands that take no argument refuse one, as `members` refuses a second.
+// A command line that misses something, or gives it empty, twice or as something it cannot mean,
+// is refused with what is missing or wrong first, then the usage line, in every command (the
+// password is there, so only the command line is judged).
+TEST_F(ZhostArguments, EveryRefusalNamesWhatIsMissingOrWrongBeforeTheUsage) {
+  const std::string s = site.string();
+  const std::vector<Refused> cases{
+      {{"members"}, "zhost members: PROGID is missing"},
+      {{"call"}, "zhost call: PROGID and MEMBER are missing"},
+      {{"call", "ZelmarLocalizer.Varnel3x", "--set", "Language=1"}, "zhost call: MEMBER is missing"},
+      {{"convert", s}, "zhost convert: --to is missing"},
+      {{"convert", "--to", "unix"}, "zhost convert: FOLDER is missing"},
+      {{"convert", "", "--to", "unix"}, "zhost convert: FOLDER is empty"},
+      {{"convert", s, "--to", "unix", "--to", "dos"}, "zhost convert: --to is given twice ('unix', then 'dos')"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s}, "zhost ftp-get: --path is missing"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", ""},
+       "zhost ftp-get: --path needs REMOTE/PATH, not ''"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", "/"},
+       "zhost ftp-get: --path needs REMOTE/PATH, the file on the server, not '/'"},
+      {{"ftp-get", "--host", "", "--user", "u", "--download", s, "--path", "a.htm"},
+       "zhost ftp-get: --host needs HOST[:PORT], not ''"},
+      {{"ftp-get", "--path", "a.htm"}, "zhost ftp-get: --host, --user and --download are missing"},
+      {{"site", "--host", "127.0.0.1:1"}, "zhost site: --user and --base are missing"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "", "--base", s}, "zhost site: --user needs USER, not ''"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--base", s},
+       "zhost site: --base is given twice ('" + s + "', then '" + s + "')"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--mkdir", "a/b"},
+       "zhost site: --mkdir takes the name of a folder to make in the remote folder that --cd opens, not 'a/b'"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--delete", ".."},
+       "zhost site: --delete takes the name of a file in the remote folder that --cd opens, not '..'"},
+      {{"robots"}, "zhost robots: --base is missing"},
+      {{"robots", "--base", s, "--disallow", ""}, "zhost robots: --disallow needs RELPATH, not ''"},
+      {{"robots", "--base", s, "--disallow", "//"},
+       "zhost robots: --disallow needs RELPATH, a page or folder below FOLDER, not '//'"},
+      {{"channel", "--base", s}, "zhost channel: --root and --out are missing"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--control", "CTitle"},
+       "zhost channel: --control needs NAME=VALUE, not 'CTitle'"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--item-pick", "cmdItem=index.htm"},
+       "zhost channel: --item-pick comes after --item"},
+  };
+  ExpectRefused(cases);
+  for (const Refused& c : cases) {
+    const std::string second = Lines(Run(c.args).err).at(1);
+    EXPECT_EQ(second.rfind("usage: zhost " + c.args[0] + " ", 0), 0u) << c.firstLine << "\n" << second;
+  }
+  // No command at all: said before the list of commands.
+  Outcome none = Run({});
+  EXPECT_EQ(none.exitCode, 2) << none;
+  EXPECT_EQ(none.err, "zhost: COMMAND is missing\n");
+}
+
+// A --set of a property that the command puts from an option of its own (or from the password's
+// variable) would be overwritten: it is refused, naming where that value is given.
+TEST_F(ZhostArguments, ASetOfWhatAnOptionGivesIsRefused) {
+  const std::string s = site.string();
+  const std::vector<std::string> get{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", "a"};
+  const std::vector<std::string> put{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s};
+  auto with = [](std::vector<std::string> args, const std::string& set) {
+    args.insert(args.end(), {"--set", set});
+    return args;
+  };
+  ExpectRefused({
+      {with({"robots", "--base", s}, "BasePath=/tmp"), "zhost robots: BasePath is given by --base, not by --set"},
+      {with({"robots", "--base", s}, "httproot=x"), "zhost robots: HTTPRoot is given by --root, not by --set"},
+      {with(get, "DownloadPath=/tmp"), "zhost ftp-get: DownloadPath is given by --download, not by --set"},
+      {with(get, "FTPRoot=other:21"), "zhost ftp-get: FTPRoot is given by --host, not by --set"},
+      {with(get, "FTPPassword=x"), "zhost ftp-get: FTPPassword is given by ZHOST_FTP_PASSWORD, not by --set"},
+      {with(put, "FTPLogin=other"), "zhost site: FTPLogin is given by --user, not by --set"},
+      {with(put, "BasePath=/tmp"), "zhost site: BasePath is given by --base, not by --set"},
+  });
+}
+
+// With --gui the person at the screen does what the built-in user would: the options that tell the
+// built-in user what to do are refused, not left unused, before a window opens.
+TEST_F(ZhostArguments, WithGuiWhatTheBuiltInUserWouldDoIsRefused) {
+  Program().SetEnv("QT_QPA_PLATFORM", "offscreen");
+  const std::string s = site.string();
+  const std::string lead = ": with --gui the person at the screen does the work; leave out ";
+  ExpectRefused({
+      {{"robots", "--base", s, "--disallow", "index.htm", "--gui"}, "zhost robots" + lead + "--disallow"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--gui"},
+       "zhost channel" + lead + "--out, --control, --pick and --item"},
+      {{"channel", "--base", s, "--root", "R", "--control", "CTitle=x", "--gui"},
+       "zhost channel" + lead + "--out, --control, --pick and --item"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", "a.htm", "--gui"},
+       "zhost ftp-get" + lead + "--path and --replace"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--replace", "--gui"},
+       "zhost ftp-get" + lead + "--path and --replace"},
+      {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--cd", "pub", "--gui"},
+       "zhost site" + lead + "--cd, --upload, --mkdir, --delete and --rmdir"},
+  });
+}
+
+// The commands that take no argument refuse one, as `members` refuses a second, saying what they take.
 TEST_F(ZhostArguments, CommandsWithoutArgumentsRefuseOne) {
   const std::string registry = ReadFile(RegistryFile());
   ExpectRefused({
-      {{"register", "now"}, "zhost register: unexpected argument 'now'"},
-      {{"unregister", "ZelmarFiles.Converter"}, "zhost unregister: unexpected argument 'ZelmarFiles.Converter'"},
-      {{"classes", "ZelmarFiles.Converter"}, "zhost classes: unexpected argument 'ZelmarFiles.Converter'"},
+      {{"register", "now"}, "zhost register: unexpected argument 'now' (register takes no argument)"},
+      {{"unregister", "ZelmarFiles.Converter"},
+       "zhost unregister: unexpected argument 'ZelmarFiles.Converter' (unregister takes no argument)"},
+      {{"classes", "ZelmarFiles.Converter"},
+       "zhost classes: unexpected argument 'ZelmarFiles.Converter' (classes takes no argument)"},
+      {{"members", "ZelmarFiles.Converter", "extra"},
+       "zhost members: unexpected argument 'extra' (members takes one PROGID)"},
   });
   EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }

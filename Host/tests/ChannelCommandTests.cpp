@@ -190,11 +190,8 @@ TEST_F(ZhostChannel, AMissingFolderIsSaidOnLinesOfTheirOwn) {
 
 TEST_F(ZhostChannel, WhatTheUserCannotDoCancelsTheDialog) {
   fs::path file = site / "c.cdf";
-  // A control the dialog does not have, a file the picker does not list, a field that takes no
-  // typing, an item without an address.
-  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--control", "Nothing=1"},
-                                                                            {"--pick", "cmdChannel=missing.htm"},
-                                                                            {"--control", "CChannel=typed"},
+  // A file the picker does not list, an item without an address: the run fails.
+  for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--pick", "cmdChannel=missing.htm"},
                                                                             {"--item", "--item-control", "CTitle=t"}}) {
     Outcome r = Channel("R", file, bad);
     EXPECT_EQ(r.exitCode, 1) << bad[1] << r;
@@ -205,6 +202,63 @@ TEST_F(ZhostChannel, WhatTheUserCannotDoCancelsTheDialog) {
   // A missing site folder: MakeChannel refuses at once.
   Outcome r = Run({"channel", "--base", (Dir() / "none").string(), "--root", "R", "--out", file.string()});
   EXPECT_EQ(r.exitCode, 1) << r;
+}
+
+// Each --control value is checked against what its control takes, and one it does not take is
+// refused with the reason (exit 2, no file written), never taken as another value: a check box
+// takes 0 or 1 (not "yes", which would untick it), an option button 1, a field what it keeps as
+// typed (the day count 1 to 365), a drop-down list its entries; a control without a value, a field
+// that takes no typing and one disabled where it is given are named as such.
+TEST_F(ZhostChannel, EveryControlValueIsCheckedAgainstWhatItsControlTakes) {
+  const fs::path file = site / "c.cdf";
+  struct Case {
+    std::vector<std::string> more;
+    std::string err;  // the first line of standard error
+  };
+  const std::vector<std::string> schedule{"--control", "chkSchedule=1"};
+  auto with = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), schedule.begin(), schedule.end());
+    return more;
+  };
+  const Case cases[] = {
+      {{"--control", "chkSchedule=yes"},
+       "cannot set chkSchedule to 'yes': a check box takes 0 (cleared) or 1 (ticked)"},
+      {{"--control", "chkSchedule=2"}, "cannot set chkSchedule to '2': a check box takes 0 (cleared) or 1 (ticked)"},
+      {with({"--control", "CDays=abc"}),
+       "cannot set CDays to 'abc': the field took it as '1' (CDays takes a whole number from 1 to 365)"},
+      {with({"--control", "CDays=400"}),
+       "cannot set CDays to '400': the field took it as '365' (CDays takes a whole number from 1 to 365)"},
+      {with({"--control", "CDays=0"}),
+       "cannot set CDays to '0': the field took it as '1' (CDays takes a whole number from 1 to 365)"},
+      {with({"--control", "chkSchedDay(1)=0"}),
+       "cannot set chkSchedDay(1) to '0': an option button takes 1 (chosen); choosing another option of its group "
+       "leaves it"},
+      {{"--control", "CDays=7"},
+       "cannot set CDays to '7': CDays is disabled at that point (the option that enables it goes first)"},
+      {{"--control", "CTitle=two\nlines"}, "cannot set CTitle to 'two\\nlines': the field took it as 'twolines'"},
+      {{"--control", "CChannel=typed"},
+       "cannot set CChannel to 'typed': CChannel takes no typing (--pick fills it through its picture button)"},
+      {{"--control", "cmdCreate=1"},
+       "cannot set cmdCreate to '1': cmdCreate takes no value (a text box, check box, option button or drop-down list "
+       "does)"},
+      {{"--control", "Nothing=1"}, "no control Nothing on frmChannels"},
+      {{"--pick", "CTitle=index.htm"}, "CTitle is not a picture button"},
+      {{"--item", "--item-control", "CItem=http://R/a.htm", "--item-control", "chkSchedule=on"},
+       "cannot set chkSchedule to 'on': a check box takes 0 (cleared) or 1 (ticked)"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = Channel("R", file, c.more);
+    EXPECT_EQ(r.exitCode, 2) << c.err << r;
+    EXPECT_THAT(r.err, ::testing::StartsWith("zhost channel: " + c.err + "\n")) << r;
+    EXPECT_FALSE(fs::exists(file)) << c.err;
+  }
+  // What the controls take goes through: the schedule ticked, then cleared again.
+  Outcome days = Channel("R", file, with({"--control", "CDays=30"}));
+  ASSERT_EQ(days.exitCode, 0) << days;
+  EXPECT_THAT(ReadFile(file), ::testing::HasSubstr("<INTERVALTIME DAY=\"30\"/>"));
+  Outcome cleared = Channel("R", file, with({"--control", "chkSchedule=0"}));
+  ASSERT_EQ(cleared.exitCode, 0) << cleared;
+  EXPECT_THAT(ReadFile(file), ::testing::Not(::testing::HasSubstr("<SCHEDULE>")));
 }
 
 TEST_F(ZhostChannel, BadArguments) {
@@ -229,7 +283,7 @@ TEST_F(ZhostChannel, AMissingSiteFolderIsNamed) {
 
 TEST_F(ZhostChannel, AValueThatIsNotAnEntryOfTheComboBoxListsTheEntries) {
   Outcome r = Channel("R", site / "c.cdf", {"--control", "CMethod=Kerberos"});
-  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_EQ(r.exitCode, 2) << r;
   EXPECT_EQ(
       r.err,
       "zhost channel: cannot set CMethod to 'Kerberos'; its entries are '', 'BASIC', 'DPA', 'MSN', 'NTLM', 'RPA'\n"

@@ -244,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{{"ZelmarLocalizer.Varnel3x"},
                  2,
                  "",
+                 "zhost call: MEMBER is missing\n"
                  "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]... [--gui]\n"}));
 
 // A property that the type description gives as a number or an enumeration takes any whole number,
@@ -291,6 +292,43 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "zhost call: --set needs NAME=VALUE, not 'Language'\n"},
         CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--do"}, 2, "", "zhost call: --do needs NAME=VALUE\n"}));
+
+// Every value of a call is judged by what its parameter takes, as --set's are: the argument of a
+// --do and the arguments of the member (a number, an enumeration), and how many the member takes;
+// a property that can only be read takes no --set.
+INSTANTIATE_TEST_SUITE_P(
+    RefusedArguments, ZhostCall,
+    testing::Values(
+        CallCase{{"ZelmarHtmlCtls.EditActions", "GetCmdString", "--do", "SetCommandValue=cut"},
+                 2,
+                 "",
+                 "zhost call: 'cut' is not a value of CmdValue. CmdValue: a whole number from -2147483648 to "
+                 "2147483647\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "GetDllLanguageName", "fr"},
+                 2,
+                 "",
+                 "zhost call: 'fr' is not a value of intNum. intNum: a whole number from -2147483648 to 2147483647\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "GetDllLanguageName", "1", "2"},
+                 2,
+                 "",
+                 "zhost call: GetDllLanguageName takes 1 argument, not 2: GetDllLanguageName (intNum As "
+                 "LanguageConstants)\nusage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do "
+                 "METHOD=ARG]... [--gui]\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "GetDllLanguageName"},
+                 2,
+                 "",
+                 "zhost call: GetDllLanguageName takes 1 argument, not 0: GetDllLanguageName (intNum As "
+                 "LanguageConstants)\nusage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do "
+                 "METHOD=ARG]... [--gui]\n"},
+        CallCase{{"ZelmarFiles.Converter", "LastResult", "--set", "LastResult=x"},
+                 2,
+                 "",
+                 "zhost call: LastResult can only be read: --set cannot change it\n"},
+        CallCase{{"ZelmarLocalizer.Varnel3x", "GetDllLanguageName", "1"},
+                 0,
+                 "Fran\xC3\xA7"
+                 "ais / French\n",
+                 ""}));
 
 // Members that show windows are named with the command that drives them, not called.
 CallCase ShowsWindows(std::vector<std::string> args, const std::string& name, const std::string& then) {

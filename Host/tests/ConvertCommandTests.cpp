@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedCase{{"--to", "DOS"}, "zhost convert: 'DOS' is not a value of --to. --to: dos, unix or mac\n"},
         RefusedCase{{"--to", "2"}, "zhost convert: '2' is not a value of --to. --to: dos, unix or mac\n"},
-        RefusedCase{{}, kUsage},
+        RefusedCase{{}, "zhost convert: --to is missing\n" + kUsage},
         RefusedCase{{"--to", "unix", "--set", "Language=fr"},
                     "zhost convert: 'fr' is not a value of Language. Language: 1 (French) or 2 (English)\n"},
         RefusedCase{{"--to", "unix", "--set", "Language=2.0"},

@@ -57,6 +57,35 @@ TEST_F(ZhostSite, UploadsLandInTheFolderThatCdOpened) {
   EXPECT_TRUE(fs::is_regular_file(server.Root() / "top.txt"));
 }
 
+// --rmdir: the log names the folder as the server knows it (one "/" between the names, under a
+// login folder that is "/"); in the login folder, which cannot be removed, the step is refused
+// naming the window's own menu command, in the window's language, once; a missing site folder is
+// named once too.
+TEST_F(ZhostSite, RemovingAFolderIsLoggedAndRefusedInTheWindowsWords) {
+  fs::create_directories(server.Root() / "pub" / "sub");
+  Outcome removed = Site({"--cd", "pub/sub", "--rmdir"});
+  ASSERT_EQ(removed.exitCode, 0) << removed;
+  EXPECT_THAT(Lines(removed.out), ::testing::Contains("Removing folder /pub/sub")) << removed;
+  EXPECT_FALSE(fs::exists(server.Root() / "pub" / "sub"));
+  struct Case {
+    std::string language;
+    std::string err;
+  };
+  for (const Case& c : {Case{"1", "'Supprimer le dossier...'"}, Case{"2", "'Delete Directory...'"}}) {
+    Outcome login = Site({"--rmdir", "--set", "Language=" + c.language});
+    EXPECT_EQ(login.exitCode, 1) << login;
+    EXPECT_EQ(login.err, "zhost site: --rmdir: " + c.err +
+                             " cannot be chosen in the login folder (--cd names the folder to remove)\n"
+                             "zhost site: a step ended in an error; the rest is not done\n");
+  }
+  EXPECT_TRUE(fs::exists(server.Root() / "pub"));
+  Outcome missing = Run({"site", "--host", server.HostPort(), "--user", server.Settings().user, "--base",
+                         (Dir() / "nowhere").string(), "--set", "Language=1"});
+  EXPECT_EQ(missing.exitCode, 1) << missing;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "zhost site: " + (Dir() / "nowhere").string() + ": no such folder\n");
+}
+
 TEST_F(ZhostSite, NamesAreMatchedExactlyNotRegardlessOfCase) {
   // Two names that differ only by case, on the server and in the site folder: each command acts on
   // the one it names.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -165,6 +166,71 @@ void ZhostFtpTest::Restart(const std::string& mode, const std::string& reply, st
   std::string error;
   ASSERT_TRUE(server.Start(options, &error)) << error;
   Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+}
+
+void ZhostScreenTest::SetUp() {
+  ZhostTest::SetUp();
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
+    if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+  // Xvfb picks a free display and writes its number on the pipe once it takes connections.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string fd = std::to_string(ready[1]);
+  std::vector<std::string> argStore{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
+                                    "1280x1024x24",  "-nolisten",  "tcp"};
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = ::posix_spawn(&server_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  std::string number;
+  char c = 0;
+  pollfd wait{ready[0], POLLIN, 0};
+  while (spawned == 0 && ::poll(&wait, 1, 30000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(ready[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  display_ = ":" + number;
+  Program().SetEnv("DISPLAY", display_);
+  Program().UnsetEnv("QT_QPA_PLATFORM");
+  Program().UnsetEnv("WAYLAND_DISPLAY");
+}
+
+void ZhostScreenTest::TearDown() {
+  if (server_ > 0) {
+    ::kill(server_, SIGTERM);
+    int status = 0;
+    while (::waitpid(server_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ZhostTest::TearDown();
+}
+
+Outcome ZhostScreenTest::RunAtTheScreen(const std::vector<std::string>& args, const std::string& title,
+                                        const std::vector<std::string>& keys) {
+  std::string script = "export DISPLAY=" + display_ + "; w=$(timeout 60 xdotool search --sync --onlyvisible --name '^" +
+                       title +
+                       "$' | head -n 1) && sleep 0.5 && xdotool windowfocus --sync \"$w\" && xdotool key --delay 200";
+  for (const std::string& k : keys) script += " " + k;
+  // The person acts in a shell of their own while zhost runs.
+  std::thread person([script] {
+    std::vector<std::string> store{"/bin/sh", "-c", script};
+    std::vector<char*> argv;
+    for (auto& a : store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  });
+  Outcome outcome = Run(args);
+  person.join();
+  return outcome;
 }
 
 }  // namespace zhost::test

@@ -22,6 +22,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "FtpServerFixture.h"
@@ -79,6 +80,23 @@ class ZhostFtpTest : public ZhostTest {
   void Restart(const std::string& mode, const std::string& reply = "", std::int64_t bytes = 0);
 
   zftp::test::FtpServer server;
+};
+
+// A ZhostTest at a real screen of its own: an X server (Xvfb, on a display it picks) that zhost
+// --gui opens its windows on, and a person at it who works them with the keyboard (xdotool).
+// Skipped when Xvfb or xdotool is missing.
+class ZhostScreenTest : public ZhostTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Runs zhost while the person waits for the window titled `title` to show, then presses `keys`
+  // (xdotool's key names: "Escape", "alt+c", "Tab") in it, one after another.
+  Outcome RunAtTheScreen(const std::vector<std::string>& args, const std::string& title,
+                         const std::vector<std::string>& keys);
+
+ private:
+  pid_t server_ = -1;
+  std::string display_;
 };
 
 // Whole files, in binary: WriteFile (creating the parent folders), ReadFile, and Entries (the

@@ -75,6 +75,13 @@ std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLe
   return std::u16string(below);
 }
 
+std::u16string ServerPath(std::u16string_view path) {
+  std::u16string out;
+  for (char16_t c : path)
+    if (c != u'/' || !out.ends_with(u'/')) out += c;
+  return out;
+}
+
 std::u16string PathFromCurrent(std::u16string_view loginRelative, std::u16string_view currentDirectory) {
   if (loginRelative.empty() || loginRelative.starts_with(u'/') || currentDirectory.starts_with(u'/'))
     return std::u16string(loginRelative);

@@ -52,6 +52,9 @@ std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLe
 // is given relative to the login folder instead ("" for the root itself), never from "/": "/old"
 // would be another folder than the login folder's "old".
 std::u16string RemotePathOfNode(std::u16string_view fullPath, std::size_t hostLength, std::u16string_view rootText);
+// A remote path as the server names it, for the log: each run of "/" as one ("//pub/sub", the
+// path of a folder under a root that stands for "/", is "/pub/sub").
+std::u16string ServerPath(std::u16string_view path);
 // A path relative to the login folder as the FTP control takes it from `currentDirectory`, which
 // resolves relative paths from the current directory: "../" once per segment of a relative
 // current directory, then the path. Absolute paths and "" (the login folder) are kept.

@@ -196,7 +196,7 @@ void FrmSiteManager::dmDeleteRemoteDir() {
   try {
     auto& ftp = FTP();
     const std::u16string path = RemotePathOf(*node);
-    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_REMOVE_DIR) + path);
+    dmGetLogInfo(Text(FtpText::MG_FTP_LOG_REMOVE_DIR) + ServerPath(path));
     ftp.RemoveRemoteDirectory(PathFromCurrent(path, ftp.RemoteDirectory()));
     zc::Node* parent = node->Parent();
     parent->SetSelected(true);

@@ -167,6 +167,7 @@ void FormWindow::AddMissing() {
   if (built_) return;
   built_ = true;
   Place();
+  OrderTabs();
   SetBuddies(*form_);
   SyncForm();
   for (auto& b : bindings_) host_.MarkDirty(b.get());
@@ -293,6 +294,37 @@ void FormWindow::Place() {
   }
 }
 
+void FormWindow::OrderTabs() {
+  // The widgets in the order the layout names them (a word layout: top to bottom and left to
+  // right, a container before what it holds; positions: the form's own order of its controls), then
+  // those it leaves out. Trees that are objects of the form come in their place, not after every
+  // control.
+  std::vector<QWidget*> stops;
+  auto add = [&](QWidget* w) {
+    if (w && std::find(stops.begin(), stops.end(), w) == stops.end()) stops.push_back(w);
+  };
+  for (const Subject& s : mentioned_) add(host_.WidgetOf(s));
+  for (auto& b : bindings_) add(b->Widget());
+  // A stop that does not take the keyboard itself is passed through to its own widgets that do (a
+  // tab strip's tabs), not those of another stop inside it (the controls on its page).
+  auto ownStop = [&](QWidget* w) {
+    for (; w && w != client_; w = w->parentWidget())
+      if (std::find(stops.begin(), stops.end(), w) != stops.end()) return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  std::vector<QWidget*> chain;
+  for (QWidget* stop : stops) {
+    if (stop->focusPolicy() & Qt::TabFocus) {
+      chain.push_back(stop);  // what it is made of is its own affair
+      continue;
+    }
+    for (QWidget* inner : stop->findChildren<QWidget*>())
+      if ((inner->focusPolicy() & Qt::TabFocus) && ownStop(inner) == stop) chain.push_back(inner);
+  }
+  for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+  tabOrder_.assign(chain.begin(), chain.end());
+}
+
 namespace {
 // Whether a sibling in front of the widget covers it whole.
 bool Covered(const QWidget* w) {
@@ -340,13 +372,20 @@ void FormWindow::ShowWindow(bool modal) {
 
 void FormWindow::FocusFirstField() {
   if (focusWidget()) return;
-  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-    if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisible() ||
-        qobject_cast<QTabBar*>(w))
-      continue;
-    w->setFocus(Qt::TabFocusReason);  // as Tab would: a text field's text is selected
-    return;
-  }
+  auto takes = [this](const QWidget* w) {
+    return w && isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() &&
+           !qobject_cast<const QTabBar*>(w);
+  };
+  // The layout's order first: the window's own place in the focus chain may lie anywhere in it.
+  QWidget* first = nullptr;
+  for (const QPointer<QWidget>& w : tabOrder_)
+    if (takes(w)) {
+      first = w;
+      break;
+    }
+  for (QWidget* w = nextInFocusChain(); !first && w && w != this; w = w->nextInFocusChain())
+    if (takes(w)) first = w;
+  if (first) first->setFocus(Qt::TabFocusReason);  // as Tab would: a text field's text is selected
 }
 
 // ---- the form itself

@@ -1,6 +1,7 @@
 // The top-level window of one loaded form: its widgets, their layout, its menu bar and the
 // close box.
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -55,6 +56,8 @@ class FormWindow : public QWidget {
   void AddItem(QBoxLayout* into, const zforms::Arrangement& a, QWidget* parent);
   QWidget* WidgetFor(const zforms::Arrangement& a, QWidget* parent);
   void SetBuddies(zcontrols::ControlContainer& box);
+  // Tab and Shift+Tab go through the controls as the window lays them out.
+  void OrderTabs();
   // The close box: asks the form when events next run; it may refuse.
   void AskClose();
   // Gives the focus to the first control that Tab reaches, past a tab strip (whose keys only
@@ -68,6 +71,7 @@ class FormWindow : public QWidget {
   QWidget* client_ = nullptr;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<Subject> mentioned_;
+  std::vector<QPointer<QWidget>> tabOrder_;  // the widgets that take the focus, in the layout's order
   bool built_ = false;
   bool placedInTwips_ = false;
   bool shownOnce_ = false;

@@ -2,8 +2,10 @@
 // from the tree's change reports (so that a change costs what it touches, not the tree's size),
 // and a view whose presses and keys run the tree's gestures.
 #include <QAbstractItemModel>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -283,11 +285,52 @@ class TreeModel : public QAbstractItemModel {
   bool rebuild_ = true;
 };
 
+// The view of a tree: as wide as its widest name at its depth (or as the view, when all fit), so
+// that a name deeper or longer than the view has room scrolls into sight rather than being cut;
+// and whatever scrolls to a node (a selection, a key, the person's search) brings its picture and
+// name into sight across as well as down, its start first when the name is wider than the view.
+class TreeWidget : public QTreeView {
+ public:
+  explicit TreeWidget(QWidget* parent) : QTreeView(parent) {
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The width follows the rows around the ones on view: scrolling to others measures them.
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { resizeColumnToContents(0); });
+  }
+
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+    const int across = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    if (!index.isValid()) return;
+    // The rows scrolled to are measured, so that the name has its room, and the scroll bar knows it.
+    resizeColumnToContents(0);
+    updateGeometries();
+    const QRect at = visualRect(index);
+    if (!at.isValid()) return;
+    // In the view's content: from the node's expand mark to the end of its name.
+    QScrollBar& bar = *horizontalScrollBar();
+    const int left = std::max(0, at.left() + bar.value() - indentation());
+    const int right = at.left() + bar.value() + sizeHintForIndex(index).width();
+    const int room = viewport()->width();
+    int to = across;
+    if (right - left > room || left < to)
+      to = left;
+    else if (right > to + room)
+      to = right - room;
+    bar.setValue(to);
+  }
+
+ protected:
+  int sizeHintForColumn(int column) const override {
+    return std::max(QTreeView::sizeHintForColumn(column), viewport()->width());
+  }
+};
+
 class TreeBinding : public Binding {
  public:
   TreeBinding(BindingHost& d, zc::TreeView& tree, QWidget* parent, zc::Control* control)
       : Binding(d, control), tree_(&tree), model_(&tree) {
-    auto* v = new QTreeView(parent);
+    auto* v = new TreeWidget(parent);
     v->setObjectName(control ? Q(control->Name()) : QStringLiteral("TreeView"));
     v->setHeaderHidden(true);
     v->setUniformRowHeights(true);

@@ -199,6 +199,63 @@ TEST_F(ChannelGui, TheKeyboardFollowsTheRowsAndALabelsAccessKeyMovesToItsField) 
                                       "cmdCancel"}));
 }
 
+// Tab goes through each page of each dialog as it is laid out (the tab, the rows top to bottom,
+// each field before its picture button, then Create and Cancel; the picker: its folders, its files,
+// OK and Cancel), and Shift+Tab goes back the same way, in both languages.
+TEST_F(ChannelGui, TabAndShiftTabFollowEachPagesLayout) {
+  Put("index.htm");
+  using Walk = std::vector<std::string>;
+  // Each page of the window in front in turn, with its walk.
+  auto walkPages = [&](QWidget& window, zcontrols::TabStrip& tabs, const std::vector<Walk>& pages) {
+    for (int page = 1; page <= static_cast<int>(pages.size()); ++page) {
+      SCOPED_TRACE(page);
+      ClickTab(driver_, tabs, page);
+      driver_.Flush();
+      zqt::testing::ExpectTabOrder(window, pages[static_cast<std::size_t>(page - 1)]);
+    }
+  };
+  for (std::int32_t language : {cdfFrench, cdfEnglish}) {
+    SCOPED_TRACE(language);
+    ASSERT_EQ(channel_->put_Language(language), zcom::S_OK);
+    FrmChannels& channel = *frmChannels();
+    channel.Load();
+    channel.chkSchedule->SetValue(zcontrols::vbChecked);  // the schedule's controls take the focus
+    QWidget* window = driver_.ShowWindowOnly(channel);
+    ASSERT_NE(window, nullptr);
+    walkPages(*window, *channel.TabStrip1,
+              {{"TabStrip1", "CChannel", "cmdChannel", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract",
+                "cmdCreate", "cmdCancel"},
+               {"TabStrip1", "ItemsView", "cmdNewItem", "cmdCreate", "cmdCancel"},
+               // The spin control beside the day count: its two arrows.
+               {"TabStrip1", "CDomain", "CMethod", "CUser", "CPassword", "chkSchedule", "chkSchedDay", "CDays", "up",
+                "down", "chkSchedDay", "cmdCreate", "cmdCancel"}});
+    channel.CanUnload = true;
+    channel.Unload();
+
+    FrmItems& item = *frmItems();
+    item.CItem->SetText(u"http://R/index.htm");  // Create and the schedule page take input with an address
+    item.chkSchedule->SetValue(zcontrols::vbChecked);
+    window = driver_.ShowWindowOnly(item);
+    ASSERT_NE(window, nullptr);
+    walkPages(
+        *window, *item.TabStrip1,
+        {{"TabStrip1", "CItem", "cmdItem", "CLogo", "cmdLogo", "CIcon", "cmdIcon", "CTitle", "CAbstract", "CUsage",
+          "cmdCreate", "cmdCancel"},
+         {"TabStrip1", "chkSchedule", "chkSchedDay", "CDays", "up", "down", "chkSchedDay", "cmdCreate", "cmdCancel"}});
+    item.CanUnload = true;
+    item.Unload();
+
+    FrmSelectFile& picker = *frmSelectFile();
+    picker.pmGetLocalDir(Library().gBaseFolder, true, kPickPages);
+    window = driver_.ShowWindowOnly(picker);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(RealUser::ClickEntry(*window, "FileList", "index.htm"));  // OK takes input with a file
+    zqt::testing::ExpectTabOrder(*window, {"FolderList", "FileList", "cmdOk", "cmdCancel"});
+    picker.CanUnload = true;
+    picker.Unload();
+  }
+}
+
 // Each page in front shows access keys of its own and the window's: none is shared with another
 // caption on view (the English design captions are the dialogs' own, so only the item label is
 // checked there), and Alt with the item label's key moves to the item field.

@@ -130,6 +130,40 @@ TEST_F(FtpGui, EveryWindowIsLaidOutInBothLanguages) {
   }
 }
 
+// Tab goes through each window as it is laid out, top to bottom (the FTP window: its tab, the
+// folder tree, the file list, the log; the connect dialog: its tab, the three fields, Connect and
+// Cancel), and Shift+Tab goes back the same way, in both languages.
+TEST_F(FtpGui, TabAndShiftTabFollowTheLayout) {
+  for (std::int16_t language : {1, 2}) {
+    SCOPED_TRACE(language);
+    SetLanguage(language);
+    FrmFtpConnect& connect = *frmFtpConnect();
+    connect.CHost->SetText(U(server.HostPort()));  // Connect takes the focus once the fields are filled
+    connect.CUserID->SetText(u"webmaster");
+    connect.CPassword->SetText(u"secret");
+    QWidget* window = driver.ShowWindowOnly(connect);
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> fields{"TabStrip1", "CHost", "CUserID", "CPassword", "cmdConnect", "cmdCancel"};
+    zqt::testing::ExpectTabOrder(*window, fields);
+    connect.CanUnload = true;
+    connect.Unload();
+
+    FrmFtpClient& w = *frmFTPClient();
+    w.vrFTP_COMMAND = SessionCommand::Open;
+    w.Load();
+    w.RemoteSystemDir().Nodes().Add(Variant::Missing(), Variant::Missing(), Variant(u"Root"), Variant(u"host/"),
+                                    Variant(u"NetHood"));
+    window = driver.ShowWindowOnly(w);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->focusWidget(), nullptr);  // the window opens at its first field, past its tab
+    EXPECT_EQ(window->focusWidget()->objectName(), QStringLiteral("RemoteSystemDir"));
+    const std::vector<std::string> views{"TabStrip1", "RemoteSystemDir", "RemoteSystemFiles", "FtpLog"};
+    zqt::testing::ExpectTabOrder(*window, views);
+    w.CanUnload = true;
+    w.Unload();
+  }
+}
+
 TEST_F(FtpGui, DownloadsAFileThroughRealClicks) {
   auto d = Client(server.Settings().password);
   RealUser user;

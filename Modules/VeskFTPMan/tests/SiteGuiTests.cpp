@@ -166,6 +166,29 @@ TEST_F(SiteGui, TheSiteManagerIsLaidOutInBothLanguages) {
   }
 }
 
+// Tab goes through the window as it is laid out: the local pane (its tree, then its files), the
+// upload button between the panes, the remote pane, the log; Shift+Tab goes back the same way (from
+// the local file list to the local tree), in both languages; the window opens at the first of them.
+TEST_F(SiteGui, TabAndShiftTabFollowTheLayout) {
+  for (std::int16_t language : {1, 2}) {
+    SCOPED_TRACE(language);
+    SetLanguage(language);
+    FrmSiteManager& w = *frmDadIzodAdezira();
+    w.Load();
+    w.ConnectSession(U(site.string()), U(server.HostPort()), U(server.Settings().user), U(server.Settings().password));
+    ASSERT_TRUE(Connected()) << LogOf(w, server);
+    QWidget* window = driver.ShowWindowOnly(w);
+    ASSERT_NE(window, nullptr);
+    // The window opens with the focus on the first control of that order.
+    ASSERT_NE(window->focusWidget(), nullptr);
+    EXPECT_EQ(window->focusWidget()->objectName(), QStringLiteral("LocalSystemDir"));
+    const std::vector<std::string> order{"LocalSystemDir",  "LocalSystemFiles",  "ToRemote",
+                                         "RemoteSystemDir", "RemoteSystemFiles", "FtpLog"};
+    zqt::testing::ExpectTabOrder(*window, order);
+    w.Unload();
+  }
+}
+
 // The arrangement follows the window's size: the panes and the log take what a larger window
 // gives, the local pane narrower than the remote one, the tree taller than the file list.
 TEST_F(SiteGui, TheWindowResizesSensibly) {

@@ -265,7 +265,7 @@ TEST_F(SiteManagerSession, NewDirectoryUploadIntoItThenRemoveIt) {
     EXPECT_EQ(w.RemotePWD->Caption(), U(server.HostPort() + "/pub"));
     EXPECT_EQ(Rows(*w.RemoteSystemFiles), (std::vector<std::u16string>{u"old.txt"}));
     auto lines = Log(w);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), T(FtpText::MG_FTP_LOG_REMOVE_DIR) + u"//pub/new dir"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), T(FtpText::MG_FTP_LOG_REMOVE_DIR) + u"/pub/new dir"), lines.end());
   });
   EXPECT_TRUE(fs::exists(server.Root() / "pub" / "old.txt"));
 }

@@ -64,6 +64,33 @@ TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
   }
 }
 
+// Tab goes through the conversion window as it is laid out (the target, the list, Convert, Close)
+// and Shift+Tab goes back the same way, in both languages; the end message's only stop is its OK.
+TEST_F(ConverterGui, TabAndShiftTabFollowTheLayout) {
+  Write("site/index.html", "<p>\r\nx</p>\r\n");
+  for (std::int32_t language : {fcFrench, fcEnglish}) {
+    SCOPED_TRACE(language);
+    Global().gLanguage = language;
+    Global().gFontName = u"MS Sans Serif";
+    Global().gPlatForm = LineEnd::Unix;
+    FrmConvert& convert = *frmConvert();
+    convert.pmGetLocalDir(zcom::Utf8ToUtf16(Path("site")));
+    for (zcontrols::Node* node : convert.lvFolders().Nodes().All()) ListFilesToConvert(node->FullPath());
+    QWidget* window = driver_.ShowWindowOnly(convert);
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> walk{"CPlatform", "lvFiles", "cmdConvert", "cmdClose"};
+    zqt::testing::ExpectTabOrder(*window, walk);
+    convert.Unload();
+
+    FrmMessage2& message = *frmMessage2();
+    message.Load();
+    window = driver_.ShowWindowOnly(message);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(zqt::testing::TabCycle(*window, "cmdOk"), std::vector<std::string>{"cmdOk"});
+    message.Unload();
+  }
+}
+
 // The please-wait and message windows: a dialog frame without a title bar around a client area
 // of their size in twips, nothing else (no empty menu bar).
 TEST_F(ConverterGui, MessageWindowsHaveTheirSizeAndADialogFrame) {

@@ -43,9 +43,13 @@ TEST_F(HostRobots, WritesTheChosenPathsAndReportsTheOutcome) {
   EXPECT_EQ(out, "");
   EXPECT_EQ(Robots(), before);
 
-  // A site folder that does not exist is refused with the library's message, in French here.
-  EXPECT_EQ(Zhost("robots --base '" + Site() + "/nowhere' --disallow a/ --set Language=1", &out), 1);
-  EXPECT_EQ(out, "[message] Zelmar Vesk.Robot Engine Wizard: Le dossier indiqué est introuvable.\n");
+  // A site folder that does not exist is named once, before the wizard, with its path: the library
+  // shows no message of its own, whatever the language.
+  EXPECT_EQ(
+      RunCommand(std::string(ZHOST_BIN) + " robots --base '" + Site() + "/nowhere' --disallow a/ --set Language=1 2>&1",
+                 &out),
+      1);
+  EXPECT_EQ(out, "zhost robots: " + Site() + "/nowhere: no such folder\n");
 
   EXPECT_EQ(Zhost("robots --disallow a/", &out), 2);
   EXPECT_EQ(Zhost(base + " --disallow /", &out), 2);

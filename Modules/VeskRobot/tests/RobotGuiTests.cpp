@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,69 @@ TEST_F(RobotGui, TheWizardIsLaidOutInBothLanguages) {
     wizard.CanUnload = true;
     wizard.Unload();
   }
+}
+
+// Tab goes through the wizard as it is laid out: the folders, the files of the folder, Disallow
+// below them, the Disallow list, Delete, then Make and Cancel; Shift+Tab goes back the same way, in
+// both languages.
+TEST_F(RobotGui, TabAndShiftTabFollowTheLayout) {
+  Folder("private");
+  Folder("docs");
+  Write("index.htm");
+  for (std::int32_t language : {1, 2}) {
+    SCOPED_TRACE(language);
+    ASSERT_EQ(spider_->put_Language(language), zcom::S_OK);
+    FrmWizRobot& wizard = *frmWizRobot();
+    wizard.yrGetLocalDir(U(Site()), true);
+    QWidget* window = driver_.ShowWindowOnly(wizard);
+    ASSERT_NE(window, nullptr);
+    // Every button takes input: a folder listed and selected, another folder selected.
+    ASSERT_TRUE(RealUser::ClickEntry(*window, "FolderView", "private"));
+    RealUser::Click(RealUser::Find(*window, "CmdDisallow"));
+    ASSERT_TRUE(RealUser::ClickEntry(*window, "FolderView", "docs"));
+    ASSERT_TRUE(RealUser::ClickEntry(*window, "FolderList", "/private/"));
+    driver_.Flush();
+    const std::vector<std::string> walk{"FolderView", "FileView", "CmdDisallow", "FolderList",
+                                        "CmdDelete",  "CmdMake",  "CmdCancel"};
+    zqt::testing::ExpectTabOrder(*window, walk);
+    wizard.CanUnload = true;
+    wizard.Unload();
+  }
+}
+
+// Folders 11 and 50 deep are read in the folder tree: opened with the keys alone (Right opens a
+// folder, then goes into it), the selected folder's name is in sight, the tree scrolled across as
+// far as it takes.
+TEST_F(RobotGui, DeepFoldersAreReadInTheTree) {
+  std::string path;
+  for (int depth = 1; depth <= 50; ++depth) path += "/folder " + std::to_string(depth);
+  Folder(path.substr(1));
+  Write(path.substr(1) + "/deepest.htm");
+  ASSERT_EQ(spider_->put_Language(2), zcom::S_OK);
+  FrmWizRobot& wizard = *frmWizRobot();
+  wizard.yrGetLocalDir(U(Site()), true);
+  QWidget* window = driver_.ShowWindowOnly(wizard);
+  ASSERT_NE(window, nullptr);
+  auto* tree = qobject_cast<QTreeView*>(RealUser::Find(*window, "FolderView"));
+  ASSERT_NE(tree, nullptr);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  tree->setFocus(Qt::TabFocusReason);
+  for (int depth = 1; depth <= 50; ++depth) {
+    QTest::keyClick(tree, Qt::Key_Right);  // opens the folder
+    QTest::keyClick(tree, Qt::Key_Right);  // goes to its first sub-folder
+    driver_.Flush();
+    ASSERT_EQ(wizard.Tree().SelectedItem()->Text(), U("folder " + std::to_string(depth)));
+    if (depth == 11 || depth == 50) {
+      SCOPED_TRACE(depth);
+      QTest::qWait(20);
+      EXPECT_EQ(zqt::testing::CurrentNameOutOfSight(*tree), "");
+      zqt::testing::SaveScreenshot(driver_, wizard, "robots-frmWizRobot-depth" + std::to_string(depth));
+    }
+  }
+  EXPECT_EQ(wizard.FileView->ListItems().Count(), 1);  // deepest.htm
+  wizard.CanUnload = true;
+  wizard.Unload();
 }
 
 TEST_F(RobotGui, RobotsTxtIsWrittenThroughRealClicks) {

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeView>
 #include <cstdlib>
 
@@ -177,6 +178,65 @@ void SaveScreenshot(QtDriver& driver, zforms::Form& form, const std::string& nam
 void ExpectLaidOut(QtDriver& driver, zforms::Form& form, const std::string& name) {
   for (const auto& problem : CheckWindow(driver, form)) ADD_FAILURE() << problem;
   SaveScreenshot(driver, form, name);
+}
+
+namespace {
+// The name of the control a widget belongs to: its own, or the nearest named one around it (a tab
+// strip's tab bar, a list's viewport), leaving out Qt's own parts.
+std::string ControlName(const QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_"))) return S(w->objectName());
+  return "?";
+}
+}  // namespace
+
+std::vector<std::string> TabCycle(QWidget& window, const std::string& from, bool backwards) {
+  window.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* start = nullptr;
+  for (QWidget* w = window.nextInFocusChain(); w && w != &window && !start; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() && ControlName(w) == from) start = w;
+  EXPECT_NE(start, nullptr) << "no control " << from << " takes the focus";
+  if (start) start->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> out;
+  if (!start) return out;
+  out.push_back(ControlName(start));
+  for (int step = 0; step < 64; ++step) {
+    QWidget* at = QApplication::focusWidget();
+    if (!at) break;
+    if (backwards)
+      QTest::keyClick(at, Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+      QTest::keyClick(at, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    if (!next || next == start) break;
+    out.push_back(ControlName(next));
+  }
+  return out;
+}
+
+std::string CurrentNameOutOfSight(const QTreeView& view) {
+  const QModelIndex at = view.selectionModel()->currentIndex();
+  if (!at.isValid()) return "there is no current row";
+  const QRect r = view.visualRect(at);
+  const int width = view.sizeHintForIndex(at).width();
+  const QRect room = view.viewport()->rect();
+  if (!room.contains(QPoint(r.left(), r.center().y()))) return "its start is out of sight";
+  if (width <= room.width() && r.left() + width > room.right() + 1) return "its end is cut off";
+  return "";
+}
+
+std::vector<std::string> Reversed(const std::vector<std::string>& cycle) {
+  if (cycle.empty()) return cycle;
+  std::vector<std::string> out{cycle.front()};
+  out.insert(out.end(), cycle.rbegin(), cycle.rend() - 1);
+  return out;
+}
+
+void ExpectTabOrder(QWidget& window, const std::vector<std::string>& walk) {
+  ASSERT_FALSE(walk.empty());
+  EXPECT_EQ(TabCycle(window, walk.front()), walk) << "Tab";
+  EXPECT_EQ(TabCycle(window, walk.front(), true), Reversed(walk)) << "Shift+Tab";
 }
 
 }  // namespace zqt::testing

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <QTreeView>
+#include <QWidget>
+
 #include "Forms/Form.h"
 #include "QtDriver.h"
 
@@ -21,5 +24,25 @@ void SaveScreenshot(QtDriver& driver, zforms::Form& form, const std::string& nam
 // The layout test of one window: each problem CheckWindow finds is a test failure, then the
 // window's picture is saved as `name` (see SaveScreenshot).
 void ExpectLaidOut(QtDriver& driver, zforms::Form& form, const std::string& name);
+
+// The controls the keyboard focus goes through in `window` when the person presses Tab (or
+// Shift+Tab, `backwards`) again and again, from the control named `from` until the focus comes back
+// there: each by its control's name (the tabs of a tab strip by the strip's; every option of an
+// array by the array's). The keys are real key presses on the focused widget; the window is made
+// the active one first.
+std::vector<std::string> TabCycle(QWidget& window, const std::string& from, bool backwards = false);
+
+// What keeps the current node of a tree view (or row of a list) from being read: "" when its
+// picture and name lie inside the view (or, for a name wider than the view, its start), else what
+// is out of sight.
+std::string CurrentNameOutOfSight(const QTreeView& view);
+
+// A Tab walk's list as the Shift+Tab walk from the same control gives it: the first, then the
+// others backwards.
+std::vector<std::string> Reversed(const std::vector<std::string>& cycle);
+
+// The window's keyboard order is `walk` (from its first control, round to it again) with Tab, and
+// the same backwards with Shift+Tab: each that differs is a test failure.
+void ExpectTabOrder(QWidget& window, const std::vector<std::string>& walk);
 
 }  // namespace zqt::testing

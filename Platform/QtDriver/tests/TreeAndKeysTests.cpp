@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollBar>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "Forms/Form.h"
 #include "QtDriver.h"
 #include "ShownForm.h"
+#include "WindowCheck.h"
 
 namespace {
 namespace zc = zcontrols;
@@ -91,7 +93,11 @@ class TreeAndKeysTest : public zqt::testing::ShownFormTest<TreeAndList> {
     walk(form->tree->DisplayedTopLevel(), {});
     EXPECT_EQ(rows, form->tree->Nodes().Count());
     if (!form->tree->SelectedItem()) {
-      EXPECT_FALSE(view->selectionModel()->currentIndex().isValid());
+      // Nothing selected; a view with the keyboard focus marks a row to show it, no other has one.
+      EXPECT_FALSE(view->selectionModel()->hasSelection());
+      if (!view->hasFocus()) {
+        EXPECT_FALSE(view->selectionModel()->currentIndex().isValid());
+      }
     }
   }
   QString Current(QTreeView* v) { return v->selectionModel()->currentIndex().data().toString(); }
@@ -331,6 +337,50 @@ TEST_F(TreeAndKeysTest, ABigTreeIsToldOnlyWhatChanged) {
   for (int i = 0; i < 100; ++i) Add(Variant::Missing(), U16("again" + std::to_string(i)));
   driver.Flush();
   ExpectViewShowsTree();
+}
+
+// A node deeper or longer than the view has room for scrolls into sight across as well as down,
+// wherever the selection goes (code, a click, the keys): its picture and name, or the start of a
+// name wider than the view, never a bar cut off at the edge or rows left blank.
+TEST_F(TreeAndKeysTest, ADeepOrLongNameScrollsAcrossIntoSight) {
+  // A chain of 50 folders below "root", and a name of 300 letters at the top level.
+  std::vector<zc::Node*> chain{&Add(Variant::Missing(), u"root")};
+  for (int depth = 1; depth <= 50; ++depth)
+    chain.push_back(&Add(Variant(chain.back()->Index()), U16("folder " + std::to_string(depth))));
+  for (zc::Node* n : chain) n->SetExpanded(true);
+  zc::Node& wide = Add(Variant::Missing(), std::u16string(300, u'w'));
+  driver.Flush();
+  Activate();
+  view->setFocus();
+  const QScrollBar& across = *view->horizontalScrollBar();
+  struct Case {
+    const char* what;
+    std::function<void()> select;
+    zc::Node* selected;
+  };
+  const std::vector<Case> cases{
+      {"code selects the folder at depth 11", [&] { form->tree->SetSelectedItem(chain[11]); }, chain[11]},
+      {"code selects the folder at depth 50", [&] { form->tree->SetSelectedItem(chain[50]); }, chain[50]},
+      {"Home goes back to the top", [&] { QTest::keyClick(view, Qt::Key_Home); }, chain[0]},
+      {"End goes to the wide name: its start", [&] { QTest::keyClick(view, Qt::Key_End); }, &wide},
+      {"Up goes to the deepest folder", [&] { QTest::keyClick(view, Qt::Key_Up); }, chain[50]},
+      {"Left goes to its parent, one step out", [&] { QTest::keyClick(view, Qt::Key_Left); }, chain[49]},
+      {"a click on a folder in sight",
+       [&] {
+         const QModelIndex above = view->indexAbove(view->selectionModel()->currentIndex());
+         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(above).center());
+       },
+       chain[48]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.select();
+    driver.Flush();
+    QTest::qWait(20);
+    ASSERT_EQ(form->tree->SelectedItem(), c.selected);
+    EXPECT_EQ(zqt::testing::CurrentNameOutOfSight(*view), "");
+    EXPECT_GT(across.maximum(), 0);  // there is more to the tree than the view shows across
+  }
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// How a command refuses its command line: the reason first, naming what is missing or wrong
+// ("zhost site: --host and --user are missing", "zhost ftp-get: --path needs REMOTE/PATH, not ''"),
+// then the usage line as `zhost help` shows it; exit status 2, before anything is done.
+//
+//   std::optional<std::string> host;
+//   for (std::size_t i = 0; i < args.size(); ++i) {
+//     if (args[i] == "--host") {
+//       if (!TakeValue("site", args, &i, &host)) return 2;
+//     } else ...
+//   }
+//   if (!host) return RefuseMissing("site", {"--host"});
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zhost {
+
+// "zhost COMMAND: REASON" on standard error, then the usage (and `note`) as Usage prints them;
+// gives 2.
+int Refuse(const std::string& command, const std::string& reason, const char* note = nullptr);
+
+// What the command's usage shows as the value of `option` ("--host HOST[:PORT]" gives
+// "HOST[:PORT]", "--set SaveFormat=N" gives "SaveFormat=N"); empty when it shows none.
+std::string ValueName(const std::string& command, const std::string& option);
+
+// The value of the option args[*at], the argument after it (*at moves onto it). Refused with the
+// reason and the usage: no value after the option ("--base needs a value"), an empty one
+// ("--base needs FOLDER, not ''") and, for an option given once at most (`once`), a second one
+// ("--base is given twice"). False once the refusal is said (the command then exits 2).
+// With `emptyToo`, an empty value is taken (the command judges it with the rest of its values).
+bool TakeValue(const std::string& command, const std::vector<std::string>& args, std::size_t* at,
+               std::optional<std::string>* once, const char* note = nullptr, bool emptyToo = false);
+// The same for an option that may be given any number of times: its value this time.
+bool TakeValue(const std::string& command, const std::vector<std::string>& args, std::size_t* at, std::string* each,
+               const char* note = nullptr);
+
+// "zhost COMMAND: --host and --user are missing" (or "FOLDER is missing"), naming the arguments
+// in the order given, then the usage; gives 2.
+int RefuseMissing(const std::string& command, const std::vector<std::string>& missing, const char* note = nullptr);
+
+// "zhost COMMAND: unexpected argument 'ARG' (COMMAND takes WHAT)", then the usage; gives 2. For a
+// command that takes fewer arguments than given.
+int RefuseExtra(const std::string& command, const std::string& arg, const std::string& takes);
+
+// With --gui the person at the screen does the work of the command's built-in user: "zhost
+// COMMAND: with --gui the person at the screen does the work; leave out --a and --b" (the options
+// that tell the built-in user what to do); gives 2.
+int RefuseWithGui(const std::string& command, const std::vector<std::string>& options);
+
+}  // namespace zhost
