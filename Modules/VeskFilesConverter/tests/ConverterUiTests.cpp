@@ -1,12 +1,14 @@
 // The Converter class and its windows, driven by the scripted user.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <climits>
 
 #include "Com/ComError.h"
 #include "Com/Registry.h"
+#include "Files/AtomicFile.h"
 #include "Files/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Converter.h"
@@ -40,6 +42,7 @@ class ConverterUi : public TempTree {
   void TearDown() override {
     hooks::SetWriteFault({});
     hooks::SetOpenFault({});
+    hooks::SetBeforeFolderOpen({});
     conv_.Reset();
     TempTree::TearDown();
   }
@@ -434,6 +437,53 @@ TEST_F(ConverterUi, UnreadableFilesCountAsNotConvertedAndTheResultNamesEveryFail
     });
     EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
     EXPECT_NE(LastResult(*conv_).find(u"failed\t1\n"), std::u16string::npos);
+  }
+}
+
+TEST_F(ConverterUi, AFolderSwappedForALinkDuringTheScanIsNotFollowed) {
+  // Outside the chosen folder: a text file, and a copy a killed conversion left there, which a
+  // sweep in that folder would remove.
+  const std::string secret = Write("outside/secret.txt", "keep\r\n");
+  if (::fork() == 0) {
+    zfiles::hooks::SetBeforeReplace([](int, const std::string&) { ::_exit(0); });
+    FileConverter files(false);
+    files.Convert(secret, LineEnd::Unix);
+    ::_exit(1);
+  }
+  ::wait(nullptr);
+  ASSERT_EQ(EntryCount("outside"), 2) << "the leftover";
+  // A folder of the chosen one is swapped for a link to the outside folder: while the folder tree
+  // is built, or after, while the files are listed.
+  enum class When { TreeBuilt, FilesListed };
+  for (When when : {When::TreeBuilt, When::FilesListed}) {
+    SCOPED_TRACE(when == When::TreeBuilt ? "while the tree is built" : "while the files are listed");
+    const std::string site = Path("site");
+    const std::string top = Write("site/top.txt", "top\r\n");
+    Write("site/a/inner.txt", "inner\r\n");
+    auto swap = [&] {
+      std::filesystem::rename(Path("site/a"), Path("site/a.moved"));
+      std::filesystem::create_directory_symlink(root_ / "outside", root_ / "site" / "a");
+    };
+    if (when == When::TreeBuilt)
+      hooks::SetBeforeFolderOpen([&](const std::string& folder) {
+        if (folder == site + "/a/" && !std::filesystem::is_symlink(Path("site/a"))) swap();
+      });
+    else  // once the top folder's files are being read, before the folder's turn comes
+      hooks::SetOpenFault([&](const std::string& path) {
+        if (path == top && !std::filesystem::is_symlink(Path("site/a"))) swap();
+        return 0;
+      });
+    EXPECT_EQ(ConvertAll(user_, *conv_, site, fcUnix), u"End of Convertion. 1 Folder Could Not Be Read.");
+    hooks::SetBeforeFolderOpen({});
+    hooks::SetOpenFault({});
+    const std::string r = zcom::Utf16ToUtf8(LastResult(*conv_));
+    EXPECT_NE(r.find("unread\t" + site + "/a/\toutside the folder or through a symbolic link\n"), std::string::npos)
+        << r;
+    EXPECT_EQ(r.find("secret"), std::string::npos) << "nothing of the outside folder is named: " << r;
+    EXPECT_EQ(Read(top), "top\n");
+    EXPECT_EQ(Read(secret), "keep\r\n");
+    EXPECT_EQ(EntryCount("outside"), 2) << "no sweep outside";
+    std::filesystem::remove_all(site);
   }
 }
 

@@ -62,6 +62,71 @@ class ZhostConvert : public TempTree {
   std::string registry_;
 };
 
+// Runs a program (found on the PATH) quietly; its exit status, 127 when it cannot be run.
+int RunQuietly(const std::vector<std::string>& args) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProtection) {
+  // A FUSE mount of the folder: a program that writes through the folder behind the mount goes
+  // unseen by any lease taken through it. The files are converted; the run says which ones were
+  // converted without that protection, and the end message counts them, in the run's language.
+  std::filesystem::create_directories(root_ / "mnt");
+  const std::string site = Path("site"), mnt = Path("mnt");
+  std::string a = Write("site/a.txt", "one\r\n");
+  std::string b = Write("site/sub/b.htm", "two\r\n");
+  if (RunQuietly({"bindfs", "--version"}) == 127) GTEST_SKIP() << "bindfs is not installed";
+  if (RunQuietly({"bindfs", site, mnt}) != 0) GTEST_SKIP() << "FUSE mounts are not allowed here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { RunQuietly({"fusermount", "-u", at}); }
+  } unmount{mnt};
+  struct {
+    const char* language;
+    const char* to;
+    std::string end, reason;
+    std::string a, b;
+  } cases[] = {
+      {"2", "unix", "End of Convertion. 2 Files Converted Without Protection Against Other Programs.",
+       "converted without protection against other programs (FUSE, network or unknown file system): what another "
+       "program wrote to it meanwhile may be lost",
+       "one\n", "two\n"},
+      {"1", "mac",
+       "Convertion des Fichiers Terminée. 2 Fichiers Convertis Sans Protection Contre les Autres Programmes.",
+       "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
+       "qu'un autre programme y écrivait au même moment a pu être perdu",
+       "one\r", "two\r"},
+  };
+  for (const auto& c : cases) {
+    HostRun r = Zhost({"convert", mnt, "--to", c.to, "--set", std::string("Language=") + c.language});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.end + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unprotected: " + mnt + "/a.txt: " + c.reason + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unprotected: " + mnt + "/sub/b.htm: " + c.reason + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(a), c.a);
+    EXPECT_EQ(Read(b), c.b);
+    EXPECT_EQ(EntryCount("site"), 2) << "no temporary left";
+  }
+  // The same files where they are, on this file system, need no such word.
+  HostRun r = Zhost({"convert", site, "--to", "dos"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("unprotected:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("End of Convertion.\n"), std::string::npos) << r.out;
+}
+
 TEST_F(ZhostConvert, AMissingFolderOrAFileIsRefusedInOneLine) {
   std::string file = Write("site/a.txt", "x\r\n");
   struct Case {
