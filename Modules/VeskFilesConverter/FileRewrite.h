@@ -5,7 +5,10 @@
 // step leaves the original as it was and no temporary behind. The two swap names in one step
 // (renameat2 RENAME_EXCHANGE), so that the original, still whole and named, is looked at once more
 // before it is removed, and put back at the least change: a change that came in the instant of the
-// replacement is kept, not lost. Where the file system cannot swap names, a rename over the
+// replacement is kept, not lost. Nothing another program wrote is ever removed: a converted copy
+// that a program reached by its name before it was put back (it opened it for writing, which the
+// copy's own lease shows, or changed its size or time) is kept beside the original
+// (Reason::CopyKept, FileOutcome::keptAs). Where the file system cannot swap names, a rename over the
 // original, after which the original, still open, is looked at once more: a change that came
 // between the last check and the rename is then reported, never taken for a conversion.
 //
@@ -18,11 +21,13 @@
 // waited for with a signal, and no signal ever reaches the host: each leased descriptor has an
 // owner no signal reaches (LeaseOwner). Where no lease can be had (another owner's file, for a
 // process without CAP_LEASE; a file system without leases, such as NFS), the conversion goes on
-// without one, with the checks of identity, size and times alone.
+// without one, with the checks of identity, size and times alone; on a file system not known to
+// be local (FUSE, network, overlay, an unknown type) a lease is taken but cannot see a program
+// that writes by another way in. Either way the outcome says so (FileOutcome::guard).
 //
 // Confinement: once SetRoot has named the chosen folder, every path must lie below it and is
 // reached from it without following any symbolic link (not in the folders on the way, not in the
-// file's own name), so nothing outside the folder is ever read or replaced. Paths are POSIX paths:
+// file's own name), so nothing outside the folder is ever read, listed or replaced. Paths are POSIX paths:
 // "/" separates, every other byte ("\" included) belongs to a name.
 #pragma once
 #include <sys/stat.h>
@@ -129,8 +134,10 @@ class FileConverter {
   // hard links, a file another program has open for writing (or opens meanwhile), a file whose
   // owner and group, permission bits, inode flags or extended attributes cannot be kept, and a
   // file that is no longer the one read when its replacement comes (a change in the instant of the
-  // replacement puts the original back). Where names cannot be swapped, a change seen only after
-  // the rename is reported as failed too (Reason::ChangedWhileReplaced, Reason::InUseWhileReplaced).
+  // replacement puts the original back, and keeps the converted copy beside it when another
+  // program reached it meanwhile: Reason::CopyKept). Where names cannot be swapped, a change seen
+  // only after the rename is reported as failed too (Reason::ChangedWhileReplaced,
+  // Reason::InUseWhileReplaced).
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
   // conversion starts, and, where the file is leased (so a regular file), the look at its status:
   // it is taken on trust and checked once, right before the replacement, against the descriptor

@@ -82,10 +82,11 @@ FrmMessage2::FrmMessage2() : Form(u"frmMessage2") {
   cmdOk.Design().SetCaption(u"&Ok");
   cmdOk.Design().SetDefault(true);
   cmdOk.Design().Click = [this] { Unload(); };
-  // The label has room for two lines: the end message may name the files that failed.
-  MessageWindowLook(Layout(), 1095);
-  Layout().Place(Label1.Design(), 120, 120, 4455, 495);
-  Layout().Place(cmdOk.Design(), 3600, 720, 975, 300);
+  // The label has room for four lines: the end message may count the files that failed, the
+  // folders that could not be read and the files converted without protection.
+  MessageWindowLook(Layout(), 1575);
+  Layout().Place(Label1.Design(), 120, 120, 4455, 975);
+  Layout().Place(cmdOk.Design(), 3600, 1200, 975, 300);
 }
 
 void FrmMessage2::Form_Load() { ApplyFont(*this); }

@@ -59,7 +59,8 @@ TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
     convert.Unload();
 
     FrmMessage2& message = *frmMessage2();
-    message.Label1->SetCaption(EndMessage(2));
+    // The longest end message: files failed, folders unread, files converted without protection.
+    message.Label1->SetCaption(EndMessage(22, 22, 22));
     Check(message, "converter-frmMessage2-" + lang);
     message.Unload();
   }
@@ -76,7 +77,7 @@ TEST_F(ConverterGui, MessageWindowsHaveTheirSizeAndADialogFrame) {
   };
   FrmMessage& wait = *frmMessage();
   FrmMessage2& message = *frmMessage2();
-  for (const Case& c : {Case{&wait, 4680, 465}, Case{&message, 4680, 1095}}) {
+  for (const Case& c : {Case{&wait, 4680, 465}, Case{&message, 4680, 1575}}) {
     SCOPED_TRACE(zcom::Utf16ToUtf8(c.form->Name()));
     c.form->Load();
     QWidget* w = driver_.ShowWindowOnly(*c.form);

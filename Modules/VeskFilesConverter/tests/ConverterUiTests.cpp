@@ -16,6 +16,7 @@
 #include "Forms.h"
 #include "Forms/ScriptedUser.h"
 #include "Global.h"
+#include "OtherPrograms.h"
 #include "RegistryEnvironment.h"
 #include "TempTree.h"
 
@@ -43,6 +44,8 @@ class ConverterUi : public TempTree {
     hooks::SetWriteFault({});
     hooks::SetOpenFault({});
     hooks::SetBeforeFolderOpen({});
+    hooks::SetAfterStep({});
+    hooks::SetFileSystemType(0);
     conv_.Reset();
     TempTree::TearDown();
   }
@@ -484,6 +487,55 @@ TEST_F(ConverterUi, AFolderSwappedForALinkDuringTheScanIsNotFollowed) {
     EXPECT_EQ(Read(secret), "keep\r\n");
     EXPECT_EQ(EntryCount("outside"), 2) << "no sweep outside";
     std::filesystem::remove_all(site);
+  }
+}
+
+TEST_F(ConverterUi, TheRunNamesACopyKeptBesideAFileAndTheFilesConvertedWithoutProtection) {
+  // app.log: a program appends to it right before the swap (held by the lease), another right after
+  // (to the converted copy): the original is put back, the copy kept. page.htm: converted on a file
+  // system where a lease cannot see every program.
+  struct Case {
+    std::int32_t language;
+    std::u16string end;
+    std::string kept, unprotected;
+  } cases[] = {
+      {fcEnglish,
+       u"End of Convertion. 1 File Could Not Be Converted. 1 File Converted Without Protection Against Other "
+       u"Programs.",
+       "changed during conversion, and another program wrote to the converted copy too, kept as ",
+       "converted without protection against other programs (FUSE, network or unknown file system): what another "
+       "program wrote to it meanwhile may be lost"},
+      {fcFrench,
+       u"Convertion des Fichiers Terminée. 1 Fichier n'a pu être Converti. 1 Fichier Converti Sans Protection Contre "
+       u"les Autres Programmes.",
+       "modifié pendant la conversion, et un autre programme a aussi écrit dans la copie convertie, gardée sous le "
+       "nom ",
+       "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
+       "qu'un autre programme y écrivait au même moment a pu être perdu"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = Write("app.log", "one\r\n"), page = Write("page.htm", "two\r\n");
+    converter_tests::OtherProgram before, after;
+    hooks::SetAfterStep([&](Step step, const std::string& path) {
+      auto append = [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; };
+      if (path == log && step == Step::Check) before.Start(log, append);
+      if (path == log && step == Step::Swap) after.Start(log, append);
+    });
+    hooks::SetFileSystemType(0x65735546);  // FUSE
+    conv_->put_Language(c.language);
+    EXPECT_EQ(ConvertAll(user_, *conv_, root_.string(), fcUnix), c.end);
+    hooks::SetAfterStep({});
+    hooks::SetFileSystemType(0);
+    before.Wait();
+    after.Wait();
+    const std::string r = zcom::Utf16ToUtf8(LastResult(*conv_));
+    EXPECT_NE(r.find("failed\t" + log + "\t" + c.kept + log + ".converted\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("unprotected\t1\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("unprotected\t" + page + "\t" + c.unprotected + "\n"), std::string::npos) << r;
+    EXPECT_EQ(Read(log), "one\r\nmore\r\n");
+    EXPECT_EQ(Read(log + ".converted"), "one\nmore\r\n");
+    EXPECT_EQ(Read(page), "two\n");
+    std::filesystem::remove(log + ".converted");
   }
 }
 

@@ -215,13 +215,6 @@ TEST_F(ConverterAmongOthers, AFileConvertedWhereALeaseCannotSeeEveryProgramSaysS
     EXPECT_EQ(r.guard, c.guard);
     EXPECT_EQ(Read(p), "a\nb\n");
   }
-  EXPECT_EQ(GuardText(Guard::Lease), "");
-  EXPECT_EQ(GuardText(Guard::BlindLease),
-            "converted without protection against other programs (FUSE, network or unknown file system): what "
-            "another program wrote to it meanwhile may be lost");
-  EXPECT_EQ(GuardText(Guard::NoLease, TextLanguage::French),
-            "converti sans protection contre les autres programmes (aucun bail sur ce fichier) : ce qu'un autre "
-            "programme y écrivait au même moment a pu être perdu");
 }
 
 TEST_F(ConverterAmongOthers, APermissionBitTheSystemWouldDropLeavesTheFileAsItIs) {

@@ -28,8 +28,9 @@ class ZhostConvert : public TempTree {
     std::filesystem::create_directories(root_ / "site");
   }
 
-  // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first.
-  HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0) {
+  // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first; `under`,
+  // a program that runs zhost (its arguments, zhost's path and arguments follow).
+  HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0, const std::vector<std::string>& under = {}) {
     std::string out = Path("stdout"), err = Path("stderr");
     pid_t pid = ::fork();
     if (pid == 0) {
@@ -42,10 +43,12 @@ class ZhostConvert : public TempTree {
         rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
       }
-      std::vector<char*> argv{const_cast<char*>(ZHOST_BIN)};
+      std::vector<char*> argv;
+      for (const auto& a : under) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(const_cast<char*>(ZHOST_BIN));
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      ::execv(ZHOST_BIN, argv.data());
+      ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
     int status = 0;
@@ -125,6 +128,53 @@ TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProt
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("unprotected:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("End of Convertion.\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ZhostConvert, ProgramsAppendingToAFileLoseNoLineWhicheverStepOfItsReplacementIsSlowed) {
+  // Three programs append a line to app.log every few milliseconds, opening and closing it each
+  // time, while zhost converts it with one kind of system call slowed (strace): the lease and its
+  // renewals (fcntl), the flags (ioctl), the temporary's lock (flock), its name (linkat), the
+  // checks (newfstatat), the swap and the swap back (renameat2), the removal (unlinkat), the
+  // writes. Every line any of them wrote must be in the file, or in the converted copy kept beside
+  // it, which the run then names; nothing else may be left.
+  if (RunQuietly({"strace", "-f", "-qq", "-o", "/dev/null", "true"}) != 0)
+    GTEST_SKIP() << "strace is not installed or cannot trace here";
+  // The call, how long each is slowed (µs), how many runs: the swap most, where a program held by
+  // the lease on the original and another that found the copy by its name meet.
+  const struct {
+    const char* call;
+    int us, runs;
+  } slowed[] = {{"fcntl", 30000, 2},     {"ioctl", 30000, 2},     {"flock", 30000, 2},    {"linkat", 30000, 2},
+                {"newfstatat", 3000, 2}, {"renameat2", 30000, 8}, {"unlinkat", 30000, 2}, {"write", 30000, 2}};
+  for (const auto& [call, us, runs] : slowed) {
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(std::string(call) + ", run " + std::to_string(run));
+      const std::string log = Write("site/app.log", "old\r\n");
+      converter_tests::LineWriter writers[] = {converter_tests::LineWriter("a"), converter_tests::LineWriter("b"),
+                                               converter_tests::LineWriter("c")};
+      for (int i = 0; i < 3; ++i) writers[i].Start(log, false, 3000 + 1000 * i);
+      HostRun r = Zhost({"convert", Path("site"), "--to", "unix"}, 0,
+                        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                         std::string("inject=") + call + ":delay_exit=" + std::to_string(us)});
+      ::usleep(20000);
+      std::string all;
+      int written[3];
+      for (int i = 0; i < 3; ++i) written[i] = writers[i].Stop();
+      for (const auto& e : std::filesystem::directory_iterator(root_ / "site")) all += Read(e.path().string()) + "\n";
+      for (int i = 0; i < 3; ++i)
+        for (int n = 1; n <= written[i]; ++n) {
+          const std::string line = writers[i].Tag() + " " + std::to_string(n);
+          EXPECT_TRUE(all.find(line + "\r") != std::string::npos || all.find(line + "\n") != std::string::npos)
+              << line << " lost; " << r.out;
+        }
+      const std::string kept = log + ".converted";
+      const bool copyKept = std::filesystem::exists(kept);
+      EXPECT_EQ(r.out.find("kept as " + kept + "\n") != std::string::npos, copyKept) << r.out;
+      EXPECT_EQ(r.status, r.out.find("not converted: ") != std::string::npos ? 1 : 0) << r.out << r.err;
+      EXPECT_EQ(EntryCount("site"), copyKept ? 2 : 1) << "no temporary left";
+      std::filesystem::remove(kept);
+    }
+  }
 }
 
 TEST_F(ZhostConvert, AMissingFolderOrAFileIsRefusedInOneLine) {
