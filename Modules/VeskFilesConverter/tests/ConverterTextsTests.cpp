@@ -92,28 +92,21 @@ TEST(ConverterTexts, EachReasonHasItsOwnText) {
 }
 
 TEST(ConverterTexts, WhatAConvertedFileLackedInBothLanguages) {
-  struct Case {
-    Guard guard;
-    const char* english;
-    const char* french;
-  };
-  const Case cases[] = {
-      {Guard::Lease, "", ""},
-      {Guard::NoLease,
-       "converted without protection against other programs (no lease on this file): what another program wrote to "
-       "it meanwhile may be lost",
-       "converti sans protection contre les autres programmes (aucun bail sur ce fichier) : ce qu'un autre programme "
-       "y écrivait au même moment a pu être perdu"},
-      {Guard::BlindLease,
-       "converted without protection against other programs (FUSE, network or unknown file system): what another "
-       "program wrote to it meanwhile may be lost",
-       "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
-       "qu'un autre programme y écrivait au même moment a pu être perdu"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(GuardText(c.guard), c.english);
-    EXPECT_EQ(GuardText(c.guard, L::French), c.french) << c.english;
-  }
+  // Nothing to say where a lease saw every program.
+  EXPECT_EQ(GuardText(Guard::Lease), "");
+  EXPECT_EQ(GuardText(Guard::Lease, L::French), "");
+  EXPECT_EQ(GuardText(Guard::NoLease),
+            "converted without protection against other programs (no lease on this file): what another program wrote "
+            "to it meanwhile may be lost");
+  EXPECT_EQ(GuardText(Guard::NoLease, L::French),
+            "converti sans protection contre les autres programmes (aucun bail sur ce fichier) : ce qu'un autre "
+            "programme y écrivait au même moment a pu être perdu");
+  EXPECT_EQ(GuardText(Guard::BlindLease),
+            "converted without protection against other programs (FUSE, network or unknown file system): what another "
+            "program wrote to it meanwhile may be lost");
+  EXPECT_EQ(GuardText(Guard::BlindLease, L::French),
+            "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
+            "qu'un autre programme y écrivait au même moment a pu être perdu");
 }
 
 TEST(ConverterTexts, SystemErrorsInTheConvertersWordsOrElseTheSystems) {
