@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "ConverterTexts.h"
 #include "Reasons.h"
@@ -92,21 +93,23 @@ TEST(ConverterTexts, EachReasonHasItsOwnText) {
 }
 
 TEST(ConverterTexts, WhatAConvertedFileLackedInBothLanguages) {
-  // Nothing to say where a lease saw every program.
-  EXPECT_EQ(GuardText(Guard::Lease), "");
-  EXPECT_EQ(GuardText(Guard::Lease, L::French), "");
-  EXPECT_EQ(GuardText(Guard::NoLease),
-            "converted without protection against other programs (no lease on this file): what another program wrote "
-            "to it meanwhile may be lost");
-  EXPECT_EQ(GuardText(Guard::NoLease, L::French),
-            "converti sans protection contre les autres programmes (aucun bail sur ce fichier) : ce qu'un autre "
-            "programme y écrivait au même moment a pu être perdu");
-  EXPECT_EQ(GuardText(Guard::BlindLease),
-            "converted without protection against other programs (FUSE, network or unknown file system): what another "
-            "program wrote to it meanwhile may be lost");
-  EXPECT_EQ(GuardText(Guard::BlindLease, L::French),
-            "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
-            "qu'un autre programme y écrivait au même moment a pu être perdu");
+  const std::tuple<Guard, const char*, const char*> texts[] = {
+      {Guard::Lease, "", ""},  // nothing to say where a lease saw every program
+      {Guard::NoLease,
+       "converted without protection against other programs (no lease on this file): what another program wrote to "
+       "it meanwhile may be lost",
+       "converti sans protection contre les autres programmes (aucun bail sur ce fichier) : ce qu'un autre programme "
+       "y écrivait au même moment a pu être perdu"},
+      {Guard::BlindLease,
+       "converted without protection against other programs (FUSE, network or unknown file system): what another "
+       "program wrote to it meanwhile may be lost",
+       "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
+       "qu'un autre programme y écrivait au même moment a pu être perdu"},
+  };
+  for (const auto& [guard, english, french] : texts) {
+    EXPECT_EQ(GuardText(guard), english);
+    EXPECT_EQ(GuardText(guard, L::French), french) << english;
+  }
 }
 
 TEST(ConverterTexts, SystemErrorsInTheConvertersWordsOrElseTheSystems) {
