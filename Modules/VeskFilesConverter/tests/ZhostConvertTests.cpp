@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,30 @@ struct HostRun {
   std::string out, err;
 };
 
+// Runs `args` (a program found on the PATH, and its arguments) with its output and errors going to
+// the files `out` and `err` ("": nowhere), after `before` in the child; its exit status (127 when
+// it cannot be run, 128 + the signal that ended it).
+int RunProgram(const std::vector<std::string>& args, const std::string& out = "", const std::string& err = "",
+               const std::function<void()>& before = {}) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto into = [](const std::string& file) {
+      return ::open(file.empty() ? "/dev/null" : file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    };
+    ::dup2(into(out), 1);
+    ::dup2(into(err), 2);
+    if (before) before();
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 class ZhostConvert : public TempTree {
  protected:
   void SetUp() override {
@@ -32,29 +57,17 @@ class ZhostConvert : public TempTree {
   // a program that runs zhost (its arguments, zhost's path and arguments follow).
   HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0, const std::vector<std::string>& under = {}) {
     std::string out = Path("stdout"), err = Path("stderr");
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    std::vector<std::string> command = under;
+    command.emplace_back(ZHOST_BIN);
+    command.insert(command.end(), args.begin(), args.end());
+    HostRun r;
+    r.status = RunProgram(command, out, err, [&] {
       ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-          e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
       if (fileLimit > 0) {
         rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
       }
-      std::vector<char*> argv;
-      for (const auto& a : under) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(const_cast<char*>(ZHOST_BIN));
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execvp(argv[0], argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    HostRun r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
     r.out = Read(out);
     r.err = Read(err);
     std::filesystem::remove(out);
@@ -65,24 +78,6 @@ class ZhostConvert : public TempTree {
   std::string registry_;
 };
 
-// Runs a program (found on the PATH) quietly; its exit status, 127 when it cannot be run.
-int RunQuietly(const std::vector<std::string>& args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProtection) {
   // A FUSE mount of the folder: a program that writes through the folder behind the mount goes
   // unseen by any lease taken through it. The files are converted; the run says which ones were
@@ -91,11 +86,11 @@ TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProt
   const std::string site = Path("site"), mnt = Path("mnt");
   std::string a = Write("site/a.txt", "one\r\n");
   std::string b = Write("site/sub/b.htm", "two\r\n");
-  if (RunQuietly({"bindfs", "--version"}) == 127) GTEST_SKIP() << "bindfs is not installed";
-  if (RunQuietly({"bindfs", site, mnt}) != 0) GTEST_SKIP() << "FUSE mounts are not allowed here";
+  if (RunProgram({"bindfs", "--version"}) == 127) GTEST_SKIP() << "bindfs is not installed";
+  if (RunProgram({"bindfs", site, mnt}) != 0) GTEST_SKIP() << "FUSE mounts are not allowed here";
   struct Unmount {
     std::string at;
-    ~Unmount() { RunQuietly({"fusermount", "-u", at}); }
+    ~Unmount() { RunProgram({"fusermount", "-u", at}); }
   } unmount{mnt};
   struct {
     const char* language;
@@ -137,7 +132,7 @@ TEST_F(ZhostConvert, ProgramsAppendingToAFileLoseNoLineWhicheverStepOfItsReplace
   // checks (newfstatat), the swap and the swap back (renameat2), the removal (unlinkat), the
   // writes. Every line any of them wrote must be in the file, or in the converted copy kept beside
   // it, which the run then names; nothing else may be left.
-  if (RunQuietly({"strace", "-f", "-qq", "-o", "/dev/null", "true"}) != 0)
+  if (RunProgram({"strace", "-f", "-qq", "-o", "/dev/null", "true"}) != 0)
     GTEST_SKIP() << "strace is not installed or cannot trace here";
   // The call, how long each is slowed (µs), how many runs: the swap most, where a program held by
   // the lease on the original and another that found the copy by its name meet.
