@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +64,12 @@ class ZhostConvert : public TempTree {
     HostRun r;
     r.status = RunProgram(command, out, err, [&] {
       ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
+      // A leak checker (a sanitizer build) cannot work in a program that another one traces.
+      if (!under.empty()) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS",
+                 (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
+      }
       if (fileLimit > 0) {
         rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
