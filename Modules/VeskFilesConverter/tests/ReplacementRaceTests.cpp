@@ -3,9 +3,12 @@
 // wrote to both the original and the converted copy, in the copy kept beside it.
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "FileRewrite.h"
 #include "OtherPrograms.h"
@@ -123,6 +126,47 @@ TEST_F(ReplacementRace, NoLineAProgramWritesIsLostWhicheverStepItComesAt) {
     EXPECT_EQ(Read(p).rfind("old 1\r\nold 2\r\n", 0) == 0, r.outcome == Outcome::Failed) << Read(p);
     std::filesystem::remove(p);
     std::filesystem::remove(kept);
+  }
+}
+
+TEST_F(ReplacementRace, TheCopyKeptTakesANameOfItsOwnNeverAnotherFiles) {
+  // One program appends to the file right before the swap (held by the lease), another right after
+  // (to the converted copy): the copy is kept beside the file, under a name no file has.
+  // The longest name that is swapped (a longer one is renamed over, and never put back).
+  const std::string longName = std::string(196, 'n') + ".log";
+  struct {
+    std::string name;
+    std::vector<std::string> taken;  // names of files already there
+    std::string kept;
+  } cases[] = {
+      {"app.log", {}, "app.log.converted"},
+      {"app.log", {"app.log.converted", "app.log.converted-2"}, "app.log.converted-3"},
+      {"line\nbreak.log", {}, "line\nbreak.log.converted"},
+      {longName, {}, longName + ".converted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    const std::string p = Write(c.name, "one\r\n");
+    for (const auto& name : c.taken) Write(name, "mine\r\n");
+    OtherProgram before, after;
+    hooks::SetAfterStep([&](Step step, const std::string&) {
+      auto append = [](const std::string& q) { std::ofstream(q, std::ios::app) << "more\r\n"; };
+      if (step == Step::Check) before.Start(p, append);
+      if (step == Step::Swap) after.Start(p, append);
+    });
+    FileConverter files(false);
+    const FileOutcome r = files.Convert(p, LineEnd::Unix);
+    hooks::SetAfterStep({});
+    before.Wait();
+    after.Wait();
+    EXPECT_EQ(r.reason, Reason::CopyKept);
+    EXPECT_EQ(r.keptAs, Path(c.kept));
+    EXPECT_EQ(Read(p), "one\r\nmore\r\n");
+    EXPECT_EQ(Read(Path(c.kept)), "one\nmore\r\n");
+    for (const auto& name : c.taken) EXPECT_EQ(Read(Path(name)), "mine\r\n") << name;
+    EXPECT_EQ(EntryCount(), static_cast<int>(2 + c.taken.size()));
+    for (const auto& e : std::vector<std::filesystem::path>(std::filesystem::directory_iterator(root_), {}))
+      std::filesystem::remove(e);
   }
 }
 
