@@ -52,6 +52,7 @@ Hook CopyOf(const Hook& hook) {
   return hook;
 }
 std::atomic<long> g_fileSystemType{0};
+std::atomic<bool> g_stepHookSet{false};
 
 constexpr unsigned long kJfsMagic = 0x3153464a;
 constexpr unsigned long kBcachefsMagic = 0xca451a4e;
@@ -82,7 +83,10 @@ bool LeaseSeesEveryOpen(long type) {
 
 std::function<int(const std::string&, std::uint64_t)> WriteFaultHook() { return CopyOf(FaultHook()); }
 std::function<void(const std::string&)> BeforeRenameHook() { return CopyOf(RenameHook()); }
-std::function<void(Step, const std::string&)> AfterStepHook() { return CopyOf(StepHook()); }
+std::function<void(Step, const std::string&)> AfterStepHook() {
+  // Asked six times for every file: no lock while none is set.
+  return g_stepHookSet ? CopyOf(StepHook()) : std::function<void(Step, const std::string&)>();
+}
 
 FileIdentity IdentityOf(const struct stat& st) {
   return {st.st_dev, st.st_ino, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
@@ -319,6 +323,7 @@ void SetBeforeRename(std::function<void(const std::string& path)> hook) {
 }
 void SetAfterStep(std::function<void(Step step, const std::string& path)> hook) {
   std::lock_guard lock(HookMutex());
+  g_stepHookSet = static_cast<bool>(hook);
   StepHook() = std::move(hook);
 }
 void SetBeforeFolderOpen(std::function<void(const std::string& folder)> hook) {
