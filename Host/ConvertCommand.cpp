@@ -2,8 +2,9 @@
 // Calls ZelmarFiles.Converter's VerifyFormat with a built-in user that prints what each window
 // shows, presses Convert when there is something to convert, then closes; then prints each file
 // that could not be converted and each folder that could not be read with the reason, from the
-// conversion's LastResult, and each temporary of an interrupted conversion that the scan removed
-// (and, with --verbose, each file the scan left out). Exit status 1 when a
+// conversion's LastResult, each file converted without protection against other programs (where
+// no lease could see every program that writes it), and each temporary of an interrupted
+// conversion that the scan removed (and, with --verbose, each file the scan left out). Exit status 1 when a
 // file could not be converted or read, a folder could not be read, the folder is missing, or the
 // call failed; 2 for bad arguments.
 #include <cstdio>
@@ -154,6 +155,9 @@ int RunConvert(const std::vector<std::string>& args) {
         std::printf("not read: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
       } else if (fields.size() == 3 && fields[0] == u"skipped" && verbose) {
         std::printf("skipped: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
+      } else if (fields.size() == 3 && fields[0] == u"unprotected") {
+        std::printf("unprotected: %s: %s\n", PathOut(ResultField(fields[1])).c_str(),
+                    U8(ResultField(fields[2])).c_str());
       } else if (fields.size() == 3 && fields[0] == u"removed") {
         std::printf("removed: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
       } else if (fields.size() == 2 && fields[0] == u"error") {

@@ -46,11 +46,11 @@ std::u16string FreeKey(const zc::TreeView& tree, std::u16string key) {
 }
 
 void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zcom::Variant& image,
-          const zcom::Variant& selectedImage, bool collapse) {
+          const zcom::Variant& selectedImage, bool collapse, const SubFolderLister& list) {
   // Read the whole level first: one folder search open at a time, however deep the tree. The
   // listing gives the folders without a look-up per entry.
   std::vector<std::u16string> names;
-  zfiles::ListSubFolders(folder, &names);
+  list(folder, &names);
 
   const zcom::Variant relative = parent.Key().empty() ? zcom::Variant(static_cast<std::int32_t>(parent.Index()))
                                                       : zcom::Variant(std::u16string_view(parent.Key()));
@@ -59,7 +59,7 @@ void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zco
     zc::Node& child = tree.Nodes().Add(relative, zcom::Variant(static_cast<std::int32_t>(zc::tvwChild)),
                                        zcom::Variant(std::u16string_view(key)),
                                        zcom::Variant(std::u16string_view(name)), image, selectedImage);
-    Fill(tree, child, folder + name + u'/', image, selectedImage, collapse);
+    Fill(tree, child, folder + name + u'/', image, selectedImage, collapse, list);
   }
   parent.SetSorted(true);
   if (collapse) parent.SetExpanded(false);
@@ -68,11 +68,13 @@ void Fill(zc::TreeView& tree, zc::Node& parent, std::u16string folder, const zco
 
 void AddSubFolders(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& image,
                    const zcom::Variant& selectedImage) {
-  Fill(tree, parent, FolderPathOf(parent), image, selectedImage, false);
+  Fill(tree, parent, FolderPathOf(parent), image, selectedImage, false, zfiles::ListSubFolders);
 }
 
-void AddSubFolders(zc::TreeView& tree, zc::Node& parent) {
-  Fill(tree, parent, FolderPathOf(parent), zcom::Variant::Missing(), zcom::Variant::Missing(), true);
+void AddSubFolders(zc::TreeView& tree, zc::Node& parent) { AddSubFolders(tree, parent, zfiles::ListSubFolders); }
+
+void AddSubFolders(zc::TreeView& tree, zc::Node& parent, const SubFolderLister& list) {
+  Fill(tree, parent, FolderPathOf(parent), zcom::Variant::Missing(), zcom::Variant::Missing(), true, list);
 }
 
 std::u16string FileDateText(const zfiles::FileTime& time) {

@@ -1,8 +1,10 @@
 // Folder trees and file texts of the dialogs that show local folders and files.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Com/Variant.h"
 #include "Files/FileSystem.h"
@@ -27,6 +29,12 @@ void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent, const zco
                    const zcom::Variant& selectedImage);
 // The converter's variant: nodes without images, and every node it fills is left collapsed.
 void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent);
+// The names of a folder's sub-folders (the folder's path ends with "/"), sorted by name (bytes),
+// symbolic links left out; false (and nothing) when the folder cannot be read.
+using SubFolderLister = std::function<bool(const std::u16string& folder, std::vector<std::u16string>* names)>;
+// The converter's variant, each folder's sub-folders given by `list` (the converter opens every
+// folder from the one above it, never through a symbolic link).
+void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent, const SubFolderLister& list);
 
 // The date of a file time (UTC) in the user's short date format, in local time; "" for a time
 // the calendar conversion refuses.

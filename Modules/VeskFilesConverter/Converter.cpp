@@ -99,12 +99,14 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
         }
       }
     };
-    auto line = [&](std::u16string_view a, std::u16string_view b, std::string_view c = {}) {
+    auto line = [&](std::u16string_view a, std::u16string_view b, std::string_view c = {},
+                    std::u16string_view after = {}) {
       text.append(a).append(u"\t");
       field(b);
       if (!c.empty()) {
         text.append(u"\t");
         field(zcom::Utf8ToUtf16(c));
+        field(after);
       }
       text += u'\n';
     };
@@ -113,8 +115,10 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     line(u"unchanged", number(run.unchanged));
     line(u"failed", number(run.NotConverted()));
     line(u"unread", number(static_cast<int>(run.unreadFolders.size())));
-    for (const auto& f : run.failures) line(u"failed", f.path, f.reason);
+    line(u"unprotected", number(static_cast<int>(run.unprotected.size())));
+    for (const auto& f : run.failures) line(u"failed", f.path, f.reason, f.kept);
     for (const auto& f : run.unreadFolders) line(u"unread", f.path, f.reason);
+    for (const auto& f : run.unprotected) line(u"unprotected", f.path, f.reason);
     for (const auto& f : run.skipped) line(u"skipped", f.path, f.reason);
     for (const auto& f : run.removed) line(u"removed", f.path, f.reason);
     if (run.scanFailed) line(u"error", zcom::Utf8ToUtf16(run.scanError));

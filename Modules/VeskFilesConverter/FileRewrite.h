@@ -5,7 +5,10 @@
 // step leaves the original as it was and no temporary behind. The two swap names in one step
 // (renameat2 RENAME_EXCHANGE), so that the original, still whole and named, is looked at once more
 // before it is removed, and put back at the least change: a change that came in the instant of the
-// replacement is kept, not lost. Where the file system cannot swap names, a rename over the
+// replacement is kept, not lost. Nothing another program wrote is ever removed: a converted copy
+// that a program reached by its name before it was put back (it opened it for writing, which the
+// copy's own lease shows, or changed its size or time) is kept beside the original
+// (Reason::CopyKept, FileOutcome::keptAs). Where the file system cannot swap names, a rename over the
 // original, after which the original, still open, is looked at once more: a change that came
 // between the last check and the rename is then reported, never taken for a conversion.
 //
@@ -18,11 +21,13 @@
 // waited for with a signal, and no signal ever reaches the host: each leased descriptor has an
 // owner no signal reaches (LeaseOwner). Where no lease can be had (another owner's file, for a
 // process without CAP_LEASE; a file system without leases, such as NFS), the conversion goes on
-// without one, with the checks of identity, size and times alone.
+// without one, with the checks of identity, size and times alone; on a file system not known to
+// be local (FUSE, network, overlay, an unknown type) a lease is taken but cannot see a program
+// that writes by another way in. Either way the outcome says so (FileOutcome::guard).
 //
 // Confinement: once SetRoot has named the chosen folder, every path must lie below it and is
 // reached from it without following any symbolic link (not in the folders on the way, not in the
-// file's own name), so nothing outside the folder is ever read or replaced. Paths are POSIX paths:
+// file's own name), so nothing outside the folder is ever read, listed or replaced. Paths are POSIX paths:
 // "/" separates, every other byte ("\" included) belongs to a name.
 #pragma once
 #include <sys/stat.h>
@@ -93,6 +98,8 @@ struct FileOutcome {
   Reason reason = Reason::None;
   int error = 0;
   LineEnd formatBefore = LineEnd::Dos;
+  Guard guard = Guard::Lease;  // for a converted file
+  std::string keptAs;          // with Reason::CopyKept: the path of the converted copy, kept
 };
 
 class FileConverter {
@@ -111,6 +118,12 @@ class FileConverter {
   // opening it. An empty root lifts the confinement.
   int SetRoot(const std::string& root);
 
+  // A new descriptor of the folder `folder` (a path ending with "/"), for listing it: reached as
+  // every file is, from the root through no symbolic link (a folder swapped for a link meanwhile
+  // is refused, never followed). -1 and *error / *reason on failure (Reason::OutsideFolder for a
+  // link on the way).
+  int OpenFolderToList(const std::string& folder, int* error, Reason* reason);
+
   // Reads the whole file in pieces and reports its line ends, its size and its identity.
   FileProbe Probe(const std::string& path);
 
@@ -121,8 +134,10 @@ class FileConverter {
   // hard links, a file another program has open for writing (or opens meanwhile), a file whose
   // owner and group, permission bits, inode flags or extended attributes cannot be kept, and a
   // file that is no longer the one read when its replacement comes (a change in the instant of the
-  // replacement puts the original back). Where names cannot be swapped, a change seen only after
-  // the rename is reported as failed too (Reason::ChangedWhileReplaced, Reason::InUseWhileReplaced).
+  // replacement puts the original back, and keeps the converted copy beside it when another
+  // program reached it meanwhile: Reason::CopyKept). Where names cannot be swapped, a change seen
+  // only after the rename is reported as failed too (Reason::ChangedWhileReplaced,
+  // Reason::InUseWhileReplaced).
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
   // conversion starts, and, where the file is leased (so a regular file), the look at its status:
   // it is taken on trust and checked once, right before the replacement, against the descriptor
@@ -133,24 +148,27 @@ class FileConverter {
                       const KnownFile* known = nullptr);
 
  private:
+  friend class Conversion;
   static constexpr std::size_t kPiece = 1 << 18;
   static constexpr std::size_t kOutput = 1 << 19;  // output written in pieces of about this size
   // Fills the buffer from the file, at most `left` bytes (what its size says remains) when that is
   // not 0; *size < kPiece only at the end of the file.
   bool ReadPiece(int fd, std::uint64_t left, std::size_t* size, int* error);
-  // A descriptor of the folder holding `path` and the name in it (-1 and *error / *reason on
-  // failure). The last folder opened is kept for the next call.
+  // A descriptor of the folder `folder` (a path ending with "/", or "" for the current folder),
+  // reached from the root without following a symbolic link; -1 and *error / *reason on failure.
+  // The last folder opened is kept for the next call; the descriptor is this object's.
+  int OpenFolder(const std::string& folder, int* error, Reason* reason);
+  // A descriptor of the folder holding `path` and the name in it, as OpenFolder.
   int OpenFolderOf(const std::string& path, std::string* name, int* error, Reason* reason);
   // The file, opened for reading; with `st`, its status, and only a regular file (a descriptor of
   // anything else is closed and refused).
   int OpenFile(const std::string& path, struct stat* st, int* dirFd, std::string* name, int* error, Reason* reason);
-  // One conversion; `*again` when what `known` said was taken on trust and proved out of date:
-  // nothing was replaced, and the conversion must start again without it.
-  FileOutcome ConvertOnce(const std::string& path, LineEnd target, const Progress& progress, const KnownFile* known,
-                          bool* again);
   // What a new file in the current folder is given (owner, group, inode flags, attributes), learnt
   // from the first temporary made there. 0 or the errno.
   int LearnNewFiles(int tempFd);
+  // Whether a lease in the current folder sees every program that opens its files: its file
+  // system is of a type known to be local (looked up once per folder).
+  bool LeaseSeesAll();
 
   bool durable_;
   LeaseOwner leaseOwner_;         // the owner of every leased descriptor: no signal reaches it
@@ -170,10 +188,28 @@ class FileConverter {
     int newFlags = 0;
     bool newAttributes = false;  // a new file there comes with extended attributes (default access
                                  // list, security label)
+    int seesAll = -1;            // LeaseSeesAll, once looked up
   } folder_;
 };
 
+// The steps of one replacement, in their order (the last comes only when the original is put back).
+enum class Step {
+  ReadAndLease,    // the original is open, leased and its first piece read
+  WriteTemporary,  // the converted copy is written and named
+  Check,           // the original was found unchanged, right before the swap
+  Swap,            // the two files have swapped names
+  CheckAgain,      // the original, now under the temporary's name, was looked at again
+  PutBack,         // the names are swapped back, the converted copy not yet removed or kept
+};
+
 namespace hooks {
+// Called after each step of a replacement with the step and the original's path: a test may act
+// or wait there as another program would. An empty function removes the hook.
+void SetAfterStep(std::function<void(Step step, const std::string& path)> hook);
+// Called before a folder is opened (a path ending with "/"), by a scan or a conversion.
+void SetBeforeFolderOpen(std::function<void(const std::string& folder)> hook);
+// Taken as the type (statfs f_type) of every folder's file system; 0 gives back the real one.
+void SetFileSystemType(long type);
 // Called before every write into a temporary file with the original's path and the offset of the
 // write; a non-zero answer is taken as that write's errno. An empty function removes the hook.
 void SetWriteFault(std::function<int(const std::string& path, std::uint64_t offset)> hook);

@@ -44,12 +44,17 @@ struct Entry {
 // file system does not give it). With `removed`, the temporaries that a killed rewrite left behind
 // are removed on the way (their names go to `removed`); theirs and those of rewrites under way are
 // never listed.
-std::vector<Entry> Entries(const std::string& folder, int* error, std::vector<std::string>* removed = nullptr) {
+std::vector<Entry> Entries(FileConverter& files, const std::string& folder, int* error, Reason* reason,
+                           std::vector<std::string>* removed = nullptr) {
   std::vector<Entry> out;
-  if (error) *error = 0;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  *error = 0;
+  const int fd = files.OpenFolderToList(WithSlash(folder), error, reason);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (!dir) {
-    if (error) *error = errno;
+    if (fd >= 0) {
+      *error = errno;
+      ::close(fd);
+    }
     return out;
   }
   while (const dirent* e = ::readdir(dir)) {
@@ -68,18 +73,21 @@ std::vector<Entry> Entries(const std::string& folder, int* error, std::vector<st
   return out;
 }
 
-std::vector<std::string> Names(const std::string& folder, Kind want, int* error) {
+std::vector<std::string> Names(FileConverter& files, const std::string& folder, Kind want, int* error) {
+  int e = 0;
+  Reason reason = Reason::None;
   std::vector<std::string> names;
-  for (auto& e : Entries(folder, error))
-    if (e.kind == want) names.push_back(std::move(e.name));
+  for (auto& entry : Entries(files, folder, &e, &reason))
+    if (entry.kind == want) names.push_back(std::move(entry.name));
+  if (error) *error = e;
   return names;
 }
 
-void AddFolders(const std::string& folder, std::vector<std::string>& out) {
+void AddFolders(FileConverter& files, const std::string& folder, std::vector<std::string>& out) {
   std::string base = WithSlash(folder);
-  for (const auto& name : Names(folder, Kind::Folder, nullptr)) {
+  for (const auto& name : Names(files, folder, Kind::Folder, nullptr)) {
     out.push_back(base + name);
-    AddFolders(out.back(), out);
+    AddFolders(files, out.back(), out);
   }
 }
 
@@ -91,14 +99,20 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
+std::vector<std::string> SubFolderNames(FileConverter& files, const std::string& folder, int* error) {
+  return Names(files, folder, Kind::Folder, error);
+}
+
 std::vector<std::string> ListFolders(const std::string& root) {
   std::vector<std::string> out{root};
-  AddFolders(root, out);
+  FileConverter files(false);
+  if (files.SetRoot(root) == 0) AddFolders(files, root, out);
   return out;
 }
 
 std::vector<std::string> ListFileNames(const std::string& folder, int* error) {
-  return Names(folder, Kind::File, error);
+  FileConverter files(false);
+  return Names(files, folder, Kind::File, error);
 }
 
 bool IsConvertibleType(std::string_view type) {
@@ -113,13 +127,14 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, LineEnd ta
   std::vector<ListedFile> out;
   std::string base = WithSlash(folder);
   int error = 0;
+  Reason reason = Reason::None;
   std::vector<std::string> removed;
-  std::vector<Entry> entries = Entries(folder, &error, &removed);
+  std::vector<Entry> entries = Entries(files, folder, &error, &reason, &removed);
   if (counts) {
     for (auto& name : removed) counts->removed.push_back(base + name);
     if (error != 0) {
       ++counts->unreadableFolders;
-      counts->skipped.push_back({base, Reason::System, error, false, true});
+      counts->skipped.push_back({base, reason, error, false, true});
     }
   }
   for (auto& e : entries) {

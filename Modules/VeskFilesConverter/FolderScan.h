@@ -13,6 +13,14 @@ namespace zelmar::converter {
 // The path with exactly one "/" at its end.
 std::string WithSlash(std::string path);
 
+// Every folder is opened from the one above it (FileConverter::OpenFolderToList, below the root
+// `files` was given), never through a symbolic link: a folder swapped for a link during a scan is
+// not followed, so nothing outside the chosen folder is listed, named or swept.
+
+// The names of the sub-folders directly in `folder` (no symbolic links), in byte order. `error`
+// receives the errno of a folder that cannot be read (0 otherwise).
+std::vector<std::string> SubFolderNames(FileConverter& files, const std::string& folder, int* error = nullptr);
+
 // The folders of a tree: the root first, then each sub-folder followed by its own sub-folders,
 // sub-folders in byte order of their names. Symbolic links are not followed; a folder that cannot
 // be read has no sub-folders.
@@ -56,12 +64,11 @@ struct ScanCounts {
   std::vector<std::string> removed;  // the temporaries of interrupted conversions removed, in scan order
 };
 
-// The files directly in `folder` whose type is convertible, that are text, and whose detected
-// format differs from `target`. Symbolic links, pipes, sockets and devices are never opened (one
-// named like text is noted as skipped); a folder that cannot be read counts as an unreadable
-// folder. The temporaries a killed rewrite left in the folder (zfiles::AtomicFile: files
-// that can only be ours) are removed on the way, each noted in `removed`; a file merely named like
-// one is treated as any other file.
+// The files directly in `folder` (below the root of `files`, when it has one) whose type is
+// convertible, that are text, and whose detected format differs from `target`. Symbolic links, pipes, sockets and
+// devices are never opened (one named like text is noted as skipped); a folder that cannot be read counts as an
+// unreadable folder. The temporaries a killed rewrite left in the folder (zfiles::AtomicFile: files that can only be
+// ours) are removed on the way, each noted in `removed`; a file merely named like one is treated as any other file.
 std::vector<ListedFile> ListFilesToConvert(const std::string& folder, LineEnd target, const ContentTypeFn& contentType,
                                            FileConverter& files, ScanCounts* counts = nullptr);
 

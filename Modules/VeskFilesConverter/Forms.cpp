@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "Com/BStr.h"
@@ -80,10 +82,11 @@ FrmMessage2::FrmMessage2() : Form(u"frmMessage2") {
   cmdOk.Design().SetCaption(u"&Ok");
   cmdOk.Design().SetDefault(true);
   cmdOk.Design().Click = [this] { Unload(); };
-  // The label has room for two lines: the end message may name the files that failed.
-  MessageWindowLook(Layout(), 1095);
-  Layout().Place(Label1.Design(), 120, 120, 4455, 495);
-  Layout().Place(cmdOk.Design(), 3600, 720, 975, 300);
+  // The label has room for four lines: the end message may count the files that failed, the
+  // folders that could not be read and the files converted without protection.
+  MessageWindowLook(Layout(), 1575);
+  Layout().Place(Label1.Design(), 120, 120, 4455, 975);
+  Layout().Place(cmdOk.Design(), 3600, 1200, 975, 300);
 }
 
 void FrmMessage2::Form_Load() { ApplyFont(*this); }
@@ -168,7 +171,13 @@ void FrmConvert::pmGetLocalDir(const std::u16string& lpLocalFolder) {
   zc::Node& root = tree.Nodes().Add(zcom::Variant::Missing(), zcom::Variant::Missing(), zcom::Variant(u"Root"),
                                     zcom::Variant(std::u16string_view(lpLocalFolder)));
   tree.SetSelectedItem(&root);
-  zelmar::shared::AddSubFolders(tree, root);
+  zelmar::shared::AddSubFolders(tree, root, [this](const std::u16string& folder, std::vector<std::u16string>* names) {
+    int error = 0;
+    names->clear();
+    for (const auto& name : SubFolderNames(files_, zfiles::NativePath(folder), &error))
+      names->push_back(zfiles::PathText(name));
+    return error == 0;
+  });
   SetMousePointer(zforms::vbDefault);
 }
 
@@ -215,43 +224,89 @@ std::u16string TypeName(const std::u16string& path, const std::u16string& conten
                                     zcom::Utf16ToUtf8(contentType));
 }
 
+namespace {
+// What the conversion window shows of a conversion under way: the file being converted (the list
+// brought to its row, the files bar and its tooltip) and how far into it the conversion is (the
+// text bar and its percentage). Each showing repaints the window, which costs far more than
+// converting a small file: it shows at most every kLeast, and more seldom where a showing takes
+// longer (a slow screen), so that showing takes at most a kShare-th of the time; and once more at
+// the end. The rows done are dimmed as they are done; they show with the rest.
+class ConversionShown {
+ public:
+  static constexpr std::chrono::milliseconds kLeast{40};
+  static constexpr int kShare = 10;
+  explicit ConversionShown(FrmConvert& window) : w_(window), processing_(Text(ConverterText::Processing)) {}
+  // The conversion of the file of row `n` begins.
+  void File(int n) {
+    file_ = n;
+    if (Due()) Show();
+  }
+  // `done` of its `total` bytes are converted.
+  void Bytes(std::uint64_t done, std::uint64_t total) {
+    if (total == 0) return;
+    done_ = std::min(done, total);
+    total_ = total;
+    if (Due()) Show();
+  }
+  // The end: what was reached last shows.
+  void End() { Show(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool Due() const { return Clock::now() >= next_; }
+  void Show() {
+    if (file_ < 1) return;
+    const Clock::time_point start = Clock::now();
+    zc::ListItem& row = w_.lvFiles->ListItems()(file_);
+    row.EnsureVisible();  // the list follows the conversion
+    w_.pgFiles->SetValue(file_);
+    w_.pgFiles->SetToolTipText(processing_ + row.Text());
+    ShowBytes();
+    w_.lvFiles->Refresh();
+    const Clock::time_point end = Clock::now();
+    next_ = end + std::max<Clock::duration>(kLeast, (end - start) * kShare);
+  }
+  void ShowBytes() {
+    if (total_ == 0) return;
+    const int percent =
+        static_cast<int>(std::floor(static_cast<double>(done_) * 100.0 / static_cast<double>(total_) + 0.5));
+    if (w_.pgText->Max() != static_cast<double>(total_)) {
+      w_.pgText->SetValue(0);
+      w_.pgText->SetMax(static_cast<double>(total_));
+    }
+    w_.pgText->SetValue(static_cast<double>(done_));
+    w_.pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
+  }
+
+  FrmConvert& w_;
+  const std::u16string processing_;
+  Clock::time_point next_{};  // the first file shows at once
+  int file_ = 0;
+  std::uint64_t done_ = 0, total_ = 0;  // the text bar's last news, which stays until the next
+};
+}  // namespace
+
 ConvertCounts FrmConvert::ConvertFiles() {
   zc::Screen::SetMousePointer(zc::kHourglass);
   counts_ = {};
   auto& rows = lvFiles->ListItems();
   pgFiles->SetMax(rows.Count());
   pgFiles->SetValue(0);
-  const std::u16string processing = Text(ConverterText::Processing);
   const LineEnd target = Global().gPlatForm;
+  ConversionShown shown(*this);
+  const FileConverter::Progress progress = [&shown](std::uint64_t done, std::uint64_t total) {
+    shown.Bytes(done, total);
+  };
   for (int n = 1; n <= rows.Count(); ++n) {
     zc::ListItem& row = rows(n);
-    row.EnsureVisible();  // the list follows the conversion
-    pgFiles->SetValue(n);
-    pgFiles->SetToolTipText(processing + row.Text());
-    int shown = -1;
+    shown.File(n);
     std::string native = zfiles::NativePath(row.Text());
     FileOutcome r;
     if (zfiles::PathText(native) != row.Text()) {
       r.reason = Reason::NotRepresentable;  // not a name this system can have given
     } else {
       const KnownFile* known = static_cast<std::size_t>(n) <= known_.size() ? &known_[n - 1] : nullptr;
-      r = files_.Convert(
-          native, target,
-          [&](std::uint64_t done, std::uint64_t total) {
-            if (total == 0) return;
-            done = std::min(done, total);
-            int percent =
-                static_cast<int>(std::floor(static_cast<double>(done) * 100.0 / static_cast<double>(total) + 0.5));
-            if (percent == shown) return;
-            shown = percent;
-            if (pgText->Max() != static_cast<double>(total)) {
-              pgText->SetValue(0);
-              pgText->SetMax(static_cast<double>(total));
-            }
-            pgText->SetValue(static_cast<double>(done));
-            pgText->SetToolTipText(zcom::Utf8ToUtf16(std::to_string(percent) + "%"));
-          },
-          known);
+      r = files_.Convert(native, target, progress, known);
     }
     RunResult& run = Global().lastRun;
     switch (r.outcome) {
@@ -259,36 +314,39 @@ ConvertCounts FrmConvert::ConvertFiles() {
         ++counts_.converted;
         row.SetSubItems(2, CPlatform->Text());
         row.SetGhosted(true);
+        if (r.guard != Guard::Lease) run.unprotected.push_back({row.Text(), GuardText(r.guard, Language()), {}});
         break;
       case Outcome::Failed:
         ++counts_.failed;
-        run.failures.push_back({row.Text(), ReasonText(r.reason, r.error, Language())});
+        run.failures.push_back({row.Text(), ReasonText(r.reason, r.error, Language()),
+                                r.keptAs.empty() ? u"" : zfiles::PathText(r.keptAs)});
         break;
       default: ++counts_.unchanged; break;
     }
     run.converted = counts_.converted;
     run.unchanged = counts_.unchanged;
     run.failed = counts_.failed;
-    lvFiles->Refresh();
   }
+  shown.End();
   zc::Screen::SetMousePointer(zc::kDefault);
   return counts_;
 }
 
 namespace {
-std::u16string WithFailures(ConverterText first, int failed, int unreadFolders) {
+std::u16string WithFailures(ConverterText first, int failed, int unreadFolders, int unprotected = 0) {
   std::u16string text = Text(first);
   auto count = [&](int n, ConverterText one, ConverterText many) {
     if (n > 0) text.append(u" ").append(zcom::Utf8ToUtf16(std::to_string(n))).append(Text(n == 1 ? one : many));
   };
   count(failed, ConverterText::OneFileFailed, ConverterText::FilesFailed);
   count(unreadFolders, ConverterText::OneFolderUnread, ConverterText::FoldersUnread);
+  count(unprotected, ConverterText::OneFileUnprotected, ConverterText::FilesUnprotected);
   return text;
 }
 }  // namespace
 
-std::u16string EndMessage(int failed, int unreadFolders) {
-  return WithFailures(ConverterText::EndOfConversion, failed, unreadFolders);
+std::u16string EndMessage(int failed, int unreadFolders, int unprotected) {
+  return WithFailures(ConverterText::EndOfConversion, failed, unreadFolders, unprotected);
 }
 
 std::u16string NothingToConvertMessage(int failed, int unreadFolders) {
@@ -302,7 +360,8 @@ void FrmConvert::ConvertClick() {
   ConvertFiles();
   Hide();
   const RunResult& run = Global().lastRun;
-  frmMessage2()->Label1->SetCaption(EndMessage(run.NotConverted(), static_cast<int>(run.unreadFolders.size())));
+  frmMessage2()->Label1->SetCaption(EndMessage(run.NotConverted(), static_cast<int>(run.unreadFolders.size()),
+                                               static_cast<int>(run.unprotected.size())));
   frmMessage2()->Show(zforms::vbModal);
   Unload();
 }

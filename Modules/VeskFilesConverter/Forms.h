@@ -102,9 +102,9 @@ class FrmConvert : public zforms::Form {
 // line ends differ from the target.
 void ListFilesToConvert(const std::u16string& folder);
 
-// The end-of-conversion message, with the number of files that could not be converted and of
-// folders that could not be read.
-std::u16string EndMessage(int failed, int unreadFolders = 0);
+// The end-of-conversion message, with the number of files that could not be converted, of folders
+// that could not be read and of files converted without protection against other programs.
+std::u16string EndMessage(int failed, int unreadFolders = 0, int unprotected = 0);
 // The message when nothing needs converting, with the number of files that could not be read and
 // of folders that could not be read.
 std::u16string NothingToConvertMessage(int failed, int unreadFolders = 0);

@@ -27,10 +27,12 @@ inline constexpr zcom::Guid GUID_LanguageConstants = zcom::Guid::Parse("{C1CC3FE
 inline constexpr zcom::Guid GUID_PlatformConstants = zcom::Guid::Parse("{C1CC3FEE-C0FA-11D1-A916-002018805818}");
 inline constexpr const char* kConverterProgId = "ZelmarFiles.Converter";
 
-// A file that a run left as it was, and why (a short English text).
+// A file that a run left as it was (or converted without protection), and why: a short text in
+// the run's language, followed by `kept`, the path of a converted copy kept beside it.
 struct FileNote {
   std::u16string path;
   std::string reason;
+  std::u16string kept;
 };
 
 // What the last VerifyFormat did, kept for the host (the LastResult member).
@@ -44,6 +46,7 @@ struct RunResult {
   std::vector<FileNote> skipped;        // left out by the scan: unreadable, symbolic links, not text,
                                         // pipes, sockets and devices
   std::vector<FileNote> removed;        // temporaries of interrupted conversions that the scan removed
+  std::vector<FileNote> unprotected;    // converted where no lease could see every other program
   bool scanFailed = false;              // the scan itself stopped on an error
   std::string scanError;
   // Files counted as not converted in the end message.

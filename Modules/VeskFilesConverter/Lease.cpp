@@ -70,7 +70,7 @@ bool LeaseOwner::Give(int fd) {
   return ::fcntl(fd, F_SETOWN_EX, &owner) == 0;
 }
 
-Lease TakeLease(int fd, LeaseOwner* owner, bool* owned, int* error) {
+Lease TakeLease(int fd, LeaseOwner* owner, bool* owned, int* error, LeaseKind kind) {
   *error = 0;
   *owned = false;
   if (g_leasesRefused) return Lease::None;
@@ -78,9 +78,9 @@ Lease TakeLease(int fd, LeaseOwner* owner, bool* owned, int* error) {
   // Without an owner of our choosing, a break would send SIGIO, whose default ends the process:
   // SIGURG instead, which the kernel drops unless the host asks for it.
   if (!*owned && ::fcntl(fd, F_SETSIG, SIGURG) != 0) return Lease::None;
-  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+  if (::fcntl(fd, F_SETLEASE, kind == LeaseKind::Read ? F_RDLCK : F_WRLCK) != 0) {
     switch (errno) {
-      case EAGAIN: return Lease::InUse;  // open for writing somewhere, or leased for writing
+      case EAGAIN: return Lease::InUse;  // open for writing somewhere (any open, for a write lease)
       case EACCES:                       // another owner's file, and no CAP_LEASE
       case EPERM:
       case EINVAL:  // a file system without leases, or leases turned off
@@ -95,6 +95,12 @@ Lease TakeLease(int fd, LeaseOwner* owner, bool* owned, int* error) {
 }
 
 bool Broken(int fd) { return ::fcntl(fd, F_GETLEASE) != F_RDLCK; }
+
+bool WriterCame(int fd) {
+  // A break by a reader only asks for the lease to be lowered to a read lease.
+  const int now = ::fcntl(fd, F_GETLEASE);
+  return now != F_WRLCK && now != F_RDLCK;
+}
 
 bool StillAlone(int fd, bool owned) {
   const bool alone = ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;

@@ -49,16 +49,25 @@ enum class Lease {
   None,   // none to be had: a file system without leases, or another owner's file without CAP_LEASE
 };
 
-// Takes a read lease on `fd` (open for reading only), with `owner` as the descriptor's owner
+enum class LeaseKind {
+  Read,   // on a descriptor open for reading only: broken by a program that opens the file to write
+  Write,  // on this process's only open of the file: broken by any other open, to read or write
+};
+
+// Takes a lease on `fd` (a read lease by default), with `owner` as the descriptor's owner
 // (*owned tells whether it could be given). Without one (nullptr, or it has none to give) the
 // lease's signal is set to SIGURG, which the kernel drops unless the host asks for it, and the
 // owner is cleared at once, and again at each renewal: a break can then signal this process only
 // in the instants between. Lease::None with `error` set for an error that is neither of the above.
-Lease TakeLease(int fd, LeaseOwner* owner, bool* owned, int* error);
+Lease TakeLease(int fd, LeaseOwner* owner, bool* owned, int* error, LeaseKind kind = LeaseKind::Read);
 
 // True once a program has opened the leased file for writing (the break is under way: the kernel
 // holds its open until the lease is let go) or the lease is gone.
 bool Broken(int fd);
+
+// For a write lease: true once a program has begun to open the file for writing (or to truncate
+// it), or the lease is gone; a program that opens it only to read does not count.
+bool WriterCame(int fd);
 
 // True while no other program has the leased file open for writing, nor is opening it so: the
 // lease is asked for again, which the kernel refuses as soon as a writer has passed the first

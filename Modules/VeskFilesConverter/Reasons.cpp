@@ -31,6 +31,7 @@ std::optional<ConverterText> TextOfReason(Reason reason) {
     case Reason::FolderNotWritable: return ConverterText::FolderNotWritable;
     case Reason::SymbolicLink: return ConverterText::SymbolicLink;
     case Reason::NotText: return ConverterText::NotText;
+    case Reason::CopyKept: return ConverterText::CopyKept;
     case Reason::None:
     case Reason::System: break;
   }
@@ -66,6 +67,15 @@ std::string ReasonText(Reason reason, int error, TextLanguage language) {
 
 std::string LeftoverRemovedText(TextLanguage language) {
   return std::string(TextOf(ConverterText::LeftoverRemoved, language));
+}
+
+std::string GuardText(Guard guard, TextLanguage language) {
+  switch (guard) {
+    case Guard::NoLease: return std::string(TextOf(ConverterText::UnprotectedNoLease, language));
+    case Guard::BlindLease: return std::string(TextOf(ConverterText::UnprotectedBlindLease, language));
+    case Guard::Lease: break;
+  }
+  return "";
 }
 
 std::string ErrorText(int error) { return std::strerror(error); }

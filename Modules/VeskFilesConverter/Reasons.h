@@ -1,4 +1,5 @@
-// Why a file was not converted or was left out, and the texts that say it, in English and French.
+// Why a file was not converted or was left out, what a converted file lacked, and the texts that
+// say it, in English and French.
 #pragma once
 #include <string>
 
@@ -35,13 +36,27 @@ enum class Reason {
   FolderNotWritable,     // this user may not write in its folder, where the new file is made
   SymbolicLink,          // (scan) a symbolic link named like text, never followed
   NotText,               // (scan) holds a NUL byte or a wide byte-order mark
+  CopyKept,              // changed during conversion, and another program wrote to the converted
+                         // copy as well: the original is back under its name, the copy kept beside
+};
+
+// What vouched, for a converted file, that no other program's write went to the file it replaced.
+enum class Guard {
+  Lease,       // a lease, on a file system where every program's open goes through this system
+  NoLease,     // none: no lease could be had (a file system without leases, or another user's file
+               // for a process without CAP_LEASE); only the checks of identity, size and times
+  BlindLease,  // a lease, on a file system where programs may write unseen by it (FUSE, a network
+               // file system, a type not known to be local)
 };
 
 // A short text for a failure's reason ("permission denied", "disk full", "in use by another
-// program", "path too long", ...), in English or French.
+// program", "path too long", ...), in English or French. The text of Reason::CopyKept ends where
+// the path of the copy kept follows.
 std::string ReasonText(Reason reason, int error, TextLanguage language = TextLanguage::English);
 // The text that names a temporary file left by an interrupted conversion, which the scan removed.
 std::string LeftoverRemovedText(TextLanguage language = TextLanguage::English);
+// The text that says what a converted file lacked (nothing for Guard::Lease).
+std::string GuardText(Guard guard, TextLanguage language = TextLanguage::English);
 
 // Short text for an errno value, for messages.
 std::string ErrorText(int error);

@@ -177,7 +177,8 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
   int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && errno == EACCES)
     fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? EINVAL : errno;
+  // A lease its maker holds on it refuses an open that does not wait.
+  if (fd < 0) return errno == ELOOP ? EINVAL : errno == EWOULDBLOCK ? EBUSY : errno;
   int e = 0;
   if (::fstat(fd, &opened) != 0) {
     e = errno;
@@ -374,7 +375,7 @@ int AtomicFile::Keep() {
   return e;
 }
 
-int AtomicFile::PutBack() {
+int AtomicFile::SwapBack() {
   if (!exchanged_) return EBADF;
   exchanged_ = false;
   int e = 0;
@@ -386,8 +387,39 @@ int AtomicFile::PutBack() {
     tempName_.clear();
   }
   if (durable_) ::fsync(dirFd_);
+  return e;
+}
+
+int AtomicFile::PutBack() {
+  const int e = SwapBack();
   Discard();  // removes the replacement, now under the temporary's name
   return e;
+}
+
+int AtomicFile::KeepAs(const std::string& name) {
+  if (tempName_.empty() || exchanged_) return EBADF;
+  if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL) return errno;
+    // A file system that cannot rename without replacing: a second name, then the first goes.
+    if (::linkat(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), 0) != 0) return errno;
+    ::unlinkat(dirFd_, tempName_.c_str(), 0);
+  }
+  tempName_.clear();
+  if (durable_) ::fsync(dirFd_);
+  return 0;
+}
+
+std::string AtomicFile::Abandon() {
+  if (exchanged_) return "";
+  std::string name = std::move(tempName_);
+  tempName_.clear();
+  return name;
+}
+
+int AtomicFile::Status(struct stat* st) const {
+  const int fd = fd_ >= 0 ? fd_ : lockFd_;
+  if (fd < 0) return EBADF;
+  return ::fstat(fd, st) == 0 ? 0 : errno;
 }
 
 int AtomicFile::Commit(bool durable) {

@@ -27,10 +27,13 @@
 //   the file system can swap two names): the target, whole, goes under the temporary's name, where
 //   the caller looks at it (ReplacedStatus) and then drops it (Keep) or swaps the names back
 //   (PutBack, or Discard and the destructor): a program that opened the target by its name in the
-//   meantime then finds it under that name again. A process killed between the exchange and Keep
-//   leaves the old file under the temporary's name, whose eight characters are those of the new
-//   file's inode, now at the target's name: RemoveLeftover takes that one too, once the new file's
-//   lock is free.
+//   meantime then finds it under that name again. SwapBack swaps the names back and leaves the
+//   replacement under the temporary's name, where the caller looks at it (Status) and drops it
+//   (Discard) or keeps it under a name of its own (KeepAs): a program may have opened the
+//   replacement by the target's name while it had it. A process killed between the exchange and
+//   Keep leaves the old file under the temporary's name, whose eight characters are those of the
+//   new file's inode, now at the target's name: RemoveLeftover takes that one too, once the new
+//   file's lock is free.
 // - Every call answers 0 or an errno value; nothing is thrown. Symbolic links are not followed in
 //   the last component of the name (a link in its place is replaced, never written through).
 // - The folder is given as a descriptor and a name in it, so callers that have checked a folder
@@ -112,6 +115,20 @@ class AtomicFile {
   int Keep();
   // After Exchange: swaps the names back and removes the replacement; the target is as it was.
   int PutBack();
+  // After Exchange: swaps the names back; the replacement stays under the temporary's name, for
+  // Discard or KeepAs. On failure (the replacement was moved or removed meanwhile) the target goes
+  // back under its name when that is free, and is never removed.
+  int SwapBack();
+  // The temporary, named and not exchanged, takes the name `name` in its folder, never replacing a
+  // file there (EEXIST); from then on it is no longer a temporary, and Discard leaves it. 0 or the
+  // errno.
+  int KeepAs(const std::string& name);
+  // The status of the temporary (the replacement, after Exchange), wherever its name is. 0 or the
+  // errno.
+  int Status(struct stat* st) const;
+  // Leaves the named temporary where it is, no longer this object's (Discard keeps it), and gives
+  // its name.
+  std::string Abandon();
   // Drops the temporary (nothing when none is open).
   void Discard();
 

@@ -16,7 +16,11 @@
 // and back to DOS by the library and by the floor, interleaved, with the floor plus the read pass
 // as the measure; and for a few large ones (--large N, 4 by default, of 64 MB each). Last, a
 // summary puts the three side by side and says whether the small-file goal is met (at most 1.3
-// times the floor plus the read pass, on every place and target).
+// times the floor plus the read pass, on every place and target). Then the conversion window
+// against the library alone (--window N, 20,000 by default; 0 leaves it out): N files of 8 KB on
+// tmpfs converted through the window on the screen (the display of the environment, else drawn
+// offscreen) and without it, from the press on Convert to the end message, side by side with
+// their ratio (goal: at most 1.3 times).
 // Opt-in: --big converts one file over 2 GB; --scan20k scans a folder of 20,000 entries.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +43,7 @@
 #include <fcntl.h>
 
 #include "Com/Registry.h"
+#include "ConverterBench.h"
 #include "Converter.h"
 #include "FolderScan.h"
 #include "Forms.h"
@@ -48,6 +53,7 @@
 
 namespace fs = std::filesystem;
 using zelmar::converter::LineEnd;
+using namespace converter_bench;
 
 constexpr LineEnd kFormats[] = {LineEnd::Dos, LineEnd::Unix, LineEnd::Mac};
 
@@ -139,37 +145,67 @@ std::vector<TextFile> Generate(const fs::path& root, std::uint64_t totalMb) {
   return files;
 }
 
+}  // namespace
+
+namespace converter_bench {
+
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-// The library's side: the scan (content type, detection) and the conversion of what it lists.
-struct LibraryResult {
-  double seconds = 0;
-  int converted = 0, failed = 0;
-};
+void InTurns(int round, const std::function<void()>& a, const std::function<void()>& b) {
+  (round % 2 == 0 ? a : b)();
+  (round % 2 == 0 ? b : a)();
+}
 
-// VerifyFormat with a scripted user who presses Convert, then OK.
-// `convert` false: the scan and the list only (the user closes the window).
-LibraryResult RunLibrary(const fs::path& root, LineEnd target, bool convert = true) {
+LibraryResult RunLibrary(const fs::path& root, LineEnd target, bool convert) {
   LibraryResult r;
   zcom::IUnknown* unk = nullptr;
   zelmar::converter::CreateConverter(&unk);
   auto conv =
       zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<zelmar::converter::IConverter>(zelmar::converter::IID_Converter);
   zforms::ScriptedUser user{[](const std::string& m) { std::fprintf(stderr, "scripted user: %s\n", m.c_str()); }};
+  double pressed = 0;
   user.OnForm<zelmar::converter::FrmConvert>(u"frmConvert",
                                              [&](zelmar::converter::FrmConvert& f) {
+                                               pressed = Now();
                                                user.Click(convert ? f.cmdConvert : f.cmdClose);
                                                r.converted = f.LastCounts().converted;
                                                r.failed = f.LastCounts().failed;
                                              })
-      .OnForm<zelmar::converter::FrmMessage2>(u"frmMessage2",
-                                              [&](zelmar::converter::FrmMessage2& m) { user.Click(m.cmdOk); });
+      .OnForm<zelmar::converter::FrmMessage2>(u"frmMessage2", [&](zelmar::converter::FrmMessage2& m) {
+        if (pressed > 0) r.converting = Now() - pressed;
+        user.Click(m.cmdOk);
+      });
   zcom::BStr folder(zcom::Utf8ToUtf16(root.string()));
   double t0 = Now();
   conv->VerifyFormat(folder.Get(), static_cast<std::int32_t>(target));
   r.seconds = Now() - t0;
   return r;
 }
+
+std::vector<std::string> WriteSameSizeFiles(const fs::path& root, int count, std::uint64_t bytes) {
+  std::mt19937_64 rng(8192);
+  auto lines = MakeLines(rng);
+  std::vector<std::string> rels;
+  for (int i = 0; i < count; ++i) {
+    rels.push_back("d" + std::to_string(i / 1000) + "/page" + std::to_string(i) + (i % 2 ? ".htm" : ".txt"));
+    fs::create_directories((root / rels.back()).parent_path());
+    std::string text;
+    while (text.size() < bytes) text += lines[rng() % lines.size()] + "\r\n";
+    text.resize(bytes - 2);
+    text += "\r\n";
+    std::ofstream(root / rels.back(), std::ios::binary) << text;
+  }
+  return rels;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace converter_bench
+
+namespace {
 
 bool IsTextName(const std::string& name) {
   static const char* exts[] = {".html", ".htm", ".txt", ".js", ".vbs", ".pl", ".cdf", ".tcl"};
@@ -298,13 +334,7 @@ RoundTimes TimeRound(int round, const fs::path& lib, const fs::path& floor,
     ::sync();
     t.floor = RunFloor(floor, needs);
   };
-  if (round % 2 == 0) {
-    runLibrary();
-    runFloor();
-  } else {
-    runFloor();
-    runLibrary();
-  }
+  InTurns(round, runLibrary, runFloor);
   return t;
 }
 
@@ -328,11 +358,6 @@ struct Summary {
 
 std::string SizeText(std::uint64_t bytes) {
   return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
@@ -490,22 +515,11 @@ int LargeAndSmallMix(Place (&places)[2], std::uint64_t mb, int rounds, Summary& 
 // was converted every time.
 int SameSizeFiles(Place (&places)[2], const char* part, int count, std::uint64_t bytes, int rounds,
                   double (&medians)[2][2]) {
-  std::mt19937_64 rng(8192);
-  auto lines = MakeLines(rng);
   std::vector<std::string> rels;
-  for (int i = 0; i < count; ++i)
-    rels.push_back("d" + std::to_string(i / 1000) + "/page" + std::to_string(i) + (i % 2 ? ".htm" : ".txt"));
   const double megabytes = static_cast<double>(bytes) * count / 1048576.0;
   for (auto& p : places) {
     std::printf("generating %d files of %s under %s ...\n", count, SizeText(bytes).c_str(), (p.dir / part).c_str());
-    for (const auto& rel : rels) {
-      fs::create_directories((p.dir / part / "library" / rel).parent_path());
-      std::string text;
-      while (text.size() < bytes) text += lines[rng() % lines.size()] + "\r\n";
-      text.resize(bytes - 2);
-      text += "\r\n";
-      std::ofstream(p.dir / part / "library" / rel, std::ios::binary) << text;
-    }
+    rels = WriteSameSizeFiles(p.dir / part / "library", count, bytes);
     fs::copy(p.dir / part / "library", p.dir / part / "floor", fs::copy_options::recursive);
   }
   struct Times {
@@ -597,7 +611,7 @@ int main(int argc, char** argv) {
   int rounds = 3;
   fs::path tmpfs = "/dev/shm", disk = "/var/tmp";
   bool keep = false, big = false, scan20k = false;
-  int small = 20000, large = 4;
+  int small = 20000, large = 4, window = 20000;
   fs::path profile;  // --profile DIR: one library run over an existing tree, for strace and perf
   LineEnd profileTarget = LineEnd::Unix;
   bool profileScanOnly = false;
@@ -621,6 +635,8 @@ int main(int argc, char** argv) {
       small = std::atoi(argv[++i]);
     else if (a == "--large" && i + 1 < argc)
       large = std::atoi(argv[++i]);
+    else if (a == "--window" && i + 1 < argc)
+      window = std::atoi(argv[++i]);
     else if (a == "--profile" && i + 2 < argc) {
       profile = argv[++i];
       std::string t = argv[++i];
@@ -629,9 +645,9 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(
           stderr,
-          "usage: converter_bench [--mb N] [--rounds N] [--small N] [--large N] [--tmpfs DIR] [--disk DIR] [--keep] "
-          "[--big] "
-          "[--scan20k]\n"
+          "usage: converter_bench [--mb N] [--rounds N] [--small N] [--large N] [--window N] [--tmpfs DIR] [--disk "
+          "DIR] "
+          "[--keep] [--big] [--scan20k]\n"
           "       converter_bench --profile DIR unix|dos|unix-scan|dos-scan   (one library run, for strace and "
           "perf)\n");
       return 2;
@@ -673,6 +689,10 @@ int main(int argc, char** argv) {
     status |= SameSizeFiles(places, "large", large, 64ull << 20, rounds, summary.large);
   }
   PrintSummary(places, summary, small, large);
+  if (window > 0) {
+    std::printf("\nthe conversion window against the library alone, on %s:\n", places[0].name);
+    status |= WindowAgainstLibrary(places[0].dir / "window", window, rounds);
+  }
   if (!keep)
     for (auto& p : places) fs::remove_all(p.dir);
   return status;

@@ -1,6 +1,7 @@
 // The converter's windows on the real-window driver: each window's layout in both languages,
 // and a folder converted through real clicks.
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -58,7 +59,8 @@ TEST_F(ConverterGui, EveryWindowIsLaidOutInBothLanguages) {
     convert.Unload();
 
     FrmMessage2& message = *frmMessage2();
-    message.Label1->SetCaption(EndMessage(2));
+    // The longest end message: files failed, folders unread, files converted without protection.
+    message.Label1->SetCaption(EndMessage(22, 22, 22));
     Check(message, "converter-frmMessage2-" + lang);
     message.Unload();
   }
@@ -102,7 +104,7 @@ TEST_F(ConverterGui, MessageWindowsHaveTheirSizeAndADialogFrame) {
   };
   FrmMessage& wait = *frmMessage();
   FrmMessage2& message = *frmMessage2();
-  for (const Case& c : {Case{&wait, 4680, 465}, Case{&message, 4680, 1095}}) {
+  for (const Case& c : {Case{&wait, 4680, 465}, Case{&message, 4680, 1575}}) {
     SCOPED_TRACE(zcom::Utf16ToUtf8(c.form->Name()));
     c.form->Load();
     QWidget* w = driver_.ShowWindowOnly(*c.form);
@@ -158,9 +160,18 @@ TEST_F(ConverterGui, AFolderIsConvertedThroughRealClicks) {
 }
 
 // A conversion runs without letting events run, yet the window shows that it is busy: both
-// buttons disabled, the hourglass, the list following the file being converted.
+// buttons disabled, the hourglass, the list following the file being converted. It shows so a few
+// times a second, not for every file: each showing repaints the window.
 TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
   for (int i = 0; i < 60; ++i) Write("page" + std::to_string(100 + i) + ".html", "<p>\r\nx</p>\r\n");
+  // Each file takes a few milliseconds, so that the conversion lasts long enough to be shown.
+  hooks::SetWriteFault([](const std::string&, std::uint64_t) {
+    QTest::qSleep(4);
+    return 0;
+  });
+  struct Unhook {
+    ~Unhook() { hooks::SetWriteFault({}); }
+  } unhook;
   zcom::IUnknown* unk = nullptr;
   ASSERT_EQ(CreateConverter(&unk), zcom::S_OK);
   auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<IConverter>(IID_Converter);
@@ -170,6 +181,7 @@ TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
     int scrolled;
   };
   std::vector<Seen> seen;
+  qint64 took = 0;  // ms, from the click to the end message
   RealUser user;
   user.On("frmConvert",
           [&](QWidget& w) {
@@ -184,7 +196,10 @@ TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
               seen.push_back({convert->isEnabled(), close->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
                               list->verticalScrollBar()->value()});
             });
+            QElapsedTimer clock;
+            clock.start();
             RealUser::Click(convert);
+            took = clock.elapsed();
           })
       .On("frmMessage2", [&](QWidget& w) { QTest::keyClick(RealUser::Find(w, "cmdOk"), Qt::Key_Return); });
   zcom::BStr folder(zcom::Utf8ToUtf16(root_.string()));
@@ -192,6 +207,7 @@ TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
   for (const auto& f : user.Failures()) ADD_FAILURE() << f;
   EXPECT_EQ(user.Pending(), 0);
   ASSERT_GE(seen.size(), 3u);
+  EXPECT_LE(static_cast<qint64>(seen.size()), took / 40 + 3) << "shown at most every 40 ms, then at the end";
   // What the window shows once the conversion has begun (the first change comes before any other).
   const Seen& late = seen.back();
   EXPECT_FALSE(late.convertEnabled);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "ConverterTexts.h"
 #include "Reasons.h"
@@ -36,6 +37,10 @@ TEST(ConverterTexts, WindowTextsInBothLanguages) {
       {ConverterText::FilesFailed, " Fichiers n'ont pu être Convertis.", " Files Could Not Be Converted."},
       {ConverterText::OneFolderUnread, " Dossier n'a pu être Lu.", " Folder Could Not Be Read."},
       {ConverterText::FoldersUnread, " Dossiers n'ont pu être Lus.", " Folders Could Not Be Read."},
+      {ConverterText::OneFileUnprotected, " Fichier Converti Sans Protection Contre les Autres Programmes.",
+       " File Converted Without Protection Against Other Programs."},
+      {ConverterText::FilesUnprotected, " Fichiers Convertis Sans Protection Contre les Autres Programmes.",
+       " Files Converted Without Protection Against Other Programs."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextOf(c.id, L::French), c.french) << c.english;
@@ -72,6 +77,9 @@ TEST(ConverterTexts, EachReasonHasItsOwnText) {
       {Reason::FolderAppendOnly, "append-only folder", "dossier en ajout seul"},
       {Reason::SymbolicLink, "symbolic link", "lien symbolique"},
       {Reason::NotText, "not text", "pas du texte"},
+      {Reason::CopyKept, "changed during conversion, and another program wrote to the converted copy too, kept as ",
+       "modifié pendant la conversion, et un autre programme a aussi écrit dans la copie convertie, gardée sous le "
+       "nom "},
   };
   for (const Case& c : cases) {
     // A reason's text does not depend on the error that came with it.
@@ -82,6 +90,26 @@ TEST(ConverterTexts, EachReasonHasItsOwnText) {
   }
   EXPECT_EQ(ReasonText(Reason::None, EACCES), "");
   EXPECT_EQ(LeftoverRemovedText(L::French), "copie temporaire laissée par une conversion interrompue, supprimée");
+}
+
+TEST(ConverterTexts, WhatAConvertedFileLackedInBothLanguages) {
+  const std::tuple<Guard, const char*, const char*> texts[] = {
+      {Guard::Lease, "", ""},  // nothing to say where a lease saw every program
+      {Guard::NoLease,
+       "converted without protection against other programs (no lease on this file): what another program wrote to "
+       "it meanwhile may be lost",
+       "converti sans protection contre les autres programmes (aucun bail sur ce fichier) : ce qu'un autre programme "
+       "y écrivait au même moment a pu être perdu"},
+      {Guard::BlindLease,
+       "converted without protection against other programs (FUSE, network or unknown file system): what another "
+       "program wrote to it meanwhile may be lost",
+       "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
+       "qu'un autre programme y écrivait au même moment a pu être perdu"},
+  };
+  for (const auto& [guard, english, french] : texts) {
+    EXPECT_EQ(GuardText(guard), english);
+    EXPECT_EQ(GuardText(guard, L::French), french) << english;
+  }
 }
 
 TEST(ConverterTexts, SystemErrorsInTheConvertersWordsOrElseTheSystems) {

@@ -1,12 +1,14 @@
 // The Converter class and its windows, driven by the scripted user.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <climits>
 
 #include "Com/ComError.h"
 #include "Com/Registry.h"
+#include "Files/AtomicFile.h"
 #include "Files/FileSystem.h"
 #include "Controls/Screen.h"
 #include "Converter.h"
@@ -14,6 +16,7 @@
 #include "Forms.h"
 #include "Forms/ScriptedUser.h"
 #include "Global.h"
+#include "OtherPrograms.h"
 #include "RegistryEnvironment.h"
 #include "TempTree.h"
 
@@ -40,6 +43,9 @@ class ConverterUi : public TempTree {
   void TearDown() override {
     hooks::SetWriteFault({});
     hooks::SetOpenFault({});
+    hooks::SetBeforeFolderOpen({});
+    hooks::SetAfterStep({});
+    hooks::SetFileSystemType(0);
     conv_.Reset();
     TempTree::TearDown();
   }
@@ -434,6 +440,102 @@ TEST_F(ConverterUi, UnreadableFilesCountAsNotConvertedAndTheResultNamesEveryFail
     });
     EXPECT_EQ(Verify(fcUnix), zcom::S_OK);
     EXPECT_NE(LastResult(*conv_).find(u"failed\t1\n"), std::u16string::npos);
+  }
+}
+
+TEST_F(ConverterUi, AFolderSwappedForALinkDuringTheScanIsNotFollowed) {
+  // Outside the chosen folder: a text file, and a copy a killed conversion left there, which a
+  // sweep in that folder would remove.
+  const std::string secret = Write("outside/secret.txt", "keep\r\n");
+  if (::fork() == 0) {
+    zfiles::hooks::SetBeforeReplace([](int, const std::string&) { ::_exit(0); });
+    FileConverter files(false);
+    files.Convert(secret, LineEnd::Unix);
+    ::_exit(1);
+  }
+  ::wait(nullptr);
+  ASSERT_EQ(EntryCount("outside"), 2) << "the leftover";
+  // A folder of the chosen one is swapped for a link to the outside folder: while the folder tree
+  // is built, or after, while the files are listed.
+  enum class When { TreeBuilt, FilesListed };
+  for (When when : {When::TreeBuilt, When::FilesListed}) {
+    SCOPED_TRACE(when == When::TreeBuilt ? "while the tree is built" : "while the files are listed");
+    const std::string site = Path("site");
+    const std::string top = Write("site/top.txt", "top\r\n");
+    Write("site/a/inner.txt", "inner\r\n");
+    auto swap = [&] {
+      std::filesystem::rename(Path("site/a"), Path("site/a.moved"));
+      std::filesystem::create_directory_symlink(root_ / "outside", root_ / "site" / "a");
+    };
+    if (when == When::TreeBuilt)
+      hooks::SetBeforeFolderOpen([&](const std::string& folder) {
+        if (folder == site + "/a/" && !std::filesystem::is_symlink(Path("site/a"))) swap();
+      });
+    else  // once the top folder's files are being read, before the folder's turn comes
+      hooks::SetOpenFault([&](const std::string& path) {
+        if (path == top && !std::filesystem::is_symlink(Path("site/a"))) swap();
+        return 0;
+      });
+    EXPECT_EQ(ConvertAll(user_, *conv_, site, fcUnix), u"End of Convertion. 1 Folder Could Not Be Read.");
+    hooks::SetBeforeFolderOpen({});
+    hooks::SetOpenFault({});
+    const std::string r = zcom::Utf16ToUtf8(LastResult(*conv_));
+    EXPECT_NE(r.find("unread\t" + site + "/a/\toutside the folder or through a symbolic link\n"), std::string::npos)
+        << r;
+    EXPECT_EQ(r.find("secret"), std::string::npos) << "nothing of the outside folder is named: " << r;
+    EXPECT_EQ(Read(top), "top\n");
+    EXPECT_EQ(Read(secret), "keep\r\n");
+    EXPECT_EQ(EntryCount("outside"), 2) << "no sweep outside";
+    std::filesystem::remove_all(site);
+  }
+}
+
+TEST_F(ConverterUi, TheRunNamesACopyKeptBesideAFileAndTheFilesConvertedWithoutProtection) {
+  // app.log: a program appends to it right before the swap (held by the lease), another right after
+  // (to the converted copy): the original is put back, the copy kept. page.htm: converted on a file
+  // system where a lease cannot see every program.
+  struct Case {
+    std::int32_t language;
+    std::u16string end;
+    std::string kept, unprotected;
+  } cases[] = {
+      {fcEnglish,
+       u"End of Convertion. 1 File Could Not Be Converted. 1 File Converted Without Protection Against Other "
+       u"Programs.",
+       "changed during conversion, and another program wrote to the converted copy too, kept as ",
+       "converted without protection against other programs (FUSE, network or unknown file system): what another "
+       "program wrote to it meanwhile may be lost"},
+      {fcFrench,
+       u"Convertion des Fichiers Terminée. 1 Fichier n'a pu être Converti. 1 Fichier Converti Sans Protection Contre "
+       u"les Autres Programmes.",
+       "modifié pendant la conversion, et un autre programme a aussi écrit dans la copie convertie, gardée sous le "
+       "nom ",
+       "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
+       "qu'un autre programme y écrivait au même moment a pu être perdu"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = Write("app.log", "one\r\n"), page = Write("page.htm", "two\r\n");
+    converter_tests::OtherProgram before, after;
+    hooks::SetAfterStep([&](Step step, const std::string& path) {
+      auto append = [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; };
+      if (path == log && step == Step::Check) before.Start(log, append);
+      if (path == log && step == Step::Swap) after.Start(log, append);
+    });
+    hooks::SetFileSystemType(0x65735546);  // FUSE
+    conv_->put_Language(c.language);
+    EXPECT_EQ(ConvertAll(user_, *conv_, root_.string(), fcUnix), c.end);
+    hooks::SetAfterStep({});
+    hooks::SetFileSystemType(0);
+    before.Wait();
+    after.Wait();
+    const std::string r = zcom::Utf16ToUtf8(LastResult(*conv_));
+    EXPECT_NE(r.find("failed\t" + log + "\t" + c.kept + log + ".converted\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("unprotected\t1\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("unprotected\t" + page + "\t" + c.unprotected + "\n"), std::string::npos) << r;
+    EXPECT_EQ(Read(log), "one\r\nmore\r\n");
+    EXPECT_EQ(Read(log + ".converted"), "one\nmore\r\n");
+    EXPECT_EQ(Read(page), "two\n");
+    std::filesystem::remove(log + ".converted");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace converter_tests {
@@ -165,6 +167,86 @@ class Writer {
  private:
   pid_t pid_ = -1;
   int go_[2] = {-1, -1};
+};
+
+// Waits until `done` holds, at most `timeoutMs`; whether it held.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  for (int waited = 0; !done(); ++waited) {
+    if (waited >= timeoutMs) return false;
+    ::usleep(1000);
+  }
+  return true;
+}
+
+// A program that appends a numbered line ("TAG N" and CR LF) to a file every few milliseconds, as
+// a logger does: it opens the file (O_APPEND) for each line and closes it again, or, with
+// `keepOpen`, opens it once and writes every line to that descriptor. It tells each line written;
+// Stop ends it and gives how many it wrote.
+class LineWriter {
+ public:
+  explicit LineWriter(std::string tag) : tag_(std::move(tag)) {}
+  ~LineWriter() { Stop(); }
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  void Start(const std::string& path, bool keepOpen, int periodUs = 2000) {
+    if (pid_ > 0 || ::pipe(told_) != 0 || ::pipe(stop_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Another program has none of the converter's descriptors (a copy of a leased one would hold
+      // the lease for as long as this process lives).
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != told_[1] && fd != stop_[0]) ::close(fd);
+      int fd = -1;
+      for (int n = 1;; ++n) {
+        pollfd stop{stop_[0], POLLIN, 0};
+        if (::poll(&stop, 1, 0) != 0) break;
+        if (fd < 0) fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const std::string line = tag_ + " " + std::to_string(n) + "\r\n";
+        if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
+        if (!keepOpen) {
+          ::close(fd);
+          fd = -1;
+        }
+        (void)!::write(told_[1], "+", 1);
+        ::usleep(static_cast<useconds_t>(periodUs));
+      }
+      ::_exit(0);
+    }
+    ::close(told_[1]);
+    ::close(stop_[0]);
+    ::fcntl(told_[0], F_SETFL, O_NONBLOCK);
+  }
+  // The lines written so far.
+  int Written() {
+    char buf[256];
+    for (ssize_t n; pid_ > 0 && (n = ::read(told_[0], buf, sizeof buf)) > 0;) written_ += static_cast<int>(n);
+    return written_;
+  }
+  int Stop() {
+    if (pid_ <= 0) return written_;
+    (void)!::write(stop_[1], "x", 1);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ::fcntl(told_[0], F_SETFL, 0);
+    Written();
+    ::close(told_[0]);
+    ::close(stop_[1]);
+    pid_ = -1;
+    failed_ = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    return written_;
+  }
+  const std::string& Tag() const { return tag_; }
+  // Whether a write failed (the program ended at once).
+  bool Failed() const { return failed_; }
+
+ private:
+  std::string tag_;
+  pid_t pid_ = -1;
+  int told_[2] = {-1, -1};
+  int stop_[2] = {-1, -1};
+  int written_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace converter_tests

@@ -24,6 +24,8 @@ class ConverterAmongOthers : public TempTree {
  protected:
   void TearDown() override {
     hooks::SetWriteFault({});
+    hooks::SetFileSystemType(0);
+    hooks::SetLeasesRefused(false);
     zfiles::hooks::SetBeforeReplace({});
     TempTree::TearDown();
   }
@@ -176,6 +178,43 @@ TEST_F(ConverterAmongOthers, WhereNoLeaseCanBeHadTheConversionGoesOnWithItsOther
   EXPECT_EQ(Read(p), "a\nb\n");
   EXPECT_EQ(Stat(p).st_uid, kNobody);
   EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(ConverterAmongOthers, AFileConvertedWhereALeaseCannotSeeEveryProgramSaysSo) {
+  // On a FUSE or network file system a program may write through the folder behind the mount or
+  // from another machine, which no lease here sees; on a type the converter does not know, it
+  // cannot tell. The file is converted, and the outcome says that no lease vouched for it.
+  struct {
+    const char* name;
+    long type;  // 0: this file system's own
+    bool leases;
+    Guard guard;
+  } cases[] = {
+      {"here", 0, true, Guard::Lease},
+      {"ext4", 0xEF53, true, Guard::Lease},
+      {"tmpfs", 0x01021994, true, Guard::Lease},
+      {"xfs", 0x58465342, true, Guard::Lease},
+      {"btrfs", 0x9123683E, true, Guard::Lease},
+      {"FUSE", 0x65735546, true, Guard::BlindLease},
+      {"NFS", 0x6969, true, Guard::BlindLease},
+      {"SMB", 0xFE534D42, true, Guard::BlindLease},
+      {"overlay", 0x794c7630, true, Guard::BlindLease},
+      {"unknown", 0x12345678, true, Guard::BlindLease},
+      {"no leases", 0, false, Guard::NoLease},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hooks::SetFileSystemType(c.type);
+    hooks::SetLeasesRefused(!c.leases);
+    std::string p = Write("page.htm", "a\r\nb\r\n");
+    FileConverter mine(false);
+    const FileOutcome r = mine.Convert(p, LineEnd::Unix);
+    hooks::SetFileSystemType(0);
+    hooks::SetLeasesRefused(false);
+    EXPECT_EQ(r.outcome, Outcome::Converted);
+    EXPECT_EQ(r.guard, c.guard);
+    EXPECT_EQ(Read(p), "a\nb\n");
+  }
 }
 
 TEST_F(ConverterAmongOthers, APermissionBitTheSystemWouldDropLeavesTheFileAsItIs) {

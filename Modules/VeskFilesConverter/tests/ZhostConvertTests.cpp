@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,30 @@ struct HostRun {
   std::string out, err;
 };
 
+// Runs `args` (a program found on the PATH, and its arguments) with its output and errors going to
+// the files `out` and `err` ("": nowhere), after `before` in the child; its exit status (127 when
+// it cannot be run, 128 + the signal that ended it).
+int RunProgram(const std::vector<std::string>& args, const std::string& out = "", const std::string& err = "",
+               const std::function<void()>& before = {}) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    auto into = [](const std::string& file) {
+      return ::open(file.empty() ? "/dev/null" : file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    };
+    ::dup2(into(out), 1);
+    ::dup2(into(err), 2);
+    if (before) before();
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 class ZhostConvert : public TempTree {
  protected:
   void SetUp() override {
@@ -28,30 +54,27 @@ class ZhostConvert : public TempTree {
     std::filesystem::create_directories(root_ / "site");
   }
 
-  // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first.
-  HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0) {
+  // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first; `under`,
+  // a program that runs zhost (its arguments, zhost's path and arguments follow).
+  HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0, const std::vector<std::string>& under = {}) {
     std::string out = Path("stdout"), err = Path("stderr");
-    pid_t pid = ::fork();
-    if (pid == 0) {
+    std::vector<std::string> command = under;
+    command.emplace_back(ZHOST_BIN);
+    command.insert(command.end(), args.begin(), args.end());
+    HostRun r;
+    r.status = RunProgram(command, out, err, [&] {
       ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-          e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
+      // A leak checker (a sanitizer build) cannot work in a program that another one traces.
+      if (!under.empty()) {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS",
+                 (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
+      }
       if (fileLimit > 0) {
         rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
       }
-      std::vector<char*> argv{const_cast<char*>(ZHOST_BIN)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(ZHOST_BIN, argv.data());
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    HostRun r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
     r.out = Read(out);
     r.err = Read(err);
     std::filesystem::remove(out);
@@ -61,6 +84,100 @@ class ZhostConvert : public TempTree {
 
   std::string registry_;
 };
+
+TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProtection) {
+  // A FUSE mount of the folder: a program that writes through the folder behind the mount goes
+  // unseen by any lease taken through it. The files are converted; the run says which ones were
+  // converted without that protection, and the end message counts them, in the run's language.
+  std::filesystem::create_directories(root_ / "mnt");
+  const std::string site = Path("site"), mnt = Path("mnt");
+  std::string a = Write("site/a.txt", "one\r\n");
+  std::string b = Write("site/sub/b.htm", "two\r\n");
+  if (RunProgram({"bindfs", "--version"}) == 127) GTEST_SKIP() << "bindfs is not installed";
+  if (RunProgram({"bindfs", site, mnt}) != 0) GTEST_SKIP() << "FUSE mounts are not allowed here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { RunProgram({"fusermount", "-u", at}); }
+  } unmount{mnt};
+  struct {
+    const char* language;
+    const char* to;
+    std::string end, reason;
+    std::string a, b;
+  } cases[] = {
+      {"2", "unix", "End of Convertion. 2 Files Converted Without Protection Against Other Programs.",
+       "converted without protection against other programs (FUSE, network or unknown file system): what another "
+       "program wrote to it meanwhile may be lost",
+       "one\n", "two\n"},
+      {"1", "mac",
+       "Convertion des Fichiers Terminée. 2 Fichiers Convertis Sans Protection Contre les Autres Programmes.",
+       "converti sans protection contre les autres programmes (système de fichiers FUSE, réseau ou inconnu) : ce "
+       "qu'un autre programme y écrivait au même moment a pu être perdu",
+       "one\r", "two\r"},
+  };
+  for (const auto& c : cases) {
+    HostRun r = Zhost({"convert", mnt, "--to", c.to, "--set", std::string("Language=") + c.language});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.end + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unprotected: " + mnt + "/a.txt: " + c.reason + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("unprotected: " + mnt + "/sub/b.htm: " + c.reason + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(a), c.a);
+    EXPECT_EQ(Read(b), c.b);
+    EXPECT_EQ(EntryCount("site"), 2) << "no temporary left";
+  }
+  // The same files where they are, on this file system, need no such word.
+  HostRun r = Zhost({"convert", site, "--to", "dos"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("unprotected:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("End of Convertion.\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ZhostConvert, ProgramsAppendingToAFileLoseNoLineWhicheverStepOfItsReplacementIsSlowed) {
+  // Three programs append a line to app.log every few milliseconds, opening and closing it each
+  // time, while zhost converts it with one kind of system call slowed (strace): the lease and its
+  // renewals (fcntl), the flags (ioctl), the temporary's lock (flock), its name (linkat), the
+  // checks (newfstatat), the swap and the swap back (renameat2), the removal (unlinkat), the
+  // writes. Every line any of them wrote must be in the file, or in the converted copy kept beside
+  // it, which the run then names; nothing else may be left.
+  if (RunProgram({"strace", "-f", "-qq", "-o", "/dev/null", "true"}) != 0)
+    GTEST_SKIP() << "strace is not installed or cannot trace here";
+  // The call, how long each is slowed (µs), how many runs: the swap most, where a program held by
+  // the lease on the original and another that found the copy by its name meet.
+  const struct {
+    const char* call;
+    int us, runs;
+  } slowed[] = {{"fcntl", 30000, 2},     {"ioctl", 30000, 2},     {"flock", 30000, 2},    {"linkat", 30000, 2},
+                {"newfstatat", 3000, 2}, {"renameat2", 30000, 8}, {"unlinkat", 30000, 2}, {"write", 30000, 2}};
+  for (const auto& [call, us, runs] : slowed) {
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(std::string(call) + ", run " + std::to_string(run));
+      const std::string log = Write("site/app.log", "old\r\n");
+      converter_tests::LineWriter writers[] = {converter_tests::LineWriter("a"), converter_tests::LineWriter("b"),
+                                               converter_tests::LineWriter("c")};
+      for (int i = 0; i < 3; ++i) writers[i].Start(log, false, 3000 + 1000 * i);
+      HostRun r = Zhost({"convert", Path("site"), "--to", "unix"}, 0,
+                        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                         std::string("inject=") + call + ":delay_exit=" + std::to_string(us)});
+      ::usleep(20000);
+      std::string all;
+      int written[3];
+      for (int i = 0; i < 3; ++i) written[i] = writers[i].Stop();
+      for (const auto& e : std::filesystem::directory_iterator(root_ / "site")) all += Read(e.path().string()) + "\n";
+      for (int i = 0; i < 3; ++i)
+        for (int n = 1; n <= written[i]; ++n) {
+          const std::string line = writers[i].Tag() + " " + std::to_string(n);
+          EXPECT_TRUE(all.find(line + "\r") != std::string::npos || all.find(line + "\n") != std::string::npos)
+              << line << " lost; " << r.out;
+        }
+      const std::string kept = log + ".converted";
+      const bool copyKept = std::filesystem::exists(kept);
+      EXPECT_EQ(r.out.find("kept as " + kept + "\n") != std::string::npos, copyKept) << r.out;
+      EXPECT_EQ(r.status, r.out.find("not converted: ") != std::string::npos ? 1 : 0) << r.out << r.err;
+      EXPECT_EQ(EntryCount("site"), copyKept ? 2 : 1) << "no temporary left";
+      std::filesystem::remove(kept);
+    }
+  }
+}
 
 TEST_F(ZhostConvert, AMissingFolderOrAFileIsRefusedInOneLine) {
   std::string file = Write("site/a.txt", "x\r\n");

@@ -1,0 +1,421 @@
+#include "Conversion.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "KeptMetadata.h"
+
+namespace zelmar::converter {
+
+namespace {
+
+// The links a replaced file keeps while this process holds it open: none, except where the file
+// system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
+nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
+  struct statfs fs {};
+  if (after == before && ::fstatfs(fd, &fs) == 0 && (fs.f_type == NFS_SUPER_MAGIC || fs.f_type == FUSE_SUPER_MAGIC))
+    return before;
+  return before - 1;
+}
+
+// A folder this user may not write in takes no new file: the file is named for that, not for a
+// permission of its own.
+Reason InFolder(int error) { return error == EACCES ? Reason::FolderNotWritable : Reason::System; }
+
+// Writes the converted output into the temporary file.
+class FileSink : public OutputSink {
+ public:
+  FileSink(int fd, const std::string& original, std::uint64_t total, const FileConverter::Progress& progress)
+      : fd_(fd), original_(original), total_(total), progress_(progress), hook_(WriteFaultHook()) {}
+  bool Put(const char* data, std::size_t size, std::size_t inputDone) override {
+    while (size > 0) {
+      if (hook_) {
+        if (int e = hook_(original_, offset_)) {
+          error_ = e;
+          return false;
+        }
+      }
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      if (n == 0) {
+        error_ = EIO;
+        return false;
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      offset_ += static_cast<std::uint64_t>(n);
+    }
+    if (progress_) progress_(inputDone, total_);
+    return true;
+  }
+  int Error() const { return error_ ? error_ : EIO; }
+
+ private:
+  int fd_;
+  const std::string& original_;
+  std::uint64_t total_;
+  const FileConverter::Progress& progress_;
+  std::function<int(const std::string&, std::uint64_t)> hook_;
+  std::uint64_t offset_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace
+
+Conversion::Conversion(FileConverter& files, const std::string& path, LineEnd target,
+                       const FileConverter::Progress& progress, const KnownFile* known, bool* again)
+    : files_(files), path_(path), target_(target), progress_(progress), known_(known), again_(again) {
+  *again_ = false;
+}
+
+FileOutcome Conversion::Run() {
+  if (!ReadAndLease() || !NeedsWriting() || !MayBeReplaced() || !WriteTemporary() || !Check()) return r_;
+  if (!Swap()) return ReplaceWithoutSwap();
+  return CheckAgain() ? RemoveOriginal() : PutBack();
+}
+
+void Conversion::After(Step step) const {
+  if (auto hook = AfterStepHook()) hook(step, path_);
+}
+
+bool Conversion::Fail(Reason reason, int error) {
+  r_.reason = reason;
+  r_.error = error;
+  r_.outcome = Outcome::Failed;
+  return false;
+}
+
+FileOutcome Conversion::Failed(Reason reason, int error) {
+  Fail(reason, error);
+  return r_;
+}
+
+void Conversion::Settle(Outcome ifChange) {
+  r_.formatBefore = scan_.Info().Format();
+  r_.outcome = !scan_.Info().isText                ? Outcome::NotText
+               : scan_.Info().NeedsChange(target_) ? ifChange
+                                                   : Outcome::Unchanged;
+}
+
+std::string_view Conversion::Piece() const { return std::string_view(files_.data_.get(), n_); }
+
+bool Conversion::ReadNext() {
+  // A writer that opens the file meanwhile waits for the lease: it is let go at once.
+  if (leased_ && done_ > 0 && Broken(in_.fd)) {
+    readFailure_ = Reason::InUse;
+    r_.error = EAGAIN;
+    return false;
+  }
+  if (!files_.ReadPiece(in_.fd, read_.size > done_ ? read_.size - done_ : 0, &n_, &r_.error)) return false;
+  done_ += n_;
+  whole_ = n_ < FileConverter::kPiece || done_ == read_.size;
+  return true;
+}
+
+bool Conversion::StillAsKnown(struct stat* now) {
+  if (::fstat(in_.fd, now) != 0) return false;
+  if (StatusOf(*now) == StatusOf(st_)) return true;
+  *again_ = trusted_;
+  return false;
+}
+
+bool Conversion::ChangedSinceListed() {
+  struct stat now {};
+  return trusted_ && !StillAsKnown(&now) && *again_;
+}
+
+// A file the scan listed is taken to be still what the scan saw, and its status is not looked at
+// now: it is checked once, right before the replacement, against the descriptor read. Until the
+// lease is had, which only a regular file gets, nothing but the open is done. The lease comes
+// before the first byte is read: from here to the replacement, no other program writes the file
+// unseen (where a lease can be had at all).
+bool Conversion::ReadAndLease() {
+  trusted_ = known_ && known_->info.NeedsChange(target_);
+  r_.reason = Reason::System;
+  in_.fd = files_.OpenFile(path_, trusted_ ? nullptr : &st_, &dirFd_, &name_, &r_.error, &r_.reason);
+  if (in_.fd < 0) return false;
+  r_.reason = Reason::None;
+  int leaseError = 0;
+  lease_ = TakeLease(in_.fd, &files_.leaseOwner_, &owned_, &leaseError);
+  if (lease_ == Lease::InUse) return Fail(Reason::InUse, EAGAIN);
+  if (leaseError != 0) return Fail(Reason::System, leaseError);
+  leased_ = lease_ == Lease::Held;
+  r_.guard = !leased_ ? Guard::NoLease : files_.LeaseSeesAll() ? Guard::Lease : Guard::BlindLease;
+  if (trusted_ && leased_) {
+    st_ = StatOf(known_->status);
+  } else if (trusted_) {
+    trusted_ = false;
+    if (int e = RegularStatus(in_.fd, &st_, &r_.reason)) return Fail(r_.reason, e);
+  }
+  read_ = IdentityOf(st_);
+  if (!ReadNext()) return Fail(readFailure_, r_.error);
+  // Still the file the scan read: it is text and needs the change, so the conversion starts at
+  // once and its own pass over the bytes is the detection. Only the byte-order mark, which that
+  // pass does not look at, is tested here.
+  fresh_ = !known_ || known_->status.identity != read_ || !known_->info.NeedsChange(target_);
+  if (fresh_)
+    scan_.Feed(Piece());
+  else if (StartsWithWideBom(Piece().substr(0, 4)))
+    scan_.Feed(Piece().substr(0, 4));
+  After(Step::ReadAndLease);
+  return true;
+}
+
+bool Conversion::NeedsWriting() {
+  if (fresh_ && !whole_ && scan_.Info().isText && !scan_.Info().NeedsChange(target_)) {
+    // Nothing in the first piece needs a change: look further before writing anything, so that a
+    // file needing none (a long text without any line end) is never copied, nor reported failed
+    // for want of room for a copy. Once a change shows, the conversion starts from the beginning.
+    while (!whole_ && scan_.Info().isText && !scan_.Info().NeedsChange(target_)) {
+      if (!ReadNext()) return Fail(readFailure_, r_.error);
+      scan_.Feed(Piece());
+    }
+    if (scan_.Info().NeedsChange(target_)) {
+      if (::lseek(in_.fd, 0, SEEK_SET) != 0) return Fail(Reason::System, errno);
+      done_ = 0;
+      if (!ReadNext()) return Fail(readFailure_, r_.error);
+      scan_ = LineEndScanner();
+      scan_.Feed(Piece());
+    }
+  }
+  if (scan_.Info().isText && (!fresh_ || !whole_ || scan_.Info().NeedsChange(target_))) return true;
+  Settle(Outcome::Unchanged);
+  return false;
+}
+
+// Files that must stay as they are, even for a user allowed to replace them, each named for what it
+// is: one marked read-only, one marked immutable or append-only (which no rename may replace), one
+// with other hard links (a rewrite would split it from them), and every file of a folder marked
+// immutable or append-only (where a temporary, once named, could never be removed). Nothing is made
+// for them.
+bool Conversion::MayBeReplaced() {
+  if (int e = InodeFlags(in_.fd, &flags_)) return Fail(Reason::System, e);
+  auto& folder = files_.folder_;
+  if (!folder.factsKnown) {
+    folder.facts = zfiles::FolderFacts::Of(dirFd_);
+    folder.factsKnown = true;
+  }
+  const Reason refuse = (st_.st_mode & 0222) == 0    ? Reason::ReadOnly
+                        : (flags_ & FS_IMMUTABLE_FL) ? Reason::Immutable
+                        : (flags_ & FS_APPEND_FL)    ? Reason::AppendOnly
+                        : st_.st_nlink > 1           ? Reason::HardLinks
+                        : folder.facts.immutable     ? Reason::FolderImmutable
+                        : folder.facts.appendOnly    ? Reason::FolderAppendOnly
+                                                     : Reason::None;
+  if (refuse == Reason::None) return true;
+  // What the file is still counts: one that needs no change is not reported as refused.
+  if (!fresh_) scan_.Feed(Piece());
+  while (!whole_ && !scan_.Settled()) {
+    if (!ReadNext()) return Fail(readFailure_, r_.error);
+    scan_.Feed(Piece());
+  }
+  Settle(Outcome::Failed);
+  if (r_.outcome == Outcome::Failed && !ChangedSinceListed()) {
+    r_.reason = refuse;
+    r_.error = refuse == Reason::ReadOnly ? EACCES : refuse == Reason::HardLinks ? 0 : EPERM;
+  }
+  return false;
+}
+
+// The owner and group must be kept (a new file belongs to this user, and to this user's group or,
+// in a set-group-ID folder, the folder's): when they cannot be, the file is left alone. Done
+// before the data, so that a file that cannot be kept costs no copy. (A change of owner clears the
+// set-ID bits and file capabilities: the bits come afterwards, and the attributes are copied again
+// after a late one.)
+bool Conversion::WriteTemporary() {
+  auto& folder = files_.folder_;
+  if (int e = out_.Open(dirFd_, name_, st_.st_mode & 07777, &folder.facts)) return Fail(InFolder(e), e);
+  if (!folder.learnt) {
+    if (int e = files_.LearnNewFiles(out_.Fd())) return Fail(Reason::System, e);
+  }
+  if (folder.newUid != st_.st_uid || folder.newGid != st_.st_gid) {
+    if (::fchown(out_.Fd(), st_.st_uid, st_.st_gid) != 0) {
+      const int e = errno;
+      return ChangedSinceListed() ? false : Fail(Reason::OwnerNotKept, e);
+    }
+  }
+  if (int e = KeepFlags(out_.Fd(), folder.newFlags, flags_)) return Fail(Reason::FlagsNotKept, e);
+  if (!WriteConverted() || !KeepOwnerAndBits()) return false;
+  if (int e = out_.Name(files_.durable_)) return Fail(InFolder(e), e);
+  After(Step::WriteTemporary);
+  return true;
+}
+
+// Every piece is classified by the conversion itself, in the same pass over each byte; the file
+// may have changed since it was listed: only a real change replaces it.
+bool Conversion::WriteConverted() {
+  FileSink sink(out_.Fd(), path_, static_cast<std::uint64_t>(st_.st_size), progress_);
+  LineEndConverter convert(target_, sink, files_.out_.get(), FileConverter::kOutput);
+  for (;;) {
+    if (!convert.Feed(Piece())) return Fail(Reason::System, sink.Error());
+    if (whole_ || convert.SawNul()) break;
+    if (!ReadNext()) return Fail(readFailure_, r_.error);
+  }
+  LineEndInfo seen = scan_.Info();
+  seen.hasCr |= convert.SawCr();
+  seen.hasLf |= convert.SawLf();
+  seen.isText = seen.isText && !convert.SawNul();
+  r_.formatBefore = seen.Format();
+  if (!seen.isText || !seen.NeedsChange(target_)) {
+    r_.outcome = seen.isText ? Outcome::Unchanged : Outcome::NotText;
+    return false;
+  }
+  if (!convert.Finish()) return Fail(Reason::System, sink.Error());
+  // After the data: a write by this process would drop file capabilities again.
+  if (int e = CopyAttributes(in_.fd, out_.Fd(), files_.folder_.newAttributes))
+    return Fail(Reason::AttributesNotKept, e);
+  if (auto hook = BeforeRenameHook()) hook(path_);
+  return true;
+}
+
+// The bits, read back with the owner: the system may drop a bit without an error (set-group-ID for
+// a user outside the file's group), and a folder may give a new file another group than the first
+// one made there (its group changed meanwhile).
+bool Conversion::KeepOwnerAndBits() {
+  auto keptNot = [&](Reason reason, int error) { return ChangedSinceListed() ? false : Fail(reason, error); };
+  if (int e = out_.ApplyMode(&made_)) return keptNot(Reason::ModeNotKept, e);
+  if (made_.st_uid != st_.st_uid || made_.st_gid != st_.st_gid) {
+    if (::fchown(out_.Fd(), st_.st_uid, st_.st_gid) != 0) return keptNot(Reason::OwnerNotKept, errno);
+    if (int e = CopyAttributes(in_.fd, out_.Fd(), true)) return Fail(Reason::AttributesNotKept, e);
+    if (int e = out_.ApplyMode(&made_)) return keptNot(Reason::ModeNotKept, e);
+    if (made_.st_uid != st_.st_uid || made_.st_gid != st_.st_gid) return keptNot(Reason::OwnerNotKept, EPERM);
+  }
+  if ((made_.st_mode & 07777) != (st_.st_mode & 07777)) return keptNot(Reason::ModeNotKept, EPERM);
+  return true;
+}
+
+// The file read must be unchanged since its status was had: otherwise another program's newer
+// contents, or a change of its permissions, links, attributes or flags, would be lost. One look at
+// the descriptor answers: the same file written to, even with its modification time put back,
+// chmod'ed, chown'ed, linked, renamed or replaced by a rename over it has another change time, which
+// no user can set (or, replaced, no link). That its name still leads to it is seen once the names
+// are swapped, in the file swapped out. A status taken on trust that no longer holds starts the
+// conversion again.
+bool Conversion::Check() {
+  if (!StillAsKnown(&there_)) return *again_ ? false : Fail(Reason::Changed, 0);
+  After(Step::Check);
+  return true;
+}
+
+// The new file takes the name and the original the temporary's, in one step, so that the original,
+// still whole and named, can be looked at once more before it goes. The copy is first given a
+// write lease, which a program that opens it by its name after the swap breaks (and waits in its
+// open until the converter lets go): a put-back then knows whether one did.
+bool Conversion::Swap() {
+  if (leased_ && out_.Fd() >= 0) {
+    int error = 0;
+    copyLeased_ = TakeLease(out_.Fd(), &files_.leaseOwner_, &copyOwned_, &error, LeaseKind::Write) == Lease::Held;
+  }
+  swapped_ = out_.Exchange();
+  if (swapped_ != 0) return false;
+  After(Step::Swap);
+  return true;
+}
+
+// The original, now under the temporary's name, must be the file read and unchanged (a program
+// that replaced it by another file meanwhile, an editor saving or a log rotated, or changed its
+// permissions or links), and no program may have begun to open it for writing: the lease is asked
+// for again last.
+bool Conversion::CheckAgain() {
+  struct stat replaced {};
+  bool same = out_.ReplacedStatus(&replaced) == 0 && replaced.st_dev == there_.st_dev &&
+              replaced.st_ino == there_.st_ino && IdentityOf(replaced) == read_ && replaced.st_mode == there_.st_mode &&
+              replaced.st_uid == there_.st_uid && replaced.st_gid == there_.st_gid &&
+              replaced.st_nlink == there_.st_nlink;
+  if (same && leased_ && !StillAlone(in_.fd, owned_)) {
+    same = false;
+    putBackReason_ = Reason::InUse;
+  }
+  After(Step::CheckAgain);
+  return same;
+}
+
+FileOutcome Conversion::RemoveOriginal() {
+  // A name it could not remove stays for the next scan, which knows it for the converter's.
+  (void)out_.Keep();
+  r_.outcome = Outcome::Converted;
+  return r_;
+}
+
+bool Conversion::CopyReached() {
+  if (copyLeased_ && WriterCame(out_.Fd())) return true;
+  // Without a lease on it, what a program wrote shows in its size or modification time.
+  struct stat now {};
+  return out_.Status(&now) != 0 || now.st_size != made_.st_size || now.st_mtim.tv_sec != made_.st_mtim.tv_sec ||
+         now.st_mtim.tv_nsec != made_.st_mtim.tv_nsec;
+}
+
+// The original goes back under its name, and the converted copy goes, unless a program reached it
+// by its name while it had it (the copy's lease holds such a program in its open until the
+// converter lets go): then the copy stays beside the original under a name of its own, with what
+// that program wrote, and the run names it. Whether one did is asked once the names are swapped
+// back, when no program can find the copy by that name any more.
+FileOutcome Conversion::PutBack() {
+  const bool back = out_.SwapBack() == 0;
+  After(Step::PutBack);
+  if (!back) {
+    // The copy was moved or removed meanwhile, by another program: it is that program's.
+    out_.Discard();
+    return Failed(putBackReason_ == Reason::InUse ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced, 0);
+  }
+  if (CopyReached()) return KeepCopy();
+  out_.Discard();
+  return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);
+}
+
+// The copy a program wrote to is kept as "NAME.converted" (or "NAME.converted-2", ...), never in
+// the place of another file; where no such name can be had, it stays under the temporary's.
+FileOutcome Conversion::KeepCopy() {
+  constexpr std::size_t kLongest = NAME_MAX - 16;  // room for ".converted-NNN"
+  const std::string base = name_.substr(0, std::min(name_.size(), kLongest)) + ".converted";
+  std::string kept = base;
+  int e = out_.KeepAs(kept);
+  for (int n = 2; e == EEXIST && n < 1000; ++n) e = out_.KeepAs(kept = base + "-" + std::to_string(n));
+  if (e != 0) kept = out_.Abandon();
+  Fail(Reason::CopyKept, 0);
+  r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+  return r_;
+}
+
+// Where names cannot be swapped, a rename over the original: its name must still lead to it; the
+// lease is asked for again right before the rename, and the original's descriptor looked at after
+// it.
+FileOutcome Conversion::ReplaceWithoutSwap() {
+  // Gone meanwhile: nothing is made in its place.
+  if (swapped_ == ENOENT) return Failed(Reason::Changed, 0);
+  if (swapped_ != EINVAL) return Failed(InFolder(swapped_), swapped_);
+  struct stat named {};
+  if (::fstatat(dirFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != there_.st_dev ||
+      named.st_ino != there_.st_ino)
+    return Failed(Reason::Changed, 0);
+  if (leased_ && !StillAlone(in_.fd, owned_)) return Failed(Reason::InUse, EAGAIN);
+  // A folder put in the file's place meanwhile refuses the rename: the file changed.
+  if (int e = out_.Replace()) return Failed(e == EISDIR ? Reason::Changed : InFolder(e), e);
+  // Between that look-up and the rename a write may still have landed in the original, which the
+  // rename has taken off its name: the original's descriptor tells. Its change time is no help here
+  // (the rename sets it), but a write changes its size or modification time, and the rename took
+  // its only link. A program that opened it for writing in the instant of the rename broke the
+  // lease: it writes to the old file, which no name leads to any more.
+  if (leased_ && !StillAlone(in_.fd, owned_)) return Failed(Reason::InUseWhileReplaced, 0);
+  struct stat gone {};
+  if (::fstat(in_.fd, &gone) != 0 || gone.st_size != there_.st_size || gone.st_mtim.tv_sec != there_.st_mtim.tv_sec ||
+      gone.st_mtim.tv_nsec != there_.st_mtim.tv_nsec || gone.st_mode != there_.st_mode ||
+      gone.st_uid != there_.st_uid || gone.st_gid != there_.st_gid ||
+      gone.st_nlink != LinksLeftAfterReplace(in_.fd, there_.st_nlink, gone.st_nlink))
+    return Failed(Reason::ChangedWhileReplaced, 0);
+  r_.outcome = Outcome::Converted;
+  return r_;
+}
+
+}  // namespace zelmar::converter
