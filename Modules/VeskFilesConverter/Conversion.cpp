@@ -360,32 +360,44 @@ bool Conversion::CopyReached() {
 // by its name while it had it (the copy's lease holds such a program in its open until the
 // converter lets go): then the copy stays beside the original under a name of its own, with what
 // that program wrote, and the run names it. Whether one did is asked once the names are swapped
-// back, when no program can find the copy by that name any more.
+// back, when no program can find the copy by that name any more. The copy gets its own name
+// before the swap back: a program held in its open goes on to the copy whatever ends this process,
+// and with two names the copy is never taken for a leftover by a later run (under the temporary's
+// name alone, it would be).
 FileOutcome Conversion::PutBack() {
+  std::string kept = NameCopy([this](const std::string& name) { return out_.LinkAs(name); });
   const bool back = out_.SwapBack() == 0;
   After(Step::PutBack);
+  const bool reached = back && CopyReached();
+  if (!reached && !kept.empty()) (void)out_.Unlink(kept);
   if (!back) {
     // The copy was moved or removed meanwhile, by another program: it is that program's.
     out_.Discard();
     return Failed(putBackReason_ == Reason::InUse ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced, 0);
   }
-  if (CopyReached()) return KeepCopy();
-  out_.Discard();
-  return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);
-}
-
-// The copy a program wrote to is kept as "NAME.converted" (or "NAME.converted-2", ...), never in
-// the place of another file; where no such name can be had, it stays under the temporary's.
-FileOutcome Conversion::KeepCopy() {
-  constexpr std::size_t kLongest = NAME_MAX - 16;  // room for ".converted-NNN"
-  const std::string base = name_.substr(0, std::min(name_.size(), kLongest)) + ".converted";
-  std::string kept = base;
-  int e = out_.KeepAs(kept);
-  for (int n = 2; e == EEXIST && n < 1000; ++n) e = out_.KeepAs(kept = base + "-" + std::to_string(n));
-  if (e != 0) kept = out_.Abandon();
+  if (!reached) {
+    out_.Discard();
+    return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);
+  }
+  // Where it could have no second name (a file system without hard links), it is renamed now; where
+  // no name can be had at all, it stays under the temporary's.
+  if (kept.empty()) kept = NameCopy([this](const std::string& name) { return out_.KeepAs(name); });
+  if (kept.empty()) kept = out_.Abandon();
+  out_.Discard();  // the temporary's name, where the copy has its own
   Fail(Reason::CopyKept, 0);
   r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
   return r_;
+}
+
+// Gives the converted copy the name "NAME.converted" (or "NAME.converted-2", ...) with `give`,
+// never in the place of another file: the name given, or "" when none could be.
+std::string Conversion::NameCopy(const std::function<int(const std::string&)>& give) const {
+  constexpr std::size_t kLongest = NAME_MAX - 16;  // room for ".converted-NNN"
+  const std::string base = name_.substr(0, std::min(name_.size(), kLongest)) + ".converted";
+  std::string name = base;
+  int e = give(name);
+  for (int n = 2; e == EEXIST && n < 1000; ++n) e = give(name = base + "-" + std::to_string(n));
+  return e == 0 ? name : "";
 }
 
 // Where names cannot be swapped, a rename over the original: its name must still lead to it; the

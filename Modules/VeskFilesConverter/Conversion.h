@@ -13,7 +13,8 @@
 //                   be swapped, a rename over the original: ReplaceWithoutSwap)
 //   CheckAgain      the original, still whole and named, must be unchanged and leased still
 //   RemoveOriginal  or PutBack: the original goes back under its name, and the converted copy goes
-//                   too unless another program reached it after the swap (then it is kept beside)
+//                   too unless another program reached it after the swap (then it is kept beside,
+//                   under the name it was given before the swap back)
 #pragma once
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +72,7 @@ class Conversion {
   bool CheckAgain();
   FileOutcome RemoveOriginal();
   FileOutcome PutBack();
-  FileOutcome KeepCopy();
+  std::string NameCopy(const std::function<int(const std::string&)>& give) const;
   FileOutcome ReplaceWithoutSwap();
 
   // Reads the next piece of the original into the converter's buffer.

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -119,6 +120,39 @@ bool LockedByAnother(int dirFd, const std::string& name, const struct stat& seen
   return held;
 }
 
+// Gives the open file `fd` the name `name` in the folder `dirFd`, never in the place of another file
+// (EEXIST). 0 or the errno.
+int LinkOpenFile(int fd, int dirFd, const std::string& name) {
+  int r = ::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH);
+  if (r != 0 && (errno == ENOENT || errno == EPERM)) {
+    // Kernels before 6.10 allow that only to privileged processes: through /proc instead.
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    r = ::linkat(AT_FDCWD, proc, dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
+  }
+  return r == 0 ? 0 : errno;
+}
+
+// True when the file was written to after its last change of name or status: its modification
+// time is not before its change time. A write sets both alike; a rename (an exchange too) sets the
+// change time alone.
+bool WrittenSinceRenamed(const struct stat& st) {
+  return st.st_mtim.tv_sec > st.st_ctim.tv_sec ||
+         (st.st_mtim.tv_sec == st.st_ctim.tv_sec && st.st_mtim.tv_nsec >= st.st_ctim.tv_nsec);
+}
+
+// True while another process has the file open for writing: a read lease on `fd` (open for reading)
+// is refused. Once had, the lease holds a program that opens the file for writing in its open
+// until `fd` is closed. Its break would be signalled with SIGURG, which the kernel drops unless the
+// process asks for it, and only in the instant before its owner is cleared. False where no lease
+// can be had (another owner's file without CAP_LEASE, a file system without leases).
+bool OpenForWriting(int fd) {
+  if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return false;
+  if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) return errno == EAGAIN;
+  ::fcntl(fd, F_SETOWN, 0);
+  return false;
+}
+
 // File systems on which closing a written file reports nothing that a write did not: their data is
 // written back later, whatever the close.
 bool QuietAtClose(const struct statfs& fs) {
@@ -175,6 +209,7 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
                    !S_ISREG(target.st_mode) || !IsOwnTemporary(name, target.st_ino)))
     return EINVAL;
   int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool forReading = fd >= 0;
   if (fd < 0 && errno == EACCES)
     fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   // A lease its maker holds on it refuses an open that does not wait.
@@ -188,6 +223,12 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
     e = errno == EWOULDBLOCK ? EBUSY : errno;
   } else if (replaced && LockedByAnother(dirFd, targetName, target)) {
     e = EBUSY;  // the replacement's maker is still at work: it may yet put the old file back
+  } else if (replaced && forReading && OpenForWriting(fd)) {
+    // A program whose open the maker's lease held went on once the maker was gone, and writes to
+    // what is now under the temporary's name.
+    e = EBUSY;
+  } else if (replaced && (::fstat(fd, &opened) != 0 || WrittenSinceRenamed(opened))) {
+    e = EINVAL;  // such a program wrote to it: what it wrote is its own, not a leftover
   } else if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, there)) {
     // Renamed into place by its maker, or removed by another run, before the lock was ours.
     e = ENOENT;
@@ -298,16 +339,25 @@ int AtomicFile::ApplyMode(struct stat* st) {
 }
 
 int AtomicFile::GiveName(const std::string& name) {
-  int r = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);
-  if (r != 0 && (errno == ENOENT || errno == EPERM)) {
-    // Kernels before 6.10 allow that only to privileged processes: through /proc instead.
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-    r = ::linkat(AT_FDCWD, proc, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
-  }
-  if (r != 0) return errno;
+  if (int e = LinkOpenFile(fd_, dirFd_, name)) return e;
   tempName_ = name;
   return 0;
+}
+
+int AtomicFile::LinkAs(const std::string& name) {
+  const int fd = fd_ >= 0 ? fd_ : lockFd_;
+  if (fd < 0 || tempName_.empty()) return EBADF;
+  return LinkOpenFile(fd, dirFd_, name);
+}
+
+int AtomicFile::Unlink(const std::string& name) {
+  const int fd = fd_ >= 0 ? fd_ : lockFd_;
+  if (fd < 0) return EBADF;
+  struct stat mine {
+  }, there{};
+  if (::fstat(fd, &mine) != 0 || ::fstatat(dirFd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!SameFile(mine, there)) return EINVAL;  // another file took the name meanwhile: it stays
+  return ::unlinkat(dirFd_, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 int AtomicFile::Name(bool durable) {

@@ -33,7 +33,13 @@
 //   replacement by the target's name while it had it. A process killed between the exchange and
 //   Keep leaves the old file under the temporary's name, whose eight characters are those of the
 //   new file's inode, now at the target's name: RemoveLeftover takes that one too, once the new
-//   file's lock is free.
+//   file's lock is free, unless another program has it open for writing or wrote to it after the
+//   exchange (its modification time is not before its change time): a program that opened the
+//   old file by its name before the exchange, and whose open a lease of the caller held, goes on
+//   once the process is gone, and what it writes is never removed. (On a file system whose times
+//   are coarser than the instants between, such a leftover may be left rather than removed.) A
+//   caller that swaps the names back gives the replacement a second name first (LinkAs): a
+//   program may have opened it by the target's name, and with two names it is no leftover.
 // - Every call answers 0 or an errno value; nothing is thrown. Symbolic links are not followed in
 //   the last component of the name (a link in its place is replaced, never written through).
 // - The folder is given as a descriptor and a name in it, so callers that have checked a folder
@@ -123,6 +129,14 @@ class AtomicFile {
   // file there (EEXIST); from then on it is no longer a temporary, and Discard leaves it. 0 or the
   // errno.
   int KeepAs(const std::string& name);
+  // The temporary (the replacement, after Exchange), named, gets the further name `name` in its
+  // folder, never in the place of another file (EEXIST). With two names it is never taken for a
+  // leftover (RemoveLeftover), whatever ends this process; Discard removes the temporary's name
+  // alone. 0 or the errno (EPERM, among others, where the file system has no hard links).
+  int LinkAs(const std::string& name);
+  // Removes the name `name` that LinkAs gave, when it still leads to the temporary (EINVAL when
+  // another file has it now: that file stays). 0 or the errno.
+  int Unlink(const std::string& name);
   // The status of the temporary (the replacement, after Exchange), wherever its name is. 0 or the
   // errno.
   int Status(struct stat* st) const;
@@ -139,10 +153,12 @@ class AtomicFile {
   // Removes `name` in the folder `dirFd` when it is a temporary left behind by a killed process:
   // a regular file with a single link and a name of the temporaries' pattern drawn from its own
   // inode, that nobody holds locked; or a file replaced by Exchange, whose name was drawn from the
-  // inode of the regular file now at its target's name, when nobody holds either locked. 0 when
-  // removed, EBUSY when its maker still holds it, EINVAL for another name, a name drawn from
-  // neither inode or another kind of file, ENOENT when it is gone (removed meanwhile, or renamed
-  // into place by its maker), the errno otherwise.
+  // inode of the regular file now at its target's name, when nobody holds either locked and no
+  // other program wrote to it since the exchange. 0 when removed, EBUSY when its maker still holds
+  // it, or another program has what an exchange replaced open for writing, EINVAL for another name,
+  // a name drawn from neither inode, another kind of file or what an exchange replaced that another
+  // program wrote to since, ENOENT when it is gone (removed meanwhile, or renamed into place by its
+  // maker), the errno otherwise.
   static int RemoveLeftover(int dirFd, const std::string& name);
 
  private:

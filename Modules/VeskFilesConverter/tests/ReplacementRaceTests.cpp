@@ -1,8 +1,10 @@
 // Programs that write a file while its replacement is under way, each arriving at a chosen step of
 // it: every line any of them wrote must be somewhere afterwards, in the file or, where programs
 // wrote to both the original and the converted copy, in the copy kept beside it.
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "FileRewrite.h"
+#include "FolderScan.h"
 #include "OtherPrograms.h"
 #include "TempTree.h"
 
@@ -165,6 +168,89 @@ TEST_F(ReplacementRace, TheCopyKeptTakesANameOfItsOwnNeverAnotherFiles) {
     EXPECT_EQ(Read(Path(c.kept)), "one\nmore\r\n");
     for (const auto& name : c.taken) EXPECT_EQ(Read(Path(name)), "mine\r\n") << name;
     EXPECT_EQ(EntryCount(), static_cast<int>(2 + c.taken.size()));
+    for (const auto& e : std::vector<std::filesystem::path>(std::filesystem::directory_iterator(root_), {}))
+      std::filesystem::remove(e);
+  }
+}
+
+TEST_F(ReplacementRace, ARunKilledMidReplacementLeavesTheNextScanNothingAProgramWroteToRemove) {
+  // A run killed at a step of the replacement while programs wait in their opens, held there by its
+  // leases: once it is gone they go on, to the original, now under the temporary's name (killed
+  // after the swap), or to the converted copy (killed after the swap back). The next run's scan
+  // removes what it left that no program wrote to, and nothing any program wrote.
+  struct Case {
+    const char* what;
+    Step kill;
+    std::optional<Step> first, second;  // programs that come at these steps and append a line
+    bool firstLate;                     // the first writes only after the next scan
+    std::size_t removed;                // leftovers the next scan removes
+  } cases[] = {
+      {"killed after the swap, no program", Step::Swap, {}, {}, false, 1},
+      {"killed after the swap, a program held by the original's lease", Step::Swap, Step::Check, {}, false, 0},
+      {"the same, writing only after the next scan", Step::Swap, Step::Check, {}, true, 0},
+      {"killed after the swap back, a program held by the copy's lease", Step::PutBack, Step::Check, Step::Swap, false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string p = Write("app.log", "old 1\r\nold 2\r\n");
+    // Last written a while ago, as a file is that waits for its conversion.
+    std::filesystem::last_write_time(p, std::filesystem::last_write_time(p) - std::chrono::seconds(10));
+    int late[2], told[2], go[2];
+    ASSERT_EQ(::pipe(late), 0);
+    ASSERT_EQ(::pipe(told), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    auto append = [&](const std::string& line, bool waits) {
+      return [line, waits, &late](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        char x;
+        if (waits) (void)!::read(late[0], &x, 1);
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+      };
+    };
+    const pid_t run = ::fork();
+    if (run == 0) {
+      // The run: at each program's step it has the test start that program, and waits until the
+      // kernel holds it in its open; at the step chosen it is killed.
+      hooks::SetAfterStep([&](Step step, const std::string&) {
+        char x = 0;
+        if ((c.first && step == *c.first) || (c.second && step == *c.second)) {
+          (void)!::write(told[1], &step, sizeof step);
+          (void)!::read(go[0], &x, 1);
+        }
+        if (step == c.kill) ::raise(SIGKILL);
+      });
+      FileConverter files(false);
+      files.Convert(p, LineEnd::Unix);
+      ::_exit(1);
+    }
+    ::close(told[1]);
+    ::close(go[0]);
+    OtherProgram first, second;
+    for (Step step; ::read(told[0], &step, sizeof step) == sizeof step;) {
+      if (c.first && step == *c.first) first.Start(p, append("first\r\n", c.firstLate));
+      if (c.second && step == *c.second) second.Start(p, append("second\r\n", false));
+      (void)!::write(go[1], "x", 1);
+    }
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (!c.firstLate) first.Wait();
+    second.Wait();
+
+    FileConverter files(false);
+    ASSERT_EQ(files.SetRoot(root_.string()), 0);
+    ScanCounts counts;
+    ListFilesToConvert(root_.string(), LineEnd::Unix, ContentTypeOfPath, files, &counts);
+    EXPECT_EQ(counts.removed.size(), c.removed);
+    (void)!::write(late[1], "x", 1);
+    first.Wait();
+    const std::map<std::string, int> found = LinesFound();
+    EXPECT_EQ(found.count("first"), c.first ? 1u : 0u) << "the first program's line is somewhere";
+    EXPECT_EQ(found.count("second"), c.second ? 1u : 0u) << "the second program's line is somewhere";
+    EXPECT_EQ(found.count("old 1"), 1u);
+    for (int fd : {late[0], late[1], told[0], go[1]}) ::close(fd);
     for (const auto& e : std::vector<std::filesystem::path>(std::filesystem::directory_iterator(root_), {}))
       std::filesystem::remove(e);
   }
