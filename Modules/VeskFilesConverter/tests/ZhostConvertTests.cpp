@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/AtomicFile.h"
@@ -177,6 +178,48 @@ TEST_F(ZhostConvert, ProgramsAppendingToAFileLoseNoLineWhicheverStepOfItsReplace
       std::filesystem::remove(kept);
     }
   }
+}
+
+TEST_F(ZhostConvert, ACopyKeptBesideAFileIsNamedAsTheFileIs) {
+  // A file whose name is not UTF-8 and holds a TAB and a backslash is converted with the swap and
+  // the swap back slowed (strace); meanwhile a program opens it to append a line (it reaches the
+  // converted copy, whose lease holds it in its open) and the original, under the temporary's
+  // name, is chmod'ed: the original is put back and the copy, which the program wrote to, kept.
+  // The run names the copy as it names every path.
+  if (RunProgram({"strace", "-f", "-qq", "-o", "/dev/null", "true"}) != 0)
+    GTEST_SKIP() << "strace is not installed or cannot trace here";
+  const std::string name = "odd\xFF\tna\\me.log";
+  const std::string log = Write("site/" + name, "old\r\n");
+  const ino_t original = Stat(log).st_ino;
+  converter_tests::OtherProgram program;
+  std::thread meanwhile([&] {
+    // Once the names are swapped: the original under the temporary's name, the copy under the file's.
+    std::string temp;
+    converter_tests::WaitUntil([&] {
+      for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
+        if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string()) && Stat(e.path()).st_ino == original)
+          temp = e.path().string();
+      return !temp.empty();
+    });
+    program.Start(log, [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\r\n"; });
+    ::chmod(temp.c_str(), 0640);
+  });
+  HostRun r = Zhost(
+      {"convert", Path("site"), "--to", "unix", "--set", "Language=1"}, 0,
+      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:delay_exit=300000"});
+  meanwhile.join();
+  program.Wait();
+  const std::string shown = Path("site") + "/odd\\xFF\\x09na\\\\me.log";
+  EXPECT_NE(r.out.find("not converted: " + shown +
+                       ": modifié pendant la conversion, et un autre programme a aussi écrit dans la copie "
+                       "convertie, gardée sous le nom " +
+                       shown + ".converted\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(Read(log), "old\r\n");
+  EXPECT_EQ(Read(log + ".converted"), "old\nmore\r\n");
+  EXPECT_EQ(EntryCount("site"), 2) << "nothing else left";
 }
 
 TEST_F(ZhostConvert, AMissingFolderOrAFileIsRefusedInOneLine) {
