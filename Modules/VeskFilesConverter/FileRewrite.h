@@ -199,7 +199,8 @@ enum class Step {
   Check,           // the original was found unchanged, right before the swap
   Swap,            // the two files have swapped names
   CheckAgain,      // the original, now under the temporary's name, was looked at again
-  PutBack,         // the names are swapped back, the converted copy not yet removed or kept
+  PutBack,         // the names are swapped back; the converted copy, with its own name beside, is not
+                   // yet removed or kept
 };
 
 namespace hooks {
