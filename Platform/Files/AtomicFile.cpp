@@ -2,10 +2,10 @@
 
 #include <linux/fs.h>
 #include <linux/magic.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
