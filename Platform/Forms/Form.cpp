@@ -202,8 +202,6 @@ void Form::PopupMenu(zcontrols::Menu& menu) {
 }
 
 std::vector<Form*> LoadedForms() { return g_loaded; }
-Form* ActiveForm() { return g_active; }
-int ModalDepth() { return g_modalDepth; }
 
 namespace detail {
 void Retire(std::shared_ptr<Form> form) { g_retired.push_back(std::move(form)); }

@@ -200,10 +200,6 @@ class Ctl {
 
 // Every form loaded right now, in load order.
 std::vector<Form*> LoadedForms();
-// The active form (the one last activated and still shown), or nullptr.
-Form* ActiveForm();
-// Number of modal shows running right now.
-int ModalDepth();
 
 namespace detail {
 // Keeps an unloaded instance alive until no event handler or modal show can still be running
