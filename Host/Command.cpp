@@ -9,6 +9,7 @@
 
 #include "Com/Registry.h"
 #include "Ftp/FtpListing.h"
+#include "Text/Unseen.h"
 
 namespace zhost {
 
@@ -19,8 +20,7 @@ std::map<std::string, CommandInfo>& Commands() {
 
 bool HiddenOnOutput(char16_t c) {
   // They would move the terminal or disguise a name.
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0xD800 && c <= 0xDFFF);
+  return ztext::IsUnseen(c, ztext::Unseen::Invisible);
 }
 
 std::string Escape(const std::u16string& text) {
@@ -48,15 +48,6 @@ std::string Escape(const std::u16string& text) {
           out += c;
         }
     }
-  }
-  return zcom::Utf16ToUtf8(out);
-}
-
-std::string WithLineBreaks(const std::u16string& text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;  // the LF follows
-    out += text[i] == u'\r' ? u'\n' : text[i];
   }
   return zcom::Utf16ToUtf8(out);
 }

@@ -34,12 +34,10 @@ struct Registrar {
 // Prints a result text on one line as UTF-8 with CR, LF, TAB and backslash written as \r, \n, \t, \\.
 std::string Escape(const std::u16string& text);
 
-// True for the characters that output must show as escapes, never as themselves: control
-// characters (C0, DEL, C1), bidirectional marks, embeddings, overrides and isolates, and surrogates.
+// True for the characters that output must show as escapes, never as themselves: those nobody sees
+// (ztext::Unseen::Invisible: controls, line separators, bidirectional marks, embeddings, overrides
+// and isolates, zero widths, the byte-order mark, noncharacters) and surrogates.
 bool HiddenOnOutput(char16_t c);
-
-// A message as UTF-8 with real line breaks: each CR LF, lone CR or lone LF becomes one "\n".
-std::string WithLineBreaks(const std::u16string& text);
 
 // A message of several lines (CR LF, lone CR or LF between them), each line escaped as Escape does,
 // on lines of their own; the lines after the first start with `indent`.

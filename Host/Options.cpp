@@ -4,6 +4,7 @@
 #include "Command.h"
 #include "Gui.h"
 #include "Ftp/FtpPaths.h"
+#include "Text/Unseen.h"
 
 #include <strings.h>
 
@@ -133,13 +134,10 @@ bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const s
 
 namespace {
 
-// A character that has no place in a web root as a person types it: controls (C0, DEL, C1), blanks
-// of every kind, bidirectional controls, line and paragraph separators, the byte-order mark,
-// non-characters and bytes that are not UTF-8 (lone surrogates).
-bool UnseenInRoot(char16_t c) {
-  return HiddenOnOutput(c) || c == u' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
-}
+// A character that has no place in a web root as a person types it: blanks of every kind and
+// every character nobody sees (controls, bidirectional controls, line and paragraph separators,
+// zero widths, the byte-order mark, non-characters), and bytes that are not UTF-8 (surrogates).
+bool UnseenInRoot(char16_t c) { return ztext::IsUnseen(c, ztext::Unseen::InvisibleOrBlank); }
 
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }

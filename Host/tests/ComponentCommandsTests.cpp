@@ -227,6 +227,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "<!-- The following HTML tag is the document heading. -->\\r\\n\n",
                  ""},
         CallCase{{"ZelmarServices.CommonServices", "QuoteValue", "a\\b\tc"}, 0, "\"a\\\\b\\tc\"\n", ""},
+        // So is every character nobody sees: a bidirectional override, a zero width space, a line
+        // separator, the byte-order mark.
+        CallCase{{"ZelmarServices.CommonServices", "QuoteValue", "a\u202Eb\u200Bc\u2028d\uFEFF"},
+                 0,
+                 "\"a\\u202Eb\\u200Bc\\u2028d\\uFEFF\"\n",
+                 ""},
         // A message box that only informs is printed and answered.
         CallCase{{"ZelmarVeskFTP.SingleClient", "DownloadPath", "--set", "DownloadPath=/no/such/folder"},
                  0,

@@ -9,19 +9,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <new>
+#include <utility>
 
 namespace zelmar::localizer {
 
 namespace {
-std::mutex g_sourceMutex;
+// Module state: a plain static, no lock (Forms/Form.h).
 DateSource g_source;
-
-DateSource CurrentSource() {
-  std::lock_guard<std::mutex> lock(g_sourceMutex);
-  return g_source;
-}
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -47,10 +42,7 @@ icu::Locale DateLocale(const std::string& setting) {
 }
 }  // namespace
 
-void SetDateSource(DateSource source) {
-  std::lock_guard<std::mutex> lock(g_sourceMutex);
-  g_source = std::move(source);
-}
+void SetDateSource(DateSource source) { g_source = std::move(source); }
 
 std::string RegionalDateSetting() {
   for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
@@ -111,9 +103,8 @@ zcom::HRESULT FormatDate(std::int32_t language, const CalendarDate& date, const 
 zcom::HRESULT LocalDate(std::int32_t language, std::u16string* out) {
   if (!out) return zcom::E_POINTER;
   out->clear();
-  DateSource src = CurrentSource();
-  const auto now = src.now ? src.now() : std::chrono::system_clock::now();
-  const std::string locale = src.locale ? src.locale() : RegionalDateSetting();
+  const auto now = g_source.now ? g_source.now() : std::chrono::system_clock::now();
+  const std::string locale = g_source.locale ? g_source.locale() : RegionalDateSetting();
   CalendarDate today;
   if (!LocalCalendarDate(now, &today)) return zcom::E_FAIL;
   return FormatDate(language, today, locale, out);

@@ -19,7 +19,8 @@ struct DateSource {
   std::function<std::string()> locale;  // e.g. "fr_FR.UTF-8", "en_US", "C"
 };
 
-// Replaces the sources for every later call (tests); DateSource{} restores the real ones.
+// Replaces the sources for every later call (tests); DateSource{} restores the real ones. Called
+// on the thread that calls the library, as all its state is used (Forms/Form.h).
 void SetDateSource(DateSource source);
 
 // The user's regional setting for dates: LC_ALL, else LC_TIME, else LANG ("" when none is set).

@@ -233,12 +233,19 @@ class Varnel3x final : public zcom::Dispatchable<Varnel3x, IVarnel3x> {
 #define VX_BIND_GetAllTagsList t.Sub("GetAllTagsList", &I::GetAllTagsList, {"treeView"});
 #define VX_BIND_AddMetaWizard t.Sub("AddMetaWizard", &I::AddMetaWizard, {"treeView"});
 
+// Binds one text member. Out of line, so that the table of almost 500 members is built by as many
+// plain calls rather than as many inlined copies of Method, which the compiler takes long over.
+[[gnu::noinline]] void AddTextMember(zcom::DispatchTable<IVarnel3x>& t, const char* name,
+                                     HRESULT (IVarnel3x::*member)(BSTR*)) {
+  t.Method(name, member);
+}
+
 const zcom::DispatchTable<IVarnel3x>& Varnel3x::Table() {
   using I = IVarnel3x;
   static const auto table = [] {
     zcom::DispatchTable<I> t("_Varnel3x", IID_Varnel3x, kHelpString);
-#define VX_TEXT(N, fr, en) t.Method(#N, &I::N);
-#define VX_SINGLE(N, text) t.Method(#N, &I::N);
+#define VX_TEXT(N, fr, en) AddTextMember(t, #N, &I::N);
+#define VX_SINGLE(N, text) AddTextMember(t, #N, &I::N);
 #define VX_OWN(N) VX_BIND_##N
 #include "Catalogue/Members.def"
 #undef VX_TEXT

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "Com/BStr.h"
 #include "Files/OpenBeneath.h"
@@ -31,16 +32,16 @@ FileBeneath::FileBeneath(const std::u16string& folder, const std::u16string& pat
     problem_ = Problem::NotRegular;  // the folder itself
     return;
   }
-  const int root = ::open(zcom::Utf16ToUtf8Lossless(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root < 0) {
+  zfiles::UniqueFd root(::open(zcom::Utf16ToUtf8Lossless(base).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) {
     problem_ = Problem::Unreadable;
     error_ = errno;
     return;
   }
-  const int fd = zfiles::OpenBeneath(root, rel, kFileFlags, zfiles::Links::StayInside);
+  zfiles::UniqueFd fd(zfiles::OpenBeneath(root.Get(), rel, kFileFlags, zfiles::Links::StayInside));
   const int e = errno;
-  ::close(root);
-  if (fd < 0) {
+  root.Reset();
+  if (!fd) {
     error_ = e;
     problem_ = e == ENOENT                 ? Problem::Missing
                : e == EXDEV || e == ELOOP  ? Problem::Outside
@@ -49,25 +50,20 @@ FileBeneath::FileBeneath(const std::u16string& folder, const std::u16string& pat
     return;
   }
   struct stat st {};
-  const bool statted = ::fstat(fd, &st) == 0;
+  const bool statted = ::fstat(fd.Get(), &st) == 0;
   if (!statted || !S_ISREG(st.st_mode)) {
     error_ = statted ? 0 : errno;
     problem_ = statted ? Problem::NotRegular : Problem::Unreadable;
-    ::close(fd);
     return;
   }
   // A regular file: reads may block as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fd_ = fd;
-}
-
-FileBeneath::~FileBeneath() {
-  if (fd_ >= 0) ::close(fd_);
+  ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  fd_ = std::move(fd);
 }
 
 std::u16string FileBeneath::ProcPath() const {
-  if (fd_ < 0) return u"";
-  return zcom::Utf8ToUtf16("/proc/self/fd/" + std::to_string(fd_));
+  if (!fd_) return u"";
+  return zcom::Utf8ToUtf16("/proc/self/fd/" + std::to_string(fd_.Get()));
 }
 
 }  // namespace zelmar::shared

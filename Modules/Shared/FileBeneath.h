@@ -8,6 +8,8 @@
 #pragma once
 #include <string>
 
+#include "Files/Descriptor.h"
+
 namespace zelmar::shared {
 
 class FileBeneath {
@@ -23,19 +25,16 @@ class FileBeneath {
   // `path` names the file; it must begin with `folder` (the folder's own links are followed: it is
   // the one the user chose).
   FileBeneath(const std::u16string& folder, const std::u16string& path);
-  ~FileBeneath();
-  FileBeneath(const FileBeneath&) = delete;
-  FileBeneath& operator=(const FileBeneath&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Fd() const { return fd_; }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
+  int Fd() const { return fd_.Get(); }
   Problem Why() const { return problem_; }
   int Error() const { return error_; }
   // "/proc/self/fd/N" while open, else "".
   std::u16string ProcPath() const;
 
  private:
-  int fd_ = -1;
+  zfiles::UniqueFd fd_;
   Problem problem_ = Problem::None;
   int error_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Text/PercentEncode.h"
+#include "Text/Unseen.h"
 
 namespace zelmar::channel {
 
@@ -199,10 +200,11 @@ namespace {
 // What a path carries into an address as it is: the visible ASCII signs but those that would end
 // the path or change it ("#", "?", "%") and those an address never holds as they are
 // (" < > \ ^ ` { | }"), and the characters of other scripts that an internationalised address
-// holds. Everything else is encoded: blanks of every kind, controls, line and paragraph separators,
-// bidirectional controls, the byte-order mark, private-use characters, non-characters and the
-// bytes of a name that is not UTF-8. The programs that fetch an address refuse one with a blank,
-// and one with a character nobody sees is not the address it looks.
+// holds. Everything else is encoded: blanks of every kind and every character nobody sees
+// (ztext::Unseen: controls, line and paragraph separators, bidirectional controls, zero widths, the
+// byte-order mark, non-characters), private-use characters and the bytes of a name that is not
+// UTF-8. The programs that fetch an address refuse one with a blank, and one with a character
+// nobody sees is not the address it looks.
 bool StaysInUrlPath(char32_t c) {
   if (c < 0x80)
     return c > 0x20 && c < 0x7F &&
@@ -210,10 +212,7 @@ bool StaysInUrlPath(char32_t c) {
   const bool international = (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
                              (c >= 0xFDF0 && c <= 0xFFEF) || (c >= 0x10000 && c < 0xE0000 && (c & 0xFFFE) != 0xFFFE) ||
                              (c >= 0xE1000 && c <= 0xEFFFD);
-  const bool unseen = c == 0xA0 || c == 0x061C || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
-                      (c >= 0x2028 && c <= 0x202F) || c == 0x205F || (c >= 0x2066 && c <= 0x2069) || c == 0x3000 ||
-                      c == 0xFEFF;
-  return international && !unseen;
+  return international && !ztext::IsUnseen(c, ztext::Unseen::InvisibleOrBlank);
 }
 
 }  // namespace

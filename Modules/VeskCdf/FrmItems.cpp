@@ -117,8 +117,8 @@ void FrmItems::Form_Load() {
   (*chkSchedDay)[1].SetCaption(Text(ChannelText::ID_CDF_OPT_DAILY));
   cmdCreate->SetCaption(Text(ChannelText::ID_CDF_BTN_CREATE));
   cmdCancel->SetCaption(Text(ChannelText::ID_CDF_BTN_CANCEL));
-  std::int32_t language = Library().gLanguage;
-  SetCaption(language == cdfFrench ? u"Définition d'un élément" : u"Item Definition");
+  SetCaption(Text(ChannelText::ID_CDF_ITEM_CAPTION));
+  const std::int32_t language = Library().gLanguage;
 
   auto& usage = *CUsage;
   usage.Clear();

@@ -248,11 +248,6 @@ zc::ImageList& FrmSiteManager::FilesImages() {
   return *filesImages_;
 }
 
-zc::ImageList& FrmSiteManager::ToolbarImages() {
-  EnsureLoaded();
-  return *toolbarImages_;
-}
-
 zftp::EzFtp& FrmSiteManager::FTP() {
   EnsureLoaded();
   return *ftp_;

@@ -105,7 +105,6 @@ class FrmSiteManager : public zforms::Form {
   zcontrols::TreeView& LocalSystemDir();
   zcontrols::TreeView& RemoteSystemDir();
   zcontrols::ImageList& FilesImages();
-  zcontrols::ImageList& ToolbarImages();
   zftp::EzFtp& FTP();
 
   // ---- public procedures

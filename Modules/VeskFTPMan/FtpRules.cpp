@@ -5,6 +5,7 @@
 #include "Com/BStr.h"
 #include "Ftp/EzFtp.h"
 #include "Rfc/ZRRfc.h"
+#include "Text/Unseen.h"
 
 namespace zelmar::ftp {
 
@@ -101,13 +102,7 @@ std::u16string PathFromCurrent(std::u16string_view loginRelative, std::u16string
 std::u16string ProposedDownloadName(std::u16string_view remoteName) {
   auto sep = remoteName.find_last_of(u"/\\");
   if (sep != std::u16string_view::npos) remoteName.remove_prefix(sep + 1);
-  std::u16string name;
-  for (char16_t c : remoteName) {
-    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    const bool bidi =
-        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    if (!control && !bidi) name += c;
-  }
+  std::u16string name = ztext::WithoutUnseen(remoteName, ztext::Unseen::Invisible);
   if (name == u"." || name == u"..") return {};
   return name;
 }

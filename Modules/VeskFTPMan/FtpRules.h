@@ -67,9 +67,10 @@ bool FitsServerName(std::u16string_view name);
 std::size_t ServerNameBytes(std::u16string_view name);
 
 // The name the download dialog proposes for a remote entry: its base name only, never a path.
-// Separators ("/", "\") and what precedes them are dropped, control characters (C0, DEL, C1) and
-// bidirectional controls (which can disguise "x\u202Etxt.exe") removed; a name
-// that leaves nothing usable ("", ".", "..") proposes nothing. Other names of dots or blanks
+// Separators ("/", "\") and what precedes them are dropped, the characters nobody sees removed
+// (ztext::Unseen::Invisible: controls, line separators, bidirectional controls, which can disguise
+// "x\u202Etxt.exe", zero widths, the byte-order mark); a name that leaves nothing usable ("", ".",
+// "..") proposes nothing. Other names of dots or blanks
 // ("...", " ") are file names like any other here, and are proposed.
 std::u16string ProposedDownloadName(std::u16string_view remoteName);
 

@@ -112,19 +112,19 @@ std::string_view Conversion::Piece() const { return std::string_view(files_.data
 
 bool Conversion::ReadNext() {
   // A writer that opens the file meanwhile waits for the lease: it is let go at once.
-  if (leased_ && done_ > 0 && Broken(in_.fd)) {
+  if (leased_ && done_ > 0 && Broken(in_.Get())) {
     readFailure_ = Reason::InUse;
     r_.error = EAGAIN;
     return false;
   }
-  if (!files_.ReadPiece(in_.fd, read_.size > done_ ? read_.size - done_ : 0, &n_, &r_.error)) return false;
+  if (!files_.ReadPiece(in_.Get(), read_.size > done_ ? read_.size - done_ : 0, &n_, &r_.error)) return false;
   done_ += n_;
   whole_ = n_ < FileConverter::kPiece || done_ == read_.size;
   return true;
 }
 
 bool Conversion::StillAsKnown(struct stat* now) {
-  if (::fstat(in_.fd, now) != 0) return false;
+  if (::fstat(in_.Get(), now) != 0) return false;
   if (StatusOf(*now) == StatusOf(st_)) return true;
   *again_ = trusted_;
   return false;
@@ -143,11 +143,11 @@ bool Conversion::ChangedSinceListed() {
 bool Conversion::ReadAndLease() {
   trusted_ = known_ && known_->info.NeedsChange(target_);
   r_.reason = Reason::System;
-  in_.fd = files_.OpenFile(path_, trusted_ ? nullptr : &st_, &dirFd_, &name_, &r_.error, &r_.reason);
-  if (in_.fd < 0) return false;
+  in_.Reset(files_.OpenFile(path_, trusted_ ? nullptr : &st_, &dirFd_, &name_, &r_.error, &r_.reason));
+  if (!in_) return false;
   r_.reason = Reason::None;
   int leaseError = 0;
-  lease_ = TakeLease(in_.fd, &files_.leaseOwner_, &owned_, &leaseError);
+  lease_ = TakeLease(in_.Get(), &files_.leaseOwner_, &owned_, &leaseError);
   if (lease_ == Lease::InUse) return Fail(Reason::InUse, EAGAIN);
   if (leaseError != 0) return Fail(Reason::System, leaseError);
   leased_ = lease_ == Lease::Held;
@@ -156,7 +156,7 @@ bool Conversion::ReadAndLease() {
     st_ = StatOf(known_->status);
   } else if (trusted_) {
     trusted_ = false;
-    if (int e = RegularStatus(in_.fd, &st_, &r_.reason)) return Fail(r_.reason, e);
+    if (int e = RegularStatus(in_.Get(), &st_, &r_.reason)) return Fail(r_.reason, e);
   }
   read_ = IdentityOf(st_);
   if (!ReadNext()) return Fail(readFailure_, r_.error);
@@ -182,7 +182,7 @@ bool Conversion::NeedsWriting() {
       scan_.Feed(Piece());
     }
     if (scan_.Info().NeedsChange(target_)) {
-      if (::lseek(in_.fd, 0, SEEK_SET) != 0) return Fail(Reason::System, errno);
+      if (::lseek(in_.Get(), 0, SEEK_SET) != 0) return Fail(Reason::System, errno);
       done_ = 0;
       if (!ReadNext()) return Fail(readFailure_, r_.error);
       scan_ = LineEndScanner();
@@ -200,7 +200,7 @@ bool Conversion::NeedsWriting() {
 // immutable or append-only (where a temporary, once named, could never be removed). Nothing is made
 // for them.
 bool Conversion::MayBeReplaced() {
-  if (int e = InodeFlags(in_.fd, &flags_)) return Fail(Reason::System, e);
+  if (int e = InodeFlags(in_.Get(), &flags_)) return Fail(Reason::System, e);
   auto& folder = files_.folder_;
   if (!folder.factsKnown) {
     folder.facts = zfiles::FolderFacts::Of(dirFd_);
@@ -273,7 +273,7 @@ bool Conversion::WriteConverted() {
   }
   if (!convert.Finish()) return Fail(Reason::System, sink.Error());
   // After the data: a write by this process would drop file capabilities again.
-  if (int e = CopyAttributes(in_.fd, out_.Fd(), files_.folder_.newAttributes))
+  if (int e = CopyAttributes(in_.Get(), out_.Fd(), files_.folder_.newAttributes))
     return Fail(Reason::AttributesNotKept, e);
   if (auto hook = BeforeRenameHook()) hook(path_);
   return true;
@@ -287,7 +287,7 @@ bool Conversion::KeepOwnerAndBits() {
   if (int e = out_.ApplyMode(&made_)) return keptNot(Reason::ModeNotKept, e);
   if (made_.st_uid != st_.st_uid || made_.st_gid != st_.st_gid) {
     if (::fchown(out_.Fd(), st_.st_uid, st_.st_gid) != 0) return keptNot(Reason::OwnerNotKept, errno);
-    if (int e = CopyAttributes(in_.fd, out_.Fd(), true)) return Fail(Reason::AttributesNotKept, e);
+    if (int e = CopyAttributes(in_.Get(), out_.Fd(), true)) return Fail(Reason::AttributesNotKept, e);
     if (int e = out_.ApplyMode(&made_)) return keptNot(Reason::ModeNotKept, e);
     if (made_.st_uid != st_.st_uid || made_.st_gid != st_.st_gid) return keptNot(Reason::OwnerNotKept, EPERM);
   }
@@ -333,7 +333,7 @@ bool Conversion::CheckAgain() {
               replaced.st_ino == there_.st_ino && IdentityOf(replaced) == read_ && replaced.st_mode == there_.st_mode &&
               replaced.st_uid == there_.st_uid && replaced.st_gid == there_.st_gid &&
               replaced.st_nlink == there_.st_nlink;
-  if (same && leased_ && !StillAlone(in_.fd, owned_)) {
+  if (same && leased_ && !StillAlone(in_.Get(), owned_)) {
     same = false;
     putBackReason_ = Reason::InUse;
   }
@@ -411,7 +411,7 @@ FileOutcome Conversion::ReplaceWithoutSwap() {
   if (::fstatat(dirFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != there_.st_dev ||
       named.st_ino != there_.st_ino)
     return Failed(Reason::Changed, 0);
-  if (leased_ && !StillAlone(in_.fd, owned_)) return Failed(Reason::InUse, EAGAIN);
+  if (leased_ && !StillAlone(in_.Get(), owned_)) return Failed(Reason::InUse, EAGAIN);
   // A folder put in the file's place meanwhile refuses the rename: the file changed.
   if (int e = out_.Replace()) return Failed(e == EISDIR ? Reason::Changed : InFolder(e), e);
   // Between that look-up and the rename a write may still have landed in the original, which the
@@ -419,12 +419,12 @@ FileOutcome Conversion::ReplaceWithoutSwap() {
   // (the rename sets it), but a write changes its size or modification time, and the rename took
   // its only link. A program that opened it for writing in the instant of the rename broke the
   // lease: it writes to the old file, which no name leads to any more.
-  if (leased_ && !StillAlone(in_.fd, owned_)) return Failed(Reason::InUseWhileReplaced, 0);
+  if (leased_ && !StillAlone(in_.Get(), owned_)) return Failed(Reason::InUseWhileReplaced, 0);
   struct stat gone {};
-  if (::fstat(in_.fd, &gone) != 0 || gone.st_size != there_.st_size || gone.st_mtim.tv_sec != there_.st_mtim.tv_sec ||
-      gone.st_mtim.tv_nsec != there_.st_mtim.tv_nsec || gone.st_mode != there_.st_mode ||
-      gone.st_uid != there_.st_uid || gone.st_gid != there_.st_gid ||
-      gone.st_nlink != LinksLeftAfterReplace(in_.fd, there_.st_nlink, gone.st_nlink))
+  if (::fstat(in_.Get(), &gone) != 0 || gone.st_size != there_.st_size ||
+      gone.st_mtim.tv_sec != there_.st_mtim.tv_sec || gone.st_mtim.tv_nsec != there_.st_mtim.tv_nsec ||
+      gone.st_mode != there_.st_mode || gone.st_uid != there_.st_uid || gone.st_gid != there_.st_gid ||
+      gone.st_nlink != LinksLeftAfterReplace(in_.Get(), there_.st_nlink, gone.st_nlink))
     return Failed(Reason::ChangedWhileReplaced, 0);
   r_.outcome = Outcome::Converted;
   return r_;

@@ -29,17 +29,6 @@
 
 namespace zelmar::converter {
 
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
-
 FileIdentity IdentityOf(const struct stat& st);
 FileStatus StatusOf(const struct stat& st);
 // The status of an open file, which must be a regular file: 0, or the errno (and the reason).
@@ -104,7 +93,7 @@ class Conversion {
   bool trusted_ = false;
   int dirFd_ = -1;
   std::string name_;
-  Fd in_{-1};
+  zfiles::UniqueFd in_;
   Lease lease_ = Lease::None;
   bool owned_ = false;
   bool leased_ = false;

@@ -121,20 +121,15 @@ struct stat StatOf(const FileStatus& known) {
 FileConverter::FileConverter(bool durable)
     : durable_(durable), data_(new char[kPiece]), out_(new char[LineEndConverter::BufferSize(kOutput)]) {}
 
-FileConverter::~FileConverter() {
-  if (folder_.fd >= 0) ::close(folder_.fd);
-  if (rootFd_ >= 0) ::close(rootFd_);
-}
+FileConverter::~FileConverter() = default;
 
 int FileConverter::SetRoot(const std::string& root) {
-  if (folder_.fd >= 0) ::close(folder_.fd);
   folder_ = {};
-  if (rootFd_ >= 0) ::close(rootFd_);
-  rootFd_ = -1;
+  rootFd_.Reset();
   rootPrefix_.clear();
   if (root.empty()) return 0;
-  rootFd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (rootFd_ < 0) return errno;
+  rootFd_.Reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!rootFd_) return errno;
   rootPrefix_ = root;
   while (rootPrefix_.size() > 1 && rootPrefix_.back() == '/') rootPrefix_.pop_back();
   if (rootPrefix_ != "/") rootPrefix_ += '/';
@@ -142,8 +137,7 @@ int FileConverter::SetRoot(const std::string& root) {
 }
 
 int FileConverter::OpenFolder(const std::string& folder, int* error, Reason* reason) {
-  if (folder_.fd >= 0 && folder == folder_.path) return folder_.fd;
-  if (folder_.fd >= 0) ::close(folder_.fd);
+  if (folder_.fd && folder == folder_.path) return folder_.fd.Get();
   folder_ = {};
   if (auto hook = CopyOf(FolderHook())) hook(folder);
   *reason = Reason::System;
@@ -154,7 +148,7 @@ int FileConverter::OpenFolder(const std::string& folder, int* error, Reason* rea
     return -1;
   }
   int fd;
-  if (rootFd_ >= 0) {
+  if (rootFd_) {
     if (folder.compare(0, rootPrefix_.size(), rootPrefix_) != 0) {
       *error = EXDEV;
       *reason = Reason::OutsideFolder;
@@ -164,7 +158,7 @@ int FileConverter::OpenFolder(const std::string& folder, int* error, Reason* rea
     while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);  // "root//sub/" is "root/sub/"
     // Folder by folder from the root, none of them through a symbolic link: a folder swapped for a
     // link meanwhile is refused, never followed.
-    fd = zfiles::OpenBeneath(rootFd_, rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC, zfiles::Links::Refused);
+    fd = zfiles::OpenBeneath(rootFd_.Get(), rel, O_RDONLY | O_DIRECTORY | O_CLOEXEC, zfiles::Links::Refused);
     if (fd < 0 && (errno == EXDEV || errno == ELOOP || errno == ENOTDIR)) *reason = Reason::OutsideFolder;
   } else {
     fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -173,7 +167,7 @@ int FileConverter::OpenFolder(const std::string& folder, int* error, Reason* rea
     *error = errno;
     return -1;
   }
-  folder_.fd = fd;
+  folder_.fd.Reset(fd);
   folder_.path = folder;
   return fd;
 }
@@ -212,20 +206,17 @@ int FileConverter::OpenFile(const std::string& path, struct stat* st, int* dirFd
       return -1;
     }
   }
-  int fd = ::openat(*dirFd, name->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
+  zfiles::UniqueFd fd(::openat(*dirFd, name->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) {
     *error = errno;
     if (errno == ELOOP) *reason = Reason::OutsideFolder;  // a symbolic link
     return -1;
   }
   if (st) {
-    if ((*error = RegularStatus(fd, st, reason)) != 0) {
-      ::close(fd);
-      return -1;
-    }
+    if ((*error = RegularStatus(fd.Get(), st, reason)) != 0) return -1;
   }
   *reason = Reason::None;
-  return fd;
+  return fd.Release();
 }
 
 bool FileConverter::ReadPiece(int fd, std::uint64_t left, std::size_t* size, int* error) {
@@ -253,8 +244,8 @@ FileProbe FileConverter::Probe(const std::string& path) {
   int dirFd = -1;
   std::string name;
   Reason reason = Reason::None;
-  Fd fd(OpenFile(path, &st, &dirFd, &name, &r.error, &reason));
-  if (fd.fd < 0) {
+  const zfiles::UniqueFd fd(OpenFile(path, &st, &dirFd, &name, &r.error, &reason));
+  if (!fd) {
     r.reason = reason;
     return r;
   }
@@ -263,7 +254,7 @@ FileProbe FileConverter::Probe(const std::string& path) {
   LineEndScanner scan;
   for (std::uint64_t done = 0;;) {
     std::size_t n = 0;
-    if (!ReadPiece(fd.fd, r.size > done ? r.size - done : 0, &n, &r.error)) return r;
+    if (!ReadPiece(fd.Get(), r.size > done ? r.size - done : 0, &n, &r.error)) return r;
     scan.Feed(std::string_view(data_.get(), n));
     done += n;
     // The whole file is read even once CR and LF are both seen: a NUL byte anywhere means it is
@@ -293,7 +284,7 @@ bool FileConverter::LeaseSeesAll() {
   if (folder_.seesAll < 0) {
     struct statfs fs {};
     const long forced = g_fileSystemType;
-    const long type = forced != 0 ? forced : ::fstatfs(folder_.fd, &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
+    const long type = forced != 0 ? forced : ::fstatfs(folder_.fd.Get(), &fs) == 0 ? static_cast<long>(fs.f_type) : 0;
     folder_.seesAll = LeaseSeesEveryOpen(type) ? 1 : 0;
   }
   return folder_.seesAll == 1;

@@ -39,6 +39,7 @@
 #include <string>
 
 #include "Files/AtomicFile.h"
+#include "Files/Descriptor.h"
 #include "Lease.h"
 #include "LineEnds.h"
 #include "Reasons.h"
@@ -174,11 +175,11 @@ class FileConverter {
   LeaseOwner leaseOwner_;         // the owner of every leased descriptor: no signal reaches it
   std::unique_ptr<char[]> data_;  // one piece of input, sized once
   std::unique_ptr<char[]> out_;   // the conversion's output buffer, sized once
-  int rootFd_ = -1;
+  zfiles::UniqueFd rootFd_;
   std::string rootPrefix_;  // the root with one "/" at its end
   // The folder of the last file, and what every rewrite in it needs, looked up once.
   struct Folder {
-    int fd = -1;
+    zfiles::UniqueFd fd;
     std::string path;
     bool factsKnown = false;
     zfiles::FolderFacts facts;

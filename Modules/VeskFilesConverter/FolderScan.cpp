@@ -9,6 +9,7 @@
 
 #include "Com/BStr.h"
 #include "Files/AtomicFile.h"
+#include "Files/Descriptor.h"
 #include "Rfc/ZRRfc.h"
 
 namespace zelmar::converter {
@@ -48,15 +49,13 @@ std::vector<Entry> Entries(FileConverter& files, const std::string& folder, int*
                            std::vector<std::string>* removed = nullptr) {
   std::vector<Entry> out;
   *error = 0;
-  const int fd = files.OpenFolderToList(WithSlash(folder), error, reason);
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  zfiles::UniqueFd listed(files.OpenFolderToList(WithSlash(folder), error, reason));
+  DIR* dir = listed ? ::fdopendir(listed.Get()) : nullptr;
   if (!dir) {
-    if (fd >= 0) {
-      *error = errno;
-      ::close(fd);
-    }
+    if (listed) *error = errno;
     return out;
   }
+  listed.Release();  // the listing closes it now
   while (const dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;

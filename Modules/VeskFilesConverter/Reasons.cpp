@@ -1,7 +1,6 @@
 #include "Reasons.h"
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace zelmar::converter {
@@ -77,7 +76,5 @@ std::string GuardText(Guard guard, TextLanguage language) {
   }
   return "";
 }
-
-std::string ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace zelmar::converter

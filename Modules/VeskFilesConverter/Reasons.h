@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConverterTexts.h"
+#include "Files/Descriptor.h"
 
 namespace zelmar::converter {
 
@@ -59,6 +60,6 @@ std::string LeftoverRemovedText(TextLanguage language = TextLanguage::English);
 std::string GuardText(Guard guard, TextLanguage language = TextLanguage::English);
 
 // Short text for an errno value, for messages.
-std::string ErrorText(int error);
+using zfiles::ErrorText;
 
 }  // namespace zelmar::converter

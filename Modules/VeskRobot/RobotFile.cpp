@@ -2,18 +2,17 @@
 
 #include "RobotPaths.h"
 #include "Text/PercentEncode.h"
+#include "Text/Unseen.h"
 
 namespace zelmar::robot {
 
 namespace {
 
-// Characters that end a line for some reader: the C0 controls and DEL, and the Unicode next-line,
-// line and paragraph separators (Python's reader splits on them).
-bool BreaksLine(char32_t c) { return c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
-// The text with each character that breaks a line percent-encoded as its UTF-8 bytes.
+// The text with each character that ends a line for some reader percent-encoded as its UTF-8
+// bytes: the controls (C0, DEL, C1 with the next-line U+0085) and the line and paragraph
+// separators, on which Python's reader splits.
 std::u16string OneLine(std::u16string_view text) {
-  return ztext::PercentEncode(text, [](char32_t c) { return !BreaksLine(c); });
+  return ztext::PercentEncode(text, [](char32_t c) { return !ztext::IsUnseen(c, ztext::Unseen::LineBreaks); });
 }
 
 }  // namespace

@@ -80,27 +80,35 @@ std::string LibraryPathOf(const void* address);
 }  // namespace zcom
 
 // Defines the library's five C entry points around `expr`, an expression giving its ServerModule&.
-// Use once per library, at namespace scope in one source file. Once DllCanUnloadNow says yes, the
-// registry frees the library and the loader unmaps it; what the library keeps between calls
-// follows the module-state rule of Forms/Form.h, so that its next load starts afresh.
-#define ZCOM_EXPORT_SERVER(expr)                                                                           \
-  namespace {                                                                                              \
-  zcom::ServerModule& ZcomThisModule() { return (expr); }                                                  \
-  }                                                                                                        \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllRegisterServer() {                    \
-    return ZcomThisModule().Register(zcom::LibraryPathOf(reinterpret_cast<const void*>(&ZcomThisModule))); \
-  }                                                                                                        \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllUnregisterServer() {                  \
-    return ZcomThisModule().Unregister();                                                                  \
-  }                                                                                                        \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllGetClassObject(                       \
-      const zcom::CLSID* clsid, const zcom::IID* iid, void** out) {                                        \
-    if (!clsid || !iid) return zcom::E_POINTER;                                                            \
-    return ZcomThisModule().GetClassObject(*clsid, *iid, out);                                             \
-  }                                                                                                        \
-  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllCanUnloadNow() {                      \
-    return ZcomThisModule().CanUnloadNow();                                                                \
-  }                                                                                                        \
-  extern "C" __attribute__((visibility("default"))) const zcom::TypeLibDesc* DllGetTypeLib() {             \
-    return ZcomThisModule().TypeLib();                                                                     \
+// Use once per library, at namespace scope in one source file. Nothing is thrown through them:
+// whatever the module or the library meets on the way (bad_alloc making the class factory, a
+// ComError writing the registry) becomes a status through CallGuarded, and DllGetTypeLib answers
+// nullptr. They are the library's only exported symbols (Com/component.map). Once DllCanUnloadNow
+// says yes, the registry frees the library and the loader unmaps it; what the library keeps
+// between calls follows the module-state rule of Forms/Form.h, so that its next load starts afresh.
+#define ZCOM_EXPORT_SERVER(expr)                                                                             \
+  namespace {                                                                                                \
+  zcom::ServerModule& ZcomThisModule() { return (expr); }                                                    \
+  }                                                                                                          \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllRegisterServer() noexcept {             \
+    return zcom::CallGuarded([] {                                                                            \
+      return ZcomThisModule().Register(zcom::LibraryPathOf(reinterpret_cast<const void*>(&ZcomThisModule))); \
+    });                                                                                                      \
+  }                                                                                                          \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllUnregisterServer() noexcept {           \
+    return zcom::CallGuarded([] { return ZcomThisModule().Unregister(); });                                  \
+  }                                                                                                          \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllGetClassObject(                         \
+      const zcom::CLSID* clsid, const zcom::IID* iid, void** out) noexcept {                                 \
+    if (!clsid || !iid || !out) return zcom::E_POINTER;                                                      \
+    *out = nullptr;                                                                                          \
+    return zcom::CallGuarded([&] { return ZcomThisModule().GetClassObject(*clsid, *iid, out); });            \
+  }                                                                                                          \
+  extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllCanUnloadNow() noexcept {               \
+    return zcom::CallGuarded([] { return ZcomThisModule().CanUnloadNow(); });                                \
+  }                                                                                                          \
+  extern "C" __attribute__((visibility("default"))) const zcom::TypeLibDesc* DllGetTypeLib() noexcept {      \
+    const zcom::TypeLibDesc* lib = nullptr;                                                                  \
+    zcom::CallGuarded([&] { lib = ZcomThisModule().TypeLib(); });                                            \
+    return lib;                                                                                              \
   }

@@ -205,12 +205,8 @@ struct OutArg<IUnknown**> {
 template <class... T>
 struct TypeList {};
 
-// Calls fn on obj with the variants converted to the parameter types, writes by-reference
-// parameters back, and hands the out value (if Out is not void) to *result.
-template <class I, class Out, class... In, std::size_t... K>
-HRESULT CallWith(I& obj, HRESULT (I::*fn)(In..., Out), std::span<Variant> args, Variant* result,
-                 std::index_sequence<K...>);
-
+// Calls fn on obj (through `tail`, which also hands an out value to *result) with the variants
+// converted to the parameter types, and writes by-reference parameters back.
 template <class I, class... In>
 struct Caller {
   template <class Fn, class Tail>

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <sstream>
 
+#include "Files/Descriptor.h"
 #include "Registry.h"
 
 namespace zcom::registry {
@@ -31,7 +31,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string Reason(const std::string& what, int error) { return what + ": " + zfiles::ErrorText(error); }
 
 // Owned by us or by root, and not writable by group or others.
 bool Trusted(const struct stat& st) {
@@ -80,27 +80,24 @@ HRESULT CheckFile(int fd, const std::string& path, std::string* why) {
   return S_OK;
 }
 
-// Opens the registry for reading: -1 with S_OK when it does not exist yet.
-HRESULT OpenForReading(const std::string& path, int* fd, std::string* why) {
-  *fd = -1;
+// Opens the registry for reading: no descriptor, with S_OK, when it does not exist yet.
+HRESULT OpenForReading(const std::string& path, zfiles::UniqueFd* fd, std::string* why) {
+  fd->Reset();
   if (path.empty())
     return *why = "no registry file: set ZELMAR_REGISTRY to its path (there is no home folder)", E_ACCESSDENIED;
   if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
     return *why = "the registry " + path + " is a folder, not a file", E_ACCESSDENIED;
   HRESULT hr = CheckFolder(FolderOf(path), false, why);
   if (Failed(hr)) return hr;
-  *fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (*fd < 0) {
+  fd->Reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!*fd) {
     if (errno == ENOENT) return S_OK;
     if (errno == ELOOP)
       return *why = "the registry " + path + " is a symbolic link; refusing to use it", E_ACCESSDENIED;
     return *why = Reason("cannot read the registry " + path, errno), E_ACCESSDENIED;
   }
-  hr = CheckFile(*fd, path, why);
-  if (Failed(hr)) {
-    ::close(*fd);
-    *fd = -1;
-  }
+  hr = CheckFile(fd->Get(), path, why);
+  if (Failed(hr)) fd->Reset();
   return hr;
 }
 
@@ -153,16 +150,19 @@ HRESULT WriteAll(const std::vector<Entry>& entries, std::string* why) {
   // A new file of our own, never an existing name or a link someone placed there.
   std::random_device random;
   std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+  zfiles::UniqueFd fd;
+  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
     tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
+    fd.Reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd && errno != EEXIST) break;
   }
-  if (fd < 0) return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
-  bool ok = WriteWhole(fd, text) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  if (!fd) return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
+  bool ok = WriteWhole(fd.Get(), text) && ::fchmod(fd.Get(), mode) == 0 && ::fsync(fd.Get()) == 0;
   int error = errno;
-  ok = ::close(fd) == 0 && ok;
+  if (fd.Close() != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
     ok = false;
     error = errno;
@@ -209,9 +209,9 @@ void SetPath(std::string path) {
 
 HRESULT Check(bool forWriting, std::string* why) {
   std::string reason;
-  int fd = -1;
+  zfiles::UniqueFd fd;
   HRESULT hr = OpenForReading(Path(), &fd, &reason);
-  if (fd >= 0) ::close(fd);
+  fd.Reset();
   if (Succeeded(hr) && forWriting) {
     const std::string path = Path();
     hr = CheckFolder(FolderOf(path), true, &reason);
@@ -235,13 +235,13 @@ std::string LastProblem() {
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
   out->clear();
   std::string why;
-  int fd = -1;
+  zfiles::UniqueFd fd;
   HRESULT hr = OpenForReading(Path(), &fd, &why);
   NoteError(hr, why);
-  if (Failed(hr) || fd < 0) return hr;
+  if (Failed(hr) || !fd) return hr;
   std::string text;
-  bool ok = ReadWhole(fd, &text);
-  ::close(fd);
+  const bool ok = ReadWhole(fd.Get(), &text);
+  fd.Reset();
   if (!ok) {
     NoteError(E_ACCESSDENIED, "cannot read the registry " + Path());
     return E_ACCESSDENIED;

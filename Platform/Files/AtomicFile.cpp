@@ -112,12 +112,10 @@ mode_t CreationMask() {
 // True while a process other than the caller holds a lock (flock) on the regular file `name`, which
 // must still be the file `seen`; also when it cannot be told (the file cannot be opened).
 bool LockedByAnother(int dirFd, const std::string& name, const struct stat& seen) {
-  int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return true;
+  const UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return true;
   struct stat opened {};
-  const bool held = ::fstat(fd, &opened) != 0 || !SameFile(seen, opened) || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-  ::close(fd);
-  return held;
+  return ::fstat(fd.Get(), &opened) != 0 || !SameFile(seen, opened) || ::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0;
 }
 
 // Gives the open file `fd` the name `name` in the folder `dirFd`, never in the place of another file
@@ -208,26 +206,26 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
   if (replaced && (::fstatat(dirFd, targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 ||
                    !S_ISREG(target.st_mode) || !IsOwnTemporary(name, target.st_ino)))
     return EINVAL;
-  int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  const bool forReading = fd >= 0;
-  if (fd < 0 && errno == EACCES)
-    fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const bool forReading = static_cast<bool>(fd);
+  if (!fd && errno == EACCES)
+    fd.Reset(::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   // A lease its maker holds on it refuses an open that does not wait.
-  if (fd < 0) return errno == ELOOP ? EINVAL : errno == EWOULDBLOCK ? EBUSY : errno;
+  if (!fd) return errno == ELOOP ? EINVAL : errno == EWOULDBLOCK ? EBUSY : errno;
   int e = 0;
-  if (::fstat(fd, &opened) != 0) {
+  if (::fstat(fd.Get(), &opened) != 0) {
     e = errno;
   } else if (!S_ISREG(opened.st_mode) || !SameFile(seen, opened)) {
     e = EINVAL;  // something else was put there meanwhile
-  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  } else if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     e = errno == EWOULDBLOCK ? EBUSY : errno;
   } else if (replaced && LockedByAnother(dirFd, targetName, target)) {
     e = EBUSY;  // the replacement's maker is still at work: it may yet put the old file back
-  } else if (replaced && forReading && OpenForWriting(fd)) {
+  } else if (replaced && forReading && OpenForWriting(fd.Get())) {
     // A program whose open the maker's lease held went on once the maker was gone, and writes to
     // what is now under the temporary's name.
     e = EBUSY;
-  } else if (replaced && (::fstat(fd, &opened) != 0 || WrittenSinceRenamed(opened))) {
+  } else if (replaced && (::fstat(fd.Get(), &opened) != 0 || WrittenSinceRenamed(opened))) {
     e = EINVAL;  // such a program wrote to it: what it wrote is its own, not a leftover
   } else if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, there)) {
     // Renamed into place by its maker, or removed by another run, before the lock was ours.
@@ -235,7 +233,6 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
   } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
     e = errno;
   }
-  ::close(fd);
   return e;
 }
 
@@ -250,12 +247,12 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode, const Fold
   }
   if (name_.empty() || name_ == "." || name_ == "..") return EISDIR;
   // A name alone lives in the folder given: its descriptor serves as it is.
-  ownsDir_ = parent != "." || dirFd == AT_FDCWD;
-  dirFd_ = ownsDir_ ? ::openat(dirFd, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : dirFd;
-  if (dirFd_ < 0) {
-    ownsDir_ = false;
-    return errno;
+  dirFd_ = dirFd;
+  if (parent != "." || dirFd == AT_FDCWD) {
+    ownedDir_.Reset(::openat(dirFd, parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    dirFd_ = ownedDir_.Get();
   }
+  if (dirFd_ < 0) return errno;
   const FolderFacts facts = folder ? *folder : FolderFacts::Of(dirFd_);
   reportsAtClose_ = facts.reportsAtClose;
   int e = 0;
@@ -267,10 +264,11 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode, const Fold
     // it may have its bits from the start, unless they hold a bit that a write or a change of
     // owner would clear, or the creation mask would take one.
     madeWithMode_ = (mode_ & 07000) == 0 && (mode_ & facts.creationMask) == 0;
-    fd_ = refused ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, madeWithMode_ ? mode_ : kWhileWritten);
-    if (fd_ < 0) madeWithMode_ = false;
+    fd_.Reset(refused ? -1
+                      : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, madeWithMode_ ? mode_ : kWhileWritten));
+    if (!fd_) madeWithMode_ = false;
     // Refused by the file system (or an old kernel): a named temporary instead.
-    if (fd_ < 0) {
+    if (!fd_) {
       e = refused ? EOPNOTSUPP : errno;
       if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) e = MakeNamed();
     }
@@ -282,7 +280,7 @@ int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode, const Fold
 int AtomicFile::Lock() {
   // A file system without locks leaves the temporary unmarked (RemoveLeftover then never removes it
   // either): 0 in that case too.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS &&
+  if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS &&
       errno != EINVAL)
     return errno;
   locked_ = true;
@@ -297,11 +295,11 @@ int AtomicFile::MakeNamed() {
       if (errno == EEXIST) continue;
       return errno;
     }
-    fd_ = fd;
+    fd_.Reset(fd);
     tempName_ = first;
     struct stat mine {};
     int e = Lock();
-    if (e == 0 && ::fstat(fd_, &mine) != 0) e = errno;
+    if (e == 0 && ::fstat(fd_.Get(), &mine) != 0) e = errno;
     if (e == 0) {
       // The name drawn from its inode, which marks it as ours, at once.
       inode_ = mine.st_ino;
@@ -327,11 +325,11 @@ int AtomicFile::MakeNamed() {
 }
 
 int AtomicFile::ApplyMode(struct stat* st) {
-  if (fd_ < 0) return EBADF;
+  if (!fd_) return EBADF;
   // Made with them (a default access list of the folder may still have taken some): read back.
-  if (!madeWithMode_ || ::fstat(fd_, st) != 0 || (st->st_mode & 07777) != mode_) {
-    if (::fchmod(fd_, mode_) != 0) return errno;
-    if (::fstat(fd_, st) != 0) return errno;
+  if (!madeWithMode_ || ::fstat(fd_.Get(), st) != 0 || (st->st_mode & 07777) != mode_) {
+    if (::fchmod(fd_.Get(), mode_) != 0) return errno;
+    if (::fstat(fd_.Get(), st) != 0) return errno;
   }
   inode_ = st->st_ino;
   modeApplied_ = true;
@@ -339,19 +337,19 @@ int AtomicFile::ApplyMode(struct stat* st) {
 }
 
 int AtomicFile::GiveName(const std::string& name) {
-  if (int e = LinkOpenFile(fd_, dirFd_, name)) return e;
+  if (int e = LinkOpenFile(fd_.Get(), dirFd_, name)) return e;
   tempName_ = name;
   return 0;
 }
 
 int AtomicFile::LinkAs(const std::string& name) {
-  const int fd = fd_ >= 0 ? fd_ : lockFd_;
+  const int fd = fd_ ? fd_.Get() : lockFd_.Get();
   if (fd < 0 || tempName_.empty()) return EBADF;
   return LinkOpenFile(fd, dirFd_, name);
 }
 
 int AtomicFile::Unlink(const std::string& name) {
-  const int fd = fd_ >= 0 ? fd_ : lockFd_;
+  const int fd = fd_ ? fd_.Get() : lockFd_.Get();
   if (fd < 0) return EBADF;
   struct stat mine {
   }, there{};
@@ -361,31 +359,30 @@ int AtomicFile::Unlink(const std::string& name) {
 }
 
 int AtomicFile::Name(bool durable) {
-  if (fd_ < 0) return EBADF;
+  if (!fd_) return EBADF;
   durable_ = durable;
   int e = 0;
   struct stat st {};
   // The bits asked for, only now that the data is written (and with the set-ID bits that a write
   // by a process without the right to keep them has cleared).
   if (!modeApplied_) e = ApplyMode(&st);
-  if (e == 0 && durable && ::fsync(fd_) != 0) e = errno;
+  if (e == 0 && durable && ::fsync(fd_.Get()) != 0) e = errno;
   if (e == 0 && !locked_) e = Lock();
   // The name is given only now, right before the rename.
   if (e == 0 && tempName_.empty()) e = GiveName(TempName(name_, Drawn(inode_)));
   if (e == 0 && reportsAtClose_) {
     // Such a file system reports a failed write-back at the close, which must come before the
     // rename; a second descriptor of the same open file keeps the lock until the temporary is gone.
-    lockFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (lockFd_ < 0) e = errno;
-    if (::close(fd_) != 0 && e == 0) e = errno;
-    fd_ = -1;
+    lockFd_.Reset(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!lockFd_) e = errno;
+    if (fd_.Close() != 0 && e == 0) e = errno;
   }
   if (e != 0) Discard();
   return e;
 }
 
 int AtomicFile::Replace() {
-  if (tempName_.empty() || (fd_ < 0 && lockFd_ < 0)) return EBADF;
+  if (tempName_.empty() || (!fd_ && !lockFd_)) return EBADF;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
   int e = 0;
   if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
@@ -399,7 +396,7 @@ int AtomicFile::Replace() {
 }
 
 int AtomicFile::Exchange() {
-  if (tempName_.empty() || exchanged_ || (fd_ < 0 && lockFd_ < 0)) return EBADF;
+  if (tempName_.empty() || exchanged_ || (!fd_ && !lockFd_)) return EBADF;
   // The leftover of a kill after the exchange is known by the target's name its own carries.
   if (g_exchangeRefused || name_.size() > kWholeName) return EINVAL;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
@@ -467,7 +464,7 @@ std::string AtomicFile::Abandon() {
 }
 
 int AtomicFile::Status(struct stat* st) const {
-  const int fd = fd_ >= 0 ? fd_ : lockFd_;
+  const int fd = fd_ ? fd_.Get() : lockFd_.Get();
   if (fd < 0) return EBADF;
   return ::fstat(fd, st) == 0 ? 0 : errno;
 }
@@ -485,12 +482,9 @@ void AtomicFile::Discard() {
   // The name goes before the descriptors: the lock guards the name to its end.
   if (!tempName_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
   tempName_.clear();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (lockFd_ >= 0) ::close(lockFd_);
-  lockFd_ = -1;
-  if (ownsDir_ && dirFd_ >= 0) ::close(dirFd_);
-  ownsDir_ = false;
+  fd_.Reset();
+  lockFd_.Reset();
+  ownedDir_.Reset();
   dirFd_ = -1;
   modeApplied_ = false;
   madeWithMode_ = false;

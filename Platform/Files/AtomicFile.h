@@ -64,6 +64,8 @@
 #include <string>
 #include <string_view>
 
+#include "Files/Descriptor.h"
+
 namespace zfiles {
 
 // What every temporary made in one folder needs to know of it, looked up once (Of) and handed to
@@ -91,9 +93,9 @@ class AtomicFile {
   // 0 or the errno; EPERM in a folder marked append-only or immutable.
   int Open(int dirFd, const std::string& name, mode_t mode, const FolderFacts* folder = nullptr);
   // The temporary's descriptor (open for reading and writing), -1 when none is open.
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.Get(); }
   // True when the temporary has no name on the disk.
-  bool Unnamed() const { return fd_ >= 0 && tempName_.empty(); }
+  bool Unnamed() const { return fd_ && tempName_.empty(); }
   // Gives the temporary the bits asked for and reads its status back into *st, so that the caller
   // can see whether the system kept them (it clears the set-group-ID bit, without an error, for
   // a user outside the file's group) and who owns the file. 0 or the errno. Commit does it too
@@ -166,17 +168,17 @@ class AtomicFile {
   int Lock();
   int GiveName(const std::string& from);
 
-  int fd_ = -1;
-  int lockFd_ = -1;  // a second descriptor holding the lock once fd_ is closed before the rename
+  UniqueFd fd_;
+  UniqueFd lockFd_;  // a second descriptor holding the lock once fd_ is closed before the rename
   mode_t mode_ = 0;  // the permission bits asked for
   bool modeApplied_ = false;
   bool madeWithMode_ = false;  // made with the bits asked for (then only read back)
   bool exchanged_ = false;     // Exchange done: the target is under the temporary's name
   bool locked_ = false;
   bool durable_ = false;
-  ino_t inode_ = 0;       // the temporary's inode number, once known
-  int dirFd_ = -1;        // the folder's descriptor
-  bool ownsDir_ = false;  // opened here (from a path), so closed here
+  ino_t inode_ = 0;    // the temporary's inode number, once known
+  int dirFd_ = -1;     // the folder's descriptor
+  UniqueFd ownedDir_;  // the same when opened here (from a path), so closed here
   bool reportsAtClose_ = true;
   std::string name_;      // the target's last component
   std::string tempName_;  // the temporary's name, once it has one

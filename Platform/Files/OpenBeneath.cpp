@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Files/Descriptor.h"
+
 namespace zfiles {
 
 namespace {
@@ -32,9 +34,9 @@ bool IsLink(int folderFd, const std::string& name) {
 // Without openat2: one folder at a time, none of them a link, never "..". A link is met as ELOOP
 // (opened with O_NOFOLLOW) or as ENOTDIR (with O_DIRECTORY | O_NOFOLLOW).
 int Walk(int folderFd, std::string_view relative, int flags, Links links) {
-  int current = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  UniqueFd current(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
   std::size_t start = 0;
-  while (current >= 0) {
+  while (current) {
     const std::size_t slash = relative.find('/', start);
     const bool last = slash == std::string_view::npos;
     const std::string name(relative.substr(start, last ? std::string_view::npos : slash - start));
@@ -42,21 +44,18 @@ int Walk(int folderFd, std::string_view relative, int flags, Links links) {
     if (name == "..") {
       errno = EXDEV;
     } else if (!last && (name.empty() || name == ".")) {
-      next = ::fcntl(current, F_DUPFD_CLOEXEC, 0);
+      next = ::fcntl(current.Get(), F_DUPFD_CLOEXEC, 0);
     } else {
       const bool self = name.empty() || name == ".";
-      next = ::openat(current, self ? "." : name.c_str(), last ? flags | O_NOFOLLOW : kFolderOnTheWay);
-      if (next < 0 && (errno == ELOOP || (errno == ENOTDIR && IsLink(current, name))))
+      next = ::openat(current.Get(), self ? "." : name.c_str(), last ? flags | O_NOFOLLOW : kFolderOnTheWay);
+      if (next < 0 && (errno == ELOOP || (errno == ENOTDIR && IsLink(current.Get(), name))))
         errno = links == Links::Refused ? ELOOP : EXDEV;
     }
-    const int error = errno;
-    ::close(current);
-    current = next;
-    errno = error;
+    current.Reset(next);  // errno is kept
     if (last) break;
     start = slash + 1;
   }
-  return current;
+  return current.Release();
 }
 
 }  // namespace
@@ -72,7 +71,10 @@ int OpenBeneath(int folderFd, std::string_view relative, int flags, Links links)
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (links == Links::Refused ? RESOLVE_NO_SYMLINKS : 0);
     const std::string path(relative.empty() ? std::string_view(".") : relative);
     const long fd = ::syscall(SYS_openat2, folderFd, path.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    // A kernel without openat2 answers ENOSYS; a sandbox that refuses the call (a seccomp rule)
+    // answers EPERM. Where EPERM was the open's own answer (a sealed file, say), the walk meets it
+    // again.
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
   }
   return Walk(folderFd, relative, flags, links);
 }

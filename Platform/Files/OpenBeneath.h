@@ -7,9 +7,10 @@
 //   RESOLVE_BENEATH): ".." cannot climb out of the folder, a symbolic link that leads out (an
 //   absolute one, or one that climbs) is refused, and no /proc magic link is followed. With
 //   Links::Refused no symbolic link is followed at all, on the way or in the last name.
-// - On a kernel without openat2 the path is walked one folder at a time, none of them reached
-//   through a symbolic link and never through "..": the walk refuses every escape that openat2
-//   refuses, and also the links (and the "..") that openat2 would have followed inside the folder.
+// - On a kernel without openat2 (ENOSYS), or where a sandbox refuses the call (a seccomp rule that
+//   answers EPERM), the path is walked one folder at a time, none of them reached through a
+//   symbolic link and never through "..": the walk refuses every escape that openat2 refuses, and
+//   also the links (and the "..") that openat2 would have followed inside the folder.
 // - The folder itself is "" or "."; "/" separates names and doubled ones count once; a path that
 //   starts with "/" is refused. Every other byte belongs to a name.
 // - Answers the descriptor, or -1 with errno: EXDEV when the path leads out of the folder (on the

@@ -20,6 +20,7 @@
 
 #include "Com/ComError.h"
 #include "Files/AtomicFile.h"
+#include "Files/Descriptor.h"
 #include "Ftp/EzFtp.h"
 #include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"
@@ -39,21 +40,7 @@ constexpr std::int64_t kSocketTail = 64 * 1024;
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw zcom::ComError(number, text); }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using zfiles::ErrorText;
 
 // A buffer for file pieces, not zeroed.
 std::unique_ptr<char[]> PieceBuffer(std::size_t size) { return std::unique_ptr<char[]>(new char[size]); }
@@ -70,7 +57,7 @@ void WriteAll(const Session& session, int fd, std::string_view bytes, const std:
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) Fail(kErrLocalFile, session.Say(Message::CannotWriteLocal, {Quoted(local), ErrnoText(errno)}));
+    if (written < 0) Fail(kErrLocalFile, session.Say(Message::CannotWriteLocal, {Quoted(local), ErrorText(errno)}));
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
@@ -145,7 +132,7 @@ struct Downloader {
 
 // Copies `from` (from its start) to `to` with CR LF turned into LF.
 void ConvertLineEnds(const Session& session, int from, int to, const std::string& local) {
-  const auto failed = [&] { Fail(kErrLocalFile, session.Say(Message::CannotReadBack, {ErrnoText(errno)})); };
+  const auto failed = [&] { Fail(kErrLocalFile, session.Say(Message::CannotReadBack, {ErrorText(errno)})); };
   if (::lseek(from, 0, SEEK_SET) != 0) failed();
   text::CrLfToLf convert;
   const std::unique_ptr<char[]> buffer = PieceBuffer(kPieceSize);
@@ -375,7 +362,7 @@ void Download(Session& session, const DownloadOrder& order) {
   const mode_t mode = exists ? (info.st_mode & 0777) : zfiles::NewFileMode();
   zfiles::AtomicFile out;
   if (const int error = out.Open(AT_FDCWD, local, mode))
-    Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrnoText(error)}));
+    Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrorText(error)}));
 
   // Always binary on the wire; text mode turns CR LF into LF here, on a text file only. The
   // transfer library asks for no size and trusts none it is given (a SIZE reply, the count in the
@@ -422,30 +409,30 @@ void Download(Session& session, const DownloadOrder& order) {
     // A second file receives the text with LF line ends; the one as received is dropped.
     zfiles::AtomicFile text;
     if (const int error = text.Open(AT_FDCWD, local, mode))
-      Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrnoText(error)}));
+      Fail(kErrLocalFile, session.Say(Message::CannotCreateLocal, {Quoted(local), ErrorText(error)}));
     ConvertLineEnds(session, out.Fd(), text.Fd(), local);
     out.Discard();
     if (const int error = text.Commit())
-      Fail(kErrLocalFile, session.Say(Message::CannotPutInPlace, {Quoted(local), ErrnoText(error)}));
+      Fail(kErrLocalFile, session.Say(Message::CannotPutInPlace, {Quoted(local), ErrorText(error)}));
     return;
   }
   if (const int error = out.Commit())
-    Fail(kErrLocalFile, session.Say(Message::CannotPutInPlace, {Quoted(local), ErrnoText(error)}));
+    Fail(kErrLocalFile, session.Say(Message::CannotPutInPlace, {Quoted(local), ErrorText(error)}));
 }
 
 void Upload(Session& session, const UploadOrder& order) {
   const std::string& local = order.local;
   // Opened without waiting (a named pipe would block), then refused unless a plain file.
-  Fd in(::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const zfiles::UniqueFd in(::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
-  if (in.Get() < 0) {
+  if (!in) {
     const int error = errno;
     // A socket cannot be opened at all: it is named as what it is all the same.
     if (::stat(local.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) FailNotPlain(session, local, info.st_mode);
-    Fail(kErrLocalFile, session.Say(Message::CannotOpenLocal, {Quoted(local), ErrnoText(error)}));
+    Fail(kErrLocalFile, session.Say(Message::CannotOpenLocal, {Quoted(local), ErrorText(error)}));
   }
   if (::fstat(in.Get(), &info) != 0)
-    Fail(kErrLocalFile, session.Say(Message::CannotReadLocal, {Quoted(local), ErrnoText(errno)}));
+    Fail(kErrLocalFile, session.Say(Message::CannotReadLocal, {Quoted(local), ErrorText(errno)}));
   if (!S_ISREG(info.st_mode)) FailNotPlain(session, local, info.st_mode);
   ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
 
@@ -455,7 +442,7 @@ void Upload(Session& session, const UploadOrder& order) {
   up->raw = PieceBuffer(kPieceSize);
   const std::string what = session.Say(Message::WhatUpload, {Quoted(order.remotePath)});
   const auto cannotRead = [&] {
-    Fail(kErrLocalFile, session.Say(Message::CannotReadLocal, {Quoted(local), ErrnoText(errno)}));
+    Fail(kErrLocalFile, session.Say(Message::CannotReadLocal, {Quoted(local), ErrorText(errno)}));
   };
   // ASCII mode (the server stores its own line ends) only for text, judged from the first piece;
   // the file goes straight to its name with one store, so the server keeps its mode, links and

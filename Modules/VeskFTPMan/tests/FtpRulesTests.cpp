@@ -151,6 +151,10 @@ TEST(FtpRules, ProposedDownloadNameNeverLeavesTheFolder) {
       {u"next\u0085line.txt", u"nextline.txt"},
       {u"rlo\u202etxt.exe", u"rlotxt.exe"},
       {u"\u2066iso\u2069\u200f.txt", u"iso.txt"},
+      {u"zero\u200Bwidth\uFEFF.txt", u"zerowidth.txt"},
+      {u"line\u2028end\u00AD.txt", u"lineend.txt"},
+      {u"\U0001F600 \u00A0\u3000.txt", u"\U0001F600 \u00A0\u3000.txt"},  // blanks are seen
+      {u"\u200B..", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(ProposedDownloadName(c.in), c.out);
 }

@@ -1,8 +1,10 @@
 // Creation at the component boundary: the class factory and CreateObject turn every failure,
-// thrown or returned, into a status, and leave no object behind.
+// thrown or returned, into a status, and leave no object behind; so do a library's C entry points.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "Com/ClassFactory.h"
 
@@ -125,6 +127,57 @@ TEST_F(Creation, TheClassFactoryTurnsEveryThrowIntoAStatusAndCountsOnlyLiveObjec
   void* out = this;
   EXPECT_EQ(empty->CreateInstance(nullptr, IID_IProbe, &out), E_FAIL);
   EXPECT_EQ(out, nullptr);
+}
+
+// A library whose module throws when it is reached (the first call builds it; building a class
+// factory allocates), as this test program's own entry points.
+Fault g_moduleFault = Fault::kNone;
+
+ServerModule& FaultyModule() {
+  Raise(g_moduleFault);
+  static const TypeLibDesc lib;
+  static ServerModule module(&lib, {});
+  return module;
+}
+
+}  // namespace
+}  // namespace zcom
+
+ZCOM_EXPORT_SERVER(zcom::FaultyModule())
+
+namespace zcom {
+namespace {
+
+TEST_F(Creation, EveryEntryPointTurnsWhatItMeetsIntoAStatus) {
+  struct EntryPoint {
+    const char* name;
+    std::function<HRESULT()> call;
+    HRESULT unfaulted;
+  };
+  const CLSID clsid = Guid::Parse("{6D1C55A0-3E0B-4F7A-9C2D-5B8E1A4F0C12}");
+  void* factory = this;
+  const EntryPoint entryPoints[] = {
+      {"DllRegisterServer", [] { return DllRegisterServer(); }, S_OK},  // no class: writes nothing
+      {"DllUnregisterServer", [] { return DllUnregisterServer(); }, S_OK},
+      {"DllGetClassObject", [&] { return DllGetClassObject(&clsid, &IID_IClassFactory, &factory); },
+       CLASS_E_CLASSNOTAVAILABLE},
+      {"DllCanUnloadNow", [] { return DllCanUnloadNow(); }, S_OK},
+      {"DllGetTypeLib", [] { return DllGetTypeLib() ? S_OK : E_FAIL; }, S_OK},
+  };
+  for (const Outcome& o : kOutcomes) {
+    if (o.fault == Fault::kStatus) continue;  // the module has no status to return
+    g_moduleFault = o.fault;
+    for (const EntryPoint& e : entryPoints) {
+      SCOPED_TRACE(e.name);
+      HRESULT hr = S_OK;
+      EXPECT_NO_THROW(hr = e.call()) << static_cast<int>(o.fault);
+      const bool typeLib = std::string_view(e.name) == "DllGetTypeLib";
+      EXPECT_EQ(hr, o.fault == Fault::kNone ? e.unfaulted : typeLib ? E_FAIL : o.status) << static_cast<int>(o.fault);
+    }
+    EXPECT_EQ(factory, nullptr);
+  }
+  g_moduleFault = Fault::kNone;
+  EXPECT_EQ(DllGetClassObject(&clsid, &IID_IClassFactory, nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Opening below a folder: what each way of resolving (the kernel's openat2, and the walk of a kernel
-// without it) opens and refuses, for each choice about symbolic links.
+// without it or of a sandbox that refuses it) opens and refuses, for each choice about symbolic
+// links.
 #include "Files/OpenBeneath.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
+#include <seccomp.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,69 +68,107 @@ class OpenBeneath : public ::testing::Test {
 constexpr int kFile = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+struct Case {
+  const char* path;
+  int flags;
+  Links links;
+  int byOpenat2;      // 0: opens `opens`; else the errno
+  int byWalk;         // the same on a kernel without openat2
+  const char* opens;  // below the folder
+};
+const Case kCases[] = {
+    {"sub/page.html", kFile, Links::StayInside, 0, 0, "sub/page.html"},
+    {"sub//./page.html", kFile, Links::StayInside, 0, 0, "sub/page.html"},
+    {"", kFolder, Links::StayInside, 0, 0, "."},
+    {".", kFolder, Links::Refused, 0, 0, "."},
+    {"sub/", kFolder, Links::Refused, 0, 0, "sub"},
+    // Links and ".." that stay inside: followed by the kernel where links may stay inside; the
+    // walk takes no link and no "..".
+    {"sub/same.html", kFile, Links::StayInside, 0, EXDEV, "sub/page.html"},
+    {"sublink/page.html", kFile, Links::StayInside, 0, EXDEV, "sub/page.html"},
+    {"sub/../file.txt", kFile, Links::StayInside, 0, EXDEV, "file.txt"},
+    {"sub/same.html", kFile, Links::Refused, ELOOP, ELOOP},
+    {"sublink/page.html", kFile, Links::Refused, ELOOP, ELOOP},
+    {"sublink", kFolder, Links::Refused, ELOOP, ELOOP},
+    // Every way out.
+    {"sub/out.txt", kFile, Links::StayInside, EXDEV, EXDEV},
+    {"sub/abs-out.txt", kFile, Links::StayInside, EXDEV, EXDEV},
+    {"toplink/secret.txt", kFile, Links::StayInside, EXDEV, EXDEV},
+    {"../secret.txt", kFile, Links::StayInside, EXDEV, EXDEV},
+    {"sub/../../secret.txt", kFile, Links::StayInside, EXDEV, EXDEV},
+    {"/etc/passwd", kFile, Links::StayInside, EXDEV, EXDEV},
+    {"toplink", kFolder, Links::Refused, ELOOP, ELOOP},
+    {"sub/../..", kFolder, Links::Refused, EXDEV, EXDEV},
+    // The open's own errors.
+    {"sub/gone.txt", kFile, Links::StayInside, ENOENT, ENOENT},
+    {"sub/dangling.txt", kFile, Links::StayInside, ENOENT, EXDEV},
+    {"file.txt", kFolder, Links::Refused, ENOTDIR, ENOTDIR},
+    {"file.txt/x", kFile, Links::StayInside, ENOTDIR, ENOTDIR},
+    {"file.txt/x", kFile, Links::Refused, ENOTDIR, ENOTDIR},
+};
+
+// Each case whose answer differs from what openat2 (or, with `walk`, the walk) answers, told as a
+// line of text.
+std::string Mismatches(int folder, const stdfs::path& site, bool walk) {
+  std::string out;
+  for (const Case& c : kCases) {
+    errno = 0;
+    const int fd = fs::OpenBeneath(folder, c.path, c.flags, c.links);
+    const int error = errno;
+    const int expected = walk ? c.byWalk : c.byOpenat2;
+    struct stat opened {
+    }, wanted{};
+    const bool right = expected != 0
+                           ? fd < 0 && error == expected
+                           : fd >= 0 && ::fstat(fd, &opened) == 0 && ::stat((site / c.opens).c_str(), &wanted) == 0 &&
+                                 opened.st_ino == wanted.st_ino && opened.st_dev == wanted.st_dev;
+    if (!right)
+      out += std::string(c.path) + ": answered " + (fd >= 0 ? "a descriptor" : std::strerror(error)) + ", expected " +
+             (expected ? std::strerror(expected) : c.opens) + "\n";
+    if (fd >= 0) ::close(fd);
+  }
+  return out;
+}
+
 TEST_F(OpenBeneath, EachWayOpensWhatLiesInsideAndRefusesEveryWayOut) {
-  struct Case {
-    const char* path;
-    int flags;
-    Links links;
-    int byOpenat2;      // 0: opens `opens`; else the errno
-    int byWalk;         // the same on a kernel without openat2
-    const char* opens;  // below the folder
-  };
-  const Case cases[] = {
-      {"sub/page.html", kFile, Links::StayInside, 0, 0, "sub/page.html"},
-      {"sub//./page.html", kFile, Links::StayInside, 0, 0, "sub/page.html"},
-      {"", kFolder, Links::StayInside, 0, 0, "."},
-      {".", kFolder, Links::Refused, 0, 0, "."},
-      {"sub/", kFolder, Links::Refused, 0, 0, "sub"},
-      // Links and ".." that stay inside: followed by the kernel where links may stay inside; the
-      // walk takes no link and no "..".
-      {"sub/same.html", kFile, Links::StayInside, 0, EXDEV, "sub/page.html"},
-      {"sublink/page.html", kFile, Links::StayInside, 0, EXDEV, "sub/page.html"},
-      {"sub/../file.txt", kFile, Links::StayInside, 0, EXDEV, "file.txt"},
-      {"sub/same.html", kFile, Links::Refused, ELOOP, ELOOP},
-      {"sublink/page.html", kFile, Links::Refused, ELOOP, ELOOP},
-      {"sublink", kFolder, Links::Refused, ELOOP, ELOOP},
-      // Every way out.
-      {"sub/out.txt", kFile, Links::StayInside, EXDEV, EXDEV},
-      {"sub/abs-out.txt", kFile, Links::StayInside, EXDEV, EXDEV},
-      {"toplink/secret.txt", kFile, Links::StayInside, EXDEV, EXDEV},
-      {"../secret.txt", kFile, Links::StayInside, EXDEV, EXDEV},
-      {"sub/../../secret.txt", kFile, Links::StayInside, EXDEV, EXDEV},
-      {"/etc/passwd", kFile, Links::StayInside, EXDEV, EXDEV},
-      {"toplink", kFolder, Links::Refused, ELOOP, ELOOP},
-      {"sub/../..", kFolder, Links::Refused, EXDEV, EXDEV},
-      // The open's own errors.
-      {"sub/gone.txt", kFile, Links::StayInside, ENOENT, ENOENT},
-      {"sub/dangling.txt", kFile, Links::StayInside, ENOENT, EXDEV},
-      {"file.txt", kFolder, Links::Refused, ENOTDIR, ENOTDIR},
-      {"file.txt/x", kFile, Links::StayInside, ENOTDIR, ENOTDIR},
-      {"file.txt/x", kFile, Links::Refused, ENOTDIR, ENOTDIR},
-  };
   const bool openat2 = KernelHasOpenat2();
   for (bool walk : {false, true}) {
     if (!walk && !openat2) continue;
     fs::hooks::SetOpenat2Refused(walk);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(walk ? "walk: " : "openat2: ") + c.path);
-      errno = 0;
-      const int fd = fs::OpenBeneath(folder_, c.path, c.flags, c.links);
-      const int error = errno;
-      const int expected = walk ? c.byWalk : c.byOpenat2;
-      if (expected != 0) {
-        EXPECT_LT(fd, 0);
-        EXPECT_EQ(error, expected) << std::strerror(error);
-      } else {
-        ASSERT_GE(fd, 0) << std::strerror(error);
-        struct stat opened {
-        }, wanted{};
-        ASSERT_EQ(::fstat(fd, &opened), 0);
-        ASSERT_EQ(::stat((site_ / c.opens).c_str(), &wanted), 0);
-        EXPECT_EQ(opened.st_ino, wanted.st_ino);
-        EXPECT_EQ(opened.st_dev, wanted.st_dev);
-      }
-      if (fd >= 0) ::close(fd);
+    EXPECT_EQ(Mismatches(folder_, site_, walk), "") << (walk ? "walk" : "openat2");
+  }
+}
+
+// A sandbox whose seccomp rules refuse openat2, with either answer, in a child process: every
+// open goes through the walk, and answers as the walk does.
+TEST_F(OpenBeneath, WhereTheSystemRefusesOpenat2ThePathIsWalked) {
+  for (int refusal : {ENOSYS, EPERM}) {
+    SCOPED_TRACE(std::strerror(refusal));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      std::string report;
+      scmp_filter_ctx sandbox = ::seccomp_init(SCMP_ACT_ALLOW);
+      if (!sandbox || ::seccomp_rule_add(sandbox, SCMP_ACT_ERRNO(refusal), SCMP_SYS(openat2), 0) != 0 ||
+          ::seccomp_load(sandbox) != 0)
+        report = "the seccomp rule could not be installed\n";
+      else
+        report = Mismatches(folder_, site_, true);
+      const bool written = ::write(pipeFds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+      ::_exit(written ? 0 : 1);
     }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(report, "");
   }
 }
 

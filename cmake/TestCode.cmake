@@ -1,0 +1,30 @@
+# The test code: every program and helper library whose sources all lie in a tests/ or testing/
+# folder. It is most of what the build compiles, and most of the compile time goes into optimising
+# it, although its speed matters to nobody (speed goals are the benchmarks', under bench/, which
+# stay optimised). So it is compiled without optimisation in every build type; the code it tests
+# (the libraries, the platform, zhost) is built as the build type says.
+function(zelmar_test_code_options dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(sourceDir ${target} SOURCE_DIR)
+    set(testCode TRUE)
+    foreach(source IN LISTS sources)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${sourceDir})
+      if(NOT source MATCHES "/(tests|testing)/")
+        set(testCode FALSE)
+      endif()
+    endforeach()
+    if(testCode)
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    zelmar_test_code_options(${subdir})
+  endforeach()
+endfunction()
