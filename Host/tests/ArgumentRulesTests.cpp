@@ -70,6 +70,7 @@ TEST_F(ZhostArguments, EveryRefusalNamesWhatIsMissingOrWrongBeforeTheUsage) {
       {{"convert", s}, "zhost convert: --to is missing"},
       {{"convert", "--to", "unix"}, "zhost convert: FOLDER is missing"},
       {{"convert", "", "--to", "unix"}, "zhost convert: FOLDER is empty"},
+      {{"tree", "--without-image", ""}, "zhost tree: --without-image needs KEY, not ''"},
       {{"convert", s, "--to", "unix", "--to", "dos"}, "zhost convert: --to is given twice ('unix', then 'dos')"},
       {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s}, "zhost ftp-get: --path is missing"},
       {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", ""},
