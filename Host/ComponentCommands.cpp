@@ -273,10 +273,7 @@ int RunCall(const std::vector<std::string>& args) {
       argTexts.push_back(a);
       continue;
     }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "zhost call: %s needs NAME=VALUE\n", a.c_str());
-      return 2;
-    }
+    if (i + 1 >= args.size()) return UnexpectedArgument("call", a);
     const std::string& pair = args[++i];
     Step step{a == "--set", {}, {}};
     if (!SplitPair(pair, &step.set.name, &step.text)) {

@@ -51,6 +51,7 @@ TEST_F(ZhostArguments, AnOptionWithoutItsValueIsNamed) {
        "zhost channel: --control needs a value"},
       {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--cd"}, "zhost site: --cd needs a value"},
       {{"ftp-get", "--host"}, "zhost ftp-get: --host needs a value"},
+      {{"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set"}, "zhost call: --set needs a value"},
       // A flag and an unknown option stay what they are.
       {{"tree", "--deep"}, "zhost tree: unexpected argument '--deep'"},
       {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--rmdirs"},
