@@ -360,7 +360,7 @@ int RunChannel(const std::vector<std::string>& args) {
     // The library's last message says why (a file outside the site folder, the system's error);
     // in real windows, a dialog that closed without one was cancelled by the person.
     const std::u16string why = gui ? outside : user.lastMessage;
-    if (!why.empty()) std::fprintf(stderr, "zhost channel: %s\n", Escape(why).c_str());
+    if (!why.empty()) std::fprintf(stderr, "zhost channel: %s\n", EscapedLines(why, "  ").c_str());
     std::fprintf(
         stderr, "zhost channel: %s\n",
         gui && why.empty() ? "the dialog was cancelled; no channel file was written" : "no channel file was written");
