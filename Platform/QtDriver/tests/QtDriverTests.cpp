@@ -205,6 +205,11 @@ TEST_F(QtDriverTest, WhatCodeSetsShowsOnTheWidgets) {
   auto* bar = Widget<QToolBar>(&*form->Bar);
   EXPECT_FALSE(bar->actions().front()->isEnabled());
   EXPECT_EQ(Widget<QStatusBar>(&*form->Status)->findChild<QLabel*>()->text(), "Busy");
+  // A password field shows each character as the control's password character, not the style's.
+  form->Text1->SetPasswordChar(u"*");
+  driver.Flush();
+  EXPECT_EQ(Widget<QLineEdit>(&*form->Text1)->displayText(), "*****");
+  EXPECT_EQ(Widget<QLineEdit>(&*form->Text1)->text(), "hello");
   form->List1->ListItems().Clear();
   form->tree->Nodes().Clear();
   driver.Flush();
