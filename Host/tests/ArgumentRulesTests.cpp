@@ -152,6 +152,29 @@ TEST_F(ZhostArguments, WithGuiWhatTheBuiltInUserWouldDoIsRefused) {
   });
 }
 
+// What was typed comes back in a refusal escaped, whichever refusal it is: a control character
+// (an escape that would drive the terminal) is written as \uXXXX, never as itself.
+TEST_F(ZhostArguments, WhatWasTypedComesBackEscaped) {
+  const std::string esc = "\x1b[2J";
+  const std::vector<std::vector<std::string>> cases{
+      {esc},
+      {"members", "No" + esc},
+      {"call", "No" + esc, "M"},
+      {"call", "ZelmarLocalizer.Varnel3x", "No" + esc},
+      {"call", "ZelmarLocalizer.Varnel3x", "GetDllLanguageName", esc},
+      {"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--do", esc},
+      {"tree", "--set", "Language=" + esc},
+      {"tree", "--set", esc},
+      {"convert", site.string(), "--to", esc},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    Outcome r = Run(args);
+    EXPECT_NE(r.exitCode, 0) << args[0] << r;
+    EXPECT_THAT(r.err, HasSubstr("\\u001B[2J")) << args[0] << r;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << args[0] << r;
+  }
+}
+
 // The commands that take no argument refuse one, as `members` refuses a second, saying what they take.
 TEST_F(ZhostArguments, CommandsWithoutArgumentsRefuseOne) {
   const std::string registry = ReadFile(RegistryFile());
