@@ -98,6 +98,12 @@ TEST_F(ZhostArguments, EveryRefusalNamesWhatIsMissingOrWrongBeforeTheUsage) {
        "zhost channel: --control needs NAME=VALUE, not 'CTitle'"},
       {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--item-pick", "cmdItem=index.htm"},
        "zhost channel: --item-pick comes after --item"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--pick", "cmdLogo="},
+       "zhost channel: --pick needs BUTTON=RELPATH, not 'cmdLogo='"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--item", "--item-pick", "cmdItem=/"},
+       "zhost channel: --item-pick needs BUTTON=RELPATH, not 'cmdItem=/'"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--item", "--item-pick", "cmdItem"},
+       "zhost channel: --item-pick needs BUTTON=RELPATH, not 'cmdItem'"},
   };
   ExpectRefused(cases);
   for (const Refused& c : cases) {
