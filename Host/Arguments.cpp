@@ -22,11 +22,20 @@ std::string ValueName(const std::string& command, const std::string& option) {
     const std::size_t end = usage.find(' ', from);
     std::string value = usage.substr(from, end == std::string::npos ? std::string::npos : end - from);
     if (value.empty() || value[0] == '[' || value[0] == '-' || value[0] == '|') continue;
-    // The brackets and dots that close an optional or repeated part are the usage's, not the value's.
-    if (value.ends_with("...")) value.resize(value.size() - 3);
-    while (value.ends_with(']') &&
-           std::count(value.begin(), value.end(), ']') > std::count(value.begin(), value.end(), '['))
-      value.pop_back();
+    // The brackets and dots that close optional or repeated parts are the usage's, not the value's
+    // ("--item-pick BUTTON=RELPATH]...]..." closes two).
+    for (bool trimmed = true; trimmed;) {
+      trimmed = false;
+      if (value.ends_with("...")) {
+        value.resize(value.size() - 3);
+        trimmed = true;
+      }
+      if (value.ends_with(']') &&
+          std::count(value.begin(), value.end(), ']') > std::count(value.begin(), value.end(), '[')) {
+        value.pop_back();
+        trimmed = true;
+      }
+    }
     return value;
   }
   return {};

@@ -290,11 +290,11 @@ int RunChannel(const std::vector<std::string>& args) {
       if (!TakeValue("channel", args, &i, &out)) return 2;
     } else if (a == "--control" || a == "--pick" || a == "--item-control" || a == "--item-pick") {
       if (!TakeValue("channel", args, &i, &pair)) return 2;
-      if (!SplitPair(pair, &name, &value))
-        return Refuse("channel",
-                      a + " needs " + ValueName("channel", a) + ", not '" + Escape(Utf8ToUtf16Lossless(pair)) + "'");
       // A picked file is a path below the site folder; a control's value is text.
       const bool pick = a == "--pick" || a == "--item-pick";
+      if (!SplitPair(pair, &name, &value) || (pick && PathSegments(PathArgument(value)).empty()))
+        return Refuse("channel",
+                      a + " needs " + ValueName("channel", a) + ", not '" + Escape(Utf8ToUtf16Lossless(pair)) + "'");
       Action action{pick ? Action::Pick : Action::Control, Utf8ToUtf16(name),
                     pick ? PathArgument(value) : Utf8ToUtf16(value)};
       if (a.rfind("--item-", 0) == 0) {
@@ -360,7 +360,7 @@ int RunChannel(const std::vector<std::string>& args) {
     // The library's last message says why (a file outside the site folder, the system's error);
     // in real windows, a dialog that closed without one was cancelled by the person.
     const std::u16string why = gui ? outside : user.lastMessage;
-    if (!why.empty()) std::fprintf(stderr, "zhost channel: %s\n", Escape(why).c_str());
+    if (!why.empty()) std::fprintf(stderr, "zhost channel: %s\n", EscapedLines(why, "  ").c_str());
     std::fprintf(
         stderr, "zhost channel: %s\n",
         gui && why.empty() ? "the dialog was cancelled; no channel file was written" : "no channel file was written");

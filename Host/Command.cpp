@@ -140,7 +140,8 @@ zcom::ComPtr<zcom::IDispatch> CreateOrExplain(const std::string& command, const 
   // A refused registry has its own reason; anything else (a class that is not registered, a
   // library that moved) is mended by registering the built libraries again.
   const std::string why = zcom::registry::LastProblem();
-  std::fprintf(stderr, "zhost %s: cannot create %s (%s)%s\n", command.c_str(), progId.c_str(), StatusLine(hr).c_str(),
+  std::fprintf(stderr, "zhost %s: cannot create %s (%s)%s\n", command.c_str(),
+               Escape(zcom::Utf8ToUtf16Lossless(progId)).c_str(), StatusLine(hr).c_str(),
                hr == zcom::E_ACCESSDENIED ? "" : "; run 'zhost register'");
   if (!why.empty()) std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
   return nullptr;

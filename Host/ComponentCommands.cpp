@@ -51,8 +51,8 @@ std::vector<std::string> ComponentLibraries() {
 // "zhost COMMAND: WHAT: status ..." (without WHAT when it is empty), then the registry's reason when
 // it refused itself; gives 1.
 int Fail(const std::string& command, HRESULT hr, const std::string& what) {
-  std::fprintf(stderr, "zhost %s: %s%s%s\n", command.c_str(), what.c_str(), what.empty() ? "" : ": ",
-               StatusLine(hr).c_str());
+  std::fprintf(stderr, "zhost %s: %s%s%s\n", command.c_str(), Escape(Utf8ToUtf16Lossless(what)).c_str(),
+               what.empty() ? "" : ": ", StatusLine(hr).c_str());
   if (std::string why = registry::LastProblem(); !why.empty())
     std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
   return 1;
@@ -175,7 +175,8 @@ const WindowMember* FindWindowMember(const std::string& progId, const std::strin
 // that drives it (when there is one).
 std::string ShowsWindows(const std::string& progId, const std::string& member, const std::string& asked = "") {
   const WindowMember* row = FindWindowMember(progId, member);
-  std::string line = row ? std::string(row->progId) + "." + row->member : progId + "." + member;
+  std::string line =
+      row ? std::string(row->progId) + "." + row->member : Escape(Utf8ToUtf16Lossless(progId + "." + member));
   line += " shows windows, which 'zhost call' cannot answer";
   if (!asked.empty()) line += " (it asked for a " + asked + ")";
   if (row) line += *row->command ? std::string("; use 'zhost ") + row->command + "'" : "; no zhost command drives it";
@@ -273,15 +274,12 @@ int RunCall(const std::vector<std::string>& args) {
       argTexts.push_back(a);
       continue;
     }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "zhost call: %s needs NAME=VALUE\n", a.c_str());
-      return 2;
-    }
+    if (i + 1 >= args.size()) return UnexpectedArgument("call", a);
     const std::string& pair = args[++i];
     Step step{a == "--set", {}, {}};
     if (!SplitPair(pair, &step.set.name, &step.text)) {
       std::fprintf(stderr, "zhost call: %s needs %s, not '%s'\n", a.c_str(), step.isSet ? "NAME=VALUE" : "METHOD=ARG",
-                   pair.c_str());
+                   Escape(Utf8ToUtf16Lossless(pair)).c_str());
       return 2;
     }
     step.set.value = ArgumentValue(step.text);
@@ -300,7 +298,7 @@ int RunCall(const std::vector<std::string>& args) {
     const InvokeKind kind = step.isSet ? InvokeKind::PropertyPut : InvokeKind::Method;
     const MemberDesc* m = FindMember(obj.Get(), step.set.name, kind);
     if (step.isSet && !m && FindMember(obj.Get(), step.set.name, InvokeKind::PropertyGet))
-      return refused(step.set.name + " can only be read: --set cannot change it");
+      return refused(Escape(Utf8ToUtf16Lossless(step.set.name)) + " can only be read: --set cannot change it");
     const ParamDesc* param = m && !m->params.empty() ? &m->params[0] : nullptr;
     if (!TypedValue(param, param && !step.isSet ? param->name : step.set.name, step.text, &step.set.value, &error))
       return refused(error);

@@ -39,8 +39,10 @@ std::string Accepted(const NumericOption& option) {
 }
 
 std::string Refusal(const NumericOption& option, std::string_view text) {
-  std::string name(option.name);
-  return "'" + std::string(text) + "' is not a value of " + name + ". " + name + ": " + Accepted(option);
+  // Both are shown escaped: `call` names a value by the name it was given with.
+  const std::string name = Escape(zcom::Utf8ToUtf16Lossless(std::string(option.name)));
+  return "'" + Escape(zcom::Utf8ToUtf16Lossless(std::string(text))) + "' is not a value of " + name + ". " + name +
+         ": " + Accepted(option);
 }
 
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
@@ -80,7 +82,7 @@ zcom::Variant ArgumentValue(const std::string& text) {
 bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error) {
   auto eq = pair.find('=');
   if (eq == std::string::npos || eq == 0) {
-    if (error) *error = "--set needs NAME=VALUE, not '" + pair + "'";
+    if (error) *error = "--set needs NAME=VALUE, not '" + Escape(zcom::Utf8ToUtf16Lossless(pair)) + "'";
     return false;
   }
   out->name = pair.substr(0, eq);

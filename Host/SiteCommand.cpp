@@ -266,13 +266,16 @@ class SiteUser : public BuiltInUser {
       if (zc::Node* root = remoteTree_->Nodes().Find(u"Root"); root && !Click(*remoteTree_, *root))
         return Fail("the login folder cannot be selected");
     zc::Node* current = remoteTree_->SelectedItem();
+    // A folder of that name already there is not made again: the server refuses it, and the log
+    // says so, but the tree still shows the folder.
+    const bool there = ChildNamed(current, name) != nullptr;
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail(Command(item, "New directory") + " cannot be chosen");
     pendingInput_.clear();
     PrintLog();
     // A lost connection has emptied the tree (the node read before is gone); the log says why.
     if (!Connected()) return false;
-    return ChildNamed(current, name) != nullptr || Fail("the folder '" + Escape(name) + "' was not made");
+    return (!there && ChildNamed(current, name) != nullptr) || Fail("the folder '" + Escape(name) + "' was not made");
   }
 
   bool Delete(zforms::Form& form, const std::u16string& name) {

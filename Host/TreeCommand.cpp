@@ -1,13 +1,16 @@
 // zhost tree: fills a tree view with the tag tree (or the META list) through the localizer's
 // class, by name, and prints every node in pre-order:
 //   <two blanks per depth><text>\t<key or ->\t<image key>\t<tag or ->\t<E or ->\t<expanded image or ->
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "Command.h"
 #include "Controls/ImageList.h"
 #include "Controls/TreeView.h"
@@ -54,16 +57,27 @@ int RunTree(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--meta") {
       meta = true;
-    } else if ((a == "--set" || a == "--without-image") && i + 1 < args.size()) {
-      const std::string& v = args[++i];
-      if (a == "--without-image") {
-        without.insert(Utf8ToUtf16(v));
-        continue;
-      }
-      if (!AddPropertySet("tree", v, &sets)) return 2;
+    } else if (a == "--without-image") {
+      std::string key;
+      if (!TakeValue("tree", args, &i, &key)) return 2;
+      without.insert(Utf8ToUtf16(key));
+    } else if (a == "--set" && i + 1 < args.size()) {
+      if (!AddPropertySet("tree", args[++i], &sets)) return 2;
     } else {
       return UnexpectedArgument("tree", a);
     }
+  }
+  // A key the list does not have would leave every node as it is: refused, with the list's keys.
+  const std::span<const char16_t* const> known =
+      meta ? std::span<const char16_t* const>(kMetaImageKeys) : std::span<const char16_t* const>(kTreeImageKeys);
+  for (const std::u16string& key : without) {
+    if (std::find(known.begin(), known.end(), std::u16string_view(key)) != known.end()) continue;
+    std::vector<std::string> words;
+    for (const char16_t* k : known) words.push_back(Utf16ToUtf8(k));
+    NumericOption option{"--without-image", {}};
+    for (const std::string& w : words) option.choices.push_back({0, w, ""});
+    std::fprintf(stderr, "zhost tree: %s\n", Refusal(option, Escape(key)).c_str());
+    return 2;
   }
 
   // The host's tree view and its image list: the keys the fill names (less the excluded ones,

@@ -51,6 +51,7 @@ TEST_F(ZhostArguments, AnOptionWithoutItsValueIsNamed) {
        "zhost channel: --control needs a value"},
       {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--cd"}, "zhost site: --cd needs a value"},
       {{"ftp-get", "--host"}, "zhost ftp-get: --host needs a value"},
+      {{"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--set"}, "zhost call: --set needs a value"},
       // A flag and an unknown option stay what they are.
       {{"tree", "--deep"}, "zhost tree: unexpected argument '--deep'"},
       {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--rmdirs"},
@@ -70,6 +71,7 @@ TEST_F(ZhostArguments, EveryRefusalNamesWhatIsMissingOrWrongBeforeTheUsage) {
       {{"convert", s}, "zhost convert: --to is missing"},
       {{"convert", "--to", "unix"}, "zhost convert: FOLDER is missing"},
       {{"convert", "", "--to", "unix"}, "zhost convert: FOLDER is empty"},
+      {{"tree", "--without-image", ""}, "zhost tree: --without-image needs KEY, not ''"},
       {{"convert", s, "--to", "unix", "--to", "dos"}, "zhost convert: --to is given twice ('unix', then 'dos')"},
       {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s}, "zhost ftp-get: --path is missing"},
       {{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", ""},
@@ -96,6 +98,12 @@ TEST_F(ZhostArguments, EveryRefusalNamesWhatIsMissingOrWrongBeforeTheUsage) {
        "zhost channel: --control needs NAME=VALUE, not 'CTitle'"},
       {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--item-pick", "cmdItem=index.htm"},
        "zhost channel: --item-pick comes after --item"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--pick", "cmdLogo="},
+       "zhost channel: --pick needs BUTTON=RELPATH, not 'cmdLogo='"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--item", "--item-pick", "cmdItem=/"},
+       "zhost channel: --item-pick needs BUTTON=RELPATH, not 'cmdItem=/'"},
+      {{"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--item", "--item-pick", "cmdItem"},
+       "zhost channel: --item-pick needs BUTTON=RELPATH, not 'cmdItem'"},
   };
   ExpectRefused(cases);
   for (const Refused& c : cases) {
@@ -148,6 +156,29 @@ TEST_F(ZhostArguments, WithGuiWhatTheBuiltInUserWouldDoIsRefused) {
       {{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--cd", "pub", "--gui"},
        "zhost site" + lead + "--cd, --upload, --mkdir, --delete and --rmdir"},
   });
+}
+
+// What was typed comes back in a refusal escaped, whichever refusal it is: a control character
+// (an escape that would drive the terminal) is written as \uXXXX, never as itself.
+TEST_F(ZhostArguments, WhatWasTypedComesBackEscaped) {
+  const std::string esc = "\x1b[2J";
+  const std::vector<std::vector<std::string>> cases{
+      {esc},
+      {"members", "No" + esc},
+      {"call", "No" + esc, "M"},
+      {"call", "ZelmarLocalizer.Varnel3x", "No" + esc},
+      {"call", "ZelmarLocalizer.Varnel3x", "GetDllLanguageName", esc},
+      {"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--do", esc},
+      {"tree", "--set", "Language=" + esc},
+      {"tree", "--set", esc},
+      {"convert", site.string(), "--to", esc},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    Outcome r = Run(args);
+    EXPECT_NE(r.exitCode, 0) << args[0] << r;
+    EXPECT_THAT(r.err, HasSubstr("\\u001B[2J")) << args[0] << r;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << args[0] << r;
+  }
 }
 
 // The commands that take no argument refuse one, as `members` refuses a second, saying what they take.

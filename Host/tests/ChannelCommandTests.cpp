@@ -180,12 +180,23 @@ TEST_F(ZhostChannel, PickedNamesThatWouldBreakTheAddressAreEncoded) {
   EXPECT_THAT(text, ::testing::HasSubstr("<ITEM HREF=\"http://R/n%E9%201.htm\">"));
 }
 
+// The save dialog's message about a missing folder: in the dialog's language, printed and repeated as
+// the reason on lines of their own.
 TEST_F(ZhostChannel, AMissingFolderIsSaidOnLinesOfTheirOwn) {
   const fs::path out = site / "none" / "c.cdf";
-  Outcome r = Channel("R", out, {});
-  EXPECT_EQ(r.exitCode, 1) << r;
-  EXPECT_EQ(r.out, "[message] Save the Channel As: " + out.string() +
-                       "\n  Path does not exist.\n  Check the path and try again.\n");
+  struct Case {
+    std::string language;
+    std::string title;
+    std::string text;
+  };
+  for (const Case& c : {Case{"2", "Save the Channel As", "\n  Path does not exist.\n  Check the path and try again."},
+                        Case{"1", "Enregistrer le canal sous",
+                             "\n  Le chemin d'accès n'existe pas.\n  Vérifiez le chemin d'accès et réessayez."}}) {
+    Outcome r = Channel("R", out, {"--set", "Language=" + c.language});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_EQ(r.out, "[message] " + c.title + ": " + out.string() + c.text + "\n");
+    EXPECT_EQ(r.err, "zhost channel: " + out.string() + c.text + "\nzhost channel: no channel file was written\n");
+  }
 }
 
 TEST_F(ZhostChannel, WhatTheUserCannotDoCancelsTheDialog) {

@@ -297,7 +297,11 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  "",
                  "zhost call: --set needs NAME=VALUE, not 'Language'\n"},
-        CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--do"}, 2, "", "zhost call: --do needs NAME=VALUE\n"}));
+        CallCase{{"ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--do"},
+                 2,
+                 "",
+                 "zhost call: --do needs a value\n"
+                 "usage: zhost call PROGID MEMBER [ARG...] [--set PROP=VALUE]... [--do METHOD=ARG]... [--gui]\n"}));
 
 // Every value of a call is judged by what its parameter takes, as --set's are: the argument of a
 // --do and the arguments of the member (a number, an enumeration), and how many the member takes;

@@ -343,6 +343,31 @@ TEST_F(ZhostSite, EntriesThatAreNoFilesAreNamedAsWhatTheyAre) {
   EXPECT_TRUE(Entries(server.Root()).empty());
 }
 
+// A folder that the server refuses to make (one of that name is there already, a file has its name)
+// is a step that ended in an error, not a folder made: the steps after it are not done.
+TEST_F(ZhostSite, AFolderTheServerDoesNotMakeIsAFailedStep) {
+  fs::create_directories(server.Root() / "pub" / "sub");
+  WriteFile(server.Root() / "pub" / "taken", "t\n");
+  WriteFile(site / "index.htm", "<p>\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Case& c :
+       {Case{{"--cd", "pub", "--mkdir", "sub", "--upload", "index.htm"}, "zhost site: the folder 'sub' was not made\n"},
+        Case{{"--mkdir", "pub", "--upload", "index.htm"}, "zhost site: the folder 'pub' was not made\n"},
+        Case{{"--cd", "pub", "--mkdir", "taken", "--upload", "index.htm"},
+             "zhost site: the folder 'taken' was not made\n"}}) {
+    SCOPED_TRACE(c.args[1]);
+    Outcome r = Site(c.args);
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("failed: 550 ")) << r;
+    EXPECT_EQ(r.err, c.err + "zhost site: a step ended in an error; the rest is not done\n");
+  }
+  EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{"pub"});
+  EXPECT_EQ(Entries(server.Root() / "pub"), (std::vector<std::string>{"sub", "taken"}));
+}
+
 // Without an absolute login folder the log names a new folder where it is made: in the login
 // folder, not at the top of the server.
 TEST_F(ZhostSite, WithoutAnAbsoluteLoginFolderTheLogNamesTheFolderWhereItIsMade) {

@@ -68,6 +68,24 @@ TEST_F(ZhostTree, RefusesBadArguments) {
   Outcome unexpected = Run({"tree", "--deep"});
   EXPECT_EQ(unexpected.exitCode, 2) << unexpected;
   EXPECT_THAT(unexpected.err, HasSubstr("zhost tree: unexpected argument '--deep'\n"));
+  // An image key the list does not have (a key of the other list, a letter's case) would leave
+  // every node as it is: refused with the keys of the list printed.
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Case& c :
+       {Case{{"tree", "--without-image", "ferme"},
+             "zhost tree: 'ferme' is not a value of --without-image. --without-image: Ferme, ScriptObject, Script, "
+             "ScriptProperty or ScriptMethod\n"},
+        Case{{"tree", "--without-image", "Ferme", "--meta"},
+             "zhost tree: 'Ferme' is not a value of --without-image. --without-image: Author, Description, Keywords, "
+             "Expires, Refresh, Reply-To or Pics\n"}}) {
+    Outcome key = Run(c.args);
+    EXPECT_EQ(key.exitCode, 2) << key;
+    EXPECT_EQ(key.out, "");
+    EXPECT_EQ(key.err, c.err);
+  }
 }
 
 }  // namespace

@@ -22,13 +22,15 @@ std::u16string FolderOf(const std::u16string& p) {
   return pos == 0 ? p.substr(0, 1) : p.substr(0, pos);
 }
 
-// The language of the form that holds `control` (through its frames): the dialog speaks it.
+// The language of the form that holds `control` (through its frames): the dialog speaks it. A
+// dialog no form holds (made where it is used) speaks that of the active form, which it opens over.
 Language LanguageOf(const zcontrols::Control& control) {
   for (zcontrols::ControlContainer* box = control.Container(); box;) {
     if (const auto* form = dynamic_cast<const Form*>(box)) return form->TextLanguage();
     const auto* holder = dynamic_cast<const zcontrols::Control*>(box);
     box = holder ? holder->Container() : nullptr;
   }
+  if (const Form* active = ActiveForm()) return active->TextLanguage();
   return Language::kEnglish;
 }
 

@@ -115,6 +115,13 @@ void Form::Show(std::int16_t modal) {
   if (!IsLoaded()) return;  // unloaded itself while loading
   if (modal != vbModeless && visible_) throw zcom::ComError(400, "Form already displayed; can't show modally");
   Form* previous = g_active;
+  // A modal show says so from its start to its return.
+  struct Modal {
+    Modal(bool* flag, bool on) : flag_(flag), was_(*flag) { *flag_ = was_ || on; }
+    ~Modal() { *flag_ = was_; }
+    bool* flag_;
+    bool was_;
+  } showing(&showingModally_, modal != vbModeless);
   SetVisible(true);
   RaiseActivate();
   if (modal == vbModeless) return;

@@ -82,6 +82,9 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   bool IsReleased() const { return released_; }
   // Reading Visible does not load the form.
   bool Visible() const { return visible_; }
+  // True from the start of a modal Show to its return: what runs before its loop (Form_Activate
+  // letting events run) already meets a modal window.
+  bool ShowingModally() const { return showingModally_; }
   void SetVisible(bool on);
 
   std::u16string Caption();
@@ -155,6 +158,7 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   State state_ = State::NotLoaded;
   bool released_ = false;
   bool visible_ = false;
+  bool showingModally_ = false;
   bool enabled_ = true;
   std::u16string caption_;
   std::int16_t mousePointer_ = vbDefault;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcutEvent>
@@ -127,6 +128,22 @@ std::int32_t FromWidget(const std::u16string& text, int position) {
   return static_cast<std::int32_t>(i);
 }
 
+// A password field shows each character as the control's password character ("*"), where the
+// style would draw its own.
+class PasswordCharStyle : public QProxyStyle {
+ public:
+  explicit PasswordCharStyle(QChar shown) : shown_(shown) {}
+  QChar Shown() const { return shown_; }
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return shown_.unicode();
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+
+ private:
+  QChar shown_;
+};
+
 class TextBoxBinding : public Binding {
  public:
   TextBoxBinding(BindingHost& d, zc::TextBox& c, QWidget* parent) : Binding(d, &c), box_(c) {
@@ -163,7 +180,7 @@ class TextBoxBinding : public Binding {
       w->setTextCursor(cursor);
     } else {
       auto* w = static_cast<QLineEdit*>(widget_);
-      w->setEchoMode(box_.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
+      ShowPasswordChar(*w);
       QString text = Q(box_.Text());
       if (w->text() != text) w->setText(text);
       w->setReadOnly(box_.Locked());
@@ -176,6 +193,20 @@ class TextBoxBinding : public Binding {
   }
 
  private:
+  void ShowPasswordChar(QLineEdit& w) {
+    const std::u16string& shown = box_.PasswordChar();
+    if (!shown.empty()) {
+      auto* style = dynamic_cast<PasswordCharStyle*>(w.style());
+      if (!style || style->Shown() != QChar(shown.front())) {
+        auto* made = new PasswordCharStyle(QChar(shown.front()));
+        made->setParent(&w);
+        w.setStyle(made);
+        if (style) style->deleteLater();
+      }
+    }
+    w.setEchoMode(shown.empty() ? QLineEdit::Normal : QLineEdit::Password);
+  }
+
   void PushSelection() {
     if (syncing_ || detached_) return;
     int start = 0, length = 0;

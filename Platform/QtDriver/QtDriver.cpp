@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -218,8 +219,10 @@ void QtDriver::Flush() {
   }
   auto shows = std::move(pendingShow_);
   pendingShow_.clear();
+  // A form on its way into a modal show is shown modal at once: its loop then takes the window as
+  // it is, where hiding it to change its modality would leave no window active.
   for (FormWindow* w : shows)
-    if (w->Form().IsLoaded() && w->Form().Visible()) w->ShowWindow(false);
+    if (w->Form().IsLoaded() && w->Form().Visible()) w->ShowWindow(w->Form().ShowingModally());
   flushing_ = false;
   ApplyScreenPointer();
 }
@@ -385,6 +388,21 @@ QWidget* ActiveWindow() {
   FollowLanguage(LanguageOfWindow(w));
   return w;
 }
+// Gives the window a dialog stood over the activation back once the dialog has closed: the window
+// system gives it back only through a window manager, and without one the window stayed inactive,
+// its focus unseen.
+class ReturnTo {
+ public:
+  explicit ReturnTo(QWidget* over) : over_(over) {}
+  ReturnTo(const ReturnTo&) = delete;
+  ReturnTo& operator=(const ReturnTo&) = delete;
+  ~ReturnTo() {
+    if (over_ && over_->isVisible()) over_->activateWindow();
+  }
+
+ private:
+  QPointer<QWidget> over_;
+};
 // The platform's dialogs speak in the face and size of the form they stand over (the forms' default
 // face when none is active).
 QFont FormsFont(const QWidget* over) {
@@ -410,9 +428,11 @@ void WideEnoughForTitle(QMessageBox& box) {
 
 std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {
   Flush();
-  QMessageBox box(IconOf(style), Q(title), Lines(prompt), ButtonsOf(style), ActiveWindow());
+  QWidget* over = ActiveWindow();
+  ReturnTo back(over);
+  QMessageBox box(IconOf(style), Q(title), Lines(prompt), ButtonsOf(style), over);
   box.setObjectName(QStringLiteral("MsgBox"));
-  box.setFont(FormsFont(ActiveWindow()));
+  box.setFont(FormsFont(over));
   WideEnoughForTitle(box);
   const QList<QAbstractButton*> buttons = box.buttons();
   const int preferred = (style >> 8) & 3;
@@ -430,9 +450,11 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
 std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, const std::u16string& title,
                                                  const std::u16string& defaultText) {
   Flush();
-  QInputDialog dlg(ActiveWindow());
+  QWidget* over = ActiveWindow();
+  ReturnTo back(over);
+  QInputDialog dlg(over);
   dlg.setObjectName(QStringLiteral("InputBox"));
-  dlg.setFont(FormsFont(ActiveWindow()));
+  dlg.setFont(FormsFont(over));
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
   dlg.setTextValue(Q(defaultText));
@@ -444,9 +466,11 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
 
 std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
   Flush();
-  QFileDialog dlg(ActiveWindow(), Q(r.title), Q(r.initDir));
+  QWidget* over = ActiveWindow();
+  ReturnTo back(over);
+  QFileDialog dlg(over, Q(r.title), Q(r.initDir));
   dlg.setObjectName(QStringLiteral("SaveDialog"));
-  dlg.setFont(FormsFont(ActiveWindow()));
+  dlg.setFont(FormsFont(over));
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
   // The dialog's caller asks before a file is replaced.

@@ -113,6 +113,19 @@ TEST_F(SaveDialogTest, TheQuestionsSpeakTheLanguageOfTheDialogsForm) {
   }
 }
 
+// A dialog that no form holds (one made where it is used) speaks the language of the active form,
+// the one it opens over.
+TEST_F(SaveDialogTest, ADialogNoFormHoldsSpeaksTheActiveFormsLanguage) {
+  auto form = std::make_shared<Form>(u"frmChannels");
+  form->SetTextLanguage(Language::kFrench);
+  form->Show();
+  user.SaveAs(In(u"nofolder/x.htm")).AnswerMessage().SaveAs(u"y.htm");
+  dialog.ShowSave();
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_THAT(zcom::Utf16ToUtf8(user.Messages()[0].prompt), ::testing::HasSubstr("Le chemin d'accès n'existe pas."));
+  form->Unload();
+}
+
 class FrmConnect : public HideOnCloseForm {
  public:
   FrmConnect() : HideOnCloseForm(u"frmFtpConnect") {

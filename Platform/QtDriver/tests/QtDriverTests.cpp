@@ -205,6 +205,11 @@ TEST_F(QtDriverTest, WhatCodeSetsShowsOnTheWidgets) {
   auto* bar = Widget<QToolBar>(&*form->Bar);
   EXPECT_FALSE(bar->actions().front()->isEnabled());
   EXPECT_EQ(Widget<QStatusBar>(&*form->Status)->findChild<QLabel*>()->text(), "Busy");
+  // A password field shows each character as the control's password character, not the style's.
+  form->Text1->SetPasswordChar(u"*");
+  driver.Flush();
+  EXPECT_EQ(Widget<QLineEdit>(&*form->Text1)->displayText(), "*****");
+  EXPECT_EQ(Widget<QLineEdit>(&*form->Text1)->text(), "hello");
   form->List1->ListItems().Clear();
   form->tree->Nodes().Clear();
   driver.Flush();
@@ -445,6 +450,70 @@ TEST_F(QtDriverTest, ModalShowsNestAndMessageBoxesAnswer) {
   EXPECT_EQ(answer, zforms::vbNo);
   EXPECT_EQ(driver.ModalLoops(), 0);
   inner->Unload();
+}
+
+// A dialog whose activation lets events run (to paint itself before a long first step).
+class Busy : public Inner {
+ protected:
+  void Form_Activate() override { zforms::DoEvents(); }
+};
+
+// Counts the times a window was hidden.
+class HideCounter : public QObject {
+ public:
+  int hides = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Hide) ++hides;
+    return false;
+  }
+};
+
+// A modal show is modal from the first: events that the window's activation lets run do not show
+// it modeless first, to be hidden and shown again for its loop (a window system without a window
+// manager then left no window active, and the focus of the window went unseen).
+TEST(QtDriverModal, AWindowWhoseActivationRunsEventsIsShownOnceModal) {
+  zqt::QtDriver driver;
+  auto busy = std::make_shared<Busy>();
+  busy->RaiseInitialize();
+  busy->Load();
+  QWidget* window = driver.WindowOf(*busy);
+  ASSERT_NE(window, nullptr);
+  HideCounter counter;
+  window->installEventFilter(&counter);
+  int hidesInLoop = -1;
+  Qt::WindowModality modality = Qt::NonModal;
+  RealUser user;
+  user.On("frmInner", [&](QWidget& w) {
+    hidesInLoop = counter.hides;
+    modality = w.windowModality();
+    RealUser::Click(RealUser::Find(w, "Done"));
+  });
+  busy->Show(zforms::vbModal);
+  EXPECT_TRUE(user.Failures().empty()) << user.Failures().front();
+  EXPECT_EQ(hidesInLoop, 0);
+  EXPECT_EQ(modality, Qt::ApplicationModal);
+  busy->Unload();
+}
+
+// The window that a message box, an input box or the save dialog stood over is the active one
+// again once the dialog closes, its focus seen where it was (a window system without a window
+// manager gave the focus to none, and the window looked as if no control had it).
+TEST_F(QtDriverTest, AWindowIsActiveAgainAfterEachOfThePlatformsDialogs) {
+  Activate();
+  const std::vector<std::pair<const char*, std::function<void()>>> dialogs{
+      {"MsgBox", [] { zforms::MsgBox(u"Done.", zforms::vbOKOnly, u"Title"); }},
+      {"InputBox", [] { zforms::InputBox(u"Name:", u"Title"); }},
+      {"SaveDialog", [] {
+         zforms::detail::TheDriver().ShowSave(zforms::SaveRequest{u"Save", u"/tmp", u"", 0, u""});
+       }}};
+  for (const auto& [name, show] : dialogs) {
+    SCOPED_TRACE(name);
+    RealUser user;
+    user.On(name, [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); });
+    show();
+    EXPECT_TRUE(user.Failures().empty()) << user.Failures().front();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+  }
 }
 
 }  // namespace
