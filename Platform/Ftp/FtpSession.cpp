@@ -330,6 +330,7 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   req_.connectionAlive =
       curl_easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
   curl_multi_remove_handle(multi_, curl_);
+  AwaitVerdict(rc);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
   count_ = nullptr;
