@@ -77,6 +77,7 @@ Modes:
   slowcwd   every LIST answers with the bytes of FILE; every CWD is answered after --delay seconds
             (one second by default)
   epsvdrop  EPSV is refused with "500"; PASV closes the control connection without a reply
+  nopasv    EPSV and PASV are refused with "425 Cannot open passive connection."
   early226  STOR is answered "150" and at once "226", before any byte came; once the upload is in,
             "452 Disk full, file not stored." (a NOOP sent meanwhile is answered after that)
   noopdrop  NOOP closes the control connection without a reply
@@ -274,6 +275,9 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "badpasv":
             self.respond("229 Entering extended passive mode, somewhere.")
             return
+        if self.mode == "nopasv":
+            self.respond("425 Cannot open passive connection.")
+            return
         return FTPHandler.ftp_EPSV(self, line)
 
     def ftp_PASV(self, line):
@@ -286,6 +290,9 @@ class ScriptedHandler(FTPHandler):
             return
         if self.mode == "badpasv":
             self.respond("227 Entering passive mode, somewhere.")
+            return
+        if self.mode == "nopasv":
+            self.respond("425 Cannot open passive connection.")
             return
         return FTPHandler.ftp_PASV(self, line)
 
