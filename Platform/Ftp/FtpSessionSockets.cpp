@@ -71,9 +71,14 @@ void Session::AwaitVerdict(CURLcode rc) {
     const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download;
     for (;;) {
       const WaitingReplies waiting = PeekReplies(control, password);
-      const bool taken = std::any_of(waiting.replies.begin(), waiting.replies.end(),
-                                     [this](const WaitingReply& reply) { return TakeVerdict(reply.code, reply.text); });
-      if (taken || waiting.closed || Clock::now() >= end) break;
+      // The first final reply is the server's word on the transfer; a success refuses nothing.
+      const auto verdict = std::find_if(waiting.replies.begin(), waiting.replies.end(),
+                                        [](const WaitingReply& reply) { return reply.code >= 200; });
+      if (verdict != waiting.replies.end()) {
+        TakeVerdict(verdict->code, verdict->text);
+        break;
+      }
+      if (waiting.closed || Clock::now() >= end) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (transfer && Clock::now() - lastHandlerCall_ >= std::chrono::milliseconds(kTickMilliseconds) &&
           !CallHandler(std::max<std::int64_t>(0, req_.reportedBytes), std::max<std::int64_t>(0, req_.reportedTotal)))
