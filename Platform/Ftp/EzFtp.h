@@ -78,15 +78,18 @@
 //   a transfer's data still moves (bytes still to send, or waiting in the system's socket buffers;
 //   a download's or listing's bytes still to come), or the server closing the control connection
 //   then, ends the transfer at once with that reply quoted; a success sent before all the bytes
-//   are in does not end an upload (see the NOOP above).
+//   are in does not end an upload (see the NOOP above). A server that resets the data connection
+//   and then refuses (one that cannot write or read the file) is quoted too: its reply is awaited
+//   for up to two seconds after the reset. A refusal other than "421" leaves the object connected.
 //
 // Waits
 //   Every wait ends: reaching the server, its greeting and the login within the connect timeout;
 //   the data connection within the connect timeout too, counted from the start of its request;
 //   each reply (a command's, a transfer's last one, the NOOP's after a store) within the response
 //   timeout; the data of a transfer or listing, and an upload's wait for the server to take what
-//   the socket buffers hold, at the low-speed limit; a listing within ListingTimeoutSeconds; every
-//   operation within TotalTimeoutSeconds.
+//   the socket buffers hold, at the low-speed limit; the server's reply after it reset a transfer's
+//   data connection within two seconds (and the response timeout); a listing within
+//   ListingTimeoutSeconds; every operation within TotalTimeoutSeconds.
 //
 // Messages
 //   Error descriptions are in MessageLanguage (1 French, 2 English, the default). What the server

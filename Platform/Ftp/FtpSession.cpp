@@ -91,7 +91,9 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   if (!coded) return length;
   const int code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
   if (req.multiLineCode) {
-    if (code != req.multiLineCode || (line.size() > 3 && line[3] == '-')) return length;
+    // The reply ends at its first line of a code and a blank, whatever the code, as the transfer
+    // library takes it (a line inside a reply may not start so): its code is that line's.
+    if (line.size() > 3 && line[3] == '-') return length;
     req.multiLineCode = 0;
   } else if (line.size() > 3 && line[3] == '-') {
     req.multiLineCode = code;
@@ -330,6 +332,7 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   req_.connectionAlive =
       curl_easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
   curl_multi_remove_handle(multi_, curl_);
+  AwaitVerdict(rc);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
   count_ = nullptr;

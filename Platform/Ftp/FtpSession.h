@@ -68,6 +68,8 @@ enum class OpKind { Connect, Command, List, Download, Upload };
 
 // How often the progress handler is raised while a transfer waits.
 inline constexpr int kTickMilliseconds = 100;
+// How long the server's verdict is awaited after it reset a transfer's data connection.
+inline constexpr int kVerdictMilliseconds = 2000;
 
 // Commands for the transfer library's quote options (PREQUOTE, POSTQUOTE), freed with the list.
 struct CurlList {
@@ -238,8 +240,18 @@ class Session {
   void NoteDataConnection();
   // Closes a socket of the transfer library's. A control connection that the library gives up in
   // the middle of a request (a send that failed: the server closed) may hold the server's "421"
-  // reply, unread: it becomes the request's reason.
+  // reply, unread: it becomes the request's reason. The control connection of a transfer the
+  // server had opened is kept a moment longer (heldControl_): see AwaitVerdict.
   static int OnCloseSocket(void* user, curl_socket_t socket);
+  // Takes the server's reply that came during a transfer (a refusal, or one of the wrong kind) as
+  // the reason the request ends; false for a reply that ends nothing (a 1xx or 2xx one).
+  bool TakeVerdict(int code, const std::string& text);
+  // A server that cannot go on with a transfer (it cannot write or read the file) resets the data
+  // connection and gives its verdict just after, when the transfer library, meeting the reset, has
+  // already given up: the verdict is awaited on the kept control connection for a short time
+  // (kVerdictMilliseconds, within the reply limit), the progress handler raised meanwhile, and then
+  // it is the request's reason. The connection is closed then.
+  void AwaitVerdict(CURLcode rc);
   void ResetHandles() noexcept;
   // Which limit ended a request that timed out.
   std::string TimeoutText() const;
@@ -275,6 +287,7 @@ class Session {
   std::int64_t speedMarkBytes_ = 0;
   std::optional<std::chrono::steady_clock::time_point> slowSince_;
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
+  int heldControl_ = -1;  // the running transfer's control connection, given up by the library (a copy)
   // The connections opened during the running request (with their inodes, which tell a socket
   // from a later one that reuses its number), and the one known as its control connection.
   struct OpenedSocket {

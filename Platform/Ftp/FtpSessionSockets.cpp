@@ -1,12 +1,19 @@
 // The connections the session looks at itself: the kept control connection before a request
 // (replies nobody asked for, a "421" it was closed with), the control connection while a
 // transfer's data moves (the server's verdict coming early), the data connection (whether it was
-// made), and a connection the transfer library gives up (the "421" it may hold).
+// made), and a connection the transfer library gives up (the "421" it may hold; a transfer's, the
+// verdict the server gives just after it reset the data connection).
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include "Ftp/FtpSession.h"
 #include "Ftp/FtpWaitingReplies.h"
@@ -36,16 +43,49 @@ ino_t SocketInode(int fd) {
 int Session::OnCloseSocket(void* user, curl_socket_t socket) {
   auto* self = static_cast<Session*>(user);
   RequestState& req = self->req_;
-  if (self->busy_ && !req.closingReply && PeerPort(socket) == self->server.port) {
+  if (self->busy_ && PeerPort(socket) == self->server.port) {
     for (const WaitingReply& reply : PeekReplies(socket, self->password).replies) {
-      if (reply.code != 421) continue;
+      if (reply.code != 421 || req.closingReply) continue;
       req.closingReply = true;
       req.replyCodes.push_back(421);
       req.lastReply = reply.text;
       break;
     }
+    const bool transfer = req.kind == OpKind::Upload || req.kind == OpKind::Download || req.kind == OpKind::List;
+    if (transfer && req.dataStarted && self->heldControl_ < 0) self->heldControl_ = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
   }
   return ::close(socket);
+}
+
+void Session::AwaitVerdict(CURLcode rc) {
+  const int control = std::exchange(heldControl_, -1);
+  if (control < 0) return;
+  // Only a transfer that the library ended on its broken data connection, nothing else having
+  // said why.
+  const bool broken = rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR;
+  if (broken && !req_.stopNow && !req_.stoppedByUs && !req_.handlerError && !req_.closingReply && !closeRequested) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() +
+                     std::chrono::milliseconds(std::min<long>(
+                         {kVerdictMilliseconds, static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft()}));
+    const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download;
+    for (;;) {
+      const WaitingReplies waiting = PeekReplies(control, password);
+      // The first final reply is the server's word on the transfer; a success refuses nothing.
+      const auto verdict = std::find_if(waiting.replies.begin(), waiting.replies.end(),
+                                        [](const WaitingReply& reply) { return reply.code >= 200; });
+      if (verdict != waiting.replies.end()) {
+        TakeVerdict(verdict->code, verdict->text);
+        break;
+      }
+      if (waiting.closed || Clock::now() >= end) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (transfer && Clock::now() - lastHandlerCall_ >= std::chrono::milliseconds(kTickMilliseconds) &&
+          !CallHandler(std::max<std::int64_t>(0, req_.reportedBytes), std::max<std::int64_t>(0, req_.reportedTotal)))
+        break;
+    }
+  }
+  ::close(control);
 }
 
 int Session::OnSocket(void* user, curl_socket_t socket, curlsocktype) {
@@ -108,26 +148,27 @@ void Session::WatchControl() {
   if (control < 0) return;
   const WaitingReplies waiting = PeekReplies(control, password);
   for (const WaitingReply& reply : waiting.replies) {
-    if (reply.code < 200) continue;
-    if (reply.code < 300) {
-      // A download's or listing's end: the library reads it once the data is in. An upload the
-      // server confirmed before it had the bytes goes on while the server takes them: its real
-      // verdict may follow (see the store's NOOP).
-      if (req_.kind != OpKind::Upload) return;
-      continue;
-    }
-    req_.replyCodes.push_back(reply.code);
-    req_.lastReply = reply.text;
-    req_.closingReply = req_.closingReply || reply.code == 421;
-    req_.wrongKindReply = reply.code < 400;
-    req_.replyInTransfer = true;
-    req_.stopNow = true;
-    return;
+    // A download's or listing's end: the library reads it once the data is in. An upload the
+    // server confirmed before it had the bytes goes on while the server takes them: its real
+    // verdict may follow (see the store's NOOP).
+    if (reply.code >= 200 && reply.code < 300 && req_.kind != OpKind::Upload) return;
+    if (TakeVerdict(reply.code, reply.text)) return;
   }
   if (waiting.closed) {
     req_.closedInTransfer = true;
     req_.stopNow = true;
   }
+}
+
+bool Session::TakeVerdict(int code, const std::string& text) {
+  if (code < 300) return false;
+  req_.replyCodes.push_back(code);
+  req_.lastReply = text;
+  req_.closingReply = req_.closingReply || code == 421;
+  req_.wrongKindReply = code < 400;
+  req_.replyInTransfer = true;
+  req_.stopNow = true;
+  return true;
 }
 
 void Session::NoteDataConnection() {

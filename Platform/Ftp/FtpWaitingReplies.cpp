@@ -37,8 +37,9 @@ std::vector<WaitingReply> ReadReplies(std::string_view bytes, bool closed, const
     const int code = CodeOf(line);
     const bool last = code != 0 && (line.size() == 3 || line[3] == ' ');
     if (open) {
-      if (code == open && last) {
-        replies.push_back({open, line.size() > 4 ? listing::CleanReply(line, kMaxReplyText) : first});
+      // Ended by its first line of a code and a blank, whatever the code (see the session's replies).
+      if (last) {
+        replies.push_back({code, line.size() > 4 ? listing::CleanReply(line, kMaxReplyText) : first});
         open = 0;
       }
       continue;

@@ -123,9 +123,10 @@ TEST(FtpListing, WholeListingsKeepEveryReadableEntryAndCountTheRest) {
   }
 }
 
-// The whole replies among the bytes waiting on a control connection: one line or several, the
-// last line's text (or the first's when the last has none), a last line only once its line end
-// came or the server closed the connection, the password masked.
+// The whole replies among the bytes waiting on a control connection: one line or several (ended by
+// the first line of a code and a blank, whatever its code), the last line's text (or the first's
+// when the last has none), a last line only once its line end came or the server closed the
+// connection, the password masked.
 TEST(FtpWaitingReplies, WholeRepliesAreReadAndAnUnfinishedOneWaitsForItsEnd) {
   using Replies = std::vector<std::pair<int, std::string>>;
   struct Case {
@@ -140,6 +141,7 @@ TEST(FtpWaitingReplies, WholeRepliesAreReadAndAnUnfinishedOneWaitsForItsEnd) {
        {{150, "150 Opening."}, {226, "226 Done."}, {452, "452 Full."}}},
       {"550-Cannot list:\r\n not allowed here\r\n550 End of reason.\r\n", false, {{550, "550 End of reason."}}},
       {"550-Cannot list.\r\n550\r\n", false, {{550, "550-Cannot list."}}},
+      {"150-Opening.\r\n 226 padded\r\n452 Full.\r\n", false, {{452, "452 Full."}}},
       {"550-Cannot list.\r\n more to come\r\n", true, {}},
       {"421 Closing, no line e", false, {}},
       {"421 Closing, no line end", true, {{421, "421 Closing, no line end"}}},

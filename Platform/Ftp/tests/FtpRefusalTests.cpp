@@ -401,6 +401,11 @@ TEST_F(FtpRefusal, TheTransferLibrarysFailuresComeInTheLanguageAskedFor) {
        "serveur a répondu \"2",
        "the server's reply to the passive-mode request gives no address for the data connection: the server "
        "answered \"2"},
+      {"passive mode refused", "nopasv", [&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost,
+       "(Le listage de \"/\") : le serveur a refusé d'ouvrir une connexion de données en mode passif : 425 Cannot "
+       "open passive connection.",
+       "(Listing \"/\"): the server refused to open a data connection in passive mode: 425 Cannot open passive "
+       "connection."},
       {"the data connection reset", "storreset",
        [&] {
          WriteFile(server.LocalDir() / "big.bin", Bytes(16 << 20, 1));

@@ -46,6 +46,17 @@ class FtpStoreEnds : public ScriptedFtpTest {
     *seconds = SecondsSince(start);
     return text;
   }
+  // Downloads a file of `size` bytes as "big.bin"; the failure's text, and how long it took.
+  std::string FailedDownload(std::size_t size, std::int32_t number, double* seconds) {
+    WriteFile(server.Root() / "big.bin", Bytes(size, 9));
+    ftp.SetBinaryTransfer(true);
+    ftp.SetRemoteFile(u"big.bin");
+    ftp.SetLocalFile(U((server.LocalDir() / "big.bin").string()));
+    const auto start = Clock::now();
+    const std::string text = Error([&] { ftp.DownloadFile(); }, number);
+    *seconds = SecondsSince(start);
+    return text;
+  }
 };
 
 // A file small enough for the systems' buffers, one that fills them, one far larger.
@@ -87,6 +98,15 @@ TEST_F(FtpStoreEnds, EveryStoreTheServerDoesNotTakeEndsAtOnceOrAtALimitItNames) 
        12,
        true},
       {"no answer", "storsilent", "", 0, kErrConnectionLost, {"the server did not answer within 3 seconds"}, 6, false},
+      // A line of a code and a blank ends a reply, whatever the code of its first line.
+      {"refused in a reply of several lines that ends with another code",
+       "storreply",
+       "150-Opening the data connection.\n452 Disk full.",
+       0,
+       kErrRemoteRefused,
+       {"Uploading to \"/up.bin\" failed: the server refused to store the file: 452 Disk full."},
+       1.5,
+       false},
       {"refused and closed",
        "stor421",
        "",
@@ -151,6 +171,47 @@ TEST_F(FtpStoreEnds, ARefusalDuringAStoreIsQuotedAtOnceWhateverTheFileSize) {
   }
 }
 
+// A server that cannot write or read the file resets the data connection and gives its verdict
+// right after: the verdict is quoted, not the reset the client meets first, at once, whatever the
+// file's size. A refusal leaves the client connected (the next request opens a new connection); a
+// "421" ends the session. No partial file is left.
+TEST_F(FtpStoreEnds, AVerdictRightAfterTheDataConnectionIsResetIsQuoted) {
+  struct Case {
+    const char* mode;
+    std::string reply;
+    std::int32_t number;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"storabort", "451 Failure writing to local file.", kErrTransferFailed,
+       "Uploading to \"/up.bin\" failed: 451 Failure writing to local file. The remote file may be incomplete."},
+      {"storabort", "421 Disk quota exceeded, closing control connection.", kErrConnectionLost,
+       "The connection to the server was lost (Uploading to \"/up.bin\"): 421 Disk quota exceeded, closing control "
+       "connection. The remote file may be incomplete."},
+      {"retrabort", "426 Failure reading the local file.", kErrTransferFailed,
+       "Downloading \"/big.bin\" failed: 426 Failure reading the local file."},
+  };
+  for (const Case& c : cases) {
+    const bool upload = std::string(c.mode) == "storabort";
+    for (std::size_t size : {300000u, 3000000u}) {
+      SCOPED_TRACE(c.reply + ", " + std::to_string(size) + " bytes");
+      Restart(c.mode, c.reply, 20000);
+      if (IsSkipped()) return;
+      ftp.SetLowSpeedTimeSeconds(20);
+      ftp.SetResponseTimeoutSeconds(20);
+      fs::remove(server.LocalDir() / "up.bin");
+      double seconds = 0;
+      const std::string text =
+          upload ? FailedUpload(size, c.number, &seconds) : FailedDownload(size, c.number, &seconds);
+      // Nothing of a download is left beside the local file given.
+      EXPECT_EQ(Entries(server.LocalDir()), upload ? std::vector<std::string>{"up.bin"} : std::vector<std::string>{});
+      EXPECT_LT(seconds, 3.0) << text;
+      EXPECT_EQ(text, c.says);
+      EXPECT_EQ(ftp.Connected(), c.number != kErrConnectionLost);
+    }
+  }
+}
+
 // A server that stops sending a file and gives its verdict meanwhile ends the download at once,
 // quoted, and no partial file is left.
 TEST_F(FtpStoreEnds, AReplyDuringADownloadEndsItAtOnce) {
@@ -165,13 +226,9 @@ TEST_F(FtpStoreEnds, AReplyDuringADownloadEndsItAtOnce) {
     if (IsSkipped()) return;
     ftp.SetLowSpeedTimeSeconds(20);
     ftp.SetResponseTimeoutSeconds(20);
-    WriteFile(server.Root() / "big.bin", Bytes(1000000, 9));
-    ftp.SetBinaryTransfer(true);
-    ftp.SetRemoteFile(u"big.bin");
-    ftp.SetLocalFile(U((server.LocalDir() / "big.bin").string()));
-    const auto start = Clock::now();
-    const std::string text = Error([&] { ftp.DownloadFile(); }, c.number);
-    EXPECT_LT(SecondsSince(start), 3.0) << text;
+    double seconds = 0;
+    const std::string text = FailedDownload(1000000, c.number, &seconds);
+    EXPECT_LT(seconds, 3.0) << text;
     EXPECT_NE(text.find(c.reply), std::string::npos) << text;
     EXPECT_TRUE(Entries(server.LocalDir()).empty());
   }

@@ -13,6 +13,9 @@ Modes:
   stall     RETR sends the first 4000 bytes of the file, then nothing more (the data connection
             stays open); with --reply, the server then answers it (after a "421" it closes the
             control connection)
+  retrabort RETR sends the first 4000 bytes of the file, then the server resets the data
+            connection and at once answers --reply ("426 Failure reading the local file." by
+            default)
   idle      one second after login the control connection is closed with "421" 
   rawtype   TYPE A is acknowledged but files are stored and sent byte for byte, so that a test can
             see the line ends the client put on the wire
@@ -58,6 +61,9 @@ Modes:
             --reply ("421 Disk quota exceeded, closing control connection." by default): after a
             "421" it closes both connections, after another reply it leaves both open
   storreset as storcut, but the server answers nothing: it resets the data connection
+  storabort as storcut, but the server first resets the data connection, then answers --reply
+            ("451 Failure writing to local file." by default) at once, as a server that cannot
+            write the file does; after a "421" it closes the control connection
   storreply STOR is answered with --reply (its lines, when it has several) and nothing more; the
             data connection is taken but never read
   storsilent  STOR is never answered; the data connection is taken but never read
@@ -71,6 +77,7 @@ Modes:
   slowcwd   every LIST answers with the bytes of FILE; every CWD is answered after --delay seconds
             (one second by default)
   epsvdrop  EPSV is refused with "500"; PASV closes the control connection without a reply
+  nopasv    EPSV and PASV are refused with "425 Cannot open passive connection."
   early226  STOR is answered "150" and at once "226", before any byte came; once the upload is in,
             "452 Disk full, file not stored." (a NOOP sent meanwhile is answered after that)
   noopdrop  NOOP closes the control connection without a reply
@@ -94,6 +101,7 @@ from pyftpdlib.servers import FTPServer
 
 class StallingDTP(DTPHandler):
     reply = None
+    reset_first = False  # the data connection is reset just before the reply
 
     def push_with_producer(self, producer):
         chunk = producer.more()
@@ -102,6 +110,9 @@ class StallingDTP(DTPHandler):
             self.ioloop.call_later(0.2, self.answer, _errback=self.handle_error)
 
     def answer(self):
+        if self.reset_first:
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            DTPHandler.close(self)
         self.cmd_channel.respond(self.reply)
         if self.reply.startswith("421"):
             self.cmd_channel.close_when_done()
@@ -264,6 +275,9 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "badpasv":
             self.respond("229 Entering extended passive mode, somewhere.")
             return
+        if self.mode == "nopasv":
+            self.respond("425 Cannot open passive connection.")
+            return
         return FTPHandler.ftp_EPSV(self, line)
 
     def ftp_PASV(self, line):
@@ -276,6 +290,9 @@ class ScriptedHandler(FTPHandler):
             return
         if self.mode == "badpasv":
             self.respond("227 Entering passive mode, somewhere.")
+            return
+        if self.mode == "nopasv":
+            self.respond("425 Cannot open passive connection.")
             return
         return FTPHandler.ftp_PASV(self, line)
 
@@ -529,6 +546,7 @@ class CutStoreDTP(DTPHandler):
     reply = "421 Disk quota exceeded, closing control connection."
     pause = 0
     cut = False
+    reset_first = False  # the data connection is reset just before the reply
 
     def handle_read(self):
         if self.cut:
@@ -539,6 +557,15 @@ class CutStoreDTP(DTPHandler):
             return
         self.cut = True
         self.ioloop.unregister(self._fileno)
+        if self.reset_first:
+            # Closed with the client's bytes unread, then answered at once.
+            cmd_channel = self.cmd_channel
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close()
+            cmd_channel.respond(self.reply)
+            if self.reply.startswith("421"):
+                cmd_channel.close_when_done()
+            return
         if self.reply is None:
             # Closed with the client's bytes unread (and no lingering): the connection is reset.
             self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
@@ -617,13 +644,20 @@ def main():
         StallingDTP.reply = args.reply
     if args.mode == "storreset":
         CutStoreDTP.reply = None
+    if args.mode == "storabort":
+        CutStoreDTP.reset_first = True
+        CutStoreDTP.reply = args.reply or "451 Failure writing to local file."
+    if args.mode == "retrabort":
+        StallingDTP.reset_first = True
+        StallingDTP.reply = args.reply or "426 Failure reading the local file."
     dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
-           "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP}
+           "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
+           "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
     if args.mode == "slowstor":
         ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
-    if args.mode == "stall":
+    if args.mode in ("stall", "retrabort"):
         ScriptedHandler.dtp_handler = StallingDTP
     if args.mode == "halfsize":
         ScriptedHandler.dtp_handler = HalfDTP
