@@ -209,6 +209,7 @@ void Form::PopupMenu(zcontrols::Menu& menu) {
 }
 
 std::vector<Form*> LoadedForms() { return g_loaded; }
+Form* ActiveForm() { return g_active; }
 int ModalDepth() { return g_modalDepth; }
 
 namespace detail {

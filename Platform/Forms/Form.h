@@ -204,6 +204,8 @@ class Ctl {
 
 // Every form loaded right now, in load order.
 std::vector<Form*> LoadedForms();
+// The active form (the one last activated and still shown), or nullptr.
+Form* ActiveForm();
 // Number of modal shows running right now.
 int ModalDepth();
 
