@@ -187,3 +187,36 @@ TEST_F(LibraryUnload, EachFreedLibraryIsUnmappedAndStartsAfreshWhenLoadedAgain) 
     EXPECT_FALSE(Mapped(c.library));
   }
 }
+
+// A library that answers DllCanUnloadNow with yes has let go of its CommonServices object, and the
+// registry has freed the services library; a host that goes on with the library instead of
+// freeing it finds a CommonServices object made again when an object needs one.
+TEST_F(LibraryUnload, ALibraryThatMayUnloadLetsGoOfItsServicesAndMakesThemAgainWhenUsed) {
+  for (const auto& c : Cases()) {
+    if (!c.holdsServices) continue;
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(registry::RegisterLibrary(c.library), S_OK);
+    auto obj = registry::CreateDispatch(c.progId);
+    ASSERT_TRUE(obj);
+    c.use(obj.Get());
+    obj.Reset();
+    void* library = dlopen(c.library, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllCanUnloadNow"));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_OK);
+    dlclose(library);
+    EXPECT_FALSE(Mapped(ZELMAR_SERVICES_LIB));
+    EXPECT_EQ(registry::LoadedLibraryCount(), 1);
+
+    obj = registry::CreateDispatch(c.progId);
+    ASSERT_TRUE(obj);
+    c.use(obj.Get());
+    EXPECT_EQ(user_.PendingSteps(), 0);
+    EXPECT_EQ(c.read(obj.Get()), c.used);
+    EXPECT_TRUE(Mapped(ZELMAR_SERVICES_LIB));
+    obj.Reset();
+    EXPECT_EQ(registry::FreeUnusedLibraries(), 2);
+    EXPECT_FALSE(Mapped(c.library));
+  }
+}

@@ -5,19 +5,31 @@
      plain_c_host REGISTRY LIBRARY [OTHER...]        exit 0 when every check holds
 
    Each OTHER library (the services library that LIBRARY's objects use), then LIBRARY, is loaded
-   alone and registered into the registry file REGISTRY by its DllRegisterServer; freed, it is gone
-   from the process, and so is the platform library it brought. Then, twice in a row for each class
-   of LIBRARY (read back from the registry file), a new load answers DllCanUnloadNow with yes,
-   makes the class factory and an object, answers no while the object lives, yes once both are
-   released, and is gone from the process after dlclose. The second round shows that a library
-   loaded again starts afresh, with no object counted.
+   alone and registered into the registry file REGISTRY by its DllRegisterServer; freed, nothing
+   of the library folder stays mapped. Then, twice in a row for each class of LIBRARY (read back
+   from the registry file), a new load answers DllCanUnloadNow with yes and makes two objects, one
+   after the other. Each object is used as a host uses it, so that a library that has a
+   CommonServices object makes it (by a member called by name through the object's IDispatch,
+   where making the object does not already): DllCanUnloadNow answers no while the object lives,
+   yes once it is released, and by then the services library has gone. After dlclose nothing of
+   the library folder stays mapped: neither the library, nor the services library that the
+   platform's registry loaded for its CommonServices object, nor the platform library. The second
+   object of a load shows that a library that let go of its CommonServices object on answering
+   yes makes another when the host goes on instead of unloading it; the second round, that a
+   library loaded again starts afresh, with no object counted.
 
    The objects are C++ objects of the platform's component model: their first word points to a
    table of functions in the C++ compiler's layout, the three IUnknown functions, the two entries
-   of its virtual destructor, then IClassFactory's CreateInstance and LockServer. */
+   of its virtual destructor, then the interface's own (IClassFactory's CreateInstance and
+   LockServer, IDispatch's GetIDsOfNames and Invoke). Their arguments are the platform's types as
+   the C++ runtime lays them out: a text view is its length then its characters, a span its first
+   element then its length, a Variant a type byte then an 8-byte value, and a text (BSTR) points to
+   UTF-16 characters that follow their length in bytes and end with a NUL. */
 #include <dlfcn.h>
+#include <libgen.h>
 #include <limits.h>
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,24 +42,87 @@ typedef struct {
 
 enum { S_OK = 0, S_FALSE = 1 };
 
-typedef struct Unknown Unknown;
+/* A text of the platform (BSTR): the pointer passed is `text`. */
 typedef struct {
-  HRESULT (*QueryInterface)(Unknown* self, const GUID* iid, void** out);
-  uint32_t (*AddRef)(Unknown* self);
-  uint32_t (*Release)(Unknown* self);
-  void (*Destructor)(Unknown* self);
-  void (*DeletingDestructor)(Unknown* self);
-  HRESULT (*CreateInstance)(Unknown* self, Unknown* outer, const GUID* iid, void** out);
-  HRESULT (*LockServer)(Unknown* self, bool lock);
+  uint32_t bytes;
+  uint16_t text[PATH_MAX + 1];
+} Text;
+typedef struct {
+  size_t length;
+  const uint16_t* text;
+} TextView;
+typedef struct {
+  uint8_t type;
+  union {
+    int32_t i4;
+    uint16_t* text;
+    void* pointer;
+  } value;
+} Variant;
+_Static_assert(sizeof(Variant) == 16 && offsetof(Variant, value) == 8, "a Variant is a type byte and 8 bytes");
+enum { kVariantText = 6 };
+typedef struct {
+  Variant* first;
+  size_t count;
+} VariantSpan;
+enum { kInvokeMethod = 1 };
+
+/* The first entries of every table: the IUnknown functions and the virtual destructor's. */
+#define UNKNOWN_FUNCTIONS(Self)                                        \
+  HRESULT (*QueryInterface)(Self * self, const GUID* iid, void** out); \
+  uint32_t (*AddRef)(Self * self);                                     \
+  uint32_t (*Release)(Self * self);                                    \
+  void (*Destructor)(Self * self);                                     \
+  void (*DeletingDestructor)(Self * self);
+
+typedef struct Factory Factory;
+typedef struct Object Object;
+typedef struct {
+  UNKNOWN_FUNCTIONS(Factory)
+  HRESULT (*CreateInstance)(Factory* self, Object* outer, const GUID* iid, void** out);
+  HRESULT (*LockServer)(Factory* self, bool lock);
 } FactoryFunctions;
-struct Unknown {
+struct Factory {
   const FactoryFunctions* functions;
+};
+typedef struct {
+  UNKNOWN_FUNCTIONS(Object)
+  HRESULT (*GetIDsOfNames)(Object* self, TextView name, int32_t* id);
+  HRESULT (*Invoke)(Object* self, int32_t id, uint8_t kind, VariantSpan args, Variant* result);
+} DispatchFunctions;
+struct Object {
+  const DispatchFunctions* functions;
 };
 
 typedef HRESULT (*GetClassObjectFn)(const GUID* clsid, const GUID* iid, void** out);
 typedef HRESULT (*EntryFn)(void);
 
+/* What a host does with an object of each library so that the library makes its CommonServices
+   object: calls a member with no argument, or with a folder that does not exist and `second` (the
+   member looks for the folder through CommonServices, finds none, and goes no further); nothing
+   where making the object does it already. `services`: then the services library is mapped (the
+   library holds a CommonServices object, or is the services library). */
+typedef struct {
+  const char* library; /* the end of the library's path */
+  const char* member;
+  bool folderFirst;
+  const char* second;
+  bool services;
+} Use;
+static const char kServices[] = "/libZelmarServices.so";
+static const Use kUses[] = {
+    {kServices, NULL, false, NULL, true},
+    {"/libEditActions.so", NULL, false, NULL, false},
+    {"/libVarnel3x.so", "TXT_CREATED_BY", false, NULL, true},
+    {"/libZRVeskFtp.so", NULL, false, NULL, true},
+    {"/libZRVeskRobot.so", NULL, false, NULL, true},
+    {"/libZRActiveChannel.so", "MakeChannel", true, "www.example.org", true}, /* BaseFolder, HttpRoot */
+    {"/libZRFilesConverter.so", "VerifyFormat", true, "2", true},             /* Folder, PlatForm */
+};
+
 static int failures = 0;
+static char folder[PATH_MAX];  /* the library folder: the platform and every component library */
+static char missing[PATH_MAX]; /* a folder that cannot exist: beneath the registry file */
 
 static void Fail(const char* library, const char* what) {
   fprintf(stderr, "FAILED %s: %s\n", library, what);
@@ -71,26 +146,37 @@ static bool ParseGuid(const char* text, GUID* out) {
   return n == 16;
 }
 
-/* Whether a file whose path holds `name` is mapped into the process. */
-static bool Mapped(const char* name) {
+/* The text of an ASCII string (each byte one character). */
+static uint16_t* MakeText(Text* out, const char* ascii) {
+  size_t n = 0;
+  for (; ascii[n] && n < PATH_MAX; ++n) out->text[n] = (unsigned char)ascii[n];
+  out->text[n] = 0;
+  out->bytes = (uint32_t)(2 * n);
+  return out->text;
+}
+
+/* Whether a file whose path holds `name` is mapped into the process; the first such line goes
+   into `line`. */
+static bool Mapped(const char* name, char* line, size_t size) {
   FILE* maps = fopen("/proc/self/maps", "r");
+  snprintf(line, size, "/proc/self/maps cannot be read");
   if (!maps) return true;
-  char line[PATH_MAX + 128];
   bool found = false;
-  while (!found && fgets(line, sizeof line, maps)) found = strstr(line, name) != NULL;
+  while (!found && fgets(line, (int)size, maps)) found = strstr(line, name) != NULL;
   fclose(maps);
   return found;
 }
 
-/* Frees the library and checks that neither it nor the platform library stays mapped. The
-   platform stays only with the services library that its registry loaded for an object's
-   CommonServices object: a host frees that one with the platform's FreeUnusedLibraries, which a
-   host of ours does not have. */
+/* Frees the library and checks that nothing of the library folder stays mapped. */
 static void Free(const char* library, void* handle) {
   if (dlclose(handle) != 0) Fail(library, dlerror());
-  if (Mapped(library)) Fail(library, "still mapped after dlclose (LD_DEBUG=bindings shows what binds to it)");
-  if (Mapped("/libzplatform.so") && !Mapped("/libZelmarServices.so"))
-    Fail(library, "the platform library is still mapped after dlclose");
+  char line[PATH_MAX + 128];
+  if (Mapped(folder, line, sizeof line)) {
+    char what[sizeof line + 128];
+    line[strcspn(line, "\n")] = '\0';
+    snprintf(what, sizeof what, "still mapped after dlclose (LD_DEBUG=bindings shows what binds to it): %s", line);
+    Fail(library, what);
+  }
 }
 
 static void* Load(const char* library) {
@@ -117,9 +203,40 @@ static bool Register(const char* library) {
   return ok;
 }
 
-/* One load of the library: one object of the class made and released, then the library freed. */
-static void CreateAndRelease(const char* library, const GUID* clsid) {
-  static const GUID kIUnknown = {{0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+/* Calls the member by name, with the arguments `use` gives it. */
+static HRESULT CallMember(Object* object, const Use* use) {
+  Text name;
+  const TextView member = {strlen(use->member), MakeText(&name, use->member)};
+  int32_t id = -1;
+  HRESULT hr = object->functions->GetIDsOfNames(object, member, &id);
+  if (hr != S_OK) return hr;
+  Text texts[2];
+  Variant args[2];
+  size_t count = 0;
+  if (use->folderFirst) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[0], missing)}};
+  if (use->second) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[1], use->second)}};
+  return object->functions->Invoke(object, id, kInvokeMethod, (VariantSpan){args, count}, NULL);
+}
+
+/* One object of the class, made by the factory, used and released. */
+static void UseOneObject(const char* library, const Use* use, Factory* factory, EntryFn canUnload) {
+  static const GUID kIDispatch = {{0, 2, 4, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  Object* object = NULL;
+  if (factory->functions->CreateInstance(factory, NULL, &kIDispatch, (void**)&object) != S_OK || !object) {
+    Fail(library, "CreateInstance");
+    return;
+  }
+  if (use->member && CallMember(object, use) != S_OK) Fail(library, use->member);
+  char line[PATH_MAX + 128];
+  if (Mapped(kServices, line, sizeof line) != use->services)
+    Fail(library, use->services ? "the services library is not mapped" : "the services library is mapped");
+  if (canUnload() != S_FALSE) Fail(library, "DllCanUnloadNow says yes while an object lives");
+  object->functions->Release(object);
+}
+
+/* One load of the library: two objects of the class made, used and released one after the other,
+   then the library freed. */
+static void LoadUseAndFree(const char* library, const Use* use, const GUID* clsid) {
   static const GUID kIClassFactory = {{0, 0, 0, 1, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   void* handle = Load(library);
   if (!handle) return;
@@ -127,24 +244,39 @@ static void CreateAndRelease(const char* library, const GUID* clsid) {
   EntryFn canUnload = (EntryFn)Entry(library, handle, "DllCanUnloadNow");
   if (getClassObject && canUnload) {
     if (canUnload() != S_OK) Fail(library, "DllCanUnloadNow of a new load says no");
-    Unknown* factory = NULL;
-    Unknown* object = NULL;
-    if (getClassObject(clsid, &kIClassFactory, (void**)&factory) != S_OK || !factory) {
-      Fail(library, "DllGetClassObject");
-    } else {
-      if (factory->functions->CreateInstance(factory, NULL, &kIUnknown, (void**)&object) != S_OK || !object)
-        Fail(library, "CreateInstance");
-      if (canUnload() != S_FALSE) Fail(library, "DllCanUnloadNow says yes while an object lives");
-      if (object) object->functions->Release(object);
+    for (int i = 0; i < 2; ++i) {
+      Factory* factory = NULL;
+      if (getClassObject(clsid, &kIClassFactory, (void**)&factory) != S_OK || !factory) {
+        Fail(library, "DllGetClassObject");
+        break;
+      }
+      UseOneObject(library, use, factory, canUnload);
       factory->functions->Release(factory);
       if (canUnload() != S_OK) Fail(library, "DllCanUnloadNow says no after the last object");
+      char line[PATH_MAX + 128];
+      if (use->library != kServices && Mapped(kServices, line, sizeof line))
+        Fail(library, "the services library is still mapped once DllCanUnloadNow says yes");
     }
   }
   Free(library, handle);
 }
 
-/* Each class of the library in the registry file, twice. */
-static void CreateEachClassTwice(const char* registry, const char* library) {
+static const Use* UseOf(const char* library) {
+  const size_t length = strlen(library);
+  for (size_t i = 0; i < sizeof kUses / sizeof kUses[0]; ++i) {
+    const size_t tail = strlen(kUses[i].library);
+    if (length >= tail && strcmp(library + length - tail, kUses[i].library) == 0) return &kUses[i];
+  }
+  return NULL;
+}
+
+/* Each class of the library in the registry file, in two loads. */
+static void UseEachClassInTwoLoads(const char* registry, const char* library) {
+  const Use* use = UseOf(library);
+  if (!use) {
+    Fail(library, "not a library this host knows how to use");
+    return;
+  }
   FILE* file = fopen(registry, "r");
   if (!file) {
     Fail(library, "no registry file after DllRegisterServer");
@@ -166,7 +298,7 @@ static void CreateEachClassTwice(const char* registry, const char* library) {
     }
     ++classes;
     printf("%s %s\n", line, library);
-    for (int round = 0; round < 2; ++round) CreateAndRelease(library, &clsid);
+    for (int round = 0; round < 2; ++round) LoadUseAndFree(library, use, &clsid);
   }
   fclose(file);
   if (classes == 0) Fail(library, "registered no class");
@@ -180,15 +312,19 @@ int main(int argc, char** argv) {
   const char* registry = argv[1];
   remove(registry);
   setenv("ZELMAR_REGISTRY", registry, 1);
+  snprintf(missing, sizeof missing, "%s/folder", registry);
   char library[PATH_MAX];
   for (int i = argc - 1; i >= 2; --i) {
     if (!realpath(argv[i], library)) {
       Fail(argv[i], "no such library");
       return 1;
     }
+    char path[PATH_MAX];
+    snprintf(path, sizeof path, "%s", library);
+    snprintf(folder, sizeof folder, "%s/", dirname(path));
     if (!Register(library)) return 1;
   }
-  CreateEachClassTwice(registry, library);
-  if (failures == 0) printf("unloaded after its last object, twice\n");
+  UseEachClassInTwoLoads(registry, library);
+  if (failures == 0) printf("nothing stays mapped after the last object, twice\n");
   return failures == 0 ? 0 : 1;
 }

@@ -281,7 +281,8 @@ HRESULT CreateVarnel3x(IVarnel3x** out) { return zcom::CreateObject<Varnel3x, IV
 zcom::ServerModule& Varnel3xModule() {
   static zcom::ServerModule module(
       &Varnel3xTypeLib(),
-      {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) { return zcom::CreateObject<Varnel3x, IVarnel3x>(out); }}});
+      {{&Varnel3xTypeLib().classes[0], [](IUnknown** out) { return zcom::CreateObject<Varnel3x, IVarnel3x>(out); }}},
+      ReleaseCommonServices);
   return module;
 }
 

@@ -76,8 +76,8 @@ HRESULT CreateVarnel3x(IVarnel3x** out);
 // The server side of the library (class factory, registration).
 zcom::ServerModule& Varnel3xModule();
 
-// Lets go of the library's CommonServices object, as when the library unloads; the next member
-// that needs it creates it again.
+// Lets go of the library's CommonServices object, as its DllCanUnloadNow does once no object of
+// the library is left; the next call that needs one makes another.
 void ReleaseCommonServices();
 
 }  // namespace zelmar::localizer

@@ -106,7 +106,8 @@ zcom::HRESULT CreateActiveChannel(zcom::IUnknown** out) {
 }
 
 zcom::ServerModule& ActiveChannelModule() {
-  static zcom::ServerModule m(&ActiveChannelTypeLib(), {{&ActiveChannelTypeLib().classes[0], CreateActiveChannel}});
+  static zcom::ServerModule m(&ActiveChannelTypeLib(), {{&ActiveChannelTypeLib().classes[0], CreateActiveChannel}},
+                              ReleaseCommonServices);
   return m;
 }
 

@@ -35,6 +35,8 @@ zcom::services::ICommonServices& Services() {
   return *s;
 }
 
+void ReleaseCommonServices() { g_services.Reset(); }
+
 bool FolderExists(const std::u16string& path) {
   zcom::BStr p(path);
   bool exists = false;

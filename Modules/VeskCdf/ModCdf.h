@@ -35,9 +35,13 @@ LibraryState& Library();
 ChannelStrings& Strings();
 inline const std::u16string& Text(ChannelText id) { return Strings().Text(id); }
 
-// The library's CommonServices object, created on first use and kept; throws zcom::ComError
-// when it cannot be created (a later call tries again). The wrappers throw on a failing call.
+// The library's CommonServices object, created on first use and kept while the library has
+// objects; throws zcom::ComError when it cannot be created (a later call tries again). The
+// wrappers throw on a failing call.
 zcom::services::ICommonServices& Services();
+// Lets go of the library's CommonServices object, as its DllCanUnloadNow does once no object of
+// the library is left; the next call that needs one makes another.
+void ReleaseCommonServices();
 bool FolderExists(const std::u16string& path);
 std::u16string QuoteValue(const std::u16string& text);
 std::u16string FileExtension(const std::u16string& name);

@@ -12,6 +12,8 @@ SessionDriver* g_driver = nullptr;
 
 zcom::services::ICommonServices& Services() { return g_services.Require(); }
 
+void ReleaseCommonServices() { g_services.Reset(); }
+
 FtpStrings& Strings() {
   static FtpStrings strings;
   return strings;

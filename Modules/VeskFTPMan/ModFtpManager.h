@@ -1,6 +1,7 @@
 // State and procedures shared by every class and form of the FTP library: the CommonServices
-// object and the text catalogue (created on first use, kept for the library's life), the
-// connection flag, the font name, the folder and file checks, and the connection procedures.
+// object (created on first use, kept while the library has objects) and the text catalogue
+// (created on first use, kept for the library's life), the connection flag, the font name, the
+// folder and file checks, and the connection procedures.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,6 +24,9 @@ inline constexpr std::u16string_view kAppTitle = u"Zelmar Vesk.FTP Library";
 // The library's CommonServices object; throws zcom::ComError (its creation status) when it
 // cannot be created. A later call tries again.
 zcom::services::ICommonServices& Services();
+// Lets go of the library's CommonServices object, as its DllCanUnloadNow does once no object of
+// the library is left; the next call that needs one makes another.
+void ReleaseCommonServices();
 FtpStrings& Strings();
 inline const std::u16string& Text(FtpText id) { return Strings().Text(id); }
 

@@ -1,5 +1,7 @@
 #include "VeskFtp.h"
 
+#include "ModFtpManager.h"
+
 namespace zelmar::ftp {
 
 const zcom::InterfaceDesc& SingleClientInterface();
@@ -28,8 +30,10 @@ const zcom::TypeLibDesc& VeskFtpTypeLib() {
 }
 
 zcom::ServerModule& VeskFtpModule() {
-  static zcom::ServerModule m(&VeskFtpTypeLib(), {{&VeskFtpTypeLib().classes[0], &CreateSingleClient},
-                                                  {&VeskFtpTypeLib().classes[1], &CreateSiteManager}});
+  static zcom::ServerModule m(
+      &VeskFtpTypeLib(),
+      {{&VeskFtpTypeLib().classes[0], &CreateSingleClient}, {&VeskFtpTypeLib().classes[1], &CreateSiteManager}},
+      ReleaseCommonServices);
   return m;
 }
 

@@ -172,7 +172,8 @@ zcom::HRESULT CreateConverter(zcom::IUnknown** out) {
 }
 
 zcom::ServerModule& ConverterModule() {
-  static zcom::ServerModule m(&ConverterTypeLib(), {{&ConverterTypeLib().classes[0], CreateConverter}});
+  static zcom::ServerModule m(&ConverterTypeLib(), {{&ConverterTypeLib().classes[0], CreateConverter}},
+                              ReleaseCommonServices);
   return m;
 }
 

@@ -15,6 +15,8 @@ ModuleState& Global() {
 
 zcom::services::ICommonServices& Services() { return g_services.Require(); }
 
+void ReleaseCommonServices() { g_services.Reset(); }
+
 void ApplyFont(zforms::Form& form) {
   form.SetTextLanguage(French() ? zforms::Language::kFrench : zforms::Language::kEnglish);
   zcom::IUnknown* fontTarget = form.FontTarget();

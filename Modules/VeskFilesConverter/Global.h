@@ -74,6 +74,9 @@ inline std::u16string Text(ConverterText id) { return zcom::Utf8ToUtf16(TextOf(i
 // The library's CommonServices object, created on first use; throws zcom::ComError when it
 // cannot be created.
 zcom::services::ICommonServices& Services();
+// Lets go of the library's CommonServices object, as its DllCanUnloadNow does once no object of
+// the library is left; the next call that needs one makes another.
+void ReleaseCommonServices();
 
 // Gives a form the library's font and language.
 void ApplyFont(zforms::Form& form);

@@ -24,6 +24,8 @@ LibraryState& Library() {
 
 zcom::services::ICommonServices& Services() { return g_services.Require(); }
 
+void ReleaseCommonServices() { g_services.Reset(); }
+
 RobotStrings& Strings() {
   static RobotStrings strings;
   return strings;

@@ -1,7 +1,7 @@
 // The robots library's state and its language and folder procedures. The site folder, the font
 // and the line-end format belong to the library, one copy per load (the module-state rule of
-// Forms/Form.h), and are shared by every Spider object; the CommonServices object and the text
-// catalogue are created on first use and kept for the library's life.
+// Forms/Form.h), and are shared by every Spider object; the CommonServices object is created on
+// first use and kept while the library has objects, the text catalogue for the library's life.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,6 +24,9 @@ LibraryState& Library();
 // The library's CommonServices object; throws zcom::ComError when it cannot be created (a later
 // call tries again).
 zcom::services::ICommonServices& Services();
+// Lets go of the library's CommonServices object, as its DllCanUnloadNow does once no object of
+// the library is left; the next call that needs one makes another.
+void ReleaseCommonServices();
 RobotStrings& Strings();
 inline const std::u16string& Text(RobotText id) { return Strings().Text(id); }
 

@@ -173,7 +173,8 @@ zcom::HRESULT CreateSpider(zcom::IUnknown** out) {
 }
 
 zcom::ServerModule& VeskRobotModule() {
-  static zcom::ServerModule m(&VeskRobotTypeLib(), {{&VeskRobotTypeLib().classes[0], CreateSpider}});
+  static zcom::ServerModule m(&VeskRobotTypeLib(), {{&VeskRobotTypeLib().classes[0], CreateSpider}},
+                              ReleaseCommonServices);
   return m;
 }
 

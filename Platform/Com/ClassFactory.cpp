@@ -59,6 +59,13 @@ HRESULT ServerModule::GetClassObject(const CLSID& clsid, const IID& iid, void** 
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+HRESULT ServerModule::CanUnloadNow(const void* self) {
+  if (!Unused()) return S_FALSE;
+  if (releaseKept_) releaseKept_();
+  registry::FreeUnusedLibrariesBut(self);
+  return Unused() ? S_OK : S_FALSE;
+}
+
 HRESULT ServerModule::Register(const std::string& libraryPath) const {
   if (libraryPath.empty()) return SELFREG_E_CLASS;
   for (const auto& c : classes_) {

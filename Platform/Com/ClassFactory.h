@@ -58,10 +58,20 @@ struct CreatableClass {
 
 class ServerModule {
  public:
-  ServerModule(const TypeLibDesc* lib, std::vector<CreatableClass> classes) : lib_(lib), classes_(std::move(classes)) {}
+  // `releaseKept` lets go of the objects of other libraries that this library keeps between calls
+  // (its CommonServices object); none for a library that keeps none.
+  ServerModule(const TypeLibDesc* lib, std::vector<CreatableClass> classes, std::function<void()> releaseKept = {})
+      : lib_(lib), classes_(std::move(classes)), releaseKept_(std::move(releaseKept)) {}
 
   HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out);
-  HRESULT CanUnloadNow() const { return counter_.objects == 0 && counter_.locks == 0 ? S_OK : S_FALSE; }
+  // S_FALSE while an object of the library lives or a lock holds it. Otherwise the library may be
+  // unloaded next, so it lets go of what it keeps of other libraries (made again on first use if
+  // the host goes on with it instead), and the registry frees the libraries it loaded that can
+  // now unload (the services library its CommonServices object came from), never the one that
+  // holds `self` (an address inside the library that asks): S_OK. A host that frees the library
+  // with dlclose alone thus leaves nothing of it mapped. Called on the thread that calls the
+  // library (Forms/Form.h).
+  HRESULT CanUnloadNow(const void* self);
   // Writes ProgID -> class id -> library path for every class into the registry.
   HRESULT Register(const std::string& libraryPath) const;
   HRESULT Unregister() const;
@@ -69,8 +79,11 @@ class ServerModule {
   ModuleCounter& Counter() { return counter_; }
 
  private:
+  bool Unused() const { return counter_.objects == 0 && counter_.locks == 0; }
+
   const TypeLibDesc* lib_;
   std::vector<CreatableClass> classes_;
+  std::function<void()> releaseKept_;
   ModuleCounter counter_;
 };
 
@@ -84,8 +97,9 @@ std::string LibraryPathOf(const void* address);
 // whatever the module or the library meets on the way (bad_alloc making the class factory, a
 // ComError writing the registry) becomes a status through CallGuarded, and DllGetTypeLib answers
 // nullptr. They are the library's only exported symbols (Com/component.map). Once DllCanUnloadNow
-// says yes, the registry frees the library and the loader unmaps it; what the library keeps
-// between calls follows the module-state rule of Forms/Form.h, so that its next load starts afresh.
+// says yes (ServerModule::CanUnloadNow), the host (or the registry) frees the library and the
+// loader unmaps it; what the library keeps between calls follows the module-state rule of
+// Forms/Form.h, so that its next load starts afresh.
 #define ZCOM_EXPORT_SERVER(expr)                                                                             \
   namespace {                                                                                                \
   zcom::ServerModule& ZcomThisModule() { return (expr); }                                                    \
@@ -105,7 +119,8 @@ std::string LibraryPathOf(const void* address);
     return zcom::CallGuarded([&] { return ZcomThisModule().GetClassObject(*clsid, *iid, out); });            \
   }                                                                                                          \
   extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllCanUnloadNow() noexcept {               \
-    return zcom::CallGuarded([] { return ZcomThisModule().CanUnloadNow(); });                                \
+    return zcom::CallGuarded(                                                                                \
+        [] { return ZcomThisModule().CanUnloadNow(reinterpret_cast<const void*>(&ZcomThisModule)); });       \
   }                                                                                                          \
   extern "C" __attribute__((visibility("default"))) const zcom::TypeLibDesc* DllGetTypeLib() noexcept {      \
     const zcom::TypeLibDesc* lib = nullptr;                                                                  \

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace zcom::registry {
 
@@ -19,6 +21,7 @@ using TypeLibFn = const TypeLibDesc* (*)();
 
 struct Loaded {
   void* handle = nullptr;
+  const void* base = nullptr;  // where the library is mapped
   GetClassObjectFn getClassObject = nullptr;
   SimpleFn canUnload = nullptr;
   TypeLibFn typeLib = nullptr;
@@ -31,18 +34,32 @@ struct InProcess {
 
 struct State {
   std::mutex mu;
+  std::atomic<std::thread::id> freeing;        // the thread that frees unused libraries, while it does
   std::map<std::string, Loaded> loaded;        // by library path
   std::map<std::string, InProcess> inProcess;  // by class id text
 };
 
+// Never destroyed, for libraries may still be released at exit; in static storage rather than on
+// the heap, so that the platform library, unloaded with no library loaded (by a host that frees
+// the last library it loaded alone), leaves nothing allocated behind.
 State& S() {
-  static State* s = new State;  // never destroyed: libraries may still be released at exit
-  return *s;
+  static union Forever {
+    Forever() : s() {}
+    ~Forever() {}
+    State s;
+  } forever;
+  return forever.s;
 }
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
+}
+
+// Where the library that holds `address` is mapped; nullptr for none.
+const void* BaseOf(const void* address) {
+  Dl_info info{};
+  return address && dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
 }
 
 // A problem the caller sees as a status: kept for LastProblem, and written to standard error only
@@ -71,6 +88,7 @@ HRESULT LoadLibrary(const std::string& path, Loaded** out) {
       dlclose(h);
       return CO_E_ERRORINDLL;
     }
+    l.base = BaseOf(reinterpret_cast<const void*>(l.getClassObject));
     it = s.loaded.emplace(path, l).first;
   }
   *out = &it->second;
@@ -181,17 +199,23 @@ const TypeLibDesc* TypeLibOf(const CLSID& clsid, HRESULT* hr) {
   return lib->typeLib();
 }
 
-int FreeUnusedLibraries() {
-  std::lock_guard lock(S().mu);
+int FreeUnusedLibraries() { return FreeUnusedLibrariesBut(nullptr); }
+
+int FreeUnusedLibrariesBut(const void* self) {
+  auto& s = S();
+  if (s.freeing == std::this_thread::get_id()) return 0;
+  const void* kept = BaseOf(self);
+  std::lock_guard lock(s.mu);
+  s.freeing = std::this_thread::get_id();
   int n = 0;
-  // Unloading a library releases what it held (its CommonServices objects, say), which may let
-  // another library go: repeat until a round frees nothing.
+  // A library's answer lets go of what it keeps of other libraries (its CommonServices object),
+  // which may let another library go: repeat until a round frees nothing.
   for (bool freed = true; freed;) {
     freed = false;
-    for (auto it = S().loaded.begin(); it != S().loaded.end();) {
-      if (it->second.canUnload && it->second.canUnload() == S_OK) {
+    for (auto it = s.loaded.begin(); it != s.loaded.end();) {
+      if ((!kept || it->second.base != kept) && it->second.canUnload && it->second.canUnload() == S_OK) {
         dlclose(it->second.handle);
-        it = S().loaded.erase(it);
+        it = s.loaded.erase(it);
         ++n;
         freed = true;
       } else {
@@ -199,6 +223,7 @@ int FreeUnusedLibraries() {
       }
     }
   }
+  s.freeing = std::thread::id();
   return n;
 }
 

@@ -61,8 +61,15 @@ ComPtr<IDispatch> CreateDispatch(const std::string& progId, HRESULT* hr = nullpt
 // The type library of a registered class's library (loads it when needed).
 const TypeLibDesc* TypeLibOf(const CLSID& clsid, HRESULT* hr = nullptr);
 
-// Unloads every loaded library that answers it can unload. Returns how many were unloaded.
+// Unloads every loaded library that answers it can unload. Returns how many were unloaded. Call
+// it on the thread that calls the libraries (Forms/Form.h): each library answers on it, and its
+// answer lets go of what it keeps of other libraries, which may let them go too.
 int FreeUnusedLibraries();
+// The same from a library's own DllCanUnloadNow (ServerModule::CanUnloadNow), for every library
+// but the one that holds `self` (an address inside it), which must not free itself from inside
+// its own call. Asked while a FreeUnusedLibraries of this thread is under way (a library answering
+// it), it frees nothing and returns 0: that one goes on until a round frees nothing.
+int FreeUnusedLibrariesBut(const void* self);
 int LoadedLibraryCount();
 
 // Calls a library's register / unregister entry point.

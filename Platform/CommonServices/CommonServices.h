@@ -1,6 +1,6 @@
 // The maker's utility object, shared by the dialog libraries and the localizer. It lives in its
 // own component library (ProgID "ZelmarServices.CommonServices"); each library creates one
-// instance on first use through the registry and keeps it (see ServicesRef).
+// instance on first use through the registry and keeps it while it has objects (see ServicesRef).
 #pragma once
 #include <cstdint>
 
@@ -45,9 +45,11 @@ struct IFontTarget : IUnknown {
 
 // The library's holder of its CommonServices object: the first call creates the object through
 // the registry, later calls get the same one, and a failed creation is tried again at the next
-// call. The object is kept until Reset or until the holder is destroyed, that is when the library
-// unloads. Define one per library as a file-local static; it follows the module-state rule of
-// Forms/Form.h (used from the user-interface thread only, never thread_local).
+// call. The object is kept until Reset, which the library's DllCanUnloadNow calls once no object
+// of the library is left (the release function given to its ServerModule), so that the services
+// library can be freed with it. Define one per library as a file-local static; it follows the
+// module-state rule of Forms/Form.h (used from the user-interface thread only, never
+// thread_local).
 class ServicesRef {
  public:
   ServicesRef() = default;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,6 +45,22 @@ TEST_F(RegistryTest, RegisterCreateUnregister) {
   EXPECT_FALSE(registry::FindByProgId("ZelmarSample.Sample"));
   EXPECT_FALSE(registry::CreateDispatch("ZelmarSample.Sample", &hr));
   EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
+}
+
+// A library that answers DllCanUnloadNow has the registry free the other libraries that can
+// unload, never itself: the registry's handle may be all that keeps it, and its code is running.
+TEST_F(RegistryTest, ALibrarysAnswerNeverFreesItself) {
+  ASSERT_EQ(registry::RegisterLibrary(ZCOM_SAMPLE_LIB), S_OK);
+  ASSERT_TRUE(registry::CreateDispatch("ZelmarSample.Sample"));  // made and released
+  ASSERT_EQ(registry::LoadedLibraryCount(), 1);
+  void* own = dlopen(ZCOM_SAMPLE_LIB, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(own, nullptr);
+  auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(own, "DllCanUnloadNow"));
+  dlclose(own);
+  ASSERT_NE(canUnload, nullptr);
+  EXPECT_EQ(canUnload(), S_OK);
+  EXPECT_EQ(registry::LoadedLibraryCount(), 1);
+  EXPECT_EQ(registry::FreeUnusedLibraries(), 1);
 }
 
 TEST_F(RegistryTest, LibrariesShareTheHostsStringAllocator) {
