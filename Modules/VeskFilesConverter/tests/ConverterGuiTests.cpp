@@ -2,10 +2,14 @@
 // and a folder converted through real clicks.
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "Binding.h"
 #include "Converter.h"
@@ -159,9 +163,30 @@ TEST_F(ConverterGui, AFolderIsConvertedThroughRealClicks) {
   EXPECT_EQ(driver_.ModalLoops(), 0);
 }
 
+// The row (from 1) that a files bar over `rows` rows stands at; 0 before the first.
+int RowOfBar(const QProgressBar& bar, int rows) {
+  const int span = bar.maximum() - bar.minimum();
+  return span > 0 ? std::max(0, qRound(static_cast<double>(bar.value() - bar.minimum()) * rows / span)) : 0;
+}
+
+// Tells each paint of the widget it watches (an event filter), before the widget paints.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(std::function<void()> painting) : painting_(std::move(painting)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painting_();
+    return false;
+  }
+
+ private:
+  std::function<void()> painting_;
+};
+
 // A conversion runs without letting events run, yet the window shows that it is busy: both
 // buttons disabled, the hourglass, the list following the file being converted. It shows so a few
-// times a second, not for every file: each showing repaints the window.
+// times a second, not for every file: each showing repaints the window. What the window shows is
+// read as the list is painted, which is what the person sees: when the files bar moves, the list
+// has not yet taken the rest of the showing.
 TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
   for (int i = 0; i < 60; ++i) Write("page" + std::to_string(100 + i) + ".html", "<p>\r\nx</p>\r\n");
   // Each file takes a few milliseconds, so that the conversion lasts long enough to be shown.
@@ -176,12 +201,16 @@ TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
   ASSERT_EQ(CreateConverter(&unk), zcom::S_OK);
   auto conv = zcom::ComPtr<zcom::IUnknown>::Attach(unk).As<IConverter>(IID_Converter);
   ASSERT_EQ(conv->put_Language(fcFrench), zcom::S_OK);
-  struct Seen {
+  struct Painted {
     bool convertEnabled, closeEnabled, hourglass;
+    int file;         // the row the files bar stands at, 0 before the first
+    bool fileInView;  // that row shows whole in the list
     int scrolled;
   };
-  std::vector<Seen> seen;
-  qint64 took = 0;  // ms, from the click to the end message
+  std::vector<Painted> painted;
+  std::vector<int> shown;  // the file the files bar moves to, once a showing
+  qint64 took = 0;         // ms, from the click to the end message
+  std::unique_ptr<PaintWatch> watch;
   RealUser user;
   user.On("frmConvert",
           [&](QWidget& w) {
@@ -191,29 +220,51 @@ TEST_F(ConverterGui, DuringAConversionTheWindowShowsItIsBusy) {
             QWidget* close = RealUser::Find(w, "cmdClose");
             ASSERT_TRUE(bar && list && convert && close);
             EXPECT_TRUE(convert->isEnabled());
-            QObject::connect(bar, &QProgressBar::valueChanged, &w, [&seen, list, convert, close] {
+            QObject::connect(bar, &QProgressBar::valueChanged, &w,
+                             [&shown, bar, list] { shown.push_back(RowOfBar(*bar, list->model()->rowCount())); });
+            watch = std::make_unique<PaintWatch>([&painted, bar, list, convert, close] {
               const QCursor* cursor = QGuiApplication::overrideCursor();
-              seen.push_back({convert->isEnabled(), close->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
-                              list->verticalScrollBar()->value()});
+              const int rows = list->model()->rowCount();
+              const int file = RowOfBar(*bar, rows);
+              const QRect row =
+                  file >= 1 && file <= rows ? list->visualRect(list->model()->index(file - 1, 0)) : QRect();
+              const bool inView = row.isValid() && row.top() >= 0 && row.bottom() < list->viewport()->height();
+              painted.push_back({convert->isEnabled(), close->isEnabled(), cursor && cursor->shape() == Qt::WaitCursor,
+                                 file, inView, list->verticalScrollBar()->value()});
             });
+            list->viewport()->installEventFilter(watch.get());
             QElapsedTimer clock;
             clock.start();
             RealUser::Click(convert);
             took = clock.elapsed();
+            watch.reset();
           })
       .On("frmMessage2", [&](QWidget& w) { QTest::keyClick(RealUser::Find(w, "cmdOk"), Qt::Key_Return); });
   zcom::BStr folder(zcom::Utf8ToUtf16(root_.string()));
   ASSERT_EQ(conv->VerifyFormat(folder.Get(), fcUnix), zcom::S_OK);
   for (const auto& f : user.Failures()) ADD_FAILURE() << f;
   EXPECT_EQ(user.Pending(), 0);
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_LE(static_cast<qint64>(seen.size()), took / 40 + 3) << "shown at most every 40 ms, then at the end";
-  // What the window shows once the conversion has begun (the first change comes before any other).
-  const Seen& late = seen.back();
-  EXPECT_FALSE(late.convertEnabled);
-  EXPECT_FALSE(late.closeEnabled);
-  EXPECT_TRUE(late.hourglass);
-  EXPECT_GT(late.scrolled, 0) << "the list follows the file being converted";
+  // The first file shows at once, then at most one every 40 ms, and the last at the end.
+  shown.erase(std::remove(shown.begin(), shown.end(), 0), shown.end());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), 1);
+  EXPECT_EQ(shown.back(), 60);
+  EXPECT_LE(static_cast<qint64>(shown.size()), took / 40 + 2) << "shown at most every 40 ms, then at the end";
+  ASSERT_FALSE(painted.empty()) << "the list is painted while the files are converted";
+  for (std::size_t i = 0; i < painted.size(); ++i) {
+    const Painted& p = painted[i];
+    SCOPED_TRACE("painting " + std::to_string(i) + ", file " + std::to_string(p.file));
+    EXPECT_FALSE(p.convertEnabled);
+    EXPECT_FALSE(p.closeEnabled);
+    EXPECT_TRUE(p.hourglass);
+    if (p.file > 0) {
+      EXPECT_TRUE(p.fileInView) << "the list shows the file being converted";
+    }
+  }
+  // The list is painted last at the end, or at most 40 ms before it: with each file taking 4 ms or
+  // more, one of the last ten files shows, far below the first rows.
+  EXPECT_GT(painted.back().file, 0);
+  EXPECT_GT(painted.back().scrolled, 0) << "the list follows the file being converted";
   EXPECT_EQ(Read(Path("page159.html")), "<p>\nx</p>\n");
 }
 
