@@ -114,8 +114,8 @@ std::string LibraryPathOf(const void* address);
   }                                                                                                          \
   extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllGetClassObject(                         \
       const zcom::CLSID* clsid, const zcom::IID* iid, void** out) noexcept {                                 \
+    if (out) *out = nullptr;                                                                                 \
     if (!clsid || !iid || !out) return zcom::E_POINTER;                                                      \
-    *out = nullptr;                                                                                          \
     return zcom::CallGuarded([&] { return ZcomThisModule().GetClassObject(*clsid, *iid, out); });            \
   }                                                                                                          \
   extern "C" __attribute__((visibility("default"))) zcom::HRESULT DllCanUnloadNow() noexcept {               \

@@ -86,6 +86,7 @@ HRESULT LoadLibrary(const std::string& path, Loaded** out) {
     l.typeLib = reinterpret_cast<TypeLibFn>(dlsym(h, "DllGetTypeLib"));
     if (!l.getClassObject) {
       dlclose(h);
+      Diagnose(path + " is not a component library: it has no DllGetClassObject");
       return CO_E_ERRORINDLL;
     }
     l.base = BaseOf(reinterpret_cast<const void*>(l.getClassObject));
@@ -240,6 +241,7 @@ HRESULT CallEntry(const std::string& path, const char* name) {
     return CO_E_DLLNOTFOUND;
   }
   auto fn = reinterpret_cast<SimpleFn>(dlsym(h, name));
+  if (!fn) Diagnose(path + " is not a component library: it has no " + name);
   HRESULT hr = fn ? fn() : CO_E_ERRORINDLL;
   dlclose(h);
   return hr;

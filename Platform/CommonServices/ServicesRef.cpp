@@ -12,6 +12,10 @@ HRESULT ServicesRef::Get(ICommonServices** out) {
     ComPtr<ICommonServices> made;
     HRESULT hr =
         registry::CreateInstance(CLSID_CommonServices, IID_ICommonServices, reinterpret_cast<void**>(made.Out()));
+    // The host sees the failure as its own class's ("Class not registered" for a class it has
+    // just registered): name the one that is missing.
+    if (hr == REGDB_E_CLASSNOTREG)
+      registry::NoteProblem(std::string(kProgId) + ", which this class uses, is not registered (libZelmarServices.so)");
     if (Failed(hr) || !made) return Failed(hr) ? hr : E_FAIL;
     object_ = std::move(made);
   }

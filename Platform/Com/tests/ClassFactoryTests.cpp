@@ -177,7 +177,14 @@ TEST_F(Creation, EveryEntryPointTurnsWhatItMeetsIntoAStatus) {
     EXPECT_EQ(factory, nullptr);
   }
   g_moduleFault = Fault::kNone;
+  // A missing argument is the pointer error, and the object pointer, when there is one, is cleared.
   EXPECT_EQ(DllGetClassObject(&clsid, &IID_IClassFactory, nullptr), E_POINTER);
+  for (const bool withClass : {false, true}) {
+    factory = this;
+    EXPECT_EQ(DllGetClassObject(withClass ? &clsid : nullptr, withClass ? nullptr : &IID_IClassFactory, &factory),
+              E_POINTER);
+    EXPECT_EQ(factory, nullptr) << withClass;
+  }
 }
 
 }  // namespace

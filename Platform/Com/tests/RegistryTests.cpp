@@ -109,6 +109,22 @@ TEST_F(RegistryTest, UnknownAndBrokenEntries) {
   EXPECT_EQ(registry::ReadAll().size(), 1u);
   EXPECT_FALSE(registry::CreateDispatch("Broken.Class", &hr));
   EXPECT_EQ(hr, CO_E_DLLNOTFOUND);
+
+  // A library that is no component library (the platform library itself) is named as such, to
+  // create a class from and to register.
+  const std::string platform = LibraryPathOf(reinterpret_cast<const void*>(&registry::FreeUnusedLibraries));
+  ASSERT_FALSE(platform.empty());
+  {
+    std::ofstream out(path_);
+    out << "Platform.Class\t{0A1B2C3D-0000-4000-8000-0000000000FE}\t" << platform << "\n";
+  }
+  EXPECT_FALSE(registry::CreateDispatch("Platform.Class", &hr));
+  EXPECT_EQ(hr, CO_E_ERRORINDLL);
+  EXPECT_NE(registry::LastProblem().find(platform + " is not a component library"), std::string::npos)
+      << registry::LastProblem();
+  EXPECT_EQ(registry::RegisterLibrary(platform), CO_E_ERRORINDLL);
+  EXPECT_NE(registry::LastProblem().find(platform + " is not a component library"), std::string::npos)
+      << registry::LastProblem();
 }
 
 TEST_F(RegistryTest, InProcessClassesComeFirstAndCanFail) {

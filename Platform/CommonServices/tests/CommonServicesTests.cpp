@@ -154,6 +154,18 @@ TEST_F(CommonServicesTest, ByNameCallsReachTheSameMembers) {
   EXPECT_EQ(PutProperty(d, u"Language", Variant(std::int32_t{1})), S_OK);
 }
 
+// A library whose class needs CommonServices, registered without the services library, fails
+// as "Class not registered": the registry's reason names the class that is missing.
+using CommonServicesRefWithoutServices = TempRegistry;
+TEST_F(CommonServicesRefWithoutServices, NamesTheMissingClass) {
+  ServicesRef ref;
+  ICommonServices* cs = nullptr;
+  EXPECT_EQ(ref.Get(&cs), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(cs, nullptr);
+  EXPECT_NE(registry::LastProblem().find("ZelmarServices.CommonServices"), std::string::npos)
+      << registry::LastProblem();
+}
+
 // The holder tries again after a failed creation, and keeps the object once it has one.
 TEST(CommonServicesRef, RetriesAfterAFailedCreation) {
   int attempts = 0;
