@@ -145,8 +145,8 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   virtual void Form_Initialize() {}
   virtual void Form_Load() {}
   virtual void Form_Activate() {}
-  virtual void Form_QueryUnload(std::int16_t& Cancel, std::int16_t UnloadMode) {}
-  virtual void Form_Unload(std::int16_t& Cancel) {}
+  virtual void Form_QueryUnload(std::int16_t& /*Cancel*/, std::int16_t /*UnloadMode*/) {}
+  virtual void Form_Unload(std::int16_t& /*Cancel*/) {}
 
  private:
   enum class State { NotLoaded, Loading, Loaded };
