@@ -6,8 +6,9 @@
 #include <cstdlib>
 
 // Qt and fontconfig keep caches until the process ends; leak checks of sanitizer builds leave
-// them out. Weak: another definition in the test program takes over.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+// them out. Weak: another definition in the test program takes over. Default visibility: the
+// libraries build with hidden symbols, and the sanitizer runtime only finds an exported one.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\nleak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\nleak:libglib-2.0.so\n"
          "leak:libcurl.so\n";
 }
