@@ -71,8 +71,6 @@ void AddSubFolders(zc::TreeView& tree, zc::Node& parent, const zcom::Variant& im
   Fill(tree, parent, FolderPathOf(parent), image, selectedImage, false, zfiles::ListSubFolders);
 }
 
-void AddSubFolders(zc::TreeView& tree, zc::Node& parent) { AddSubFolders(tree, parent, zfiles::ListSubFolders); }
-
 void AddSubFolders(zc::TreeView& tree, zc::Node& parent, const SubFolderLister& list) {
   Fill(tree, parent, FolderPathOf(parent), zcom::Variant::Missing(), zcom::Variant::Missing(), true, list);
 }

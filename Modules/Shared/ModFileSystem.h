@@ -27,13 +27,12 @@ std::u16string StripNull(std::u16string_view text);
 // whose keys are already in the tree) end the fill and reach the caller.
 void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent, const zcom::Variant& image,
                    const zcom::Variant& selectedImage);
-// The converter's variant: nodes without images, and every node it fills is left collapsed.
-void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent);
 // The names of a folder's sub-folders (the folder's path ends with "/"), sorted by name (bytes),
 // symbolic links left out; false (and nothing) when the folder cannot be read.
 using SubFolderLister = std::function<bool(const std::u16string& folder, std::vector<std::u16string>* names)>;
-// The converter's variant, each folder's sub-folders given by `list` (the converter opens every
-// folder from the one above it, never through a symbolic link).
+// The converter's variant: nodes without images, every node it fills left collapsed, and each
+// folder's sub-folders given by `list` (the converter opens every folder from the one above it,
+// never through a symbolic link).
 void AddSubFolders(zcontrols::TreeView& tree, zcontrols::Node& parent, const SubFolderLister& list);
 
 // The date of a file time (UTC) in the user's short date format, in local time; "" for a time

@@ -117,7 +117,7 @@ TEST_F(AddSubFoldersTest, ConverterVariantAddsNoImagesAndLeavesEveryFilledNodeCo
   tree_->SetImageList(nullptr);
   zc::Node& top = Top(RootU());
   top.SetExpanded(true);
-  AddSubFolders(*tree_, top);
+  AddSubFolders(*tree_, top, zfiles::ListSubFolders);
   ASSERT_EQ(tree_->Nodes().Count(), 3);
   for (auto* n : tree_->Nodes().All()) {
     EXPECT_FALSE(n->Expanded());
