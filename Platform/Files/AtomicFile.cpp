@@ -343,13 +343,13 @@ int AtomicFile::GiveName(const std::string& name) {
 }
 
 int AtomicFile::LinkAs(const std::string& name) {
-  const int fd = fd_ ? fd_.Get() : lockFd_.Get();
+  const int fd = HeldFd();
   if (fd < 0 || tempName_.empty()) return EBADF;
   return LinkOpenFile(fd, dirFd_, name);
 }
 
 int AtomicFile::Unlink(const std::string& name) {
-  const int fd = fd_ ? fd_.Get() : lockFd_.Get();
+  const int fd = HeldFd();
   if (fd < 0) return EBADF;
   struct stat mine {
   }, there{};
@@ -382,7 +382,7 @@ int AtomicFile::Name(bool durable) {
 }
 
 int AtomicFile::Replace() {
-  if (tempName_.empty() || (!fd_ && !lockFd_)) return EBADF;
+  if (tempName_.empty() || HeldFd() < 0) return EBADF;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
   int e = 0;
   if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
@@ -396,7 +396,7 @@ int AtomicFile::Replace() {
 }
 
 int AtomicFile::Exchange() {
-  if (tempName_.empty() || exchanged_ || (!fd_ && !lockFd_)) return EBADF;
+  if (tempName_.empty() || exchanged_ || HeldFd() < 0) return EBADF;
   // The leftover of a kill after the exchange is known by the target's name its own carries.
   if (g_exchangeRefused || name_.size() > kWholeName) return EINVAL;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
@@ -464,7 +464,7 @@ std::string AtomicFile::Abandon() {
 }
 
 int AtomicFile::Status(struct stat* st) const {
-  const int fd = fd_ ? fd_.Get() : lockFd_.Get();
+  const int fd = HeldFd();
   if (fd < 0) return EBADF;
   return ::fstat(fd, st) == 0 ? 0 : errno;
 }

@@ -167,6 +167,9 @@ class AtomicFile {
   int MakeNamed();
   int Lock();
   int GiveName(const std::string& from);
+  // The temporary's descriptor, or once Name has closed it, the one that keeps its lock; -1 when
+  // neither is open.
+  int HeldFd() const { return fd_ ? fd_.Get() : lockFd_.Get(); }
 
   UniqueFd fd_;
   UniqueFd lockFd_;  // a second descriptor holding the lock once fd_ is closed before the rename
