@@ -130,9 +130,10 @@ bool Conversion::StillAsKnown(struct stat* now) {
   return false;
 }
 
-bool Conversion::ChangedSinceListed() {
+bool Conversion::FailFromStatus(Reason reason, int error) {
   struct stat now {};
-  return trusted_ && !StillAsKnown(&now) && *again_;
+  if (trusted_ && !StillAsKnown(&now) && *again_) return false;
+  return Fail(reason, error);
 }
 
 // A file the scan listed is taken to be still what the scan saw, and its status is not looked at
@@ -221,10 +222,8 @@ bool Conversion::MayBeReplaced() {
     scan_.Feed(Piece());
   }
   Settle(Outcome::Failed);
-  if (r_.outcome == Outcome::Failed && !ChangedSinceListed()) {
-    r_.reason = refuse;
-    r_.error = refuse == Reason::ReadOnly ? EACCES : refuse == Reason::HardLinks ? 0 : EPERM;
-  }
+  if (r_.outcome == Outcome::Failed)
+    FailFromStatus(refuse, refuse == Reason::ReadOnly ? EACCES : refuse == Reason::HardLinks ? 0 : EPERM);
   return false;
 }
 
@@ -240,10 +239,7 @@ bool Conversion::WriteTemporary() {
     if (int e = files_.LearnNewFiles(out_.Fd())) return Fail(Reason::System, e);
   }
   if (folder.newUid != st_.st_uid || folder.newGid != st_.st_gid) {
-    if (::fchown(out_.Fd(), st_.st_uid, st_.st_gid) != 0) {
-      const int e = errno;
-      return ChangedSinceListed() ? false : Fail(Reason::OwnerNotKept, e);
-    }
+    if (::fchown(out_.Fd(), st_.st_uid, st_.st_gid) != 0) return FailFromStatus(Reason::OwnerNotKept, errno);
   }
   if (int e = KeepFlags(out_.Fd(), folder.newFlags, flags_)) return Fail(Reason::FlagsNotKept, e);
   if (!WriteConverted() || !KeepOwnerAndBits()) return false;
@@ -283,15 +279,14 @@ bool Conversion::WriteConverted() {
 // a user outside the file's group), and a folder may give a new file another group than the first
 // one made there (its group changed meanwhile).
 bool Conversion::KeepOwnerAndBits() {
-  auto keptNot = [&](Reason reason, int error) { return ChangedSinceListed() ? false : Fail(reason, error); };
-  if (int e = out_.ApplyMode(&made_)) return keptNot(Reason::ModeNotKept, e);
+  if (int e = out_.ApplyMode(&made_)) return FailFromStatus(Reason::ModeNotKept, e);
   if (made_.st_uid != st_.st_uid || made_.st_gid != st_.st_gid) {
-    if (::fchown(out_.Fd(), st_.st_uid, st_.st_gid) != 0) return keptNot(Reason::OwnerNotKept, errno);
+    if (::fchown(out_.Fd(), st_.st_uid, st_.st_gid) != 0) return FailFromStatus(Reason::OwnerNotKept, errno);
     if (int e = CopyAttributes(in_.Get(), out_.Fd(), true)) return Fail(Reason::AttributesNotKept, e);
-    if (int e = out_.ApplyMode(&made_)) return keptNot(Reason::ModeNotKept, e);
-    if (made_.st_uid != st_.st_uid || made_.st_gid != st_.st_gid) return keptNot(Reason::OwnerNotKept, EPERM);
+    if (int e = out_.ApplyMode(&made_)) return FailFromStatus(Reason::ModeNotKept, e);
+    if (made_.st_uid != st_.st_uid || made_.st_gid != st_.st_gid) return FailFromStatus(Reason::OwnerNotKept, EPERM);
   }
-  if ((made_.st_mode & 07777) != (st_.st_mode & 07777)) return keptNot(Reason::ModeNotKept, EPERM);
+  if ((made_.st_mode & 07777) != (st_.st_mode & 07777)) return FailFromStatus(Reason::ModeNotKept, EPERM);
   return true;
 }
 

@@ -72,8 +72,9 @@ class Conversion {
   FileOutcome Failed(Reason reason, int error);
   // The outcome from what the detection saw.
   void Settle(Outcome ifChange);
-  // True when the status was taken on trust and is no longer the file's (*again is set).
-  bool ChangedSinceListed();
+  // Fail, for a reason that comes of the file's status (its bits, owner, links...), unless that
+  // status was taken on trust and is no longer the file's: then *again is set instead. Always false.
+  bool FailFromStatus(Reason reason, int error);
   // A look at the original's descriptor, which must be what was read (or listed).
   bool StillAsKnown(struct stat* now);
   // Whether another program reached the converted copy after the swap: it opened it for writing,
