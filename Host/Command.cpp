@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Arguments.h"
 #include "Com/Registry.h"
 #include "Ftp/FtpListing.h"
 #include "Text/Unseen.h"
@@ -99,27 +100,11 @@ int Usage(const std::string& command, const char* note) {
   return 2;
 }
 
-namespace {
-
-// Whether the command's usage shows `option` followed by a value ("--set Language=N", "--to
-// dos|unix|mac"), as opposed to a flag ("[--meta]") or an option that opens a group ("--item [...").
-bool TakesValue(const std::string& command, const std::string& option) {
-  auto it = Commands().find(command);
-  if (it == Commands().end() || option.rfind("--", 0) != 0) return false;
-  const std::string& usage = it->second.usage;
-  for (std::size_t at = usage.find(option + " "); at != std::string::npos; at = usage.find(option + " ", at + 1)) {
-    const bool starts = at == 0 || usage[at - 1] == ' ' || usage[at - 1] == '[';
-    const char next = at + option.size() + 1 < usage.size() ? usage[at + option.size() + 1] : '\0';
-    if (starts && next != '[' && next != '-' && next != '|' && next != '\0') return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 int UnexpectedArgument(const std::string& command, const std::string& arg, const char* note) {
-  // A command's parser meets an option that takes a value here only when the value is missing.
-  if (TakesValue(command, arg))
+  // A command's parser meets an option that takes a value here only when the value is missing:
+  // one that the usage shows with a value ("--set Language=N"), not a flag ("[--meta]") or an
+  // option that opens a group ("--item [...").
+  if (arg.starts_with("--") && !ValueName(command, arg).empty())
     std::fprintf(stderr, "zhost %s: %s needs a value\n", command.c_str(), arg.c_str());
   else
     std::fprintf(stderr, "zhost %s: unexpected argument '%s'\n", command.c_str(),

@@ -57,14 +57,7 @@ zc::Node* NodeAtPath(zc::TreeView& tree, const std::vector<std::u16string>& name
   return node;
 }
 
-std::string Shown(std::u16string_view caption) {
-  std::u16string shown;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;  // an access key's mark
-    shown += caption[i];
-  }
-  return "'" + Escape(shown) + "'";
-}
+std::string Shown(std::u16string_view caption) { return "'" + Escape(zc::WithoutAccessKeys(caption)) + "'"; }
 
 zc::ListItem* RowNamed(zc::ListView& list, std::u16string_view text) {
   return list.FindItemExact(std::u16string(text));

@@ -136,11 +136,6 @@ bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const s
 
 namespace {
 
-// A character that has no place in a web root as a person types it: blanks of every kind and
-// every character nobody sees (controls, bidirectional controls, line and paragraph separators,
-// zero widths, the byte-order mark, non-characters), and bytes that are not UTF-8 (surrogates).
-bool UnseenInRoot(char16_t c) { return ztext::IsUnseen(c, ztext::Unseen::InvisibleOrBlank); }
-
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -193,15 +188,12 @@ bool PathPart(std::u16string_view path) {
 }
 
 bool WebRootForm(const std::string& root) {
-  std::u16string text = zcom::Utf8ToUtf16Lossless(root);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;  // a character beyond the BMP
-      continue;
-    }
-    if (UnseenInRoot(c)) return false;
-  }
+  const std::u16string text = zcom::Utf8ToUtf16Lossless(root);
+  // No character has its place in a web root that a person cannot see as it is typed: blanks of
+  // every kind and every character nobody sees (controls, bidirectional controls, line and
+  // paragraph separators, zero widths, the byte-order mark, noncharacters, language tags), and no
+  // byte that is not UTF-8 (a lone surrogate).
+  if (ztext::WithoutUnseen(text, ztext::Unseen::InvisibleOrBlank).size() != text.size()) return false;
   std::u16string_view rest = text;
   if (const std::size_t scheme = rest.find(u"://"); scheme != std::u16string_view::npos) {
     const std::string name = zcom::Utf16ToUtf8(rest.substr(0, scheme));

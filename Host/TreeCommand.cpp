@@ -76,7 +76,7 @@ int RunTree(const std::vector<std::string>& args) {
     for (const char16_t* k : known) words.push_back(Utf16ToUtf8(k));
     NumericOption option{"--without-image", {}};
     for (const std::string& w : words) option.choices.push_back({0, w, ""});
-    std::fprintf(stderr, "zhost tree: %s\n", Refusal(option, Escape(key)).c_str());
+    std::fprintf(stderr, "zhost tree: %s\n", Refusal(option, Utf16ToUtf8(key)).c_str());
     return 2;
   }
 

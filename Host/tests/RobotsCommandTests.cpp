@@ -76,7 +76,8 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   for (const std::string root :
        {"www.example.org", "www.example.org/", "http://www.example.org", "https://www.example.org/site/",
         "HTTP://www.example.org:8080/", "http://[::1]:8080/", "http://[::1]:8080/site/", "www.café.test/é/",
-        "www.example.org/a%20b;c=d/~e/", "www.example.org:1", "www.example.org:65535/", "http://[::1]:443"}) {
+        "www.example.org/a%20b;c=d/~e/", "www.example.org/\U0001F600/", "www.example.org:1", "www.example.org:65535/",
+        "http://[::1]:443"}) {
     Outcome r = Robots({"--root", root, "--disallow", "docs/"});
     EXPECT_EQ(r.exitCode, 0) << root << r;
     EXPECT_THAT(ReadFile(site / "robots.txt"), HasSubstr("# Site: ")) << root;
@@ -88,14 +89,15 @@ TEST_F(ZhostRobots, ChannelAndRobotsTakeTheSameWebRoots) {
   // Besides an empty root, another scheme, no server name, blanks and controls: a query or a
   // fragment (which would take in every address built on the root), a scheme written twice or
   // half, a port that is not a number, a user name, what an address cannot carry as it is, a lone
-  // "%", line separators and C1 controls, and bytes that are not UTF-8.
+  // "%", line separators, C1 controls and invisible characters beyond the first 65,536 (a language
+  // tag), and bytes that are not UTF-8.
   for (const std::string root :
        {"", "ftp://www.example.org", "http://", "http:///path", "www.example .org", "www.example.org\t", "/site/",
         "www.example.org/#top", "www.example.org/?q=1", "http://http://www.example.org", "http:/www.example.org",
         "javascript:alert(1)", "www.example.org:abc", "www.example.org:", "user:pw@www.example.org",
         "www.example.org\\", "www.example.org/\"<>", "www.example.org/%zz/", "www.example.org/100%",
-        "www.example.org/\u2028", "www.example.org/\u0085", "www.example.org/\u00A0", "www.\xff.org",
-        "mailto:me@example.org", "www.example.org:/",
+        "www.example.org/\u2028", "www.example.org/\u0085", "www.example.org/\u00A0", "www.example.org/a\U000E0001b",
+        "www.\xff.org", "mailto:me@example.org", "www.example.org:/",
         // A port is 1 to 65535 in plain digits.
         "www.example.org:0", "www.example.org:080", "www.example.org:00080/", "www.example.org:65536",
         "www.example.org:99999", "http://[::1]:0/", "www.example.org:123456", "www.example.org:+80", "[::1"}) {

@@ -80,7 +80,11 @@ TEST_F(ZhostTree, RefusesBadArguments) {
              "ScriptProperty or ScriptMethod\n"},
         Case{{"tree", "--without-image", "Ferme", "--meta"},
              "zhost tree: 'Ferme' is not a value of --without-image. --without-image: Author, Description, Keywords, "
-             "Expires, Refresh, Reply-To or Pics\n"}}) {
+             "Expires, Refresh, Reply-To or Pics\n"},
+        // What was typed comes back escaped once, as in every other refusal.
+        Case{{"tree", "--without-image", "F\\e\x1b"},
+             "zhost tree: 'F\\\\e\\u001B' is not a value of --without-image. --without-image: Ferme, ScriptObject, "
+             "Script, ScriptProperty or ScriptMethod\n"}}) {
     Outcome key = Run(c.args);
     EXPECT_EQ(key.exitCode, 2) << key;
     EXPECT_EQ(key.out, "");

@@ -28,6 +28,21 @@ struct DepthGuard {
 };
 }  // namespace
 
+std::u16string WithoutAccessKeys(std::u16string_view caption) {
+  std::u16string out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&') {
+      if (i + 1 < caption.size() && caption[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+      }
+      continue;
+    }
+    out += caption[i];
+  }
+  return out;
+}
+
 EventErrorSink SetEventErrorSink(EventErrorSink sink) {
   std::swap(g_sink, sink);
   return sink;

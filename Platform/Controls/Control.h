@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Observer.h"
@@ -30,6 +31,10 @@ EventErrorSink SetEventErrorSink(EventErrorSink sink);  // returns the previous 
 void GuardedCall(const std::function<void()>& handler);
 // Number of guarded handlers running right now (0 outside every event).
 int EventDepth();
+
+// A caption as it shows where access keys are not drawn: "&&" becomes "&", a lone "&" goes
+// ("&Supprimer le dossier..." gives "Supprimer le dossier...").
+std::u16string WithoutAccessKeys(std::u16string_view caption);
 
 // An event of a control. The form assigns one handler; raising it with no handler does nothing.
 template <class... A>

@@ -43,20 +43,7 @@ QString Lines(std::u16string_view s) {
   return q;
 }
 
-QString WithoutAccessKeys(std::u16string_view caption) {
-  QString out;
-  for (std::size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == u'&') {
-      if (i + 1 < caption.size() && caption[i + 1] == u'&') {
-        out += QChar(u'&');
-        ++i;
-      }
-      continue;
-    }
-    out += QChar(caption[i]);
-  }
-  return out;
-}
+QString WithoutAccessKeys(std::u16string_view caption) { return Q(zcontrols::WithoutAccessKeys(caption)); }
 
 namespace {
 double Dpi() {

@@ -33,7 +33,7 @@ inline std::u16string U(const QString& s) {
 }
 // Text with the platform's line ends as Qt shows it.
 QString Lines(std::u16string_view s);
-// A caption shown where access keys are not drawn: "&&" becomes "&", a lone "&" goes.
+// zcontrols::WithoutAccessKeys as Qt shows it.
 QString WithoutAccessKeys(std::u16string_view caption);
 // Twips to pixels on the screen (1,440 twips an inch).
 int Px(double twips);

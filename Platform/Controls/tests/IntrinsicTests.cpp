@@ -9,6 +9,15 @@ using namespace zcontrols;
 
 namespace {
 
+// A caption without its access-key marks: "&&" is one "&", a lone "&" goes.
+TEST(IntrinsicTest, ACaptionWithoutAccessKeys) {
+  EXPECT_EQ(WithoutAccessKeys(u"&Supprimer le dossier..."), u"Supprimer le dossier...");
+  EXPECT_EQ(WithoutAccessKeys(u"Cr&eate"), u"Create");
+  EXPECT_EQ(WithoutAccessKeys(u"Save && &Close"), u"Save & Close");
+  EXPECT_EQ(WithoutAccessKeys(u"a&&&b&"), u"a&b");
+  EXPECT_EQ(WithoutAccessKeys(u""), u"");
+}
+
 TEST(IntrinsicTest, DisablingAFrameDisablesWhatItHoldsWithoutChangingTheirOwnState) {
   Frame outer(u"outer"), inner(u"inner");
   CommandButton button(u"cmd");
