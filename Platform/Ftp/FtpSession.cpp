@@ -332,10 +332,11 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   req_.connectionAlive =
       curl_easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
   curl_multi_remove_handle(multi_, curl_);
+  // The transfer's count is asked no more: its data connection is gone.
+  count_ = nullptr;
   AwaitVerdict(rc);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
-  count_ = nullptr;
   resumeWhen_ = nullptr;
   keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;

@@ -80,9 +80,7 @@ void Session::AwaitVerdict(CURLcode rc) {
       }
       if (waiting.closed || Clock::now() >= end) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (transfer && Clock::now() - lastHandlerCall_ >= std::chrono::milliseconds(kTickMilliseconds) &&
-          !CallHandler(std::max<std::int64_t>(0, req_.reportedBytes), std::max<std::int64_t>(0, req_.reportedTotal)))
-        break;
+      if (transfer && !Tick()) break;
     }
   }
   ::close(control);
