@@ -128,12 +128,10 @@ class SiteUser : public BuiltInUser {
     toRemote_ = FindControl<zc::CommandButton>(form, u"ToRemote");
     if (!localTree_ || !remoteTree_ || !log_ || !local_ || !remote_ || !toRemote_)
       return void(Fail("the site manager window is not as expected"));
-    // Not connected: the log says why; a connection lost in the login folder's listing is named so,
-    // with the log's last line, which is the reason.
-    if (!Connected(form))
-      return void(Fail(lostInFirstListing_ && lines_.size() > 1
-                           ? "the login folder on the server cannot be listed: " + Escape(lines_.back())
-                           : std::string("the connection failed")));
+    // The login folder's listing failed when a line came after the one that names the connection.
+    if (lines_.size() > 1) unlisted_ = lines_.back();
+    // Not connected: the log says why; a connection lost in the login folder's listing is named so.
+    if (!Connected(form)) return void(Fail(lostInFirstListing_ && unlisted_ ? Unlisted() : "the connection failed"));
     zc::TreeView& tree = *remoteTree_;
     std::size_t stopped = 0;
     bool lost = false;
@@ -141,8 +139,6 @@ class SiteUser : public BuiltInUser {
     // the log ends with the reason. The steps must not act in the folder opened before.
     auto* where = FindControl<zc::Label>(form, u"RemotePWD");
     std::optional<std::u16string> refused;
-    // The login folder's listing failed when a line came after the one that names the connection.
-    if (lines_.size() > 1) unlisted_ = lines_.back();
     auto open = [&](zc::Node& node) {
       const std::u16string before = where ? where->Caption() : u"";
       const std::string folder = "the folder '" + Escape(node.Text()) + "'";  // a lost connection empties the tree

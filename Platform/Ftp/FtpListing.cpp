@@ -191,6 +191,13 @@ std::string CleanReply(std::string_view line, std::size_t limit) {
   return out;
 }
 
+std::optional<ReplyLine> ReadReplyLine(std::string_view line) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (line.size() < 3 || !digit(line[0]) || !digit(line[1]) || !digit(line[2])) return std::nullopt;
+  if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return std::nullopt;
+  return ReplyLine{(line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'), line.size() > 3 && line[3] == '-'};
+}
+
 ParsedListing ParseListing(std::string_view data) {
   ParsedListing out;
   std::size_t pos = 0;

@@ -40,6 +40,15 @@ std::string MaskSecret(std::string raw, std::string_view secret);
 // go, and a reply longer than `limit` bytes is cut (on a UTF-8 boundary) and ends in "...".
 std::string CleanReply(std::string_view line, std::size_t limit = 300);
 
+// How a line of a server reply starts: its three-digit code followed by nothing or a blank (the
+// reply's last line), or by "-" (a reply of several lines goes on after it). Nothing for a line
+// that starts otherwise (a line inside a reply of several).
+struct ReplyLine {
+  int code = 0;
+  bool goesOn = false;  // "NNN-"
+};
+std::optional<ReplyLine> ReadReplyLine(std::string_view line);
+
 // A whole LIST reply split into lines (LF or CR LF ends) and read. Blank lines and "total N"
 // lines are skipped; a line that cannot be read is counted and skipped alone (the entries around
 // it stay). Entries whose name could not be a plain entry of the folder (see IsPlainEntryName)

@@ -1,7 +1,6 @@
 #include "Ftp/FtpSession.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -20,7 +19,6 @@ using zcom::ComError;
 constexpr long kMaxConnectionAgeSeconds = 365L * 24 * 3600;  // never drop an idle connection ourselves
 constexpr long kTransferBufferSize = 256 * 1024;
 constexpr long kQuitTimeoutSeconds = 2;
-constexpr std::size_t kMaxReplyText = 300;
 constexpr int kPollMilliseconds = kTickMilliseconds;
 
 void EnsureCurlInitialised() {
@@ -29,8 +27,6 @@ void EnsureCurlInitialised() {
 }
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw ComError(number, text); }
-
-std::string SanitizeReply(std::string_view line) { return listing::CleanReply(line, kMaxReplyText); }
 
 // The size in a "213 N" reply; nothing for another text (a sign, a fraction, a date).
 std::optional<std::int64_t> SizeOfReply(std::string_view line) {
@@ -84,24 +80,21 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   const std::string masked = listing::MaskSecret(std::string(data, length), self->password);
   std::string_view line(masked);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  const bool coded = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                     std::isdigit(static_cast<unsigned char>(line[1])) &&
-                     std::isdigit(static_cast<unsigned char>(line[2])) &&
-                     (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+  const std::optional<listing::ReplyLine> coded = listing::ReadReplyLine(line);
   if (!coded) return length;
-  const int code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+  const int code = coded->code;
   if (req.multiLineCode) {
     // The reply ends at its first line of a code and a blank, whatever the code, as the transfer
     // library takes it (a line inside a reply may not start so): its code is that line's.
-    if (line.size() > 3 && line[3] == '-') return length;
+    if (coded->goesOn) return length;
     req.multiLineCode = 0;
-  } else if (line.size() > 3 && line[3] == '-') {
+  } else if (coded->goesOn) {
     req.multiLineCode = code;
-    req.lastReply = SanitizeReply(line);
+    req.lastReply = listing::CleanReply(line);
     return length;
   }
   req.replyCodes.push_back(code);
-  if (line.size() > 4 || req.lastReply.empty()) req.lastReply = SanitizeReply(line);
+  if (line.size() > 4 || req.lastReply.empty()) req.lastReply = listing::CleanReply(line);
   if (code == 421) req.closingReply = true;
   if (code == 125 || code == 150) req.dataStarted = true;
   if (code == 230 || code == 202) req.loggedIn = true;
@@ -332,10 +325,11 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   req_.connectionAlive =
       curl_easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD;
   curl_multi_remove_handle(multi_, curl_);
+  // The transfer's count is asked no more: its data connection is gone.
+  count_ = nullptr;
   AwaitVerdict(rc);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
-  count_ = nullptr;
   resumeWhen_ = nullptr;
   keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;

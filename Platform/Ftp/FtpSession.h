@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Descriptor.h"
 #include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"
 
@@ -287,7 +288,7 @@ class Session {
   std::int64_t speedMarkBytes_ = 0;
   std::optional<std::chrono::steady_clock::time_point> slowSince_;
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
-  int heldControl_ = -1;  // the running transfer's control connection, given up by the library (a copy)
+  zfiles::UniqueFd heldControl_;  // the running transfer's control connection, given up by the library (a copy)
   // The connections opened during the running request (with their inodes, which tell a socket
   // from a later one that reuses its number), and the one known as its control connection.
   struct OpenedSocket {

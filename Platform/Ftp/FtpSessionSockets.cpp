@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
-#include <utility>
 
+#include "Files/Descriptor.h"
 #include "Ftp/FtpSession.h"
 #include "Ftp/FtpWaitingReplies.h"
 
@@ -52,14 +52,15 @@ int Session::OnCloseSocket(void* user, curl_socket_t socket) {
       break;
     }
     const bool transfer = req.kind == OpKind::Upload || req.kind == OpKind::Download || req.kind == OpKind::List;
-    if (transfer && req.dataStarted && self->heldControl_ < 0) self->heldControl_ = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (transfer && req.dataStarted && !self->heldControl_)
+      self->heldControl_.Reset(::fcntl(socket, F_DUPFD_CLOEXEC, 0));
   }
   return ::close(socket);
 }
 
 void Session::AwaitVerdict(CURLcode rc) {
-  const int control = std::exchange(heldControl_, -1);
-  if (control < 0) return;
+  const zfiles::UniqueFd control(heldControl_.Release());
+  if (!control) return;
   // Only a transfer that the library ended on its broken data connection, nothing else having
   // said why.
   const bool broken = rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR;
@@ -70,7 +71,7 @@ void Session::AwaitVerdict(CURLcode rc) {
                          {kVerdictMilliseconds, static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft()}));
     const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download;
     for (;;) {
-      const WaitingReplies waiting = PeekReplies(control, password);
+      const WaitingReplies waiting = PeekReplies(control.Get(), password);
       // The first final reply is the server's word on the transfer; a success refuses nothing.
       const auto verdict = std::find_if(waiting.replies.begin(), waiting.replies.end(),
                                         [](const WaitingReply& reply) { return reply.code >= 200; });
@@ -80,12 +81,9 @@ void Session::AwaitVerdict(CURLcode rc) {
       }
       if (waiting.closed || Clock::now() >= end) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (transfer && Clock::now() - lastHandlerCall_ >= std::chrono::milliseconds(kTickMilliseconds) &&
-          !CallHandler(std::max<std::int64_t>(0, req_.reportedBytes), std::max<std::int64_t>(0, req_.reportedTotal)))
-        break;
+      if (transfer && !Tick()) break;
     }
   }
-  ::close(control);
 }
 
 int Session::OnSocket(void* user, curl_socket_t socket, curlsocktype) {

@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <cctype>
 #include <cerrno>
+#include <optional>
 
 #include "Ftp/FtpListing.h"
 
@@ -12,14 +12,6 @@ namespace zftp {
 namespace {
 
 constexpr std::size_t kPeekBytes = 4096;
-constexpr std::size_t kMaxReplyText = 300;
-
-int CodeOf(std::string_view line) {
-  if (line.size() < 3 || (line.size() > 3 && line[3] != ' ' && line[3] != '-')) return 0;
-  for (std::size_t i = 0; i < 3; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(line[i]))) return 0;
-  return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-}
 
 }  // namespace
 
@@ -34,12 +26,13 @@ std::vector<WaitingReply> ReadReplies(std::string_view bytes, bool closed, const
     std::string_view line = std::string_view(masked).substr(at, end == std::string::npos ? end : end - at);
     at = end == std::string::npos ? masked.size() : end + 1;
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const int code = CodeOf(line);
-    const bool last = code != 0 && (line.size() == 3 || line[3] == ' ');
+    const std::optional<listing::ReplyLine> coded = listing::ReadReplyLine(line);
+    const int code = coded ? coded->code : 0;
+    const bool last = code != 0 && !coded->goesOn;
     if (open) {
       // Ended by its first line of a code and a blank, whatever the code (see the session's replies).
       if (last) {
-        replies.push_back({code, line.size() > 4 ? listing::CleanReply(line, kMaxReplyText) : first});
+        replies.push_back({code, line.size() > 4 ? listing::CleanReply(line) : first});
         open = 0;
       }
       continue;
@@ -47,10 +40,10 @@ std::vector<WaitingReply> ReadReplies(std::string_view bytes, bool closed, const
     if (code == 0) continue;
     if (!last) {
       open = code;
-      first = listing::CleanReply(line, kMaxReplyText);
+      first = listing::CleanReply(line);
       continue;
     }
-    replies.push_back({code, listing::CleanReply(line, kMaxReplyText)});
+    replies.push_back({code, listing::CleanReply(line)});
   }
   return replies;
 }

@@ -18,8 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 class FtpSession : public ScriptedFtpTest {};
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 TEST_F(FtpSession, GreetingsThatNeverEndFailAtTheConnectLimitAndSaySo) {
   struct Case {
     const char* mode;

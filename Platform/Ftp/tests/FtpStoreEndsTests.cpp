@@ -15,8 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
 class FtpStoreEnds : public ScriptedFtpTest {
  protected:
   // The server again in `mode`, answering with `reply`; a new connection with short limits.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,11 @@ namespace zftp::test {
 
 inline std::u16string U(const std::string& text) { return zcom::Utf8ToUtf16(text); }
 inline std::string N(const std::u16string& text) { return zcom::Utf16ToUtf8(text); }
+
+// How long it has been since `start`, in seconds.
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 struct Listed {
   std::int32_t attributes;

@@ -99,6 +99,20 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
 
+def reset_data_connection(dtp):
+    """Closes the data connection with what the client sent unread and no lingering: the client
+    meets a reset."""
+    dtp.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    DTPHandler.close(dtp)
+
+
+def give_verdict(cmd_channel, reply):
+    """Answers `reply` on the control connection, which closes once it is out after a "421"."""
+    cmd_channel.respond(reply)
+    if reply.startswith("421"):
+        cmd_channel.close_when_done()
+
+
 class StallingDTP(DTPHandler):
     reply = None
     reset_first = False  # the data connection is reset just before the reply
@@ -111,11 +125,8 @@ class StallingDTP(DTPHandler):
 
     def answer(self):
         if self.reset_first:
-            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            DTPHandler.close(self)
-        self.cmd_channel.respond(self.reply)
-        if self.reply.startswith("421"):
-            self.cmd_channel.close_when_done()
+            reset_data_connection(self)
+        give_verdict(self.cmd_channel, self.reply)
 
     def close_when_done(self):
         pass
@@ -560,16 +571,11 @@ class CutStoreDTP(DTPHandler):
         if self.reset_first:
             # Closed with the client's bytes unread, then answered at once.
             cmd_channel = self.cmd_channel
-            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            self.close()
-            cmd_channel.respond(self.reply)
-            if self.reply.startswith("421"):
-                cmd_channel.close_when_done()
+            reset_data_connection(self)
+            give_verdict(cmd_channel, self.reply)
             return
         if self.reply is None:
-            # Closed with the client's bytes unread (and no lingering): the connection is reset.
-            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            self.close()
+            reset_data_connection(self)
             return
         if self.pause > 0:
             self.ioloop.call_later(self.pause, self.answer, _errback=self.handle_error)
@@ -579,9 +585,8 @@ class CutStoreDTP(DTPHandler):
     def answer(self):
         if self._closed:
             return
-        self.cmd_channel.respond(self.reply)
+        give_verdict(self.cmd_channel, self.reply)
         if self.reply.startswith("421"):
-            self.cmd_channel.close_when_done()
             self.close()
 
     handle_read_event = handle_read
