@@ -19,38 +19,56 @@ std::map<std::string, CommandInfo>& Commands() {
   return commands;
 }
 
-bool HiddenOnOutput(char16_t c) {
+bool HiddenOnOutput(char32_t c) {
   // They would move the terminal or disguise a name.
   return ztext::IsUnseen(c, ztext::Unseen::Invisible);
 }
 
-std::string Escape(const std::u16string& text) {
-  // Control characters, bidirectional controls and lone surrogates are each printed as an escape.
-  auto hidden = HiddenOnOutput;
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
+namespace {
+
+// Calls each(c, units) for every character of the text in turn: a surrogate pair is judged as the
+// one character it makes, a lone surrogate as itself.
+template <class Each>
+void ForEachCharacter(std::u16string_view text, Each each) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = text[i];
+    std::size_t length = 1;
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      out += c;
-      out += text[++i];
-      continue;
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      length = 2;
     }
+    each(c, text.substr(i, length));
+    i += length;
+  }
+}
+
+void AppendUnitEscape(std::string& out, char16_t unit) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(unit));
+  out += hex;
+}
+
+}  // namespace
+
+std::string Escape(const std::u16string& text) {
+  // Control characters, bidirectional controls, the other characters nobody sees and lone
+  // surrogates are each printed as an escape (one beyond the first 65,536 as its two units).
+  std::string out;
+  ForEachCharacter(text, [&](char32_t c, std::u16string_view units) {
     switch (c) {
-      case u'\r': out += u"\\r"; break;
-      case u'\n': out += u"\\n"; break;
-      case u'\t': out += u"\\t"; break;
-      case u'\\': out += u"\\\\"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\\': out += "\\\\"; break;
       default:
-        if (hidden(c)) {
-          static const char16_t* hex = u"0123456789ABCDEF";
-          out += u"\\u";
-          for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 15];
+        if (HiddenOnOutput(c)) {
+          for (char16_t unit : units) AppendUnitEscape(out, unit);
         } else {
-          out += c;
+          out += zcom::Utf16ToUtf8(units);
         }
     }
-  }
-  return zcom::Utf16ToUtf8(out);
+  });
+  return out;
 }
 
 std::string EscapedLines(const std::u16string& text, const char* indent) {
@@ -134,22 +152,23 @@ zcom::ComPtr<zcom::IDispatch> CreateOrExplain(const std::string& command, const 
 
 std::string PathOut(std::u16string_view path) {
   std::string out;
-  char hex[8];
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const char16_t c = path[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
-      out += zcom::Utf16ToUtf8Lossless(path.substr(i, 2));  // a character beyond the first 65,536
-      ++i;
-    } else if (HiddenOnOutput(c)) {
-      std::snprintf(hex, sizeof hex, c > 0xFF && !(c >= 0xDC80 && c <= 0xDCFF) ? "\\u%04X" : "\\x%02X",
-                    static_cast<unsigned>(c >= 0xDC80 && c <= 0xDCFF ? c - 0xDC00 : c));
+  ForEachCharacter(path, [&](char32_t c, std::u16string_view units) {
+    if (c >= 0xDC80 && c <= 0xDCFF) {  // a byte that is not UTF-8
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c - 0xDC00));
       out += hex;
-    } else if (c == u'\\') {
+    } else if (HiddenOnOutput(c) && c <= 0xFF) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+      out += hex;
+    } else if (HiddenOnOutput(c)) {
+      for (char16_t unit : units) AppendUnitEscape(out, unit);
+    } else if (c == U'\\') {
       out += "\\\\";
     } else {
-      out += zcom::Utf16ToUtf8Lossless(std::u16string_view(&c, 1));
+      out += zcom::Utf16ToUtf8Lossless(units);
     }
-  }
+  });
   return out;
 }
 

@@ -36,8 +36,8 @@ std::string Escape(const std::u16string& text);
 
 // True for the characters that output must show as escapes, never as themselves: those nobody sees
 // (ztext::Unseen::Invisible: controls, line separators, bidirectional marks, embeddings, overrides
-// and isolates, zero widths, the byte-order mark, noncharacters) and surrogates.
-bool HiddenOnOutput(char16_t c);
+// and isolates, zero widths, the byte-order mark, noncharacters, language tags) and lone surrogates.
+bool HiddenOnOutput(char32_t c);
 
 // A message of several lines (CR LF, lone CR or LF between them), each line escaped as Escape does,
 // on lines of their own; the lines after the first start with `indent`.

@@ -181,6 +181,28 @@ TEST_F(ZhostArguments, WhatWasTypedComesBackEscaped) {
   }
 }
 
+// A character beyond the first 65,536 is judged as the one character it is: one nobody sees (a
+// language tag, U+E0001; U+E0080, whose second unit looks like a byte that is not UTF-8) comes back
+// as the escapes of its two units, in a name as in a path, and a visible one (U+1F600) as itself.
+TEST_F(ZhostArguments, CharactersBeyondTheFirst65536AreJudgedWhole) {
+  const std::string tag = "\xF3\xA0\x80\x81", tag80 = "\xF3\xA0\x82\x80", smile = "\xF0\x9F\x98\x80";
+  const struct {
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {{"members", "No" + tag + "X" + smile}, "No\\uDB40\\uDC01X" + smile},
+      {{"convert", (Dir() / ("a" + tag80 + "b" + smile + "\xFF")).string(), "--to", "unix"},
+       "a\\uDB40\\uDC80b" + smile + "\\xFF"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = Run(c.args);
+    EXPECT_NE(r.exitCode, 0) << c.args[0] << r;
+    EXPECT_THAT(r.err, HasSubstr(c.shown)) << c.args[0] << r;
+    EXPECT_EQ(r.err.find(tag), std::string::npos) << c.args[0] << r;
+    EXPECT_EQ(r.err.find(tag80), std::string::npos) << c.args[0] << r;
+  }
+}
+
 // The commands that take no argument refuse one, as `members` refuses a second, saying what they take.
 TEST_F(ZhostArguments, CommandsWithoutArgumentsRefuseOne) {
   const std::string registry = ReadFile(RegistryFile());
