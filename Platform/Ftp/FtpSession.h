@@ -12,10 +12,15 @@
 // Replies stay matched to their requests. Before a request goes out on a kept connection, the
 // connection is looked at: bytes that the server sent unasked (a second reply to an earlier
 // command) mean that it is out of step, and the request goes out on a new connection instead (a
-// "421" among them is the reason the connection is reported lost). A command that the server
-// answered with "500" may have reached it in pieces, each answered in turn: the next request, too,
-// goes out on a new connection. A reply of the wrong kind in the middle of a request (a PASV reply
-// that is none) drops the connection with a message that says so.
+// "421" among them is the reason the connection is reported lost). After each request the bytes
+// the control connection brought are counted against those the transfer library passed on as
+// reply lines: bytes it read and holds unread (a reply that came with the last one) would answer
+// the next request, so the connection is not used again. Neither is it after a request that met a
+// reply it did not ask for (see WatchControl), nor after a command that the server answered with
+// "500", which may have reached it in pieces, each answered in turn. A connection left out of step
+// is closed without QUIT: the transfer library must never read its unread replies. A reply of the
+// wrong kind in the middle of a request (a PASV reply that is none) drops the connection with a
+// message that says so.
 //
 // While a download or upload runs, the progress handler is raised whenever the byte count changes
 // and, between those, about every kTickMilliseconds while the transfer waits on the server (for
@@ -28,8 +33,16 @@
 // While a transfer's data moves, the library reads nothing on the control connection. The request's
 // loop looks at it at each turn (at least every kTickMilliseconds): a refusal or a reply of the
 // wrong kind that the server sends then, or its closing the connection, ends the request at once
-// with that reply as its reason, wherever the bytes are. The loop also notes whether the data
+// with that reply as its reason, wherever the bytes are. A preliminary reply ("110 MARK") or a
+// success that ends no transfer ("200") that comes then ends nothing: it is taken off the
+// connection there, so that the library reads the transfer's own final reply. Should the library
+// still take such a reply for the final one (it came just before it), the final reply is awaited
+// on the connection within the reply limit and decides. The loop also notes whether the data
 // connection was made after the server named its port, so that a wait that ended there is named.
+//
+// The low-speed limit: a download or upload that moves fewer than lowSpeedLimit x lowSpeedTime
+// bytes in any lowSpeedTime seconds while its data flows ends, named as too slow. The waits for
+// the server's replies before and after the data have the reply limit instead.
 //
 // Perform drives the transfer library itself rather than through its blocking call. When the
 // passive-mode reply (227, 229) is already there the first time the library looks for it, right
@@ -45,6 +58,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -104,6 +118,10 @@ struct RequestState {
   bool replyInTransfer = false;
   bool closedInTransfer = false;
   bool wrongKindReply = false;
+  // A reply or line the request did not ask for came on the control connection: a preliminary
+  // reply in the middle of a transfer, a success that ends none, a line without a code. The
+  // connection is not used again.
+  bool strayReply = false;
   bool newConnection = false;  // the request may open a connection (greeting and login)
   bool loggedIn = false;       // a 230 or 202 reply was seen
   double seconds = 0;          // how long the request took
@@ -111,7 +129,7 @@ struct RequestState {
   bool connectionAlive = false;
   std::int64_t reportedBytes = -1;
   std::int64_t reportedTotal = -1;
-  std::optional<std::int64_t> sizeReply;  // a "213 N" reply seen in a download (the SIZE asked for)
+  std::optional<std::int64_t> sizeReply;  // a "213 N" reply seen in a download or a SIZE question
   int localReadErrno = 0;                 // reading the local file of an upload failed
   int localWriteErrno = 0;                // writing the local file of a download failed
   std::string localFault;                 // another reason the local side stopped the transfer
@@ -226,7 +244,9 @@ class Session {
   // out of step, or keeps the server's reason in pendingLoss_ when the server has closed it.
   void LookAtKeptConnection();
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
-  static size_t OnDiscard(char*, size_t size, size_t count, void*);
+  // Takes the data of a request that brings none: the lines a request about a file makes up
+  // itself (its size), which the header callback then gets too.
+  static size_t OnDiscard(char*, size_t size, size_t count, void* user);
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static int OnSocket(void* user, curl_socket_t socket, curlsocktype);
   // While a transfer's data moves, the library reads nothing on the control connection: the
@@ -253,9 +273,20 @@ class Session {
   // (kVerdictMilliseconds, within the reply limit), the progress handler raised meanwhile, and then
   // it is the request's reason. The connection is closed then.
   void AwaitVerdict(CURLcode rc);
-  void ResetHandles() noexcept;
+  // Starts over with fresh handles; the kept connection is closed with QUIT only with `quit`.
+  void ResetHandles(bool quit) noexcept;
   // Which limit ended a request that timed out.
   std::string TimeoutText() const;
+  // The low-speed limit, for the message of a transfer that it ended.
+  std::string LowSpeedText() const;
+  // Whether the transfer library read bytes of the control connection `socket` that it has not
+  // passed on as reply lines (a reply that came with the last one it read).
+  bool LibraryHoldsUnread(int socket) const;
+  // Takes the replies at the head of what waits on `socket`, up to `end` bytes, off the connection.
+  void TakeOff(int socket, std::size_t end);
+  // A transfer whose final reply the library took from a preliminary reply or a success that ends
+  // no transfer: the real final reply is awaited on `socket`, within the reply limit, and decides.
+  CURLcode AwaitFinalReply(CURLcode rc, int socket);
   // Throws `number` with "WHAT failed: WHY" and the note.
   [[noreturn]] void FailRequest(std::int32_t number, const std::string& what, const std::string& why,
                                 const std::string& note) const;
@@ -284,9 +315,12 @@ class Session {
   std::function<std::int64_t()> count_;  // the running transfer's count, asked at each tick
   std::function<bool()> resumeWhen_;     // the paused transfer goes on once this holds
   std::chrono::steady_clock::time_point pausedAt_{};
-  std::chrono::steady_clock::time_point speedMark_{};  // the count's last look, for TooSlow
-  std::int64_t speedMarkBytes_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> slowSince_;
+  // The transfer's count while its data flows, looked at about every tick, for TooSlow: when the
+  // flow began, and the counts of the last low-speed time.
+  std::optional<std::chrono::steady_clock::time_point> flowSince_;
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::int64_t>> speedSamples_;
+  std::uint64_t controlDelivered_ = 0;  // bytes of the control connection passed on as reply lines
+  std::size_t madeUpLine_ = 0;          // the length of the line the library made up last
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
   zfiles::UniqueFd heldControl_;  // the running transfer's control connection, given up by the library (a copy)
   // The connections opened during the running request (with their inodes, which tell a socket
@@ -298,7 +332,7 @@ class Session {
   std::vector<OpenedSocket> opened_;
   OpenedSocket control_;
   curl_socket_t reused_ = CURL_SOCKET_BAD;  // the kept connection as the running request began
-  bool renewBeforeNext_ = false;            // the next request must not use the kept connection
+  bool renewBeforeNext_ = false;            // the kept connection is out of step: not used again, no QUIT
   std::string pendingLoss_;                 // the "421" reply the kept connection was closed with
 };
 

@@ -22,6 +22,8 @@
 #include "Files/AtomicFile.h"
 #include "Files/Descriptor.h"
 #include "Ftp/EzFtp.h"
+#include "Ftp/FtpFolderListing.h"
+#include "Ftp/FtpListing.h"
 #include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"
 #include "Ftp/FtpSession.h"
@@ -159,6 +161,7 @@ struct Uploader {
   std::int64_t total = 0;  // the file's size when it was opened
   std::int64_t read = 0;
   std::int64_t handedOver = 0;          // bytes handed to the transfer library, as it sends them (CR LF)
+  std::int64_t textBytes = 0;           // ASCII mode: the bytes handed over, each line end one byte
   std::unique_ptr<char[]> raw;          // the piece read last
   std::size_t rawSize = 0, rawPos = 0;  // bytes of `raw` not yet handed over (binary mode)
   std::string pending;                  // converted bytes not yet handed over (ASCII mode)
@@ -270,6 +273,7 @@ struct Uploader {
       produced = std::min(capacity, self->pending.size() - self->pendingPos);
       std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
       self->pendingPos += produced;
+      self->textBytes += static_cast<std::int64_t>(produced);
       self->handedOver += std::count(buffer, buffer + produced, '\n');  // each goes out as CR LF
     }
     self->handedOver += static_cast<std::int64_t>(produced);
@@ -332,12 +336,53 @@ bool StoreConfirmed(const Session& session) {
 void CheckStoreVerdict(Session& session, const std::string& what, const std::string& note) {
   const int noop = session.LastCode();
   if (noop == 200 || noop == 500 || noop == 502) return;
-  if (noop >= 200 && noop < 300) {
+  // A reply that refuses nothing (a preliminary one, a success, one of the wrong kind) came in its
+  // place: the store stands, and the connection is out of step.
+  if (noop < 400) {
     session.Renew();
     return;
   }
   if (noop != 421) session.Renew();
   session.CheckFinalReply(what, note);
+}
+
+// What the server says it holds of the file at `remotePath` after a store: its SIZE reply (asked
+// in binary mode, which some servers require), else the size its folder listing gives the file;
+// nothing when neither tells. Only a close or the caller's handler stops this.
+std::optional<std::int64_t> StoredSize(Session& session, const std::string& remotePath, const std::string& what) {
+  session.Prepare(FileUrlPath(remotePath));
+  curl_easy_setopt(session.Handle(), CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(session.Handle(), CURLOPT_TRANSFERTEXT, 0L);
+  const CURLcode rc = session.Perform(OpKind::Command);
+  if (session.Interrupted()) session.CheckRequest(rc, what);
+  if (rc == CURLE_OK && session.Request().sizeReply) return session.Request().sizeReply;
+  if (rc != CURLE_OK) {
+    // The question's failure says nothing of the file: the connection is left for a new one.
+    session.Renew();
+    return std::nullopt;
+  }
+  try {
+    const std::string folder = paths::ParentPath(remotePath);
+    const std::string base = paths::BaseName(remotePath);
+    for (const listing::Entry& entry : listing::ParseListing(FetchListing(session, folder, ListingLimits{})).entries)
+      if (entry.name == base && entry.type == listing::EntryType::File) return entry.length;
+  } catch (const zcom::ComError&) {
+    if (session.Interrupted()) throw;
+  }
+  return std::nullopt;
+}
+
+// Fails unless the server holds at least what an honest server keeps of the file sent.
+void CheckStoredSize(Session& session, const Uploader& up, const std::string& remotePath, const std::string& what) {
+  const std::optional<std::int64_t> held = StoredSize(session, remotePath, what);
+  // In ASCII mode a server may store each line end as one byte.
+  const std::int64_t least = up.ascii ? up.textBytes : up.total;
+  if (!held || *held >= least) return;
+  const std::string why =
+      up.ascii ? session.Say(Message::ServerHoldsFewerText,
+                             {std::to_string(*held), std::to_string(up.total), std::to_string(least)})
+               : session.Say(Message::ServerHoldsFewer, {std::to_string(*held), std::to_string(up.total)});
+  Fail(kErrTransferFailed, session.Say(Message::Failed, {what, why}));
 }
 
 }  // namespace
@@ -382,7 +427,8 @@ void Download(Session& session, const DownloadOrder& order) {
     askSize.Add("*SIZE " + paths::BaseName(order.remotePath));
     curl_easy_setopt(curl, CURLOPT_PREQUOTE, askSize.list);
   }
-  const CURLcode rc = session.Perform(OpKind::Download, 0, order.listedSize.value_or(0));
+  const CURLcode rc =
+      session.Perform(OpKind::Download, 0, order.listedSize.value_or(0), [&down] { return down.received; });
   const std::string what = session.Say(Message::WhatDownload, {Quoted(order.remotePath)});
   const auto failed = [&](std::int32_t number, const std::string& why) {
     Fail(number, session.Say(Message::Failed, {what, why}));
@@ -500,6 +546,7 @@ void Upload(Session& session, const UploadOrder& order) {
                      {what, session.Say(Message::LocalChanged, {std::to_string(up->read), std::to_string(up->total),
                                                                 std::to_string(after.st_size)})}) +
              note);
+  CheckStoredSize(session, *up, order.remotePath, what);
   session.ReportComplete(up->total, what);
 }
 
