@@ -104,11 +104,14 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   }
   req.replyCodes.push_back(code);
   if (line.size() > 4 || req.lastReply.empty()) req.lastReply = listing::CleanReply(line);
+  if (req.kind == OpKind::Upload && req.dataStarted && code >= 200) {
+    if (req.transferEnded) req.afterTransfer.emplace_back(code, req.lastReply);
+    req.transferEnded = true;
+  }
   if (code == 421) req.closingReply = true;
   if (code == 125 || code == 150) req.dataStarted = true;
   if (code == 230 || code == 202) req.loggedIn = true;
-  if (code == 213 && (req.kind == OpKind::Download || req.kind == OpKind::Command) && !req.sizeReply)
-    req.sizeReply = SizeOfReply(line);
+  if (code == 213 && !req.sizeReply) req.sizeReply = SizeOfReply(line);
   // After the passive reply the library opens the data connection, only on its next turn (the loop
   // is woken for it), and goes on only once that connection is made.
   req.awaitingData = code == 227 || code == 229;
@@ -354,8 +357,12 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;
   // A command answered with "500" may have reached the server in pieces, each answered; a reply
-  // nobody asked for came, or one that the library holds unread: the connection is not used again.
-  if (req_.connectionAlive && (LastCode() == 500 || req_.strayReply || tookWrongFinal || LibraryHoldsUnread(socket)))
+  // nobody asked for came, or one that the library holds unread; a transfer ended short of its
+  // final reply (refused, stopped), after which the server may still answer its command or end
+  // the transfer it opened: the connection is not used again.
+  const bool transfer = kind == OpKind::Upload || kind == OpKind::Download || kind == OpKind::List;
+  if (req_.connectionAlive && (LastCode() == 500 || req_.strayReply || tookWrongFinal || (transfer && rc != CURLE_OK) ||
+                               LibraryHoldsUnread(socket)))
     renewBeforeNext_ = true;
   return rc;
 }

@@ -33,11 +33,11 @@
 // While a transfer's data moves, the library reads nothing on the control connection. The request's
 // loop looks at it at each turn (at least every kTickMilliseconds): a refusal or a reply of the
 // wrong kind that the server sends then, or its closing the connection, ends the request at once
-// with that reply as its reason, wherever the bytes are. A preliminary reply ("110 MARK") or a
-// success that ends no transfer ("200") that comes then ends nothing: it is taken off the
-// connection there, so that the library reads the transfer's own final reply. Should the library
-// still take such a reply for the final one (it came just before it), the final reply is awaited
-// on the connection within the reply limit and decides. The loop also notes whether the data
+// with that reply as its reason, wherever the bytes are. A preliminary reply ("110 MARK") that
+// comes then ends nothing: it is taken off the connection there, so that the library reads the
+// transfer's own final reply. Should the library still take such a reply for the final one (it
+// came just before it), the final reply is awaited on the connection within the reply limit and
+// decides. The loop also notes whether the data
 // connection was made after the server named its port, so that a wait that ended there is named.
 //
 // The low-speed limit: a download or upload that moves fewer than lowSpeedLimit x lowSpeedTime
@@ -130,6 +130,9 @@ struct RequestState {
   std::int64_t reportedBytes = -1;
   std::int64_t reportedTotal = -1;
   std::optional<std::int64_t> sizeReply;  // a "213 N" reply seen in a download or a SIZE question
+  // An upload's replies after the one that ended the transfer (those of the commands after it).
+  bool transferEnded = false;
+  std::vector<std::pair<int, std::string>> afterTransfer;
   int localReadErrno = 0;                 // reading the local file of an upload failed
   int localWriteErrno = 0;                // writing the local file of a download failed
   std::string localFault;                 // another reason the local side stopped the transfer
@@ -202,6 +205,10 @@ class Session {
   // Throws kErrConnectionLost (after dropping the connection) or kErrRemoteRefused unless the
   // last reply is a 2xx one. `note` ends the message.
   void CheckFinalReply(const std::string& what, const std::string& note = "");
+  // Throws for the server's reply `code` (`reply`, its text) that refused what the request did:
+  // kErrConnectionLost after dropping the connection for a "421", else kErrRemoteRefused.
+  [[noreturn]] void FailWithReply(int code, const std::string& reply, const std::string& what,
+                                  const std::string& note);
   // Runs one FTP command (sent as typed) in `folderPath`; throws unless it succeeded.
   void RunCommand(const std::string& folderPath, const std::string& command, const std::string& what);
   // Whether the server lets the client change into `path`, waiting at most `milliseconds` for its
@@ -284,8 +291,8 @@ class Session {
   bool LibraryHoldsUnread(int socket) const;
   // Takes the replies at the head of what waits on `socket`, up to `end` bytes, off the connection.
   void TakeOff(int socket, std::size_t end);
-  // A transfer whose final reply the library took from a preliminary reply or a success that ends
-  // no transfer: the real final reply is awaited on `socket`, within the reply limit, and decides.
+  // A transfer whose final reply the library took from a preliminary one: the real final reply is
+  // awaited on `socket`, within the reply limit, and decides.
   CURLcode AwaitFinalReply(CURLcode rc, int socket);
   // Throws `number` with "WHAT failed: WHY" and the note.
   [[noreturn]] void FailRequest(std::int32_t number, const std::string& what, const std::string& why,

@@ -185,7 +185,10 @@ void Session::FailRequest(std::int32_t number, const std::string& what, const st
 void Session::CheckFinalReply(const std::string& what, const std::string& note) {
   const int code = LastCode();
   if (code >= 200 && code < 300) return;
-  const std::string reply = req_.lastReply;
+  FailWithReply(code, req_.lastReply, what, note);
+}
+
+void Session::FailWithReply(int code, const std::string& reply, const std::string& what, const std::string& note) {
   if (code == 421) {
     Drop();
     Fail(kErrConnectionLost, Noted(Say(Message::ConnectionLost, {what, reply}), note));

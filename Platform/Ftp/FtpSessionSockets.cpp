@@ -42,9 +42,9 @@ ino_t SocketInode(int fd) {
   return info.st_ino;
 }
 
-// A reply that ends no transfer when it comes during one: a preliminary reply ("110 MARK"), or a
-// success other than the transfer's own ("226", "250").
-bool EndsNoTransfer(int code) { return code < 200 || (code < 300 && code != 226 && code != 250); }
+// A reply that ends no transfer when it comes during one: a preliminary reply ("110 MARK"). A
+// success other than the transfer's own ("226", "250") is the server's final word all the same.
+bool EndsNoTransfer(int code) { return code < 200; }
 
 }  // namespace
 

@@ -299,12 +299,13 @@ struct Uploader {
 };
 
 // Sends the file once; the first piece is in `up.raw` already. Returns the library's code. A NOOP
-// follows the store on the same connection (see CheckStoreVerdict).
+// and a SIZE follow the store on the same connection (see CheckStoreVerdict).
 CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath) {
   session.Prepare(FileUrlPath(remotePath));
   CURL* curl = session.Handle();
   CurlList after;
   after.Add("*NOOP");
+  after.Add("*SIZE " + paths::BaseName(remotePath));
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after.list);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, up.ascii ? 1L : 0L);
@@ -329,21 +330,26 @@ bool StoreConfirmed(const Session& session) {
          std::all_of(after, req.replyCodes.end(), [](int code) { return code >= 200 && code < 300; });
 }
 
-// The server's last word on a store. A server answers NOOP with "200" (or, without NOOP, with
-// "500" or "502"); another reply to it is the store's own, come after a success the server had
-// sent too early (before all the bytes were in): that late reply is the verdict, and the NOOP's
-// answer, still on its way, would answer the next request, so the connection is left.
-void CheckStoreVerdict(Session& session, const std::string& what, const std::string& note) {
-  const int noop = session.LastCode();
-  if (noop == 200 || noop == 500 || noop == 502) return;
-  // A reply that refuses nothing (a preliminary one, a success, one of the wrong kind) came in its
-  // place: the store stands, and the connection is out of step.
-  if (noop < 400) {
-    session.Renew();
-    return;
+// The server's last word on a store, and the size it then gave the file. A server answers NOOP
+// with "200" (or, without NOOP, with "500" or "502"), and SIZE with "213 N" or a refusal. A
+// refusal in the NOOP's place is the store's own, come after a success the server had sent too
+// early (before all the bytes were in): that late reply is the verdict. Another reply in its place
+// (a preliminary one, a success, one of the wrong kind) leaves the store as it stands. Either way,
+// or when the SIZE's place holds no answer to SIZE, the replies are out of step, and the
+// connection is left; the size is then asked again.
+std::optional<std::int64_t> CheckStoreVerdict(Session& session, const std::string& what, const std::string& note) {
+  const RequestState& req = session.Request();
+  const auto& after = req.afterTransfer;
+  const int noop = after.empty() ? 0 : after.front().first;
+  const int size = after.size() < 2 ? 0 : after[1].first;
+  if ((noop == 200 || noop == 500 || noop == 502) && after.size() == 2 && (size == 213 || size >= 400))
+    return size == 213 ? req.sizeReply : std::nullopt;
+  if (noop >= 400) {
+    if (noop != 421) session.Renew();
+    session.FailWithReply(noop, after.front().second, what, note);
   }
-  if (noop != 421) session.Renew();
-  session.CheckFinalReply(what, note);
+  session.Renew();
+  return std::nullopt;
 }
 
 // What the server says it holds of the file at `remotePath` after a store: its SIZE reply (asked
@@ -372,9 +378,11 @@ std::optional<std::int64_t> StoredSize(Session& session, const std::string& remo
   return std::nullopt;
 }
 
-// Fails unless the server holds at least what an honest server keeps of the file sent.
-void CheckStoredSize(Session& session, const Uploader& up, const std::string& remotePath, const std::string& what) {
-  const std::optional<std::int64_t> held = StoredSize(session, remotePath, what);
+// Fails unless the server holds at least what an honest server keeps of the file sent: `held` as
+// the store's SIZE gave it, else asked again.
+void CheckStoredSize(Session& session, const Uploader& up, std::optional<std::int64_t> held,
+                     const std::string& remotePath, const std::string& what) {
+  if (!held) held = StoredSize(session, remotePath, what);
   // In ASCII mode a server may store each line end as one byte.
   const std::int64_t least = up.ascii ? up.textBytes : up.total;
   if (!held || *held >= least) return;
@@ -529,13 +537,14 @@ void Upload(Session& session, const UploadOrder& order) {
   }
   const std::string incomplete = session.Say(Message::MayBeIncomplete);
   const std::string note = started ? incomplete : "";
+  std::optional<std::int64_t> held;
   if (rc != CURLE_OK && StoreConfirmed(session)) {
-    // Only the NOOP after a confirmed store went unanswered (the server closed the connection, or
-    // took too long): the file is whole, and the next request opens a new connection.
+    // Only the NOOP or SIZE after a confirmed store went unanswered (the server closed the
+    // connection, or took too long): the file was taken, and the next request opens a new connection.
     session.Renew();
   } else {
     session.CheckRequest(rc, what, note);
-    CheckStoreVerdict(session, what, incomplete);
+    held = CheckStoreVerdict(session, what, incomplete);
   }
   // Every byte the file had when it was opened, and no more, was sent; a file that changed size
   // meanwhile (seen by the size now) is no complete upload either.
@@ -546,7 +555,7 @@ void Upload(Session& session, const UploadOrder& order) {
                      {what, session.Say(Message::LocalChanged, {std::to_string(up->read), std::to_string(up->total),
                                                                 std::to_string(after.st_size)})}) +
              note);
-  CheckStoredSize(session, *up, order.remotePath, what);
+  CheckStoredSize(session, *up, held, order.remotePath, what);
   session.ReportComplete(up->total, what);
 }
 

@@ -92,7 +92,7 @@ TEST_F(FtpStoreEnds, EveryStoreTheServerDoesNotTakeEndsAtOnceOrAtALimitItNames) 
        "150 Ok to send data.",
        0,
        kErrConnectionLost,
-       {"the server did not answer within 3 seconds", "less than 1024 bytes per second arrived for 3 seconds"},
+       {"the server did not answer within 3 seconds", "the transfer was too slow: fewer than 3072 bytes moved in 3 seconds"},
        12,
        true},
       {"no answer", "storsilent", "", 0, kErrConnectionLost, {"the server did not answer within 3 seconds"}, 6, false},

@@ -88,7 +88,8 @@ Modes:
             without a code), sent at --at: "open-before" (just before the reply that opens the
             transfer), "open-after" (just after it), "mid-data" (once --bytes bytes moved, 64 KiB
             by default), "final-before" (just before the transfer's final reply), "final-after"
-            (just after it, in the same write)
+            (just after it, in the same write); when the file given by --listing exists, its
+            first line names the point and its second the reply, read afresh for each transfer
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
@@ -248,8 +249,15 @@ class ScriptedHandler(FTPHandler):
             return
         FTPHandler.ftp_NOOP(self, line)
 
-    def ftp_RETR(self, file):
+    def read_interjection(self):
         self._interject = self.mode == "interject"
+        if self._interject and self.listing_file and os.path.exists(self.listing_file):
+            with open(self.listing_file) as f:
+                lines = f.read().split("\n")
+            self.at, self.reply = lines[0], lines[1]
+
+    def ftp_RETR(self, file):
+        self.read_interjection()
         if self.mode == "announce" and self.fs.isfile(file):
             self._retr_size = self.fs.getsize(file)
         return FTPHandler.ftp_RETR(self, file)
@@ -257,7 +265,7 @@ class ScriptedHandler(FTPHandler):
     def ftp_STOR(self, file, mode="w"):
         self._stores = getattr(self, "_stores", 0) + 1
         self._early = self.mode == "early226"
-        self._interject = self.mode == "interject"
+        self.read_interjection()
         self._slow = self.mode == "slow226"
         if self.mode in ("storreply", "storsilent"):
             for line in (self.reply or "").split("\n") if self.mode == "storreply" else []:
