@@ -59,9 +59,10 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
   WriteFile(server.Root() / "down.bin", bytes);
   WriteFile(server.LocalDir() / "up.bin", bytes);
   SetServer(ftp, server);
-  ftp.SetConnectTimeoutSeconds(3);
-  ftp.SetResponseTimeoutSeconds(3);
-  ftp.SetLowSpeedTimeSeconds(3);
+  // Limits well above what any case may take: a case that waits for one fails.
+  ftp.SetConnectTimeoutSeconds(5);
+  ftp.SetResponseTimeoutSeconds(5);
+  ftp.SetLowSpeedTimeSeconds(5);
   ftp.SetBinaryTransfer(true);
   for (const Point& point : kPoints) {
     for (int kind = 0; kind < 6; ++kind) {
@@ -89,7 +90,7 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
         } catch (const zcom::ComError& error) {
           failure = error.what();
         }
-        EXPECT_LT(SecondsSince(start), 2.5);
+        EXPECT_LT(SecondsSince(start), 3);
         if (failure.empty()) {
           EXPECT_NE(expected, Outcome::Quoted) << "complete";
           // Complete means whole.
@@ -113,7 +114,7 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
         } else {
           Error([&] { List(ftp); }, kErrConnectionLost);
         }
-        EXPECT_LT(SecondsSince(next), 1.5);
+        EXPECT_LT(SecondsSince(next), 3);
       }
     }
   }

@@ -93,6 +93,9 @@ Modes:
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
+  gulpstor  STOR takes 700 bytes a second, in gulps of 2 KiB (its data connections take in no more
+            than a few KiB before the server reads them)
+  gulpretr  RETR sends 700 bytes a second, in gulps of 2 KiB
 """
 
 import argparse
@@ -686,6 +689,38 @@ class HalfStoreDTP(DTPHandler):
     handle_read_event = handle_read
 
 
+class GulpDTP(PacedDTP):
+    piece = 2048
+    pause = 2048 / 700.0
+
+
+class GulpStoreDTP(SlowStoreDTP):
+    """Reads an upload in gulps of 2 KiB, 700 bytes a second."""
+
+    gulp = 2048
+    pause = 2048 / 700.0
+
+    def handle_read(self):
+        try:
+            chunk = self.recv(self.gulp)
+        except socket.error:
+            self.handle_error()
+            return
+        self.tot_bytes_received += len(chunk)
+        if not chunk:
+            self.transfer_finished = True
+            return
+        self.file_obj.write(chunk)
+        self.ioloop.unregister(self._fileno)
+        self.ioloop.call_later(self.pause, self.resume, _errback=self.handle_error)
+
+    handle_read_event = handle_read
+
+    def resume(self):
+        if not self._closed:
+            self.ioloop.register(self._fileno, self, self.ioloop.READ)
+
+
 class DeafDTP(DTPHandler):
     """Takes the data connection and never reads it: what the client sends stays in the systems'
     buffers."""
@@ -756,10 +791,11 @@ def main():
     dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
            "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
            "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
-           "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP}
+           "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
+           "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
-    if args.mode == "slowstor":
+    if args.mode in ("slowstor", "gulpstor"):
         ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
     if args.mode in ("stall", "retrabort"):
         ScriptedHandler.dtp_handler = StallingDTP
