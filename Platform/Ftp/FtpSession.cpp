@@ -193,8 +193,9 @@ bool Session::TooSlow(std::int64_t bytes) {
   const auto now = Clock::now();
   // Only while bytes flow: the waits for the server's replies before and after the data have
   // their own limit, and a server that takes long to confirm a large file is not a slow transfer.
-  const bool flowing = req_.kind == OpKind::Upload ? req_.dataPhase && !req_.dataHandedOver
-                                                   : req_.dataStarted && DataSocket() >= 0;
+  const bool flowing = req_.kind == OpKind::Upload
+                           ? req_.dataPhase && (!req_.dataHandedOver || bytes < req_.reportedTotal)
+                           : req_.dataStarted && DataSocket() >= 0;
   if (!flowing) {
     flowSince_.reset();
     speedSamples_.clear();
@@ -347,6 +348,7 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   curl_multi_remove_handle(multi_, curl_);
   // The transfer's count is asked no more: its data connection is gone.
   count_ = nullptr;
+  heldData_.Reset();
   AwaitVerdict(rc);
   // The library took a reply that ends no transfer for the final one.
   const bool tookWrongFinal = rc == CURLE_PARTIAL_FILE && req_.connectionAlive;

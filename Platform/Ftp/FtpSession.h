@@ -41,7 +41,8 @@
 // connection was made after the server named its port, so that a wait that ended there is named.
 //
 // The low-speed limit: a download or upload that moves fewer than lowSpeedLimit x lowSpeedTime
-// bytes in any lowSpeedTime seconds while its data flows ends, named as too slow. The waits for
+// bytes in any lowSpeedTime seconds while its data flows ends, named as too slow; for an upload,
+// until the server has taken every byte (the end told to the library included). The waits for
 // the server's replies before and after the data have the reply limit instead.
 //
 // Perform drives the transfer library itself rather than through its blocking call. When the
@@ -221,7 +222,7 @@ class Session {
   // request's loop resumes it as soon as `ready` holds, looking often while the pause is young.
   void PauseUntil(std::function<bool()> ready);
   // The connection the library opened last in this request (for a transfer, its data connection),
-  // while it is open; -1 otherwise.
+  // while it is open (an upload's, until the request ends); -1 otherwise.
   int DataSocket() const;
   // Ends the request at the library's next turn; the reason is in the request's state.
   void StopRequest() { req_.stopNow = true; }
@@ -269,7 +270,8 @@ class Session {
   // Closes a socket of the transfer library's. A control connection that the library gives up in
   // the middle of a request (a send that failed: the server closed) may hold the server's "421"
   // reply, unread: it becomes the request's reason. The control connection of a transfer the
-  // server had opened is kept a moment longer (heldControl_): see AwaitVerdict.
+  // server had opened is kept a moment longer (heldControl_): see AwaitVerdict. An upload's data
+  // connection is kept too (heldData_) while the server's reply is awaited.
   static int OnCloseSocket(void* user, curl_socket_t socket);
   // Takes the server's reply that came during a transfer (a refusal, or one of the wrong kind) as
   // the reason the request ends; false for a reply that ends nothing (a 1xx or 2xx one).
@@ -330,6 +332,9 @@ class Session {
   std::size_t madeUpLine_ = 0;          // the length of the line the library made up last
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
   zfiles::UniqueFd heldControl_;  // the running transfer's control connection, given up by the library (a copy)
+  // An upload's data connection once the library has given it up, its end told: a copy, shut for
+  // writing, so that what the server takes of the bytes still queued keeps being counted.
+  zfiles::UniqueFd heldData_;
   // The connections opened during the running request (with their inodes, which tell a socket
   // from a later one that reuses its number), and the one known as its control connection.
   struct OpenedSocket {

@@ -122,6 +122,9 @@ int Session::OnCloseSocket(void* user, curl_socket_t socket) {
     const bool transfer = req.kind == OpKind::Upload || req.kind == OpKind::Download || req.kind == OpKind::List;
     if (transfer && req.dataStarted && !self->heldControl_)
       self->heldControl_.Reset(::fcntl(socket, F_DUPFD_CLOEXEC, 0));
+  } else if (self->busy_ && req.kind == OpKind::Upload && req.dataHandedOver && !self->heldData_) {
+    self->heldData_.Reset(::fcntl(socket, F_DUPFD_CLOEXEC, 0));
+    if (self->heldData_) ::shutdown(self->heldData_.Get(), SHUT_WR);
   }
   return ::close(socket);
 }
@@ -182,7 +185,8 @@ void Session::LookAtKeptConnection() {
 int Session::DataSocket() const {
   if (opened_.empty()) return -1;
   const OpenedSocket& last = opened_.back();
-  return SocketInode(last.fd) == last.inode ? last.fd : -1;
+  if (SocketInode(last.fd) == last.inode) return last.fd;
+  return heldData_ ? heldData_.Get() : -1;
 }
 
 int Session::ControlSocket() {

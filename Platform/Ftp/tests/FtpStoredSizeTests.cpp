@@ -87,18 +87,19 @@ TEST_F(FtpStoredSize, AnHonestTextUploadNeverFailsAndAShortOneDoes) {
   }
 }
 
-// A server that takes 700 bytes a second in gulps of about 2 KiB (every one-second sample above
-// the limit, some) and one that sends so: fewer than limit x time bytes in the low-speed time end
-// the transfer at about that time, named as too slow, never as a server that did not answer.
+// A server that takes, or sends, a gulp of 2 KiB every 2.2 seconds: about 930 bytes a second, with
+// some one-second samples far above the limit of 1,024. Fewer than limit x time bytes in any window
+// of the low-speed time end the transfer at about that time, named as too slow (never as a server
+// that did not answer), long before the file is through (about 20 seconds).
 TEST_F(FtpStoredSize, ATransferSlowerThanTheLimitOverItsWindowEndsNamedAsSlow) {
   for (const bool upload : {true, false}) {
     SCOPED_TRACE(upload ? "upload" : "download");
     Restart(upload ? "gulpstor" : "gulpretr");
     if (IsSkipped()) return;
     ftp.SetLowSpeedLimit(1024);
-    ftp.SetLowSpeedTimeSeconds(4);
+    ftp.SetLowSpeedTimeSeconds(3);
     ftp.SetBinaryTransfer(true);
-    const std::string bytes = Bytes(300000, 6);
+    const std::string bytes = Bytes(20000, 6);
     const auto start = Clock::now();
     std::string text;
     if (upload) {
@@ -113,13 +114,13 @@ TEST_F(FtpStoredSize, ATransferSlowerThanTheLimitOverItsWindowEndsNamedAsSlow) {
       text = Error([&] { ftp.DownloadFile(); }, kErrConnectionLost);
     }
     const double seconds = SecondsSince(start);
-    EXPECT_NE(text.find("the transfer was too slow: fewer than 4096 bytes moved in 4 seconds (at least 1024 bytes "
+    EXPECT_NE(text.find("the transfer was too slow: fewer than 3072 bytes moved in 3 seconds (at least 1024 bytes "
                         "per second are needed)"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("did not answer"), std::string::npos) << text;
-    EXPECT_GE(seconds, 3.5);
-    EXPECT_LT(seconds, 9);
+    EXPECT_GE(seconds, 2.5);
+    EXPECT_LT(seconds, 12);
   }
 }
 

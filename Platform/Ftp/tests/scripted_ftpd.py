@@ -93,9 +93,9 @@ Modes:
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
-  gulpstor  STOR takes 700 bytes a second, in gulps of 2 KiB (its data connections take in no more
-            than a few KiB before the server reads them)
-  gulpretr  RETR sends 700 bytes a second, in gulps of 2 KiB
+  gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
+            connections take in no more than a few KiB before the server reads them)
+  gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
 """
 
 import argparse
@@ -691,14 +691,14 @@ class HalfStoreDTP(DTPHandler):
 
 class GulpDTP(PacedDTP):
     piece = 2048
-    pause = 2048 / 700.0
+    pause = 2.2
 
 
 class GulpStoreDTP(SlowStoreDTP):
-    """Reads an upload in gulps of 2 KiB, 700 bytes a second."""
+    """Reads an upload in gulps of 2 KiB, one every 2.2 seconds."""
 
     gulp = 2048
-    pause = 2048 / 700.0
+    pause = 2.2
 
     def handle_read(self):
         try:
