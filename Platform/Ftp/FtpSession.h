@@ -134,9 +134,9 @@ struct RequestState {
   // An upload's replies after the one that ended the transfer (those of the commands after it).
   bool transferEnded = false;
   std::vector<std::pair<int, std::string>> afterTransfer;
-  int localReadErrno = 0;                 // reading the local file of an upload failed
-  int localWriteErrno = 0;                // writing the local file of a download failed
-  std::string localFault;                 // another reason the local side stopped the transfer
+  int localReadErrno = 0;   // reading the local file of an upload failed
+  int localWriteErrno = 0;  // writing the local file of a download failed
+  std::string localFault;   // another reason the local side stopped the transfer
 };
 
 class Session {
@@ -208,8 +208,7 @@ class Session {
   void CheckFinalReply(const std::string& what, const std::string& note = "");
   // Throws for the server's reply `code` (`reply`, its text) that refused what the request did:
   // kErrConnectionLost after dropping the connection for a "421", else kErrRemoteRefused.
-  [[noreturn]] void FailWithReply(int code, const std::string& reply, const std::string& what,
-                                  const std::string& note);
+  [[noreturn]] void FailWithReply(int code, const std::string& reply, const std::string& what, const std::string& note);
   // Runs one FTP command (sent as typed) in `folderPath`; throws unless it succeeded.
   void RunCommand(const std::string& folderPath, const std::string& command, const std::string& what);
   // Whether the server lets the client change into `path`, waiting at most `milliseconds` for its
@@ -328,8 +327,8 @@ class Session {
   // flow began, and the counts of the last low-speed time.
   std::optional<std::chrono::steady_clock::time_point> flowSince_;
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::int64_t>> speedSamples_;
-  std::uint64_t controlDelivered_ = 0;  // bytes of the control connection passed on as reply lines
-  std::size_t madeUpLine_ = 0;          // the length of the line the library made up last
+  std::uint64_t controlDelivered_ = 0;          // bytes of the control connection passed on as reply lines
+  std::size_t madeUpLine_ = 0;                  // the length of the line the library made up last
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
   zfiles::UniqueFd heldControl_;  // the running transfer's control connection, given up by the library (a copy)
   // An upload's data connection once the library has given it up, its end told: a copy, shut for

@@ -83,9 +83,8 @@ CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
     return rc;
   }
   using Clock = std::chrono::steady_clock;
-  const auto end =
-      Clock::now() + std::chrono::milliseconds(std::min<long>(static_cast<long>(limits.responseTimeout) * 1000,
-                                                              MillisecondsLeft()));
+  const auto end = Clock::now() + std::chrono::milliseconds(std::min<long>(
+                                      static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft()));
   for (;;) {
     const WaitingReplies waiting = PeekReplies(socket, password);
     for (const WaitingReply& reply : waiting.replies) {

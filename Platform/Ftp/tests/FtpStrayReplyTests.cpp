@@ -41,10 +41,8 @@ const char* const kReplies[6] = {"110 MARK still receiving", "200 Stray success"
 // it. After the final reply, a refusal is the late verdict on a store (see the store's NOOP), and
 // nothing else changes the result.
 const Point kPoints[] = {
-    {"open-before", {Q, Q, Q, Q, Q, C}, {Q, Q, Q, Q, Q, C}},
-    {"open-after", {C, C, Q, Q, Q, C}, {C, Q, Q, Q, Q, C}},
-    {"mid-data", {C, C, Q, Q, Q, C}, {C, Q, Q, Q, Q, C}},
-    {"final-before", {E, C, Q, Q, Q, C}, {E, Q, Q, Q, Q, C}},
+    {"open-before", {Q, Q, Q, Q, Q, C}, {Q, Q, Q, Q, Q, C}}, {"open-after", {C, C, Q, Q, Q, C}, {C, Q, Q, Q, Q, C}},
+    {"mid-data", {C, C, Q, Q, Q, C}, {C, Q, Q, Q, Q, C}},    {"final-before", {E, C, Q, Q, Q, C}, {E, Q, Q, Q, Q, C}},
     {"final-after", {C, C, C, Q, Q, C}, {C, C, C, C, C, C}},
 };
 
