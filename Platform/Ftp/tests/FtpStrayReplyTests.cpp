@@ -96,7 +96,9 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
         } else {
           EXPECT_NE(expected, Outcome::Complete) << failure;
           EXPECT_NE(failure.find(reply), std::string::npos) << failure;
-          if (!upload) EXPECT_FALSE(fs::exists(server.LocalDir() / "down.bin"));
+          if (!upload) {
+            EXPECT_FALSE(fs::exists(server.LocalDir() / "down.bin"));
+          }
         }
         // The session goes on: its next replies answer its next requests.
         const auto next = Clock::now();
