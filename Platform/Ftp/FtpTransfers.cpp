@@ -305,7 +305,11 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   CURL* curl = session.Handle();
   CurlList after;
   after.Add("*NOOP");
+  // Some servers give no SIZE in ASCII mode: it is asked in binary mode, and ASCII mode set again
+  // (as the transfer library takes it to be).
+  if (up.ascii) after.Add("*TYPE I");
   after.Add("*SIZE " + paths::BaseName(remotePath));
+  if (up.ascii) after.Add("*TYPE A");
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after.list);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, up.ascii ? 1L : 0L);
@@ -331,18 +335,23 @@ bool StoreConfirmed(const Session& session) {
 }
 
 // The server's last word on a store, and the size it then gave the file. A server answers NOOP
-// with "200" (or, without NOOP, with "500" or "502"), and SIZE with "213 N" or a refusal. A
-// refusal in the NOOP's place is the store's own, come after a success the server had sent too
-// early (before all the bytes were in): that late reply is the verdict. Another reply in its place
-// (a preliminary one, a success, one of the wrong kind) leaves the store as it stands. Either way,
-// or when the SIZE's place holds no answer to SIZE, the replies are out of step, and the
-// connection is left; the size is then asked again.
-std::optional<std::int64_t> CheckStoreVerdict(Session& session, const std::string& what, const std::string& note) {
+// with "200" (or, without NOOP, with "500" or "502"), TYPE with a success, and SIZE with "213 N" or
+// a refusal. A refusal in the NOOP's place is the store's own, come after a success the server had
+// sent too early (before all the bytes were in): that late reply is the verdict. Another reply in
+// its place (a preliminary one, a success, one of the wrong kind) leaves the store as it stands.
+// Either way, or when another place holds no answer to its command, the replies are out of step,
+// and the connection is left; the size is then asked again.
+std::optional<std::int64_t> CheckStoreVerdict(Session& session, bool ascii, const std::string& what,
+                                              const std::string& note) {
   const RequestState& req = session.Request();
   const auto& after = req.afterTransfer;
-  const int noop = after.empty() ? 0 : after.front().first;
-  const int size = after.size() < 2 ? 0 : after[1].first;
-  if ((noop == 200 || noop == 500 || noop == 502) && after.size() == 2 && (size == 213 || size >= 400))
+  const std::size_t expected = ascii ? 4 : 2;
+  const auto code = [&](std::size_t at) { return at < after.size() ? after[at].first : 0; };
+  const auto success = [&](std::size_t at) { return code(at) >= 200 && code(at) < 300; };
+  const int noop = code(0);
+  const int size = code(ascii ? 2 : 1);
+  if ((noop == 200 || noop == 500 || noop == 502) && after.size() == expected && (size == 213 || size >= 400) &&
+      (!ascii || (success(1) && success(3))))
     return size == 213 ? req.sizeReply : std::nullopt;
   if (noop >= 400) {
     if (noop != 421) session.Renew();
@@ -544,7 +553,7 @@ void Upload(Session& session, const UploadOrder& order) {
     session.Renew();
   } else {
     session.CheckRequest(rc, what, note);
-    held = CheckStoreVerdict(session, what, incomplete);
+    held = CheckStoreVerdict(session, up->ascii, what, incomplete);
   }
   // Every byte the file had when it was opened, and no more, was sent; a file that changed size
   // meanwhile (seen by the size now) is no complete upload either.
