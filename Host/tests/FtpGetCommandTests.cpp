@@ -230,5 +230,22 @@ TEST_F(ZhostFtpGet, RefusesBadArgumentsBeforeConnecting) {
   EXPECT_TRUE(Entries(download).empty());
 }
 
+// A preliminary reply in the middle of a download is no failure: the file arrives whole.
+TEST_F(ZhostFtpGet, APreliminaryReplyInTheMiddleOfADownloadIsNoFailure) {
+  server.Stop();
+  zftp::test::FtpServer::Options options;
+  options.scriptedMode = "interject";
+  options.reply = "110 MARK still sending";
+  options.at = "mid-data";
+  std::string error;
+  ASSERT_TRUE(server.Start(options, &error)) << error;
+  const std::string bytes(300000, 'd');
+  WriteFile(server.Root() / "big.bin", bytes);
+  Outcome r = Get("/big.bin");
+  ASSERT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(Lines(r.out).back(), (download / "big.bin").string());
+  EXPECT_EQ(ReadFile(download / "big.bin"), bytes);
+}
+
 }  // namespace
 }  // namespace zhost::test

@@ -2,12 +2,13 @@
 // tests' pyftpdlib fixture): where uploads land, names matched exactly, server names and settings
 // read the same way as ftp-get reads them.
 #include <gmock/gmock.h>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "ZhostRunner.h"
 
@@ -213,6 +214,51 @@ TEST_F(ZhostSite, AStoreTheServerDoesNotTakeEndsWithItsReply) {
     EXPECT_EQ(r.exitCode, 1) << r;
     EXPECT_THAT(r.out, HasSubstr(c.said)) << r;
     EXPECT_THAT(r.err, HasSubstr("zhost site: 'up.bin' was not uploaded\n"));
+  }
+}
+
+// A preliminary reply in the middle of an upload is no failure and leaves the site manager's next
+// steps matched to their replies; an upload the server kept only half of fails with both counts,
+// in the run's language.
+TEST_F(ZhostSite, AReplyOutOfTurnOrAFileKeptShortIsNeverTakenForAnotherAnswer) {
+  const std::string bytes(300000, 'u');
+  WriteFile(site / "up.bin", bytes);
+  struct Case {
+    const char* mode;
+    const char* at;
+    const char* language;
+    int exitCode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"interject", "mid-data", "2", 0, "up.bin Upload complete.\n"},
+      {"halfstore", "", "2", 1,
+       "Uploading to \"/up.bin\" failed: the server holds only 150000 bytes of the file, while 300000 were sent.\n"},
+      {"halfstore-nosize", "", "1", 1,
+       "L'envoi vers \"/up.bin\" a échoué : le serveur ne détient que 150000 octets du fichier, alors que 300000 ont "
+       "été envoyés.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.language);
+    server.Stop();
+    zftp::test::FtpServer::Options options;
+    options.scriptedMode = c.mode;
+    options.reply = "110 MARK still receiving";
+    options.at = c.at;
+    options.bytes = 150000;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, &error)) << error;
+    const auto start = std::chrono::steady_clock::now();
+    Outcome r = Site({"--upload", "up.bin", "--mkdir", "after", "--set", std::string("Language=") + c.language});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(r.exitCode, c.exitCode) << r;
+    EXPECT_THAT(r.out, HasSubstr(c.said)) << r;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadFile(server.Root() / "up.bin"), bytes);
+      EXPECT_TRUE(fs::is_directory(server.Root() / "after")) << r;
+    } else {
+      EXPECT_THAT(r.err, HasSubstr("zhost site: 'up.bin' was not uploaded\n"));
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include "Ftp/FtpSession.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <mutex>
 #include <string_view>
@@ -76,12 +78,19 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* self = static_cast<Session*>(user);
   RequestState& req = self->req_;
   const size_t length = size * count;
+  // A line the library made up itself (it passes those as data too, just before), not the server's.
+  if (std::exchange(self->madeUpLine_, 0) == length) return length;
+  self->controlDelivered_ += length;
   // The password is masked in the raw reply, before it is cleaned or cut.
   const std::string masked = listing::MaskSecret(std::string(data, length), self->password);
   std::string_view line(masked);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   const std::optional<listing::ReplyLine> coded = listing::ReadReplyLine(line);
-  if (!coded) return length;
+  if (!coded) {
+    // A line without a code outside a reply of several lines answers nothing.
+    if (!req.multiLineCode) req.strayReply = true;
+    return length;
+  }
   const int code = coded->code;
   if (req.multiLineCode) {
     // The reply ends at its first line of a code and a blank, whatever the code, as the transfer
@@ -95,10 +104,14 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   }
   req.replyCodes.push_back(code);
   if (line.size() > 4 || req.lastReply.empty()) req.lastReply = listing::CleanReply(line);
+  if (req.kind == OpKind::Upload && req.dataStarted && code >= 200) {
+    if (req.transferEnded) req.afterTransfer.emplace_back(code, req.lastReply);
+    req.transferEnded = true;
+  }
   if (code == 421) req.closingReply = true;
   if (code == 125 || code == 150) req.dataStarted = true;
   if (code == 230 || code == 202) req.loggedIn = true;
-  if (code == 213 && req.kind == OpKind::Download && !req.sizeReply) req.sizeReply = SizeOfReply(line);
+  if (code == 213 && !req.sizeReply) req.sizeReply = SizeOfReply(line);
   // After the passive reply the library opens the data connection, only on its next turn (the loop
   // is woken for it), and goes on only once that connection is made.
   req.awaitingData = code == 227 || code == 229;
@@ -113,7 +126,10 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-size_t Session::OnDiscard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t Session::OnDiscard(char*, size_t size, size_t count, void* user) {
+  static_cast<Session*>(user)->madeUpLine_ = size * count;
+  return size * count;
+}
 
 // Called by the transfer library many times a second, also while it waits for the server (in a
 // blocking wait for a reply, about once a second).
@@ -121,6 +137,10 @@ int Session::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off
   auto* self = static_cast<Session*>(user);
   if (self->req_.handlerError || self->req_.stopNow) return 1;
   const bool transfer = self->req_.kind == OpKind::Download || self->req_.kind == OpKind::Upload;
+  if (transfer && self->count_ && self->TooSlow(self->count_())) {
+    self->req_.tooSlow = true;
+    return 1;
+  }
   if (transfer && !self->Tick()) return 1;
   if (self->abortRequested || self->closeRequested) {
     self->req_.stoppedByUs = true;
@@ -169,24 +189,30 @@ int Session::PollMilliseconds() const {
 }
 
 bool Session::TooSlow(std::int64_t bytes) {
-  const auto now = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  const auto now = Clock::now();
   // Only while bytes flow: the waits for the server's replies before and after the data have
   // their own limit, and a server that takes long to confirm a large file is not a slow transfer.
-  if (!req_.dataPhase || req_.dataHandedOver) {
-    speedMark_ = now;
-    speedMarkBytes_ = bytes;
-    slowSince_.reset();
+  const bool flowing = req_.kind == OpKind::Upload
+                           ? req_.dataPhase && (!req_.dataHandedOver || bytes < req_.reportedTotal)
+                           : req_.dataStarted && DataSocket() >= 0;
+  if (!flowing) {
+    flowSince_.reset();
+    speedSamples_.clear();
     return false;
   }
-  if (now - speedMark_ < std::chrono::seconds(1)) return false;
-  const double seconds = std::chrono::duration<double>(now - speedMark_).count();
-  if (static_cast<double>(bytes - speedMarkBytes_) >= limits.lowSpeedLimit * seconds)
-    slowSince_.reset();
-  else if (!slowSince_)
-    slowSince_ = speedMark_;
-  speedMark_ = now;
-  speedMarkBytes_ = bytes;
-  return slowSince_ && now - *slowSince_ >= std::chrono::seconds(limits.lowSpeedTime);
+  if (!flowSince_) flowSince_ = now;
+  if (!speedSamples_.empty() && now - speedSamples_.back().first < std::chrono::milliseconds(kTickMilliseconds))
+    return false;
+  speedSamples_.emplace_back(now, bytes);
+  // Whatever the pace within it, every window of the low-speed time must move the limit's bytes:
+  // the count is compared with the one of the last look at least that long ago.
+  const auto window = std::chrono::seconds(limits.lowSpeedTime);
+  if (now - *flowSince_ < window) return false;
+  while (speedSamples_.size() > 1 && now - speedSamples_[1].first >= window) speedSamples_.pop_front();
+  const auto& [at, then] = speedSamples_.front();
+  const std::int64_t least = static_cast<std::int64_t>(limits.lowSpeedLimit) * limits.lowSpeedTime;
+  return now - at >= window && bytes - then < least;
 }
 
 bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
@@ -213,13 +239,7 @@ bool Session::Tick() {
   if (std::chrono::steady_clock::now() - lastHandlerCall_ < std::chrono::milliseconds(kTickMilliseconds)) return true;
   const std::int64_t total = std::max<std::int64_t>(0, req_.reportedTotal);
   std::int64_t bytes = std::max<std::int64_t>(0, req_.reportedBytes);
-  if (count_) {
-    bytes = RunningCount(count_(), total);
-    if (TooSlow(bytes)) {
-      req_.tooSlow = true;
-      return false;
-    }
-  }
+  if (count_) bytes = RunningCount(count_(), total);
   req_.reportedBytes = bytes;
   req_.reportedTotal = total;
   return CallHandler(bytes, total);
@@ -259,6 +279,7 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Session::OnHeader);
   curl_easy_setopt(curl_, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Session::OnDiscard);
+  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &Session::OnCloseSocket);
   curl_easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
   curl_easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &Session::OnSocket);
@@ -283,6 +304,7 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
     return CURLE_RECV_ERROR;
   }
   req_.newConnection = expectGreeting_;
+  if (expectGreeting_) controlDelivered_ = 0;
   opened_.clear();
   control_ = {};
   reused_ = expectGreeting_ ? CURL_SOCKET_BAD : keptSocket_;
@@ -294,9 +316,8 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_FAILED_INIT;
   busy_ = true;
   count_ = std::move(count);
-  speedMark_ = start;
-  speedMarkBytes_ = bytes;
-  slowSince_.reset();
+  flowSince_.reset();
+  speedSamples_.clear();
   resumeWhen_ = nullptr;
   for (;;) {
     int running = 0;
@@ -327,19 +348,31 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
   curl_multi_remove_handle(multi_, curl_);
   // The transfer's count is asked no more: its data connection is gone.
   count_ = nullptr;
+  heldData_.Reset();
   AwaitVerdict(rc);
+  // The library took a reply that ends no transfer for the final one.
+  const bool tookWrongFinal = rc == CURLE_PARTIAL_FILE && req_.connectionAlive;
+  if (tookWrongFinal) rc = AwaitFinalReply(rc, socket);
   req_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   busy_ = false;
   resumeWhen_ = nullptr;
   keptSocket_ = req_.connectionAlive ? socket : CURL_SOCKET_BAD;
   if (!req_.connectionAlive) expectGreeting_ = true;
-  // A command answered with "500" may have reached the server in pieces, each answered: the
-  // connection is not used again.
-  if (req_.connectionAlive && LastCode() == 500) renewBeforeNext_ = true;
+  // A command answered with "500" may have reached the server in pieces, each answered; a reply
+  // nobody asked for came, or one that the library holds unread; a transfer ended short of its
+  // final reply (refused, stopped), after which the server may still answer its command or end
+  // the transfer it opened: the connection is not used again.
+  const bool transfer = kind == OpKind::Upload || kind == OpKind::Download || kind == OpKind::List;
+  if (req_.connectionAlive && (LastCode() == 500 || req_.strayReply || tookWrongFinal || (transfer && rc != CURLE_OK) ||
+                               LibraryHoldsUnread(socket)))
+    renewBeforeNext_ = true;
   return rc;
 }
 
-void Session::ResetHandles() noexcept {
+void Session::ResetHandles(bool quit) noexcept {
+  // Without QUIT: the library would read its answer after the replies it holds unread (and, with
+  // such replies, may never come back from reading them).
+  if (!quit && keptSocket_ != CURL_SOCKET_BAD) ::shutdown(keptSocket_, SHUT_RDWR);
   if (curl_ && multi_) {
     // The multi handle closes its connection with QUIT, waiting for the reply as long as the
     // last handle added allows: a short wait.
@@ -358,7 +391,7 @@ void Session::ResetHandles() noexcept {
 }
 
 void Session::Drop() noexcept {
-  ResetHandles();
+  ResetHandles(!renewBeforeNext_);
   connected_ = false;
   expectGreeting_ = true;
   renewBeforeNext_ = false;
@@ -367,7 +400,7 @@ void Session::Drop() noexcept {
 }
 
 void Session::Renew() noexcept {
-  ResetHandles();
+  ResetHandles(false);
   expectGreeting_ = true;
   renewBeforeNext_ = false;
   keptSocket_ = CURL_SOCKET_BAD;

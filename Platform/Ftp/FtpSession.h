@@ -12,10 +12,15 @@
 // Replies stay matched to their requests. Before a request goes out on a kept connection, the
 // connection is looked at: bytes that the server sent unasked (a second reply to an earlier
 // command) mean that it is out of step, and the request goes out on a new connection instead (a
-// "421" among them is the reason the connection is reported lost). A command that the server
-// answered with "500" may have reached it in pieces, each answered in turn: the next request, too,
-// goes out on a new connection. A reply of the wrong kind in the middle of a request (a PASV reply
-// that is none) drops the connection with a message that says so.
+// "421" among them is the reason the connection is reported lost). After each request the bytes
+// the control connection brought are counted against those the transfer library passed on as
+// reply lines: bytes it read and holds unread (a reply that came with the last one) would answer
+// the next request, so the connection is not used again. Neither is it after a request that met a
+// reply it did not ask for (see WatchControl), nor after a command that the server answered with
+// "500", which may have reached it in pieces, each answered in turn. A connection left out of step
+// is closed without QUIT: the transfer library must never read its unread replies. A reply of the
+// wrong kind in the middle of a request (a PASV reply that is none) drops the connection with a
+// message that says so.
 //
 // While a download or upload runs, the progress handler is raised whenever the byte count changes
 // and, between those, about every kTickMilliseconds while the transfer waits on the server (for
@@ -28,8 +33,17 @@
 // While a transfer's data moves, the library reads nothing on the control connection. The request's
 // loop looks at it at each turn (at least every kTickMilliseconds): a refusal or a reply of the
 // wrong kind that the server sends then, or its closing the connection, ends the request at once
-// with that reply as its reason, wherever the bytes are. The loop also notes whether the data
+// with that reply as its reason, wherever the bytes are. A preliminary reply ("110 MARK") that
+// comes then ends nothing: it is taken off the connection there, so that the library reads the
+// transfer's own final reply. Should the library still take such a reply for the final one (it
+// came just before it), the final reply is awaited on the connection within the reply limit and
+// decides. The loop also notes whether the data
 // connection was made after the server named its port, so that a wait that ended there is named.
+//
+// The low-speed limit: a download or upload that moves fewer than lowSpeedLimit x lowSpeedTime
+// bytes in any lowSpeedTime seconds while its data flows ends, named as too slow; for an upload,
+// until the server has taken every byte (the end told to the library included). The waits for
+// the server's replies before and after the data have the reply limit instead.
 //
 // Perform drives the transfer library itself rather than through its blocking call. When the
 // passive-mode reply (227, 229) is already there the first time the library looks for it, right
@@ -45,6 +59,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -104,6 +119,10 @@ struct RequestState {
   bool replyInTransfer = false;
   bool closedInTransfer = false;
   bool wrongKindReply = false;
+  // A reply or line the request did not ask for came on the control connection: a preliminary
+  // reply in the middle of a transfer, a success that ends none, a line without a code. The
+  // connection is not used again.
+  bool strayReply = false;
   bool newConnection = false;  // the request may open a connection (greeting and login)
   bool loggedIn = false;       // a 230 or 202 reply was seen
   double seconds = 0;          // how long the request took
@@ -111,10 +130,13 @@ struct RequestState {
   bool connectionAlive = false;
   std::int64_t reportedBytes = -1;
   std::int64_t reportedTotal = -1;
-  std::optional<std::int64_t> sizeReply;  // a "213 N" reply seen in a download (the SIZE asked for)
-  int localReadErrno = 0;                 // reading the local file of an upload failed
-  int localWriteErrno = 0;                // writing the local file of a download failed
-  std::string localFault;                 // another reason the local side stopped the transfer
+  std::optional<std::int64_t> sizeReply;  // a "213 N" reply seen in a download or a SIZE question
+  // An upload's replies after the one that ended the transfer (those of the commands after it).
+  bool transferEnded = false;
+  std::vector<std::pair<int, std::string>> afterTransfer;
+  int localReadErrno = 0;   // reading the local file of an upload failed
+  int localWriteErrno = 0;  // writing the local file of a download failed
+  std::string localFault;   // another reason the local side stopped the transfer
 };
 
 class Session {
@@ -184,6 +206,9 @@ class Session {
   // Throws kErrConnectionLost (after dropping the connection) or kErrRemoteRefused unless the
   // last reply is a 2xx one. `note` ends the message.
   void CheckFinalReply(const std::string& what, const std::string& note = "");
+  // Throws for the server's reply `code` (`reply`, its text) that refused what the request did:
+  // kErrConnectionLost after dropping the connection for a "421", else kErrRemoteRefused.
+  [[noreturn]] void FailWithReply(int code, const std::string& reply, const std::string& what, const std::string& note);
   // Runs one FTP command (sent as typed) in `folderPath`; throws unless it succeeded.
   void RunCommand(const std::string& folderPath, const std::string& command, const std::string& what);
   // Whether the server lets the client change into `path`, waiting at most `milliseconds` for its
@@ -196,7 +221,7 @@ class Session {
   // request's loop resumes it as soon as `ready` holds, looking often while the pause is young.
   void PauseUntil(std::function<bool()> ready);
   // The connection the library opened last in this request (for a transfer, its data connection),
-  // while it is open; -1 otherwise.
+  // while it is open (an upload's, until the request ends); -1 otherwise.
   int DataSocket() const;
   // Ends the request at the library's next turn; the reason is in the request's state.
   void StopRequest() { req_.stopNow = true; }
@@ -226,7 +251,9 @@ class Session {
   // out of step, or keeps the server's reason in pendingLoss_ when the server has closed it.
   void LookAtKeptConnection();
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
-  static size_t OnDiscard(char*, size_t size, size_t count, void*);
+  // Takes the data of a request that brings none: the lines a request about a file makes up
+  // itself (its size), which the header callback then gets too.
+  static size_t OnDiscard(char*, size_t size, size_t count, void* user);
   static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static int OnSocket(void* user, curl_socket_t socket, curlsocktype);
   // While a transfer's data moves, the library reads nothing on the control connection: the
@@ -242,7 +269,8 @@ class Session {
   // Closes a socket of the transfer library's. A control connection that the library gives up in
   // the middle of a request (a send that failed: the server closed) may hold the server's "421"
   // reply, unread: it becomes the request's reason. The control connection of a transfer the
-  // server had opened is kept a moment longer (heldControl_): see AwaitVerdict.
+  // server had opened is kept a moment longer (heldControl_): see AwaitVerdict. An upload's data
+  // connection is kept too (heldData_) while the server's reply is awaited.
   static int OnCloseSocket(void* user, curl_socket_t socket);
   // Takes the server's reply that came during a transfer (a refusal, or one of the wrong kind) as
   // the reason the request ends; false for a reply that ends nothing (a 1xx or 2xx one).
@@ -253,9 +281,20 @@ class Session {
   // (kVerdictMilliseconds, within the reply limit), the progress handler raised meanwhile, and then
   // it is the request's reason. The connection is closed then.
   void AwaitVerdict(CURLcode rc);
-  void ResetHandles() noexcept;
+  // Starts over with fresh handles; the kept connection is closed with QUIT only with `quit`.
+  void ResetHandles(bool quit) noexcept;
   // Which limit ended a request that timed out.
   std::string TimeoutText() const;
+  // The low-speed limit, for the message of a transfer that it ended.
+  std::string LowSpeedText() const;
+  // Whether the transfer library read bytes of the control connection `socket` that it has not
+  // passed on as reply lines (a reply that came with the last one it read).
+  bool LibraryHoldsUnread(int socket) const;
+  // Takes the replies at the head of what waits on `socket`, up to `end` bytes, off the connection.
+  void TakeOff(int socket, std::size_t end);
+  // A transfer whose final reply the library took from a preliminary one: the real final reply is
+  // awaited on `socket`, within the reply limit, and decides.
+  CURLcode AwaitFinalReply(CURLcode rc, int socket);
   // Throws `number` with "WHAT failed: WHY" and the note.
   [[noreturn]] void FailRequest(std::int32_t number, const std::string& what, const std::string& why,
                                 const std::string& note) const;
@@ -284,11 +323,17 @@ class Session {
   std::function<std::int64_t()> count_;  // the running transfer's count, asked at each tick
   std::function<bool()> resumeWhen_;     // the paused transfer goes on once this holds
   std::chrono::steady_clock::time_point pausedAt_{};
-  std::chrono::steady_clock::time_point speedMark_{};  // the count's last look, for TooSlow
-  std::int64_t speedMarkBytes_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> slowSince_;
+  // The transfer's count while its data flows, looked at about every tick, for TooSlow: when the
+  // flow began, and the counts of the last low-speed time.
+  std::optional<std::chrono::steady_clock::time_point> flowSince_;
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::int64_t>> speedSamples_;
+  std::uint64_t controlDelivered_ = 0;          // bytes of the control connection passed on as reply lines
+  std::size_t madeUpLine_ = 0;                  // the length of the line the library made up last
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request
   zfiles::UniqueFd heldControl_;  // the running transfer's control connection, given up by the library (a copy)
+  // An upload's data connection once the library has given it up, its end told: a copy, shut for
+  // writing, so that what the server takes of the bytes still queued keeps being counted.
+  zfiles::UniqueFd heldData_;
   // The connections opened during the running request (with their inodes, which tell a socket
   // from a later one that reuses its number), and the one known as its control connection.
   struct OpenedSocket {
@@ -298,7 +343,7 @@ class Session {
   std::vector<OpenedSocket> opened_;
   OpenedSocket control_;
   curl_socket_t reused_ = CURL_SOCKET_BAD;  // the kept connection as the running request began
-  bool renewBeforeNext_ = false;            // the next request must not use the kept connection
+  bool renewBeforeNext_ = false;            // the kept connection is out of step: not used again, no QUIT
   std::string pendingLoss_;                 // the "421" reply the kept connection was closed with
 };
 

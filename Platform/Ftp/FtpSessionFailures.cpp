@@ -95,14 +95,19 @@ std::string Session::TimeoutText() const {
     return Say(Message::LimitTotalTime, {std::to_string(operationLimit_)});
   if (req_.awaitingData && !req_.dataConnected)
     return Say(Message::LimitDataConnection, {std::to_string(limits.connectTimeout)});
-  if (std::strstr(errorBuffer_, "too slow"))
-    return Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit), std::to_string(limits.lowSpeedTime)});
+  if (std::strstr(errorBuffer_, "too slow")) return LowSpeedText();
   // The connect limit covers the greeting, the login and the questions after it (the login
   // folder): a request of a new connection that ended at that limit, short of the reply limit.
   if (req_.newConnection && req_.seconds + 0.5 >= limits.connectTimeout &&
       (!req_.loggedIn || (req_.seconds < limits.connectTimeout + 1 && req_.seconds + 1 < limits.responseTimeout)))
     return Say(Message::LimitGreeting, {std::to_string(limits.connectTimeout)});
   return Say(Message::LimitReply, {std::to_string(limits.responseTimeout)});
+}
+
+std::string Session::LowSpeedText() const {
+  const std::int64_t least = static_cast<std::int64_t>(limits.lowSpeedLimit) * limits.lowSpeedTime;
+  return Say(Message::LimitLowSpeed,
+             {std::to_string(limits.lowSpeedLimit), std::to_string(limits.lowSpeedTime), std::to_string(least)});
 }
 
 void Session::CheckRequest(CURLcode rc, const std::string& what, const std::string& note) {
@@ -117,11 +122,9 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
     Fail(kErrTransferAborted, Noted(Say(Message::StoppedByClose, {what}), note));
   }
   if (req_.tooSlow) {
+    // The transfer is stopped with bytes on their way: the connection is not used again.
     Drop();
-    Fail(kErrConnectionLost,
-         Noted(Say(Message::ConnectionLost, {what, Say(Message::LimitLowSpeed, {std::to_string(limits.lowSpeedLimit),
-                                                                                std::to_string(limits.lowSpeedTime)})}),
-               note));
+    FailRequest(kErrConnectionLost, what, LowSpeedText(), note);
   }
   if (req_.stoppedByUs) Fail(kErrTransferAborted, Noted(Say(Message::Aborted, {what}), note));
   if (!req_.localFault.empty()) FailRequest(kErrLocalFile, what, req_.localFault, note);
@@ -182,7 +185,10 @@ void Session::FailRequest(std::int32_t number, const std::string& what, const st
 void Session::CheckFinalReply(const std::string& what, const std::string& note) {
   const int code = LastCode();
   if (code >= 200 && code < 300) return;
-  const std::string reply = req_.lastReply;
+  FailWithReply(code, req_.lastReply, what, note);
+}
+
+void Session::FailWithReply(int code, const std::string& reply, const std::string& what, const std::string& note) {
   if (code == 421) {
     Drop();
     Fail(kErrConnectionLost, Noted(Say(Message::ConnectionLost, {what, reply}), note));

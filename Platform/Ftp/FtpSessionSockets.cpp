@@ -5,13 +5,17 @@
 // verdict the server gives just after it reset the data connection).
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 
 #include "Files/Descriptor.h"
@@ -38,7 +42,70 @@ ino_t SocketInode(int fd) {
   return info.st_ino;
 }
 
+// A reply that ends no transfer when it comes during one: a preliminary reply ("110 MARK"). A
+// success other than the transfer's own ("226", "250") is the server's final word all the same.
+bool EndsNoTransfer(int code) { return code < 200; }
+
 }  // namespace
+
+bool Session::LibraryHoldsUnread(int socket) const {
+  if (socket < 0) return false;
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  int waiting = 0;
+  // What cannot be counted is taken as held.
+  if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+      size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received ||
+      ::ioctl(socket, SIOCINQ, &waiting) != 0 || waiting < 0)
+    return true;
+  return info.tcpi_bytes_received - static_cast<std::uint64_t>(waiting) > controlDelivered_;
+}
+
+void Session::TakeOff(int socket, std::size_t end) {
+  char buffer[4096];
+  while (end > 0) {
+    const ssize_t got = ::recv(socket, buffer, std::min(end, sizeof buffer), MSG_DONTWAIT);
+    if (got <= 0) return;
+    end -= static_cast<std::size_t>(got);
+    controlDelivered_ += static_cast<std::uint64_t>(got);
+  }
+}
+
+CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
+  const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download || req_.kind == OpKind::List;
+  if (!transfer || socket < 0 || !req_.dataStarted || req_.stopNow || req_.stoppedByUs || req_.handlerError ||
+      closeRequested || LastCode() <= 0 || !EndsNoTransfer(LastCode()))
+    return rc;
+  // The final reply came with the one the library took, and it holds it unread: what it says cannot
+  // be known, and the conversation is out of step.
+  if (LibraryHoldsUnread(socket)) {
+    req_.wrongKindReply = true;
+    return rc;
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(std::min<long>(
+                                      static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft()));
+  for (;;) {
+    const WaitingReplies waiting = PeekReplies(socket, password);
+    for (const WaitingReply& reply : waiting.replies) {
+      if (EndsNoTransfer(reply.code)) continue;
+      TakeOff(socket, reply.end);
+      req_.replyCodes.push_back(reply.code);
+      req_.lastReply = reply.text;
+      if (reply.code < 300) return CURLE_OK;
+      req_.closingReply = reply.code == 421;
+      req_.wrongKindReply = reply.code < 400;
+      return rc;
+    }
+    if (waiting.closed) {
+      req_.closedInTransfer = true;
+      return CURLE_RECV_ERROR;
+    }
+    if (Clock::now() >= end) return CURLE_OPERATION_TIMEDOUT;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (req_.kind != OpKind::List && !Tick()) return CURLE_ABORTED_BY_CALLBACK;
+  }
+}
 
 int Session::OnCloseSocket(void* user, curl_socket_t socket) {
   auto* self = static_cast<Session*>(user);
@@ -54,6 +121,9 @@ int Session::OnCloseSocket(void* user, curl_socket_t socket) {
     const bool transfer = req.kind == OpKind::Upload || req.kind == OpKind::Download || req.kind == OpKind::List;
     if (transfer && req.dataStarted && !self->heldControl_)
       self->heldControl_.Reset(::fcntl(socket, F_DUPFD_CLOEXEC, 0));
+  } else if (self->busy_ && req.kind == OpKind::Upload && req.dataHandedOver && !self->heldData_) {
+    self->heldData_.Reset(::fcntl(socket, F_DUPFD_CLOEXEC, 0));
+    if (self->heldData_) ::shutdown(self->heldData_.Get(), SHUT_WR);
   }
   return ::close(socket);
 }
@@ -114,7 +184,8 @@ void Session::LookAtKeptConnection() {
 int Session::DataSocket() const {
   if (opened_.empty()) return -1;
   const OpenedSocket& last = opened_.back();
-  return SocketInode(last.fd) == last.inode ? last.fd : -1;
+  if (SocketInode(last.fd) == last.inode) return last.fd;
+  return heldData_ ? heldData_.Get() : -1;
 }
 
 int Session::ControlSocket() {
@@ -145,7 +216,19 @@ void Session::WatchControl() {
   const int control = ControlSocket();
   if (control < 0) return;
   const WaitingReplies waiting = PeekReplies(control, password);
+  // The replies that end nothing, ahead of any other, are taken off the connection: the library
+  // reads the transfer's own final reply.
+  std::size_t stray = 0;
   for (const WaitingReply& reply : waiting.replies) {
+    if (!EndsNoTransfer(reply.code)) break;
+    stray = reply.end;
+  }
+  if (stray > 0) {
+    TakeOff(control, stray);
+    req_.strayReply = true;
+  }
+  for (const WaitingReply& reply : waiting.replies) {
+    if (reply.end <= stray) continue;
     // A download's or listing's end: the library reads it once the data is in. An upload the
     // server confirmed before it had the bytes goes on while the server takes them: its real
     // verdict may follow (see the store's NOOP).

@@ -22,6 +22,8 @@
 #include "Files/AtomicFile.h"
 #include "Files/Descriptor.h"
 #include "Ftp/EzFtp.h"
+#include "Ftp/FtpFolderListing.h"
+#include "Ftp/FtpListing.h"
 #include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"
 #include "Ftp/FtpSession.h"
@@ -159,6 +161,7 @@ struct Uploader {
   std::int64_t total = 0;  // the file's size when it was opened
   std::int64_t read = 0;
   std::int64_t handedOver = 0;          // bytes handed to the transfer library, as it sends them (CR LF)
+  std::int64_t textBytes = 0;           // ASCII mode: the bytes handed over, each line end one byte
   std::unique_ptr<char[]> raw;          // the piece read last
   std::size_t rawSize = 0, rawPos = 0;  // bytes of `raw` not yet handed over (binary mode)
   std::string pending;                  // converted bytes not yet handed over (ASCII mode)
@@ -270,6 +273,7 @@ struct Uploader {
       produced = std::min(capacity, self->pending.size() - self->pendingPos);
       std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
       self->pendingPos += produced;
+      self->textBytes += static_cast<std::int64_t>(produced);
       self->handedOver += std::count(buffer, buffer + produced, '\n');  // each goes out as CR LF
     }
     self->handedOver += static_cast<std::int64_t>(produced);
@@ -295,12 +299,17 @@ struct Uploader {
 };
 
 // Sends the file once; the first piece is in `up.raw` already. Returns the library's code. A NOOP
-// follows the store on the same connection (see CheckStoreVerdict).
+// and a SIZE follow the store on the same connection (see CheckStoreVerdict).
 CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath) {
   session.Prepare(FileUrlPath(remotePath));
   CURL* curl = session.Handle();
   CurlList after;
   after.Add("*NOOP");
+  // Some servers give no SIZE in ASCII mode: it is asked in binary mode, and ASCII mode set again
+  // (as the transfer library takes it to be).
+  if (up.ascii) after.Add("*TYPE I");
+  after.Add("*SIZE " + paths::BaseName(remotePath));
+  if (up.ascii) after.Add("*TYPE A");
   curl_easy_setopt(curl, CURLOPT_POSTQUOTE, after.list);
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, up.ascii ? 1L : 0L);
@@ -325,19 +334,72 @@ bool StoreConfirmed(const Session& session) {
          std::all_of(after, req.replyCodes.end(), [](int code) { return code >= 200 && code < 300; });
 }
 
-// The server's last word on a store. A server answers NOOP with "200" (or, without NOOP, with
-// "500" or "502"); another reply to it is the store's own, come after a success the server had
-// sent too early (before all the bytes were in): that late reply is the verdict, and the NOOP's
-// answer, still on its way, would answer the next request, so the connection is left.
-void CheckStoreVerdict(Session& session, const std::string& what, const std::string& note) {
-  const int noop = session.LastCode();
-  if (noop == 200 || noop == 500 || noop == 502) return;
-  if (noop >= 200 && noop < 300) {
-    session.Renew();
-    return;
+// The server's last word on a store, and the size it then gave the file. A server answers NOOP
+// with "200" (or, without NOOP, with "500" or "502"), TYPE with a success, and SIZE with "213 N" or
+// a refusal. A refusal in the NOOP's place is the store's own, come after a success the server had
+// sent too early (before all the bytes were in): that late reply is the verdict. Another reply in
+// its place (a preliminary one, a success, one of the wrong kind) leaves the store as it stands.
+// Either way, or when another place holds no answer to its command, the replies are out of step,
+// and the connection is left; the size is then asked again.
+std::optional<std::int64_t> CheckStoreVerdict(Session& session, bool ascii, const std::string& what,
+                                              const std::string& note) {
+  const RequestState& req = session.Request();
+  const auto& after = req.afterTransfer;
+  const std::size_t expected = ascii ? 4 : 2;
+  const auto code = [&](std::size_t at) { return at < after.size() ? after[at].first : 0; };
+  const auto success = [&](std::size_t at) { return code(at) >= 200 && code(at) < 300; };
+  const int noop = code(0);
+  const int size = code(ascii ? 2 : 1);
+  if ((noop == 200 || noop == 500 || noop == 502) && after.size() == expected && (size == 213 || size >= 400) &&
+      (!ascii || (success(1) && success(3))))
+    return size == 213 ? req.sizeReply : std::nullopt;
+  if (noop >= 400) {
+    if (noop != 421) session.Renew();
+    session.FailWithReply(noop, after.front().second, what, note);
   }
-  if (noop != 421) session.Renew();
-  session.CheckFinalReply(what, note);
+  session.Renew();
+  return std::nullopt;
+}
+
+// What the server says it holds of the file at `remotePath` after a store: its SIZE reply (asked
+// in binary mode, which some servers require), else the size its folder listing gives the file;
+// nothing when neither tells. Only a close or the caller's handler stops this.
+std::optional<std::int64_t> StoredSize(Session& session, const std::string& remotePath, const std::string& what) {
+  session.Prepare(FileUrlPath(remotePath));
+  curl_easy_setopt(session.Handle(), CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(session.Handle(), CURLOPT_TRANSFERTEXT, 0L);
+  const CURLcode rc = session.Perform(OpKind::Command);
+  if (session.Interrupted()) session.CheckRequest(rc, what);
+  if (rc == CURLE_OK && session.Request().sizeReply) return session.Request().sizeReply;
+  if (rc != CURLE_OK) {
+    // The question's failure says nothing of the file: the connection is left for a new one.
+    session.Renew();
+    return std::nullopt;
+  }
+  try {
+    const std::string folder = paths::ParentPath(remotePath);
+    const std::string base = paths::BaseName(remotePath);
+    for (const listing::Entry& entry : listing::ParseListing(FetchListing(session, folder, ListingLimits{})).entries)
+      if (entry.name == base && entry.type == listing::EntryType::File) return entry.length;
+  } catch (const zcom::ComError&) {
+    if (session.Interrupted()) throw;
+  }
+  return std::nullopt;
+}
+
+// Fails unless the server holds at least what an honest server keeps of the file sent: `held` as
+// the store's SIZE gave it, else asked again.
+void CheckStoredSize(Session& session, const Uploader& up, std::optional<std::int64_t> held,
+                     const std::string& remotePath, const std::string& what) {
+  if (!held) held = StoredSize(session, remotePath, what);
+  // In ASCII mode a server may store each line end as one byte.
+  const std::int64_t least = up.ascii ? up.textBytes : up.total;
+  if (!held || *held >= least) return;
+  const std::string why =
+      up.ascii ? session.Say(Message::ServerHoldsFewerText,
+                             {std::to_string(*held), std::to_string(up.total), std::to_string(least)})
+               : session.Say(Message::ServerHoldsFewer, {std::to_string(*held), std::to_string(up.total)});
+  Fail(kErrTransferFailed, session.Say(Message::Failed, {what, why}));
 }
 
 }  // namespace
@@ -382,7 +444,8 @@ void Download(Session& session, const DownloadOrder& order) {
     askSize.Add("*SIZE " + paths::BaseName(order.remotePath));
     curl_easy_setopt(curl, CURLOPT_PREQUOTE, askSize.list);
   }
-  const CURLcode rc = session.Perform(OpKind::Download, 0, order.listedSize.value_or(0));
+  const CURLcode rc =
+      session.Perform(OpKind::Download, 0, order.listedSize.value_or(0), [&down] { return down.received; });
   const std::string what = session.Say(Message::WhatDownload, {Quoted(order.remotePath)});
   const auto failed = [&](std::int32_t number, const std::string& why) {
     Fail(number, session.Say(Message::Failed, {what, why}));
@@ -483,13 +546,14 @@ void Upload(Session& session, const UploadOrder& order) {
   }
   const std::string incomplete = session.Say(Message::MayBeIncomplete);
   const std::string note = started ? incomplete : "";
+  std::optional<std::int64_t> held;
   if (rc != CURLE_OK && StoreConfirmed(session)) {
-    // Only the NOOP after a confirmed store went unanswered (the server closed the connection, or
-    // took too long): the file is whole, and the next request opens a new connection.
+    // Only the NOOP or SIZE after a confirmed store went unanswered (the server closed the
+    // connection, or took too long): the file was taken, and the next request opens a new connection.
     session.Renew();
   } else {
     session.CheckRequest(rc, what, note);
-    CheckStoreVerdict(session, what, incomplete);
+    held = CheckStoreVerdict(session, up->ascii, what, incomplete);
   }
   // Every byte the file had when it was opened, and no more, was sent; a file that changed size
   // meanwhile (seen by the size now) is no complete upload either.
@@ -500,6 +564,7 @@ void Upload(Session& session, const UploadOrder& order) {
                      {what, session.Say(Message::LocalChanged, {std::to_string(up->read), std::to_string(up->total),
                                                                 std::to_string(after.st_size)})}) +
              note);
+  CheckStoredSize(session, *up, held, order.remotePath, what);
   session.ReportComplete(up->total, what);
 }
 

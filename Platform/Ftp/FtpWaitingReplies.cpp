@@ -16,15 +16,17 @@ constexpr std::size_t kPeekBytes = 4096;
 }  // namespace
 
 std::vector<WaitingReply> ReadReplies(std::string_view bytes, bool closed, const std::string& password) {
-  const std::string masked = listing::MaskSecret(std::string(bytes), password);
   std::vector<WaitingReply> replies;
   int open = 0;  // the code of a reply of several lines not ended yet
   std::string first;
-  for (std::size_t at = 0; at < masked.size();) {
-    const std::size_t end = masked.find('\n', at);
-    if (end == std::string::npos && !closed) break;  // its line end is still to come
-    std::string_view line = std::string_view(masked).substr(at, end == std::string::npos ? end : end - at);
-    at = end == std::string::npos ? masked.size() : end + 1;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos && !closed) break;  // its line end is still to come
+    // Each line masked apart, so that `at` counts the bytes as they came.
+    const std::string masked =
+        listing::MaskSecret(std::string(bytes.substr(at, end == std::string_view::npos ? end : end - at)), password);
+    std::string_view line(masked);
+    at = end == std::string_view::npos ? bytes.size() : end + 1;
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::optional<listing::ReplyLine> coded = listing::ReadReplyLine(line);
     const int code = coded ? coded->code : 0;
@@ -32,7 +34,7 @@ std::vector<WaitingReply> ReadReplies(std::string_view bytes, bool closed, const
     if (open) {
       // Ended by its first line of a code and a blank, whatever the code (see the session's replies).
       if (last) {
-        replies.push_back({code, line.size() > 4 ? listing::CleanReply(line) : first});
+        replies.push_back({code, line.size() > 4 ? listing::CleanReply(line) : first, at});
         open = 0;
       }
       continue;
@@ -43,7 +45,7 @@ std::vector<WaitingReply> ReadReplies(std::string_view bytes, bool closed, const
       first = listing::CleanReply(line);
       continue;
     }
-    replies.push_back({code, listing::CleanReply(line)});
+    replies.push_back({code, listing::CleanReply(line), at});
   }
   return replies;
 }

@@ -12,7 +12,8 @@ namespace zftp {
 
 struct WaitingReply {
   int code = 0;
-  std::string text;  // the reply cleaned for a message, the password masked
+  std::string text;     // the reply cleaned for a message, the password masked
+  std::size_t end = 0;  // where the reply ends in the bytes waiting (after its line end)
 };
 
 struct WaitingReplies {

@@ -103,6 +103,41 @@ TEST_F(ClientFaults, AFolderThatCannotBeOpenedIsLoggedWithItsReason) {
   }
 }
 
+// An upload the server kept only half of is no saved file: the log says so with both counts, in
+// the window's language.
+TEST_F(ClientFaults, AnUploadTheServerDidNotKeepWholeIsNotSaved) {
+  server.Stop();
+  zftp::test::FtpServer::Options options;
+  options.scriptedMode = "halfstore";
+  options.bytes = 5000;
+  std::string error;
+  ASSERT_TRUE(server.Start(options, &error)) << error;
+  zftp::test::WriteFile(server.LocalDir() / "data.bin", std::string(10000, 'd'));
+  for (const std::int16_t language : {2, 1}) {
+    SCOPED_TRACE(language);
+    auto d = zelmar::ftp::testing::SingleClientFor(server, server.Settings().password);
+    ASSERT_EQ(zcom::PutProperty(d.Get(), u"Language", Variant(std::int32_t{language})), zcom::S_OK);
+    ConnectAsFilled();
+    user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+      EXPECT_TRUE(user.ClickButton(*w.FTPClientToolbar, FrmFtpClient::kTransferButton));
+      const std::vector<std::u16string> log = LogLines(w);
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.back(),
+                language == 2
+                    ? u"Uploading to \"/data.bin\" failed: the server holds only 5000 bytes of the file, while 10000 "
+                      u"were sent."
+                    : u"L'envoi vers \"/data.bin\" a échoué : le serveur ne détient que 5000 octets du fichier, "
+                      u"alors que 10000 ont été envoyés.");
+      user.CloseBox(w);
+    });
+    user.AnswerInput(u"data.bin");
+    Variant r;
+    std::vector<Variant> args{Variant(U((server.LocalDir() / "data.bin").string()))};
+    ASSERT_EQ(zcom::CallMethod(d.Get(), u"SaveFileOnFTP", args, &r), zcom::S_OK);
+    EXPECT_FALSE(r.BoolVal());
+  }
+}
+
 // An upload name no server takes is refused with a message that says why, and nothing is sent.
 TEST_F(ClientFaults, AnUploadNameTooLongForAServerIsRefusedBeforeSending) {
   zftp::test::WriteFile(server.LocalDir() / "page.html", "<p>a</p>\n");

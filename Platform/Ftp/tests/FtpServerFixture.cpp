@@ -102,6 +102,7 @@ bool FtpServer::Start(const Options& options, std::string* error) {
   if (options.delaySeconds > 0) args.insert(args.end(), {"--delay", std::to_string(options.delaySeconds)});
   if (!options.reply.empty()) args.insert(args.end(), {"--reply", options.reply});
   if (options.bytes > 0) args.insert(args.end(), {"--bytes", std::to_string(options.bytes)});
+  if (!options.at.empty()) args.insert(args.end(), {"--at", options.at});
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

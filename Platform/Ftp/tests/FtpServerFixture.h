@@ -34,6 +34,8 @@ class FtpServer {
     // the server takes first (0: the mode's own).
     std::string reply;
     std::int64_t bytes = 0;
+    // For the "interject" mode: where its reply more goes ("open-before", "mid-data", ...).
+    std::string at;
   };
 
   FtpServer();

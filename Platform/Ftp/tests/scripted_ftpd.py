@@ -84,6 +84,18 @@ Modes:
   slow226   a STOR is confirmed with "226" only --delay seconds after its last byte came
   list213   LIST ends with "213 Listing done." in place of "226"
   listtrap421  LIST of a path that holds "trap" is answered with "421" and the connection is closed
+  interject  every STOR and RETR goes as usual, with one reply more, --reply ("garbage": a line
+            without a code), sent at --at: "open-before" (just before the reply that opens the
+            transfer), "open-after" (just after it), "mid-data" (once --bytes bytes moved, 64 KiB
+            by default), "final-before" (just before the transfer's final reply), "final-after"
+            (just after it, in the same write); when the file given by --listing exists, its
+            first line names the point and its second the reply, read afresh for each transfer
+  halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
+            and throws away the rest, and confirms the store with "226"
+  halfstore-nosize  as halfstore, and SIZE is refused with "502"
+  gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
+            connections take in no more than a few KiB before the server reads them)
+  gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
 """
 
 import argparse
@@ -180,6 +192,11 @@ class ScriptedHandler(FTPHandler):
 
     delay = 1.0
     reply = None
+    at = None  # interject: where the reply more goes
+
+    def stray(self):
+        """The reply more of the "interject" mode, as it goes on the wire."""
+        return ("garbage without a code" if self.reply == "garbage" else self.reply) + "\r\n"
 
     def respond(self, resp, logfun=logging.debug):
         # The reply that opens a RETR announces half the file's size.
@@ -194,6 +211,22 @@ class ScriptedHandler(FTPHandler):
                     FTPHandler.respond(self, resp, logfun)
             self.ioloop.call_later(self.delay, confirm, _errback=self.handle_error)
             return
+        if self.mode == "interject" and getattr(self, "_interject", False):
+            if resp[:4] in ("125 ", "150 ") and self.at in ("open-before", "open-after"):
+                if self.at == "open-before":
+                    self.push(self.stray())
+                FTPHandler.respond(self, resp, logfun)
+                if self.at == "open-after":
+                    self.push(self.stray())
+                return
+            if resp[:1] in "2345" and resp[:4] not in ("125 ", "150 "):
+                self._interject = False
+                if self.at == "final-before":
+                    self.push(self.stray() + resp + "\r\n")
+                    return
+                if self.at == "final-after":
+                    self.push(resp + "\r\n" + self.stray())
+                    return
         if self.mode == "list213" and resp.startswith("226"):
             resp = "213 Listing done."
         if self.mode == "early226" and getattr(self, "_early", False):
@@ -219,7 +252,15 @@ class ScriptedHandler(FTPHandler):
             return
         FTPHandler.ftp_NOOP(self, line)
 
+    def read_interjection(self):
+        self._interject = self.mode == "interject"
+        if self._interject and self.listing_file and os.path.exists(self.listing_file):
+            with open(self.listing_file) as f:
+                lines = f.read().split("\n")
+            self.at, self.reply = lines[0], lines[1]
+
     def ftp_RETR(self, file):
+        self.read_interjection()
         if self.mode == "announce" and self.fs.isfile(file):
             self._retr_size = self.fs.getsize(file)
         return FTPHandler.ftp_RETR(self, file)
@@ -227,6 +268,7 @@ class ScriptedHandler(FTPHandler):
     def ftp_STOR(self, file, mode="w"):
         self._stores = getattr(self, "_stores", 0) + 1
         self._early = self.mode == "early226"
+        self.read_interjection()
         self._slow = self.mode == "slow226"
         if self.mode in ("storreply", "storsilent"):
             for line in (self.reply or "").split("\n") if self.mode == "storreply" else []:
@@ -406,7 +448,7 @@ class ScriptedHandler(FTPHandler):
         self.ioloop.call_later(0.02, self._endless_greeting, _errback=self.handle_error)
 
     def ftp_SIZE(self, path):
-        if self.mode in ("halfsize", "announce", "endlessretr"):
+        if self.mode in ("halfsize", "announce", "endlessretr", "halfstore-nosize"):
             self.respond("502 SIZE not implemented.")
             return None
         if self.mode == "size550":
@@ -592,6 +634,93 @@ class CutStoreDTP(DTPHandler):
     handle_read_event = handle_read
 
 
+class InterjectDTP(FileDTP):
+    """Sends or takes a file as usual; once `limit` bytes moved, the reply more of the "interject"
+    mode goes on the control connection when that is where it goes ("mid-data")."""
+
+    limit = 65536
+    interjected = False
+
+    def interject(self):
+        if not self.interjected and self.cmd_channel.at == "mid-data" and not self.cmd_channel._closed:
+            self.interjected = True
+            self.cmd_channel.push(self.cmd_channel.stray())
+
+    def send_file(self, producer):
+        data = whole(producer)
+        self.push(data[:self.limit])
+
+        def rest():
+            if self._closed:
+                return
+            self.interject()
+            self.push(data[self.limit:])
+            DTPHandler.close_when_done(self)
+
+        self.ioloop.call_later(0.2, rest, _errback=self.handle_error)
+
+    def handle_read(self):
+        DTPHandler.handle_read(self)
+        if self.receive and self.tot_bytes_received >= self.limit:
+            self.interject()
+
+    handle_read_event = handle_read
+
+
+class HalfStoreDTP(DTPHandler):
+    """Keeps the first `limit` bytes of an upload; reads and throws away the rest."""
+
+    limit = 32768
+
+    def handle_read(self):
+        try:
+            chunk = self.recv(65536)
+        except socket.error:
+            self.handle_error()
+            return
+        if not chunk:
+            self.transfer_finished = True
+            return
+        keep = chunk[:max(0, self.limit - self.tot_bytes_received)]
+        self.tot_bytes_received += len(chunk)
+        if keep:
+            self.file_obj.write(keep)
+
+    handle_read_event = handle_read
+
+
+class GulpDTP(PacedDTP):
+    piece = 2048
+    pause = 2.2
+
+
+class GulpStoreDTP(SlowStoreDTP):
+    """Reads an upload in gulps of 2 KiB, one every 2.2 seconds."""
+
+    gulp = 2048
+    pause = 2.2
+
+    def handle_read(self):
+        try:
+            chunk = self.recv(self.gulp)
+        except socket.error:
+            self.handle_error()
+            return
+        self.tot_bytes_received += len(chunk)
+        if not chunk:
+            self.transfer_finished = True
+            return
+        self.file_obj.write(chunk)
+        self.ioloop.unregister(self._fileno)
+        self.ioloop.call_later(self.pause, self.resume, _errback=self.handle_error)
+
+    handle_read_event = handle_read
+
+    def resume(self):
+        if not self._closed:
+            self.ioloop.register(self._fileno, self, self.ioloop.READ)
+
+
 class DeafDTP(DTPHandler):
     """Takes the data connection and never reads it: what the client sends stays in the systems'
     buffers."""
@@ -626,6 +755,7 @@ def main():
     parser.add_argument("--delay", type=float)
     parser.add_argument("--reply")
     parser.add_argument("--bytes", type=int)
+    parser.add_argument("--at")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.INFO if args.mode == "stock" else logging.WARNING, stream=sys.stderr)
@@ -642,8 +772,11 @@ def main():
         ScriptedHandler.delay = args.delay
         CutStoreDTP.pause = args.delay
     ScriptedHandler.reply = args.reply
+    ScriptedHandler.at = args.at
     if args.bytes is not None:
         CutStoreDTP.limit = args.bytes
+        InterjectDTP.limit = args.bytes
+        HalfStoreDTP.limit = args.bytes
     if args.reply is not None:
         CutStoreDTP.reply = args.reply
         StallingDTP.reply = args.reply
@@ -657,10 +790,12 @@ def main():
         StallingDTP.reply = args.reply or "426 Failure reading the local file."
     dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
            "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
-           "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP}
+           "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
+           "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
+           "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
-    if args.mode == "slowstor":
+    if args.mode in ("slowstor", "gulpstor"):
         ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
     if args.mode in ("stall", "retrabort"):
         ScriptedHandler.dtp_handler = StallingDTP

@@ -1,0 +1,128 @@
+// An upload is complete only when the server holds what was sent (its SIZE reply, else its
+// listing, says so; in text mode, at least the text with each line end as one byte); and a
+// transfer that moves fewer bytes than the low-speed limit asks for in any window of the
+// low-speed time ends, named as too slow, however the bytes come in bursts.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FtpTestUtil.h"
+
+namespace zftp::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class FtpStoredSize : public ScriptedFtpTest {
+ protected:
+  // The server again in `mode` (`bytes`: what it keeps of a store, or how it paces), connected.
+  void Restart(const char* mode, std::int64_t bytes = 0) {
+    server.Stop();
+    FtpServer::Options options;
+    options.scriptedMode = mode;
+    options.bytes = bytes;
+    StartWith(options, false);
+    if (IsSkipped()) return;
+    SetServer(ftp, server);
+    ftp.SetConnectTimeoutSeconds(3);
+    ftp.SetResponseTimeoutSeconds(5);
+    ftp.OpenConnection();
+  }
+  // Uploads `bytes` as "up.bin"; the failure's text, or "" when it was complete.
+  std::string Upload(const std::string& bytes, bool binary) {
+    WriteFile(server.LocalDir() / "up.bin", bytes);
+    ftp.SetBinaryTransfer(binary);
+    ftp.SetLocalFile(U((server.LocalDir() / "up.bin").string()));
+    ftp.SetRemoteFile(u"up.bin");
+    try {
+      ftp.UploadFile();
+    } catch (const zcom::ComError& error) {
+      EXPECT_EQ(error.Number(), kErrTransferFailed) << error.what();
+      return error.what();
+    }
+    return {};
+  }
+};
+
+// A server that keeps half of the file and confirms the store: the upload fails with both counts,
+// whether the server's SIZE or its listing tells, in both languages; the next request still works.
+TEST_F(FtpStoredSize, AnUploadTheServerDidNotKeepWholeFails) {
+  for (const std::size_t size : {10000, 300000, 3000000}) {
+    for (const char* mode : {"halfstore", "halfstore-nosize"}) {
+      SCOPED_TRACE(std::string(mode) + ", " + std::to_string(size));
+      Restart(mode, static_cast<std::int64_t>(size / 2));
+      if (IsSkipped()) return;
+      const std::string half = std::to_string(size / 2), whole = std::to_string(size);
+      EXPECT_EQ(Upload(Bytes(size, 4), true), "Uploading to \"/up.bin\" failed: the server holds only " + half +
+                                                  " bytes of the file, while " + whole + " were sent.");
+      ftp.SetMessageLanguage(1);
+      EXPECT_EQ(Upload(Bytes(size, 4), true), "L'envoi vers \"/up.bin\" a échoué : le serveur ne détient que " + half +
+                                                  " octets du fichier, alors que " + whole + " ont été envoyés.");
+      ftp.SetMessageLanguage(2);
+      EXPECT_EQ(List(ftp).at("up.bin").length, static_cast<std::int64_t>(size / 2));
+    }
+  }
+}
+
+// Text mode: a server that stores LF line ends holds less than was sent, honestly; one that keeps
+// less than the text with one byte per line end does not.
+TEST_F(FtpStoredSize, AnHonestTextUploadNeverFailsAndAShortOneDoes) {
+  Restart("stock");
+  if (IsSkipped()) return;
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += i % 2 ? "line of text\r\n" : "another line\n";
+  EXPECT_EQ(Upload(text, false), "");
+  std::string stored = text;
+  for (std::size_t at = 0; (at = stored.find("\r\n", at)) != std::string::npos;) stored.erase(at, 1);
+  EXPECT_EQ(ReadFile(server.Root() / "up.bin"), stored);
+  for (const char* mode : {"halfstore", "halfstore-nosize"}) {
+    SCOPED_TRACE(mode);
+    Restart(mode, 20000);
+    const std::string said = Upload(text, false);
+    EXPECT_EQ(said, "Uploading to \"/up.bin\" failed: the server holds only 20000 bytes of the file, while " +
+                        std::to_string(text.size()) + " were sent in text mode (it would keep at least " +
+                        std::to_string(stored.size()) + " with its own line ends).");
+  }
+}
+
+// A server that takes, or sends, a gulp of 2 KiB every 2.2 seconds: about 930 bytes a second, with
+// some one-second samples far above the limit of 1,024. Fewer than limit x time bytes in any window
+// of the low-speed time end the transfer at about that time, named as too slow (never as a server
+// that did not answer), long before the file is through (about 20 seconds).
+TEST_F(FtpStoredSize, ATransferSlowerThanTheLimitOverItsWindowEndsNamedAsSlow) {
+  for (const bool upload : {true, false}) {
+    SCOPED_TRACE(upload ? "upload" : "download");
+    Restart(upload ? "gulpstor" : "gulpretr");
+    if (IsSkipped()) return;
+    ftp.SetLowSpeedLimit(1024);
+    ftp.SetLowSpeedTimeSeconds(3);
+    ftp.SetBinaryTransfer(true);
+    const std::string bytes = Bytes(20000, 6);
+    const auto start = Clock::now();
+    std::string text;
+    if (upload) {
+      WriteFile(server.LocalDir() / "up.bin", bytes);
+      ftp.SetLocalFile(U((server.LocalDir() / "up.bin").string()));
+      ftp.SetRemoteFile(u"up.bin");
+      text = Error([&] { ftp.UploadFile(); }, kErrConnectionLost);
+    } else {
+      WriteFile(server.Root() / "down.bin", bytes);
+      ftp.SetLocalFile(U((server.LocalDir() / "down.bin").string()));
+      ftp.SetRemoteFile(u"down.bin");
+      text = Error([&] { ftp.DownloadFile(); }, kErrConnectionLost);
+    }
+    const double seconds = SecondsSince(start);
+    EXPECT_NE(text.find("the transfer was too slow: fewer than 3072 bytes moved in 3 seconds (at least 1024 bytes "
+                        "per second are needed)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("did not answer"), std::string::npos) << text;
+    EXPECT_GE(seconds, 2.5);
+    EXPECT_LT(seconds, 12);
+  }
+}
+
+}  // namespace
+}  // namespace zftp::test
