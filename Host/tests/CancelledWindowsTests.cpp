@@ -3,6 +3,8 @@
 // before: 1 when nothing was written or downloaded, 0 for a conversion window closed unconverted.
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 #include "ZhostRunner.h"
 
 namespace zhost::test {
@@ -78,6 +80,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "False\n",
                   "zhost call: ZelmarVeskRobot.Spider.MakeRobotFile was cancelled in its window; nothing was done\n"}),
     [](const testing::TestParamInfo<Cancelled>& info) {
+      std::string name = info.param.args[0] + std::to_string(info.index);
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
+    });
+
+// A server that takes the connection and never greets: once the person confirms the connect
+// dialog it stays on screen while the connection is made, and Escape there stops the attempt at
+// once; the window then opens, and Escape closes it, long before the connect limit (30 seconds).
+struct Stopped {
+  std::vector<std::string> args;  // "@" stands for the site folder, "HOST" for the server
+  std::string title;              // of the connect dialog
+  std::string err;
+};
+
+void PrintTo(const Stopped& c, std::ostream* os) { *os << c.args[0] << " " << c.title; }
+
+class ZhostScreenSilentServer : public ZhostScreenTest, public testing::WithParamInterface<Stopped> {
+ protected:
+  void SetUp() override {
+    ZhostScreenTest::SetUp();
+    if (IsSkipped()) return;
+    if (!zftp::test::FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
+    zftp::test::FtpServer::Options options;
+    options.scriptedMode = "nogreeting";
+    std::string error;
+    ASSERT_TRUE(server.Start(options, &error)) << error;
+    Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+  }
+  void TearDown() override {
+    server.Stop();
+    ZhostScreenTest::TearDown();
+  }
+  zftp::test::FtpServer server;
+};
+
+TEST_P(ZhostScreenSilentServer, EscapeInTheConnectDialogStopsTheAttempt) {
+  Register();
+  const fs::path site = Dir() / "site";
+  WriteFile(site / "index.htm", "<p>\r\n");
+  std::vector<std::string> args;
+  for (std::string a : GetParam().args) {
+    if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, site.string());
+    if (a == "HOST") a = server.HostPort();
+    args.push_back(a);
+  }
+  // Enter connects; a few idle keys give the attempt time to start; Escape stops it; Escape closes
+  // the window that then opens.
+  const auto start = std::chrono::steady_clock::now();
+  Outcome r = RunAtTheScreen(
+      args, GetParam().title,
+      {"Return", "shift", "shift", "shift", "shift", "Escape", "shift", "shift", "shift", "shift", "shift", "Escape"});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << r;
+  EXPECT_EQ(r.err, GetParam().err) << r;
+  EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWindows, ZhostScreenSilentServer,
+    testing::Values(
+        Stopped{{"ftp-get", "--host", "HOST", "--user", "tester", "--download", "@", "--gui"},
+                "FTP Connection",
+                "zhost ftp-get: the FTP window was closed without a download; nothing was downloaded\n"},
+        Stopped{{"ftp-get", "--host", "HOST", "--user", "tester", "--download", "@", "--set", "Language=1", "--gui"},
+                "Connexion FTP",
+                "zhost ftp-get: the FTP window was closed without a download; nothing was downloaded\n"},
+        Stopped{{"site", "--host", "HOST", "--user", "tester", "--base", "@", "--gui"}, "FTP Connection", ""},
+        Stopped{{"site", "--host", "HOST", "--user", "tester", "--base", "@", "--set", "Language=1", "--gui"},
+                "Connexion FTP",
+                ""}),
+    [](const testing::TestParamInfo<Stopped>& info) {
       std::string name = info.param.args[0] + std::to_string(info.index);
       for (char& c : name)
         if (c == '-') c = '_';

@@ -51,22 +51,24 @@ class FormsDriver final : public SessionDriver {
 
 }  // namespace
 
-bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& password, bool lockHost) {
+std::unique_ptr<ConnectAttempt> AskConnection(std::u16string& host, std::u16string& user, std::u16string& password,
+                                              bool lockHost) {
   FrmFtpConnect& dlg = *frmFtpConnect();
   dlg.CHost->SetText(host);
   if (lockHost) dlg.CHost->SetLocked(true);
   dlg.CUserID->SetText(user);
   dlg.CPassword->SetText(password);
   dlg.Show(zforms::vbModal);
-  const bool connect = dlg.CanConnect;
-  if (connect) {
-    if (!lockHost) host = dlg.CHost->Text();
-    user = dlg.CUserID->Text();
-    password = dlg.CPassword->Text();
+  if (!dlg.CanConnect) {
+    dlg.CanUnload = true;
+    dlg.Unload();
+    return nullptr;
   }
-  dlg.CanUnload = true;
-  dlg.Unload();
-  return connect;
+  if (!lockHost) host = dlg.CHost->Text();
+  user = dlg.CUserID->Text();
+  password = dlg.CPassword->Text();
+  // The dialog stays on screen until the connection is made (or failed), then unloads.
+  return std::make_unique<ConnectAttempt>();
 }
 
 SessionDriver& FormsSessionDriver() {
@@ -78,9 +80,11 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
                           const std::u16string& downloadFolder, const std::u16string& localFile,
                           SessionCommand command) {
   FrmFtpClient* window = nullptr;
+  std::unique_ptr<ConnectAttempt> attempt;
   try {
     zc::Screen::SetMousePointer(zc::kHourglass);
-    if (!AskConnection(host, user, password, false)) return;
+    attempt = AskConnection(host, user, password, false);
+    if (!attempt) return;
     zc::Screen::SetMousePointer(zc::kHourglass);
     window = &*frmFTPClient();
     FrmFtpClient& w = *window;
@@ -95,12 +99,13 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
     ftp.SetUserName(user);
     ftp.SetUserPassword(password);
     w.cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + ftp.RemoteHost());
-    ftp.OpenConnection();
+    attempt->Open(ftp);
     Connected() = true;
     SetTransferTarget(w, downloadFolder, localFile);
     w.cltRefreshRemote();
     w.cltRefreshToolbar();
   } catch (const zcom::ComError& e) {
+    attempt.reset();
     if (!window) window = &*frmFTPClient();
     FrmFtpClient& w = *window;
     w.cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
@@ -117,12 +122,14 @@ void OpenSiteManagerSession(const std::u16string& baseFolder, const std::u16stri
                             std::u16string password) {
   zc::Screen::SetMousePointer(zc::kHourglass);
   std::u16string lockedHost = host;
-  if (!AskConnection(lockedHost, login, password, true)) return;
+  auto attempt = AskConnection(lockedHost, login, password, true);
+  if (!attempt) return;
   zc::Screen::SetMousePointer(zc::kHourglass);
   // The window's own Connect command comes here too: it is connected again and not shown twice.
   auto window = frmDadIzodAdezira()->weak_from_this().lock();
   auto& w = static_cast<FrmSiteManager&>(*window);
-  w.ConnectSession(baseFolder, host, login, password);
+  w.ConnectSession(baseFolder, host, login, password, attempt.get());
+  attempt.reset();
   if (!w.Visible() && w.IsLoaded()) w.Show(zforms::vbModal);
 }
 

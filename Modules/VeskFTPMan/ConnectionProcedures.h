@@ -1,6 +1,7 @@
 // The connection procedures on the library's forms: the single-file session (connect dialog, then
 // the FTP window) and the site manager's session. FormsSessionDriver (ModFtpManager.h) runs them
-// for the classes.
+// for the classes. In both, the connect dialog stays on screen while the connection is made, and
+// its Cancel stops the attempt, which then fails as any connection does (ConnectAttempt).
 #pragma once
 #include <string>
 

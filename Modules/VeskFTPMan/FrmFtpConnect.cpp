@@ -2,6 +2,8 @@
 
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
+#include "Forms/Driver.h"
+#include "Ftp/EzFtp.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
@@ -58,7 +60,74 @@ void FrmFtpConnect::Form_Load() {
   cmdCancel->SetCaption(Text(FtpText::ID_FTP_BTN_CANCEL));
 }
 
-void FrmFtpConnect::Form_Activate() { zcontrols::Screen::SetMousePointer(zcontrols::kDefault); }
+void FrmFtpConnect::ShowConnecting(const std::function<void()>& work) {
+  for (zcontrols::TextBox* field : {&*CHost, &*CUserID, &*CPassword}) field->SetLocked(true);
+  cmdConnect->SetEnabled(false);
+  connectWork_ = work;
+  connecting_ = true;
+  struct Done {
+    FrmFtpConnect& f;
+    ~Done() {
+      f.connecting_ = false;
+      f.connectWork_ = nullptr;
+    }
+  } done{*this};
+  Show(zforms::vbModal);  // the activation runs the work, then hides the dialog
+  if (connectError_) std::rethrow_exception(std::exchange(connectError_, nullptr));
+}
+
+void FrmFtpConnect::Form_Activate() {
+  if (auto work = std::exchange(connectWork_, nullptr)) {
+    try {
+      work();
+    } catch (...) {
+      connectError_ = std::current_exception();
+    }
+    if (IsLoaded() && Visible()) Hide();
+    return;
+  }
+  // While the connection is made the hourglass stays.
+  if (!connecting_) zcontrols::Screen::SetMousePointer(zcontrols::kDefault);
+}
+
+ConnectAttempt::ConnectAttempt() : dialog_(frmFtpConnect()->weak_from_this()) {}
+
+ConnectAttempt::~ConnectAttempt() { End(); }
+
+void ConnectAttempt::Open(zftp::EzFtp& ftp) {
+  struct Watch {
+    zftp::EzFtp& ftp;
+    decltype(ftp.TransferProgress) saved;
+    ~Watch() { ftp.TransferProgress = std::move(saved); }
+  } watch{ftp, ftp.TransferProgress};
+  const std::weak_ptr<zforms::Form> dialog = dialog_;
+  ftp.TransferProgress = [&ftp, dialog](std::int64_t, std::int64_t) {
+    zforms::DoEvents();
+    const auto form = dialog.lock();
+    if (!form || !form->IsLoaded() || !form->Visible()) ftp.SetAbortTransfer(true);
+  };
+  const auto form = dialog.lock();
+  try {
+    if (form && form->IsLoaded())
+      static_cast<FrmFtpConnect&>(*form).ShowConnecting([&ftp] { ftp.OpenConnection(); });
+    else
+      ftp.OpenConnection();
+  } catch (...) {
+    End();
+    throw;
+  }
+  End();
+}
+
+void ConnectAttempt::End() noexcept {
+  const auto form = std::exchange(dialog_, {}).lock();
+  if (!form || !form->IsLoaded()) return;
+  try {
+    static_cast<FrmFtpConnect&>(*form).CanUnload = true;
+    form->Unload();
+  } catch (...) {
+  }
+}
 
 zforms::DefaultInstance<FrmFtpConnect>& frmFtpConnect() {
   static zforms::DefaultInstance<FrmFtpConnect> instance;

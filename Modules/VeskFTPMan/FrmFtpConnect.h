@@ -2,9 +2,18 @@
 // connection is opened. A hide-on-close dialog: the caller fills the fields, shows it modally,
 // reads CanConnect and the fields, sets CanUnload and unloads it.
 #pragma once
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "Controls/Intrinsic.h"
 #include "Controls/Toolbar.h"
 #include "Forms/HideOnClose.h"
+
+namespace zftp {
+class EzFtp;
+}
 
 namespace zelmar::ftp {
 
@@ -28,19 +37,51 @@ class FrmFtpConnect : public zforms::HideOnCloseForm {
 
   // Connect is enabled exactly when host, user ID and password are all non-empty.
   void SetCmdOk();
+  // Shows the dialog modally again while `work` (the connection it asked for) runs, from its
+  // activation, its fields locked and Connect disabled; it hides when the work ends. Cancel, Escape
+  // or the close box hide it sooner, as ever: work that lets events run sees it hidden and stops.
+  // What the work throws reaches the caller.
+  void ShowConnecting(const std::function<void()>& work);
 
  protected:
   void Form_Load() override;
   void Form_Activate() override;
+
+ private:
+  std::function<void()> connectWork_;
+  std::exception_ptr connectError_;
+  bool connecting_ = false;
 };
 
 // The dialog's default instance.
 zforms::DefaultInstance<FrmFtpConnect>& frmFtpConnect();
 
-// Shows the connect dialog filled with the three texts (the host locked when asked); true when
-// the user pressed Connect, the texts then replaced by what he confirmed (the host only when not
-// locked). The dialog is unloaded whatever he chose.
-bool AskConnection(std::u16string& host, std::u16string& user, std::u16string& password, bool lockHost);
+// A connection made with the connect dialog on screen, so that a server slow to answer leaves the
+// user a window to cancel in. AskConnection gives one when the user confirmed the dialog, which it
+// keeps loaded; Open connects the FTP control with the dialog shown again (ShowConnecting), its
+// events let run by the control's progress, raised while it waits for the server, and stops the
+// attempt (kErrTransferAborted) as soon as the user cancels. The dialog unloads when Open returns
+// or throws, or when the attempt ends unopened.
+class ConnectAttempt {
+ public:
+  ConnectAttempt();
+  ~ConnectAttempt();
+  ConnectAttempt(const ConnectAttempt&) = delete;
+  ConnectAttempt& operator=(const ConnectAttempt&) = delete;
+
+  void Open(zftp::EzFtp& ftp);
+
+ private:
+  void End() noexcept;
+  std::weak_ptr<zforms::Form> dialog_;
+};
+
+// Shows the connect dialog filled with the three texts (the host locked when asked). When the user
+// pressed Connect: the texts replaced by what he confirmed (the host only when not locked), and the
+// attempt that keeps the dialog on screen while the connection is made. Otherwise nullptr, the
+// dialog unloaded.
+std::unique_ptr<ConnectAttempt> AskConnection(std::u16string& host, std::u16string& user, std::u16string& password,
+                                              bool lockHost);
 
 // Gives a form of the library the library's font (CommonServices.ApplyFont) and language.
 void ApplyLibraryFont(zforms::Form& form);

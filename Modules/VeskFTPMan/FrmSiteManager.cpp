@@ -446,7 +446,8 @@ void FrmSiteManager::ShowDisconnectedCommands() {
 // ---- the session
 
 void FrmSiteManager::ConnectSession(const std::u16string& baseFolder, const std::u16string& host,
-                                    const std::u16string& login, const std::u16string& password) {
+                                    const std::u16string& login, const std::u16string& password,
+                                    ConnectAttempt* attempt) {
   Operation op(*this);
   try {
     iFTPBase = baseFolder;
@@ -459,7 +460,10 @@ void FrmSiteManager::ConnectSession(const std::u16string& baseFolder, const std:
     ftp.SetUserName(login);
     ftp.SetUserPassword(password);
     dmGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + ftp.RemoteHost());
-    ftp.OpenConnection();
+    if (attempt)
+      attempt->Open(ftp);
+    else
+      ftp.OpenConnection();
     dmRefreshRemote();
     if (!ftp.Connected()) return;  // lost while listing: handled there, the window is disconnected
     dmGetLocalDir(iFTPBase, true);

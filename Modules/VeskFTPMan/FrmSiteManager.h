@@ -47,6 +47,8 @@
 
 namespace zelmar::ftp {
 
+class ConnectAttempt;
+
 class FrmSiteManager : public zforms::Form {
  public:
   FrmSiteManager();
@@ -123,9 +125,10 @@ class FrmSiteManager : public zforms::Form {
 
   // ---- the session (OpenSiteManagerSession, CloseSiteManagerSession)
   // Connects with the given settings and lists both panes; on failure logs the reason and shows
-  // the disconnected state. Runs as one operation of the window.
+  // the disconnected state. Runs as one operation of the window. With an attempt, the connection
+  // is made through it (the connect dialog on screen, its Cancel stopping it).
   void ConnectSession(const std::u16string& baseFolder, const std::u16string& host, const std::u16string& login,
-                      const std::u16string& password);
+                      const std::u16string& password, ConnectAttempt* attempt = nullptr);
   // Closes the connection, empties both panes, both path labels and the log (unless told to keep
   // it), shows the disconnected state. Never fails.
   enum class KeepLog { No, Yes };

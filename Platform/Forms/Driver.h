@@ -48,7 +48,8 @@ class Driver {
   // A popup menu over `form`; returns when it closes.
   virtual void PopupMenu(Form& form, zcontrols::Menu& menu) = 0;
   // Lets pending events run once. Keys typed meanwhile are the exception: a driver with real
-  // windows holds them until the work that called it is done, then handles them in order.
+  // windows holds them until the work that called it is done, then handles them in order; only
+  // the keys that work a menu or close a window act at once, as a click does.
   virtual void DoEvents() = 0;
   virtual void Beep() = 0;
   // Notifications for a toolkit that shows real windows.

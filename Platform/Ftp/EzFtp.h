@@ -57,8 +57,11 @@
 //   decreases. totalBytes is 0 while the size is unknown. For uploads the counts are bytes of the
 //   local file that the server has taken: bytes handed to the system's socket but not yet
 //   acknowledged by the server do not count, so the count moves as the server takes them.
-//   Setting AbortTransfer to true stops the running transfer (or listing) at its next progress
-//   point with kErrTransferAborted; each new operation starts with AbortTransfer false.
+//   OpenConnection raises it too, as (0, 0), about every tenth of a second while the server is
+//   reached, greets and logs the user in, so that a window can take a cancel meanwhile.
+//   Setting AbortTransfer to true stops the running transfer (or listing, or connection attempt) at
+//   its next progress point with kErrTransferAborted; each new operation starts with AbortTransfer
+//   false. A connection attempt stopped so, or by CloseConnection, leaves the object disconnected.
 //
 // Names
 //   A remote name longer than kMaxNameBytes bytes, or a remote path longer than kMaxPathBytes, is

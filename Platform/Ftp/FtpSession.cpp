@@ -325,6 +325,12 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
     if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, PollMilliseconds(), nullptr);
     if (mc == CURLM_OK) WatchControl();
     NoteDataConnection();
+    // While the server is reached and greets, the progress handler runs each tick too, so that the
+    // caller's window can take a cancel; the library hears no progress of its own then.
+    if (mc == CURLM_OK && running && req_.kind == OpKind::Connect && !Tick()) {
+      rc = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
     // A paused transfer that must end is resumed so that the library asks for its next bytes and
     // hears the stop.
     if (mc == CURLM_OK && resumeWhen_ && (resumeWhen_() || req_.stopNow)) {
@@ -425,6 +431,12 @@ std::string Session::Connect() {
   Prepare("");
   curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
   const CURLcode rc = Perform(OpKind::Connect);
+  if (rc != CURLE_OK && (req_.handlerError || req_.stoppedByUs)) {
+    const std::exception_ptr handlerError = std::exchange(req_.handlerError, nullptr);
+    Drop();
+    if (handlerError) std::rethrow_exception(handlerError);
+    Fail(kErrTransferAborted, Say(Message::Aborted, {Say(Message::WhatConnect, {Quoted(server.display)})}));
+  }
   if (rc != CURLE_OK) {
     // A server that answers "421" (too many users, at the greeting or after the user name) says
     // why it closes: its words are the reason, whatever the library saw after them.

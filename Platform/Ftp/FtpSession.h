@@ -28,7 +28,9 @@
 // meanwhile, and an abort or close asked for then stops the transfer. At each tick the transfer is
 // asked its count again (an upload's moves on as the server takes the bytes already handed over).
 // While the request runs the count stays below the total: the file is complete only once the
-// server has confirmed it, and the transfer then reports the total itself.
+// server has confirmed it, and the transfer then reports the total itself. While Connect waits for
+// the server (to be reached, to greet, to log the user in), the handler is raised each tick as well,
+// with no counts, and an abort or close asked for then stops the attempt.
 //
 // While a transfer's data moves, the library reads nothing on the control connection. The request's
 // loop looks at it at each turn (at least every kTickMilliseconds): a refusal or a reply of the

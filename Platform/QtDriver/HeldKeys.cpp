@@ -1,7 +1,10 @@
 #include "HeldKeys.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +27,44 @@ QWindow* WindowOf(QObject* receiver) {
   if (auto* window = qobject_cast<QWindow*>(receiver)) return window;
   if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window()->windowHandle();
   return nullptr;
+}
+
+// Whether one of the actions of `menu`, or of its submenus, has `typed` for its shortcut.
+bool HasShortcut(const QMenu& menu, const QKeySequence& typed) {
+  const QList<QAction*> actions = menu.actions();
+  return std::any_of(actions.begin(), actions.end(), [&typed](const QAction* a) {
+    if (!a->isVisible() || !a->isEnabled()) return false;
+    if (a->shortcuts().contains(typed)) return true;
+    return a->menu() && HasShortcut(*a->menu(), typed);
+  });
+}
+
+// Whether `typed` opens a menu of the window's menu bar (its access key) or chooses one of its items
+// (the item's shortcut).
+bool OpensOrChoosesMenu(const QWidget& window, const QKeySequence& typed) {
+  const auto* bar = window.findChild<const QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!bar || !bar->isVisible()) return false;
+  const QList<QAction*> menus = bar->actions();
+  return std::any_of(menus.begin(), menus.end(), [&typed](const QAction* a) {
+    if (!a->isVisible() || !a->isEnabled()) return false;
+    return QKeySequence::mnemonic(a->text()) == typed || (a->menu() && HasShortcut(*a->menu(), typed));
+  });
+}
+
+// The keys that act while work lets events run, as a click would: those that open a menu or choose
+// an item of one (a menu bar's access key, an item's shortcut, every key of a menu opened meanwhile
+// or of a menu bar that has the keyboard), and Escape, the close box's key. The keyboard reaches a
+// window's Disconnect and Close this way, which must stop the work rather than wait for it.
+bool ActsAtOnce(QWindow& window, const QKeyEvent& key) {
+  if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) || qobject_cast<QMenuBar*>(QApplication::focusWidget()))
+    return true;
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  if (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) return true;
+  if (key.key() == 0 || key.key() == Qt::Key_unknown) return false;
+  const QKeySequence typed(QKeyCombination(modifiers, static_cast<Qt::Key>(key.key())));
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(),
+                     [&](const QWidget* w) { return w->windowHandle() == &window && OpensOrChoosesMenu(*w, typed); });
 }
 
 }  // namespace
@@ -54,10 +95,11 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   if (!yielding && (typingLevel_ == level || !WaitsAtOrBelow(level))) return false;
   QWindow* window = WindowOf(watched);
   if (!window) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  if (yielding && ActsAtOnce(*window, *key)) return false;
   event->accept();
   // No shortcut acts now: the key press that follows is held, and its shortcut acts when it comes back.
   if (type == QEvent::ShortcutOverride) return true;
-  const auto* key = static_cast<const QKeyEvent*>(event);
   held_.push_back(
       Held{window, type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count(), level});
   if (!yielding) Schedule();  // else the yield's end does

@@ -12,6 +12,10 @@
 //
 // - Everything but keys (paints, timers, mouse presses, the close box) still runs during the
 //   yield: a press on a window's Stop or Disconnect still reaches it in the middle of a transfer.
+// - So do the keys that reach such commands as a press does: the access key of a menu of the
+//   window's menu bar, the shortcut of a menu item, every key of a menu opened meanwhile (or of a
+//   menu bar that has the keyboard), and Escape, the close box's key. They act at once, ahead of
+//   keys held before them; every other key (typing, arrows, a button's access key) is held.
 // - A key is held with the event-loop level it came at. A loop that starts inside the work (a
 //   message box, a modal form) takes its keys at once; the keys held below it wait until the
 //   program is back at their level and no work there lets events run.

@@ -11,7 +11,8 @@
 // - The close box is a close request (vbFormControlMenu) that the form may refuse.
 // - Message box, input box, save dialog and popup menus are Qt's dialogs; the screen's hourglass is
 //   an override cursor; DoEvents processes pending events, but keys that come meanwhile wait until
-//   the work that called it is done, then come in the order typed (HeldKeys.h); Beep beeps.
+//   the work that called it is done, then come in the order typed, except those that work a menu
+//   or close the window, which act at once as a click does (HeldKeys.h); Beep beeps.
 // - A progress bar shows each change at once, inside a long step that lets no events run; the
 //   windows then show what else changed meanwhile (a disabled button, rows done), a few times a
 //   second, without taking any input.

@@ -3,10 +3,12 @@
 // refused before sending; the window keeps letting messages run while a transfer waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ConnectDialogSupport.h"
 #include "Forms/ScriptedUser.h"
 #include "FrmFtpClient.h"
 #include "FrmFtpConnect.h"
@@ -191,6 +193,44 @@ TEST_F(ClientFaults, TheWindowKeepsLettingMessagesRunWhileADownloadWaits) {
   // The transfer lasted at least the two seconds of the limit; reports came about ten a second.
   EXPECT_GE(during, 5);
   EXPECT_TRUE(zftp::test::Entries(server.LocalDir()).empty());
+}
+
+// A server that takes the connection and never greets: the connect dialog stays on screen while the
+// attempt runs, and its Cancel, or its close box, stops the attempt at once, long before the connect
+// limit; the window then opens disconnected, its log saying that the connection was stopped, in
+// the library's language.
+TEST_F(ClientFaults, TheConnectDialogStopsAConnectionTheServerNeverGreets) {
+  using zelmar::ftp::testing::StopBy;
+  const struct {
+    const char* what;
+    std::int16_t language;
+    StopBy how;
+  } cases[] = {
+      {"Cancel", 2, StopBy::kCancel}, {"the close box", 2, StopBy::kCloseBox}, {"Annuler", 1, StopBy::kCancel}};
+  Restart("nogreeting");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = zelmar::ftp::testing::SingleClientFor(server, server.Settings().password);
+    ASSERT_EQ(zcom::PutProperty(d.Get(), u"Language", Variant(std::int32_t{c.language})), zcom::S_OK);
+    ConnectAsFilled();
+    user.OnDoEvents([] {});                                                   // the connect line of the log
+    user.OnDoEvents(zelmar::ftp::testing::StopWhileConnecting(user, c.how));  // the attempt's first progress
+    std::vector<std::u16string> log;
+    user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+      log = LogLines(w);
+      EXPECT_FALSE(w.FTP().Connected());
+      EXPECT_TRUE(w.FTPClientToolbar->Buttons()(FrmFtpClient::kConnectButton).Enabled());
+      user.CloseBox(w);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(zelmar::ftp::testing::OpenFromFtp(d.Get()), u"");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_EQ(
+        log, (std::vector<std::u16string>{Strings().Text(FtpText::MG_FTP_LOG_CONNECT) + U(server.HostPort()),
+                                          zelmar::ftp::testing::StoppedConnectLine(U(server.HostPort()), c.language)}));
+    EXPECT_FALSE(frmFtpConnect().IsLoaded());
+    EXPECT_EQ(user.PendingSteps(), 0);
+  }
 }
 
 }  // namespace

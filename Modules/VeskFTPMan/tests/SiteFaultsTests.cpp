@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Controls/Screen.h"
 #include "FrmSiteManager.h"
+#include "ConnectDialogSupport.h"
 #include "SiteSessionSupport.h"
 
 using namespace zelmar::ftp;
@@ -139,9 +141,11 @@ class ScriptedSiteSession : public SiteManagerSession {
   }
 };
 constexpr char kNoPwd[] = "nopwd";
+constexpr char kNoGreeting[] = "nogreeting";
 constexpr char kStall[] = "stall";
 using SiteWithoutAbsoluteLoginFolder = ScriptedSiteSession<kNoPwd>;
 using SiteWithStallingListing = ScriptedSiteSession<kStall>;
+using SiteWithSilentServer = ScriptedSiteSession<kNoGreeting>;
 
 // The server does not say where the user starts: the folders of the tree are the login folder's,
 // and Remove directory names the login folder's "old", never "/old", which lies elsewhere and
@@ -188,6 +192,41 @@ TEST_F(SiteWithStallingListing, TheReasonOfALossInTheFirstListingStaysInTheLog) 
   EXPECT_EQ(shown.front().find(T(FtpText::MG_FTP_LOG_CONNECT)), 0u);
   EXPECT_NE(shown.back(), T(FtpText::MG_FTP_CONNECTION_LOST));
   EXPECT_NE(shown.back().find(u"lost"), std::u16string::npos) << zcom::Utf16ToUtf8(shown.back());
+}
+
+// A server that takes the connection and never greets: the connect dialog stays on screen while the
+// attempt runs, and its Cancel, or its close box, stops the attempt at once, long before the connect
+// limit; the site manager then opens disconnected, its log saying that the connection was stopped,
+// in the library's language.
+TEST_F(SiteWithSilentServer, TheConnectDialogStopsAConnectionTheServerNeverGreets) {
+  using zelmar::ftp::testing::StopBy;
+  const struct {
+    const char* what;
+    std::int16_t language;
+    StopBy how;
+  } cases[] = {
+      {"Cancel", 2, StopBy::kCancel}, {"the close box", 2, StopBy::kCloseBox}, {"Annuler", 1, StopBy::kCancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = Manager(server.Settings().password);
+    ASSERT_EQ(zcom::PutProperty(d.Get(), u"Language", Variant(std::int32_t{c.language})), zcom::S_OK);
+    ConfirmDialog();
+    user.OnDoEvents(zelmar::ftp::testing::StopWhileConnecting(user, c.how));  // the attempt's first progress
+    std::vector<std::u16string> shown;
+    user.OnForm<FrmSiteManager>(u"frmDadIzodAdezira", [&](FrmSiteManager& w) {
+      shown = Log(w);
+      ExpectDisconnectedState(w);
+      user.CloseBox(w);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Connect(d.Get()));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+    EXPECT_EQ(shown, (std::vector<std::u16string>{
+                         T(FtpText::MG_FTP_LOG_CONNECT) + U(server.HostPort()),
+                         zelmar::ftp::testing::StoppedConnectLine(U(server.HostPort()), c.language)}));
+    EXPECT_FALSE(frmFtpConnect().IsLoaded());
+    EXPECT_EQ(user.PendingSteps(), 0);
+  }
 }
 
 }  // namespace

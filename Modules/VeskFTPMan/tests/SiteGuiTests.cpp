@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWindow>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -366,6 +368,64 @@ TEST_F(SiteGuiSlowServer, DisconnectDuringASlowUploadStopsItAndKeepsTheLog) {
   EXPECT_LT(fs::file_size(server.Root() / "big.bin"), static_cast<std::uintmax_t>(kBig));
   EXPECT_FALSE(frmDadIzodAdezira().Exists());
   EXPECT_EQ(driver.ModalLoops(), 0);
+}
+
+// The same Disconnect reached from the keyboard - the File menu's access key, then the item's -
+// acts as the click does, in the middle of the upload: the keys are not held until the transfer
+// ends. In both languages (the access keys differ).
+TEST_F(SiteGuiSlowServer, DisconnectChosenFromTheKeyboardDuringASlowUploadStopsIt) {
+  constexpr std::size_t kBig = 300 << 10;
+  zftp::test::WriteFile(site / "big.bin", Binary(kBig));
+  zftp::test::WriteFile(site / "z.bin", Binary(100));
+  for (std::int16_t language : {2, 1}) {
+    SCOPED_TRACE(language);
+    SetLanguage(language);
+    std::error_code ec;
+    fs::remove(server.Root() / "big.bin", ec);
+    fs::remove(server.Root() / "z.bin", ec);
+    auto d = Manager(server.Settings().password);
+    RealUser user;
+    auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
+    // The upload under way, its bar shown, the server still taking the bytes.
+    auto uploading = [&] {
+      if (!frmDadIzodAdezira().IsLoaded() || !frmDadIzodAdezira()->Busy()) return false;
+      auto* bar = qobject_cast<QProgressBar*>(driver.WidgetOf(&*frmDadIzodAdezira()->ProgressBar));
+      return bar && bar->isVisible() && bar->value() > 0 && bar->value() < bar->maximum();
+    };
+    bool stillUploading = false;
+    user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
+        .On(
+            "frmDadIzodAdezira",
+            [](QWidget& w) {
+              ClickEntry(w, "LocalSystemFiles", "big.bin");
+              ClickEntry(w, "LocalSystemFiles", "z.bin", Qt::ControlModifier);
+              RealUser::Click(RealUser::Find(w, "ToRemote"));
+            },
+            idle)
+        .On(
+            "frmDadIzodAdezira",
+            [&](QWidget& w) {
+              QWindow* handle = w.windowHandle();
+              QTest::keyClick(handle, Qt::Key_F, Qt::AltModifier);  // &File, &Fichier
+              QTest::keyClick(handle, Qt::Key_D);                   // &Disconnect..., &Déconnecter...
+              stillUploading = frmDadIzodAdezira()->Busy();
+            },
+            uploading)
+        .On(
+            "frmDadIzodAdezira", [&](QWidget& w) { w.close(); }, [&] { return idle() && !Connected(); });
+    Variant r;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r), zcom::S_OK);
+    for (const auto& f : user.Failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(user.Pending(), 0);
+    EXPECT_TRUE(stillUploading);
+    // The upload stopped there: the next file was not started, the first is incomplete.
+    EXPECT_FALSE(fs::exists(server.Root() / "z.bin"));
+    EXPECT_LT(fs::file_size(server.Root() / "big.bin", ec), static_cast<std::uintmax_t>(kBig));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0);
+    EXPECT_FALSE(frmDadIzodAdezira().Exists());
+    EXPECT_EQ(driver.ModalLoops(), 0);
+  }
 }
 
 // The remote folder tree walked with the keys: each key lists the folder it leads to, and the

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,47 @@ TEST_F(FtpSession, GreetingsThatNeverEndFailAtTheConnectLimitAndSaySo) {
     EXPECT_EQ(text.find("7 seconds"), std::string::npos) << text;
     EXPECT_EQ(text.find("Endless welcome"), std::string::npos) << text;
     EXPECT_FALSE(ftp.Connected());
+  }
+}
+
+// While a server that took the connection keeps its greeting back, the progress handler runs every
+// tenth of a second or so (a window can take a cancel then), and an abort or a close asked for from
+// it ends the attempt at once, said as such in the session's language.
+TEST_F(FtpSession, AConnectionWaitingForItsGreetingRaisesProgressAndStopsWhenAsked) {
+  struct Case {
+    const char* what;
+    std::int32_t language;
+    std::function<void(EzFtp&)> stop;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"AbortTransfer", 2, [](EzFtp& f) { f.SetAbortTransfer(true); }, "Connecting to the server \"%s\" was aborted."},
+      {"CloseConnection", 2, [](EzFtp& f) { f.CloseConnection(); }, "Connecting to the server \"%s\" was aborted."},
+      {"in French", 1, [](EzFtp& f) { f.SetAbortTransfer(true); },
+       "L'établissement de la connexion au serveur \"%s\" a été interrompu."},
+  };
+  Start("nogreeting", FtpServer::Options().password, false);
+  if (IsSkipped()) return;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EzFtp f;
+    SetServer(f, server);
+    f.SetMessageLanguage(c.language);
+    f.SetConnectTimeoutSeconds(20);
+    int calls = 0;
+    f.TransferProgress = [&](std::int64_t done, std::int64_t total) {
+      EXPECT_EQ(done, 0);
+      EXPECT_EQ(total, 0);
+      if (++calls == 3) c.stop(f);
+    };
+    const auto start = Clock::now();
+    const std::string text = ExpectError([&] { f.OpenConnection(); }, kErrTransferAborted, server.Settings().password);
+    EXPECT_EQ(calls, 3);
+    EXPECT_LT(SecondsSince(start), 2.0);
+    char expected[200];
+    std::snprintf(expected, sizeof expected, c.text, server.HostPort().c_str());
+    EXPECT_EQ(text, expected);
+    EXPECT_FALSE(f.Connected());
   }
 }
 

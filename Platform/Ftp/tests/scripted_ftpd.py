@@ -29,6 +29,7 @@ Modes:
             complete (226)
   tricklegreeting  the greeting "220 Welcome" goes out one byte every 0.4 seconds
   endlessgreeting  the greeting is "220-" lines without end, one every 20 ms
+  nogreeting  the connection is accepted and nothing is ever sent on it
   nopwd     PWD is not implemented (502), and the user starts in the folder "home" of the root, so
             that "/x" and the login folder's "x" are two folders
   relpwd    as nopwd, but PWD answers with the relative name "home"
@@ -425,6 +426,8 @@ class ScriptedHandler(FTPHandler):
             return
         if self.mode == "endlessgreeting":
             self._endless_greeting()
+            return
+        if self.mode == "nogreeting":
             return
         FTPHandler.handle(self)
 

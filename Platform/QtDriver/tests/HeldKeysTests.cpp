@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -45,6 +46,15 @@ class BusyForm : public zforms::Form {
     Tabs.Design().Click = [this] { events.push_back(u"tab " + Tabs->SelectedItem()->Caption()); };
     Keep.Design().SetCaption(u"&Keep");
     Keep.Design().Click = [this] { events.push_back(u"Keep"); };
+    Send.Design().SetCaption(u"&Send");
+    Send.Design().Click = [this] { Work(); };
+    mnuFile.Design().SetCaption(u"&File");
+    mnuFile.Design().Hold(mnuStop.Design());
+    mnuFile.Design().Hold(mnuQuit.Design());
+    mnuStop.Design().SetCaption(u"S&top");
+    mnuStop.Design().Click = [this] { events.push_back(u"Stop"); };
+    mnuQuit.Design().SetCaption(u"&Quit");
+    mnuQuit.Design().Click = [this] { events.push_back(u"Quit"); };
     auto& layout = Layout();
     layout.SetClientSize(6000, 3600);
     layout.Place(Folders.Design(), 120, 120, 2000, 3000);
@@ -53,6 +63,16 @@ class BusyForm : public zforms::Form {
     layout.Place(Go.Design(), 4360, 600, 1500, 360);
     layout.Place(Tabs.Design(), 4360, 1080, 1500, 1200);
     layout.Place(Keep.Design(), 4360, 2400, 1500, 315);
+    layout.Place(Send.Design(), 4360, 2800, 1500, 360);
+  }
+  // A transfer: events let run again and again for a while, as its progress does.
+  void Work() {
+    events.push_back(u"send");
+    for (int i = 0; i < 20; ++i) {
+      zforms::DoEvents();
+      QTest::qSleep(20);
+    }
+    events.push_back(u"sent");
   }
   // A folder listing: the list emptied, pending events let run, then three files of `what`.
   void List(const std::u16string& what) {
@@ -69,7 +89,17 @@ class BusyForm : public zforms::Form {
   Ctl<zc::CommandButton> Go{this, u"Go"};
   Ctl<zc::TabStrip> Tabs{this, u"Tabs"};  // Ctrl+Tab, a shortcut that acts at once
   Ctl<zc::CheckBox> Keep{this, u"Keep"};
+  Ctl<zc::CommandButton> Send{this, u"Send"};
+  Ctl<zc::Menu> mnuFile{this, u"mnuFile"};
+  Ctl<zc::Menu> mnuStop{this, u"mnuStop"};
+  Ctl<zc::Menu> mnuQuit{this, u"mnuQuit"};
   std::vector<std::u16string> events;
+
+ protected:
+  void Form_QueryUnload(std::int16_t& Cancel, std::int16_t) override {
+    events.push_back(u"close");
+    Cancel = 1;
+  }
 };
 
 using Key = zqt::testing::RealUser::Key;
@@ -208,6 +238,47 @@ TEST_F(HeldKeysTest, ADialogOpenedWhileTheWorkLetsEventsRunTakesItsKeys) {
   WaitForEvents(5);
   EXPECT_EQ(answer, zforms::vbNo);  // Escape on a Yes/No box
   EXPECT_EQ(form->events, (std::vector<std::u16string>{u"open a", u"answered", u"listed a", u"open b", u"listed b"}));
+}
+
+// The keys that reach a menu, and Escape, the close box's key, act in the middle of work that lets
+// events run, as a click does there: that is how the keyboard stops a transfer (a window's
+// Disconnect or Close). Every other key still waits for the work, in the order typed.
+TEST_F(HeldKeysTest, KeysThatWorkAMenuOrCloseTheWindowActDuringTheWork) {
+  const struct {
+    const char* what;
+    std::vector<Key> later;
+    std::vector<std::u16string> events;
+  } cases[] = {
+      {"the menu's access key, then its item's",
+       {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_T}},
+       {u"send", u"Stop", u"sent"}},
+      {"the menu's access key, then Down and Enter",
+       {{Qt::Key_F, Qt::AltModifier}, {Qt::Key_Down}, {Qt::Key_Return}},
+       {u"send", u"Quit", u"sent"}},
+      {"Escape", {{Qt::Key_Escape}}, {u"send", u"close", u"sent"}},
+      {"a Down typed before the menu still waits",
+       {{Qt::Key_Down}, {Qt::Key_F, Qt::AltModifier}, {Qt::Key_T}},
+       {u"send", u"Stop", u"sent", u"open b", u"listed b"}},
+      {"a button's access key waits", {{Qt::Key_G, Qt::AltModifier}}, {u"send", u"sent", u"Go"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zforms::UserClickNode(Tree(), Tree().Nodes().Item(1));
+    driver.Flush();
+    driver.WidgetOf(&*form->Folders)->setFocus();
+    form->events.clear();
+    // The keys come while the work lets events run the first time.
+    QPointer<QWindow> handle = window->windowHandle();
+    QTimer::singleShot(0, handle, [handle, &c] {
+      for (const Key& k : c.later)
+        if (handle) QTest::keyClick(handle.data(), k.key, k.modifiers);
+    });
+    driver.Act([this] { form->Send->UserClick(); });
+    WaitForEvents(c.events.size());
+    EXPECT_EQ(form->events, c.events);
+    // No menu stays open for the next case.
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
 }
 
 }  // namespace
