@@ -209,8 +209,11 @@ int RunFtpGet(const std::vector<std::string>& args) {
       if (!TakeValue("ftp-get", args, &i, value, kPasswordNote)) return 2;
     } else if (a == "--replace") {
       replace = true;
-    } else if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("ftp-get", args[++i], &sets, ConnectionProperties({"DownloadPath", "--download"}))) return 2;
+    } else if (a == "--set") {
+      std::string pair;
+      if (!TakeValue("ftp-get", args, &i, &pair, kPasswordNote, true) ||
+          !AddPropertySet("ftp-get", pair, &sets, ConnectionProperties({"DownloadPath", "--download"})))
+        return 2;
     } else {
       return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }
@@ -225,8 +228,7 @@ int RunFtpGet(const std::vector<std::string>& args) {
   if (GuiRequested() && (path || replace)) return RefuseWithGui("ftp-get", {"--path", "--replace"});
   auto segments = PathSegments(RemoteArgument(path.value_or("")));
   if (path && segments.empty())
-    return Refuse("ftp-get",
-                  "--path needs REMOTE/PATH, the file on the server, not '" + Escape(RemoteArgument(*path)) + "'",
+    return Refuse("ftp-get", "--path needs REMOTE/PATH, the file on the server, not '" + Escape(*path) + "'",
                   kPasswordNote);
   std::string server, error;
   if (!ServerName(*host, &server, &error) || !CheckPassword("ftp-get", &error)) {

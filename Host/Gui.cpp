@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
 
@@ -63,7 +64,7 @@ void HoldDuringStart(QtMsgType type, const QMessageLogContext& context, const QS
       break;
     }
   why = why.section(QLatin1Char('\n'), 0, 0).trimmed();
-  std::fprintf(stderr, "zhost: --gui cannot open the display (%s)\n", why.toLocal8Bit().constData());
+  std::fprintf(stderr, "zhost: --gui cannot open the display (%s)\n", Escape(why.toStdU16String()).c_str());
   std::fflush(stderr);
   RemoveRuntimeDir();
   std::_Exit(2);
@@ -87,7 +88,7 @@ bool StartGui() {
     if (previous)
       previous(m.type, context, m.text);
     else
-      std::fprintf(stderr, "%s\n", m.text.toLocal8Bit().constData());
+      std::fprintf(stderr, "%s\n", Escape(m.text.toStdU16String()).c_str());
   }
   g_held.clear();
   g_gui = true;

@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
   }
   auto it = commands.find(args[0]);
   if (it == commands.end()) {
-    std::fprintf(stderr, "zhost: unknown command '%s' (try 'zhost help')\n",
-                 zhost::Escape(zcom::Utf8ToUtf16Lossless(args[0])).c_str());
+    std::fprintf(stderr, "zhost: unknown command '%s' (try 'zhost help')\n", zhost::Escape(args[0]).c_str());
     return 2;
   }
   args.erase(args.begin());

@@ -40,9 +40,8 @@ std::string Accepted(const NumericOption& option) {
 
 std::string Refusal(const NumericOption& option, std::string_view text) {
   // Both are shown escaped: `call` names a value by the name it was given with.
-  const std::string name = Escape(zcom::Utf8ToUtf16Lossless(std::string(option.name)));
-  return "'" + Escape(zcom::Utf8ToUtf16Lossless(std::string(text))) + "' is not a value of " + name + ". " + name +
-         ": " + Accepted(option);
+  const std::string name = Escape(std::string(option.name));
+  return "'" + Escape(std::string(text)) + "' is not a value of " + name + ". " + name + ": " + Accepted(option);
 }
 
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
@@ -82,7 +81,7 @@ zcom::Variant ArgumentValue(const std::string& text) {
 bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error) {
   auto eq = pair.find('=');
   if (eq == std::string::npos || eq == 0) {
-    if (error) *error = "--set needs NAME=VALUE, not '" + Escape(zcom::Utf8ToUtf16Lossless(pair)) + "'";
+    if (error) *error = "--set needs NAME=VALUE, not '" + Escape(pair) + "'";
     return false;
   }
   out->name = pair.substr(0, eq);
@@ -130,7 +129,8 @@ bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const s
   std::string refused;
   const zcom::HRESULT hr = ApplyPropertySets(object, sets, &refused);
   if (zcom::Succeeded(hr)) return true;
-  std::fprintf(stderr, "zhost %s: cannot set %s (%s)\n", command.c_str(), refused.c_str(), StatusLine(hr).c_str());
+  std::fprintf(stderr, "zhost %s: cannot set %s (%s)\n", command.c_str(), Escape(refused).c_str(),
+               StatusLine(hr).c_str());
   return false;
 }
 
@@ -209,7 +209,7 @@ bool WebRootForm(const std::string& root) {
 bool CheckWebRoot(const std::string& root, std::string* error) {
   const bool ok = WebRootForm(root);
   if (!ok)
-    *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(root)) +
+    *error = "'" + Escape(root) +
              "' is not a web root. --root: a server name with or without a path, alone or after http:// or https:// "
              "(www.example.org, http://www.example.org/), a port from 1 to 65535 after the name (www.example.org:8080)";
   return ok;
@@ -237,8 +237,7 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
   std::string text = given;
   if (const std::size_t scheme = text.find("://"); scheme != std::string::npos) {
     if (scheme != 3 || strncasecmp(text.data(), "ftp", 3) != 0) {
-      *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(given)) +
-               "' is not an FTP server: give HOST[:PORT] or ftp://HOST[:PORT]";
+      *error = "'" + Escape(given) + "' is not an FTP server: give HOST[:PORT] or ftp://HOST[:PORT]";
       return false;
     }
     text.erase(0, scheme + 3);
@@ -246,8 +245,7 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
   }
   // A folder after the server is not part of its name: the remote path has an option of its own.
   if (const std::size_t slash = text.find('/'); slash != std::string::npos && slash > 0) {
-    *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(given)) + "' names a folder (" +
-             Escape(zcom::Utf8ToUtf16Lossless(text.substr(slash))) +
+    *error = "'" + Escape(given) + "' names a folder (" + Escape(text.substr(slash)) +
              ") after the server: give the server alone, HOST[:PORT] or ftp://HOST[:PORT]/, and the remote path "
              "with its own option";
     return false;
@@ -255,7 +253,7 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
   try {
     zftp::paths::ParseHost(zcom::Utf8ToUtf16Lossless(text));
   } catch (const zcom::ComError& e) {
-    *error = e.Description();
+    *error = Escape(e.Description());
     return false;
   }
   *name = text;

@@ -357,24 +357,27 @@ int RunSite(const std::vector<std::string>& args) {
       if (!TakeValue("site", args, &i, once, kNote)) return 2;
       continue;
     }
-    if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("site", args[++i], &sets, ConnectionProperties({"BasePath", "--base"}))) return 2;
+    if (a == "--set") {
+      std::string pair;
+      if (!TakeValue("site", args, &i, &pair, kNote, true) ||
+          !AddPropertySet("site", pair, &sets, ConnectionProperties({"BasePath", "--base"})))
+        return 2;
       continue;
     }
     if (a != "--mkdir" && a != "--delete" && a != "--upload") return UnexpectedArgument("site", a, kNote);
-    if (i + 1 >= args.size()) return UnexpectedArgument("site", a, kNote);
-    const std::string value = args[++i];
+    std::string value;
+    if (!TakeValue("site", args, &i, &value, kNote, true)) return 2;
     // A file of the site folder keeps its bytes; a name on the server is read as a listing reads it.
     const std::u16string valueU = a == "--upload" ? PathArgument(value) : RemoteArgument(value);
     if (PathSegments(valueU).empty()) {
       // Nothing to act on: refused before connecting.
-      std::fprintf(stderr, "zhost site: %s needs a name, not '%s'\n", a.c_str(), PathOut(valueU).c_str());
+      std::fprintf(stderr, "zhost site: %s needs a name, not '%s'\n", a.c_str(), Escape(value).c_str());
       return Usage("site", kNote);
     }
     if (a != "--upload" && (valueU.find(u'/') != std::u16string::npos || valueU == u"." || valueU == u".."))
       return Refuse("site",
                     a + " takes the name of a " + (a == "--mkdir" ? "folder to make" : "file") +
-                        " in the remote folder that --cd opens, not '" + PathOut(valueU) + "'",
+                        " in the remote folder that --cd opens, not '" + Escape(value) + "'",
                     kNote);
     if (a == "--mkdir") {
       steps.push_back({Step::MakeDir, {}, {valueU}});
@@ -383,7 +386,7 @@ int RunSite(const std::vector<std::string>& args) {
     } else {
       if (value[0] == '/') {
         std::fprintf(stderr, "zhost site: --upload %s: paths are relative to the site folder (--base)\n",
-                     PathOut(valueU).c_str());
+                     Escape(value).c_str());
         return 2;
       }
       auto segments = PathSegments(valueU);

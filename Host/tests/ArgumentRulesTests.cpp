@@ -181,6 +181,175 @@ TEST_F(ZhostArguments, WhatWasTypedComesBackEscaped) {
   }
 }
 
+// The first character of `text` that a terminal would act on or show as nothing, as "U+XXXX" (or
+// "byte XX" for one that is not UTF-8); "" when there is none. LF ends lines and is the only one
+// taken.
+std::string RawCharacter(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b < 0x80                ? 1
+                               : b >= 0xC2 && b < 0xE0 ? 2
+                               : b >= 0xE0 && b < 0xF0 ? 3
+                               : b >= 0xF0 && b < 0xF5 ? 4
+                                                       : 0;
+    char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    char said[16];
+    if (!whole || (length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+      std::snprintf(said, sizeof said, "byte %02X", b);
+      return said;
+    }
+    const bool invisible = (c < 0x20 && c != U'\n') || (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+                           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+    if (invisible) {
+      std::snprintf(said, sizeof said, "U+%04X", static_cast<unsigned>(c));
+      return said;
+    }
+    i += length;
+  }
+  return "";
+}
+
+// Every value zhost echoes, in every kind of line that echoes one (a refusal of its own, the
+// reason a library or the registry gives, a path, a dialog's complaint), comes back through its one
+// escape: control characters, bidirectional overrides and zero widths as \uXXXX (CR as \r), bytes
+// that are not UTF-8 (an encoded lone surrogate too) as \xHH. Nothing of them reaches the
+// terminal as itself.
+TEST_F(ZhostArguments, EveryEchoedValueGoesThroughTheOneEscape) {
+  const std::string s = site.string();
+  struct Hostile {
+    std::string text;
+    std::string shown;
+  };
+  // A server name holding a line break is refused without being named again.
+  const Hostile hostile[] = {
+      {"\x1b[31m\x07\xE2\x80\x8B\xE2\x80\xAE", "\\u001B[31m\\u0007\\u200B\\u202E"},
+      {"a\rb", "a\\rb"},
+      {"\xFF\xED\xA0\x80", "\\xFF\\xED\\xA0\\x80"},
+  };
+  const std::vector<std::vector<std::string>> cases{
+      {"X"},
+      {"register", "X"},
+      {"members", "NoX"},
+      {"call", "NoX", "M"},
+      {"tree", "--set", "NoX=1"},
+      {"tree", "--without-image", "X"},
+      {"convert", (Dir() / "noX").string(), "--to", "unix"},
+      {"convert", s, "--to", "X"},
+      {"robots", "--base", (Dir() / "noX").string()},
+      {"robots", "--base", s, "--base", "X"},
+      {"channel", "--base", s, "--root", "R", "--out", s + "/X/"},
+      {"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--control", "NoX=1"},
+      {"channel", "--base", s, "--root", "R", "--out", s + "/c.cdf", "--control", "CTitle=X"},
+      {"site", "--host", "hX", "--user", "u", "--base", s},
+      {"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--mkdir", "a/X"},
+      {"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s, "--upload", "/X"},
+      {"ftp-get", "--host", "hX", "--user", "u", "--download", s, "--path", "a.htm"},
+      {"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", (Dir() / "noX").string(), "--path", "a"},
+  };
+  for (const Hostile& h : hostile)
+    for (std::vector<std::string> args : cases) {
+      for (std::string& a : args)
+        if (const std::size_t x = a.find('X'); x != std::string::npos) a.replace(x, 1, h.text);
+      Outcome r = Run(args);
+      const std::string where = args[0] + " " + (args.size() > 1 ? args[1] : "");
+      EXPECT_NE(r.exitCode, 0) << where << r;
+      EXPECT_EQ(RawCharacter(r.out + r.err), "") << where << r;
+      const bool unnamed = h.text == "a\rb" && args.size() > 1 && args[1] == "--host";
+      if (!unnamed) {
+        EXPECT_THAT(r.out + r.err, HasSubstr(h.shown)) << where << r;
+      }
+    }
+  EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
+}
+
+// A value whose text goes on (a name, a server, a login, a property's value, a field's text) is
+// read as UTF-8: bytes that are not UTF-8 are refused with the value, in every option and argument
+// of every command, before a library runs (no file written, nothing converted); so is a control
+// character or a line separator in a field's text (TAB, CR and LF aside), before the dialog shows.
+// Names of files and folders keep their bytes (the commands' own tests give such names).
+TEST_F(ZhostArguments, ValuesThatAreNotUtf8OrFieldsWithControlsAreRefusedAtTheirCheck) {
+  const std::string s = site.string(), out = s + "/c.cdf";
+  const std::string bad =
+      "a\xFF\xFE"
+      "b";
+  const std::vector<std::string> channel{"channel", "--base", s, "--root", "R", "--out", out};
+  const std::vector<std::string> get{"ftp-get", "--host", "127.0.0.1:1", "--user", "u", "--download", s, "--path", "a"};
+  const std::vector<std::string> put{"site", "--host", "127.0.0.1:1", "--user", "u", "--base", s};
+  auto with = [](std::vector<std::string> args, std::initializer_list<std::string> more) {
+    args.insert(args.end(), more);
+    return args;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;  // after "zhost COMMAND: "
+  };
+  const std::string notUtf8 = "'a\\xFF\\xFEb' is not UTF-8: ";
+  const std::vector<Case> cases{
+      {with(channel, {"--control", "CTitle=" + bad}),
+       "'CTitle=a\\xFF\\xFEb' is not UTF-8: --control takes NAME=VALUE as UTF-8 text"},
+      {with(channel, {"--item", "--item-control", "CItem=" + bad}),
+       "'CItem=a\\xFF\\xFEb' is not UTF-8: --item-control takes NAME=VALUE as UTF-8 text"},
+      {with(channel, {"--control", bad + "=x"}), "'a\\xFF\\xFEb=x' is not UTF-8: --control takes NAME as UTF-8 text"},
+      {with(channel, {"--pick", bad + "=index.htm"}),
+       "'a\\xFF\\xFEb=index.htm' is not UTF-8: --pick takes BUTTON as UTF-8 text"},
+      {with(channel, {"--set", "Language=" + bad}),
+       "'Language=a\\xFF\\xFEb' is not UTF-8: --set takes SaveFormat=N as UTF-8 text"},
+      {{"channel", "--base", s, "--root", bad, "--out", out}, notUtf8 + "--root takes WEBROOT as UTF-8 text"},
+      {{"robots", "--base", s, "--root", bad}, notUtf8 + "--root takes WEBROOT as UTF-8 text"},
+      {{"convert", s, "--to", "dos", "--set", "FontName=" + bad},
+       "'FontName=a\\xFF\\xFEb' is not UTF-8: --set takes Language=N as UTF-8 text"},
+      {{"convert", s, "--to", bad}, notUtf8 + "--to takes dos|unix|mac as UTF-8 text"},
+      {{"tree", "--without-image", bad}, notUtf8 + "--without-image takes KEY as UTF-8 text"},
+      {{"members", bad}, notUtf8 + "members takes PROGID as UTF-8 text"},
+      {{"call", bad, "M"}, notUtf8 + "call takes PROGID as UTF-8 text"},
+      {{"call", "ZelmarLocalizer.Varnel3x", bad}, notUtf8 + "call takes MEMBER as UTF-8 text"},
+      {{"call", "ZelmarLocalizer.Varnel3x", "GetDllLanguageName", bad}, notUtf8 + "call takes ARG as UTF-8 text"},
+      {{"call", "ZelmarLocalizer.Varnel3x", "ID_MNU_FILE", "--do", "SetLanguage=" + bad},
+       "'SetLanguage=a\\xFF\\xFEb' is not UTF-8: --do takes METHOD=ARG as UTF-8 text"},
+      {with(put, {"--set", "Language=" + bad}),
+       "'Language=a\\xFF\\xFEb' is not UTF-8: --set takes Language=N as UTF-8 text"},
+      {{"site", "--host", bad, "--user", "u", "--base", s}, notUtf8 + "--host takes HOST[:PORT] as UTF-8 text"},
+      {{"site", "--host", "127.0.0.1:1", "--user", bad, "--base", s}, notUtf8 + "--user takes USER as UTF-8 text"},
+      {{"ftp-get", "--host", "127.0.0.1:1", "--user", bad, "--download", s, "--path", "a"},
+       notUtf8 + "--user takes USER as UTF-8 text"},
+      {with(get, {"--set", "Language=" + bad}),
+       "'Language=a\\xFF\\xFEb' is not UTF-8: --set takes Language=N as UTF-8 text"},
+      // A field's text: controls (DEL and C1 too) and line separators.
+      {with(channel, {"--control",
+                      "CTitle=a\x1b"
+                      "b"}),
+       "'CTitle=a\\u001Bb' holds \\u001B, which no field takes"},
+      {with(channel, {"--control",
+                      "CTitle=a\x7f"
+                      "b"}),
+       "'CTitle=a\\u007Fb' holds \\u007F, which no field takes"},
+      {with(channel, {"--control",
+                      "CAbstract=a\xC2\x85"
+                      "b"}),
+       "'CAbstract=a\\u0085b' holds \\u0085, which no field takes"},
+      {with(channel, {"--item", "--item-control",
+                      "CTitle=a\xE2\x80\xA8"
+                      "b"}),
+       "'CTitle=a\\u2028b' holds \\u2028, which no field takes"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = ReadFile(site / "index.htm");
+    Outcome r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.said << r;
+    EXPECT_THAT(r.err, StartsWith("zhost " + c.args[0] + ": " + c.said)) << r;
+    EXPECT_EQ(r.out, "") << "no window was shown: " << c.said << r;
+    EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"}) << c.said;
+    EXPECT_EQ(ReadFile(site / "index.htm"), before) << c.said;
+  }
+}
+
 // A character beyond the first 65,536 is judged as the one character it is: one nobody sees (a
 // language tag, U+E0001; U+E0080, whose second unit looks like a byte that is not UTF-8) comes back
 // as the escapes of its two units, in a name as in a path, and a visible one (U+1F600) as itself.
