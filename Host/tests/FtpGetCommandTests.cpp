@@ -196,6 +196,21 @@ TEST_F(ZhostFtpGet, AFolderThatCannotBeListedIsNamedWithTheReason) {
   }
 }
 
+// A server's reply is printed as every text is, through the one escape: the client has already
+// made its control characters blanks, and what else it holds that hides itself (a right-to-left
+// override) comes back escaped, in the log line and in the reason alike.
+TEST_F(ZhostFtpGet, AServersReplyComesBackEscaped) {
+  Restart("list550", "550 \x1b]0;title\x07 \xE2\x80\xAE.");
+  WriteFile(server.Root() / "nolist", "");
+  Outcome r = Get("f.bin");
+  EXPECT_EQ(r.exitCode, 1) << r;
+  const std::string shown = "550  ]0;title  \\u202E.";
+  EXPECT_THAT(r.out, HasSubstr(shown)) << r;
+  EXPECT_THAT(r.err, HasSubstr("cannot be listed: Listing \"/\" failed: " + shown + "\n")) << r;
+  for (const std::string raw : {"\x1b", "\x07", "\xE2\x80\xAE"})
+    EXPECT_EQ((r.out + r.err).find(raw), std::string::npos) << r;
+}
+
 // A remote path given in bytes that are not UTF-8 names the folder and file the window shows for
 // those bytes (read as Latin-1).
 TEST_F(ZhostFtpGet, APathThatIsNotUtf8NamesWhatTheWindowShows) {
