@@ -44,9 +44,6 @@ std::string ValueName(const std::string& command, const std::string& option) {
 
 namespace {
 
-// What a value (or the part of a pair after "=") may hold; see CheckValue.
-enum class Holds { Text, FieldText, AnyName };
-
 // By the name the usage gives the value (a pair's rule is that of its part after "="); any name
 // not listed holds text.
 struct HeldBy {
@@ -56,7 +53,8 @@ struct HeldBy {
 constexpr HeldBy kHeld[] = {
     {"FOLDER", Holds::AnyName},         {"FILE", Holds::AnyName},         {"RELPATH", Holds::AnyName},
     {"BUTTON=RELPATH", Holds::AnyName}, {"REMOTE/PATH", Holds::AnyName},  {"REMOTE/DIR", Holds::AnyName},
-    {"NAME", Holds::AnyName},           {"NAME=VALUE", Holds::FieldText},
+    {"NAME", Holds::AnyName},           {"NAME=VALUE", Holds::FieldText}, {"USER", Holds::Login},
+    {"HOST[:PORT]", Holds::ServerName},
 };
 
 Holds HoldsOf(std::string_view valueName) {
@@ -65,18 +63,22 @@ Holds HoldsOf(std::string_view valueName) {
   return Holds::Text;
 }
 
-bool IsUtf8(const std::string& text) { return zcom::Utf16ToUtf8(zcom::Utf8ToUtf16(text)) == text; }
+}  // namespace
 
-// The first character a field cannot hold (its units): a control character or a line separator
-// other than TAB, CR and LF.
-std::optional<std::u16string> NotInAField(std::u16string_view text) {
+bool IsUtf8(std::string_view text) { return zcom::Utf16ToUtf8(zcom::Utf8ToUtf16(text)) == text; }
+
+std::optional<std::u16string> NotHeld(std::u16string_view text, Holds holds) {
+  if (holds != Holds::FieldText && holds != Holds::Login && holds != Holds::ServerName) return std::nullopt;
+  const ztext::Unseen kind = holds == Holds::ServerName ? ztext::Unseen::Invisible : ztext::Unseen::LineBreaks;
   for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
     const char32_t c = zcom::CharacterAt(text, i, &units);
-    if (c != U'\t' && c != U'\r' && c != U'\n' && ztext::IsUnseen(c, ztext::Unseen::LineBreaks))
-      return std::u16string(text.substr(i, units));
+    if (holds == Holds::FieldText && (c == U'\t' || c == U'\r' || c == U'\n')) continue;
+    if (ztext::IsUnseen(c, kind)) return std::u16string(text.substr(i, units));
   }
   return std::nullopt;
 }
+
+namespace {
 
 // The value after the option at *at, or nullopt after refusing a missing or empty one, or one
 // CheckValue refuses.
@@ -126,10 +128,25 @@ bool CheckValue(const std::string& command, const std::string& name, const std::
     return refuse("is not UTF-8: " + who + " takes " + valueName.substr(0, namedAt) + " as UTF-8 text");
   if (holds != Holds::AnyName && !IsUtf8(part))
     return refuse("is not UTF-8: " + who + " takes " + valueName + " as UTF-8 text");
-  if (holds == Holds::FieldText)
-    if (const auto c = NotInAField(zcom::Utf8ToUtf16(part)))
-      return refuse("holds " + Escape(*c) + ", which no field takes: " + who + " takes " + valueName +
-                    " without control characters or line separators but TAB, CR and LF");
+  if (holds == Holds::Login && value.size() > kLongestLogin) {
+    // Named by its start: the whole value would fill the screen.
+    std::fprintf(stderr,
+                 "zhost %s: '%s...' is %zu bytes long: %s takes %s of %zu bytes at most (the longest the FTP "
+                 "client sends in one command)\n",
+                 command.c_str(), Escape(value.substr(0, 20)).c_str(), value.size(), who.c_str(), valueName.c_str(),
+                 kLongestLogin);
+    return false;
+  }
+  if (const auto c = NotHeld(zcom::Utf8ToUtf16(part), holds)) {
+    const std::string held = "holds " + Escape(*c) + ", which ";
+    if (holds == Holds::ServerName)
+      return refuse(held + "no server name holds: " + who + " takes HOST[:PORT] or ftp://HOST[:PORT]");
+    if (holds == Holds::Login)
+      return refuse(held + "a field of one line does not take: " + who + " takes " + valueName +
+                    " without control characters or line separators");
+    return refuse(held + "no field takes: " + who + " takes " + valueName +
+                  " without control characters or line separators but TAB, CR and LF");
+  }
   return true;
 }
 

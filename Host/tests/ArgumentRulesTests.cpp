@@ -350,6 +350,121 @@ TEST_F(ZhostArguments, ValuesThatAreNotUtf8OrFieldsWithControlsAreRefusedAtTheir
   }
 }
 
+// The connect dialog's two fields, the user name (--user) and the password (ZHOST_FTP_PASSWORD),
+// hold one line of UTF-8 text that the FTP client can send: a control character, a line separator
+// or a byte that is not UTF-8 is refused at the value's check, exit 2, before the dialog runs
+// (nothing is logged, so nothing was sent), and the password never shows in its refusal. A server
+// name holds no character nobody sees, as a web root does not; the FTP client's own refusal of a
+// server name is followed by what --host takes.
+TEST_F(ZhostArguments, TheConnectionsValuesAreJudgedBeforeTheDialogRuns) {
+  const std::string s = site.string();
+  struct Case {
+    std::string host, user, password;
+    std::string said;  // the line on standard error, after "zhost COMMAND: "
+  };
+  const std::string takes =
+      ", which a field of one line does not take: --user takes USER without control "
+      "characters or line separators";
+  const std::string server = ", which no server name holds: --host takes HOST[:PORT] or ftp://HOST[:PORT]";
+  const std::string secret = "s3cr3t";
+  const std::string notUtf8 =
+      "ZHOST_FTP_PASSWORD is not UTF-8: the password is taken as UTF-8 text (the value is not shown)";
+  const std::string control =
+      "ZHOST_FTP_PASSWORD holds a control character or a line separator, which the password "
+      "field does not take (the value is not shown)";
+  const std::vector<Case> cases{
+      {"127.0.0.1:1", "u\x1b[31m\xE2\x80\xAE", "pw", "'u\\u001B[31m\\u202E' holds \\u001B" + takes},
+      {"127.0.0.1:1", "a\nb", "pw", "'a\\nb' holds \\n" + takes},
+      {"127.0.0.1:1", "a\rb", "pw", "'a\\rb' holds \\r" + takes},
+      {"127.0.0.1:1", "a\tb", "pw", "'a\\tb' holds \\t" + takes},
+      {"127.0.0.1:1",
+       "a\xC2\x85"
+       "b",
+       "pw", "'a\\u0085b' holds \\u0085" + takes},
+      {"127.0.0.1:1",
+       "a\xE2\x80\xA8"
+       "b",
+       "pw", "'a\\u2028b' holds \\u2028" + takes},
+      {"127.0.0.1:1", std::string(100000, 'A'), "pw",
+       "'AAAAAAAAAAAAAAAAAAAA...' is 100000 bytes long: --user takes USER of 65528 bytes at most (the longest the "
+       "FTP client sends in one command)"},
+      {"127.0.0.1:1", "u", secret + "\xff\xfe", notUtf8},
+      {"127.0.0.1:1", "u", secret + "\x1b[31m\xff\n", notUtf8},
+      {"127.0.0.1:1", "u", secret + "\n", control},
+      {"127.0.0.1:1", "u", secret + "\x1b[31m", control},
+      {"127.0.0.1:1", "u", secret + "\xE2\x80\xA8", control},
+      {"127.0.0.1:1", "u", secret + std::string(70000, 'p'),
+       "ZHOST_FTP_PASSWORD is 70006 bytes long: the password is 65528 bytes at most (the longest the FTP client "
+       "sends in one command)"},
+      {"h\xC2\x85", "u", "pw", "'h\\u0085' holds \\u0085" + server},
+      {"h\xC2\x9B"
+       "31m",
+       "u", "pw", "'h\\u009B31m' holds \\u009B" + server},
+      {"h\xE2\x80\x8B", "u", "pw", "'h\\u200B' holds \\u200B" + server},
+      {"ftp://h\xE2\x80\xAE"
+       "gro.elpmaxe",
+       "u", "pw", "'ftp://h\\u202Egro.elpmaxe' holds \\u202E" + server},
+      {"h\xE2\x80\xA8", "u", "pw", "'h\\u2028' holds \\u2028" + server},
+      {"\xEF\xBB\xBFh", "u", "pw", "'\\uFEFFh' holds \\uFEFF" + server},
+      {"h\xF3\xA0\x80\x81", "u", "pw", "'h\\uDB40\\uDC01' holds \\uDB40\\uDC01" + server},
+      {"h\x1b]0;title\x07", "u", "pw", "'h\\u001B]0;title\\u0007' holds \\u001B" + server},
+      {"a b", "u", "pw", "The server name \"a b\" is not valid. --host takes HOST[:PORT] or ftp://HOST[:PORT]"},
+  };
+  for (const Case& c : cases) {
+    Program().SetEnv("ZHOST_FTP_PASSWORD", c.password);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ftp-get", "--host", c.host, "--user", c.user, "--download", s, "--path", "a"},
+          std::vector<std::string>{"site", "--host", c.host, "--user", c.user, "--base", s, "--upload", "index.htm"}}) {
+      Outcome r = Run(args);
+      EXPECT_EQ(r.exitCode, 2) << c.said << r;
+      EXPECT_EQ(r.err, "zhost " + args[0] + ": " + c.said + "\n") << r;
+      EXPECT_EQ(r.out, "") << "the dialog did not run: " << c.said << r;
+      EXPECT_EQ((r.out + r.err).find(secret), std::string::npos) << r;
+    }
+  }
+  // The longest user name and password the FTP client sends go to the connection.
+  Program().SetEnv("ZHOST_FTP_PASSWORD", std::string(65528, 'p'));
+  Outcome longest =
+      Run({"ftp-get", "--host", "127.0.0.1:1", "--user", std::string(65528, 'u'), "--download", s, "--path", "a"});
+  EXPECT_EQ(longest.exitCode, 1) << longest;
+  EXPECT_THAT(longest.out, HasSubstr("Connecting to 127.0.0.1:1")) << longest;
+  EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
+}
+
+// A web root's server name is one the domain name system can hold: 253 characters at most, 63
+// between two dots; a path after it is not bounded.
+TEST_F(ZhostArguments, AWebRootsServerNameIsBoundedAsTheDomainNameSystemBoundsIt) {
+  const std::string s = site.string();
+  const std::string reason =
+      " is not a web root. --root: a server name with or without a path, alone or after http:// or https:// "
+      "(www.example.org, http://www.example.org/), a port from 1 to 65535 after the name (www.example.org:8080); a "
+      "name of 253 characters at most, 63 between dots";
+  const std::string tooLong = "www." + std::string(100000, 'A') + ".org";
+  const std::string label64 = "www." + std::string(64, 'a') + ".org";
+  std::string name254;
+  while (name254.size() < 254) name254 += std::string(std::min<std::size_t>(63, 254 - name254.size()), 'b') + ".";
+  name254.resize(254);
+  for (const std::string& root : {tooLong, label64, name254, "https://" + label64 + "/p"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"channel", "--base", s, "--root", root, "--out", s + "/c.cdf"},
+          std::vector<std::string>{"robots", "--base", s, "--root", root}}) {
+      Outcome r = Run(args);
+      EXPECT_EQ(r.exitCode, 2) << root.size() << r;
+      EXPECT_THAT(r.err, StartsWith("zhost " + args[0] + ": '")) << r;
+      EXPECT_THAT(r.err, HasSubstr("'" + reason + "\n")) << r;
+      EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
+    }
+  }
+  // At the bounds, and with a long path, the root is taken.
+  std::string name253 = name254.substr(0, 252) + "c";
+  const std::string label63 = "www." + std::string(63, 'a') + ".org/" + std::string(5000, 'p');
+  for (const std::string& root : {name253, label63}) {
+    Outcome r = Run({"robots", "--base", s, "--root", root});
+    EXPECT_NE(r.exitCode, 2) << r;
+    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("is not a web root"))) << r;
+  }
+}
+
 // A character beyond the first 65,536 is judged as the one character it is: one nobody sees (a
 // language tag, U+E0001; U+E0080, whose second unit looks like a byte that is not UTF-8) comes back
 // as the escapes of its two units, in a name as in a path, and a visible one (U+1F600) as itself.
@@ -383,6 +498,8 @@ TEST_F(ZhostArguments, CommandsWithoutArgumentsRefuseOne) {
        "zhost classes: unexpected argument 'ZelmarFiles.Converter' (classes takes no argument)"},
       {{"members", "ZelmarFiles.Converter", "extra"},
        "zhost members: unexpected argument 'extra' (members takes one PROGID)"},
+      {{"help", "extra"}, "zhost help: unexpected argument 'extra' (help takes no argument)"},
+      {{"--help", "\x1b[31m\xff"}, "zhost help: unexpected argument '\\u001B[31m\\xFF' (help takes no argument)"},
   });
   EXPECT_EQ(ReadFile(RegistryFile()), registry);
 }

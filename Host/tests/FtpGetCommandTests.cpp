@@ -221,6 +221,18 @@ TEST_F(ZhostFtpGet, APathThatIsNotUtf8NamesWhatTheWindowShows) {
   EXPECT_EQ(ReadFile(download / "caf\xc3\xa9.txt"), "f\n");
 }
 
+// A download folder whose name is not UTF-8 is named by its bytes in the FTP client's reason, as
+// zhost names it, never with a replacement character.
+TEST_F(ZhostFtpGet, ADownloadFolderThatIsNotUtf8IsNamedByItsBytes) {
+  WriteFile(server.Root() / "good.txt", "g\n");
+  download = Dir() / "dl\xff";
+  fs::create_directories(download / "good.txt");
+  Outcome r = Get("good.txt", {"--replace"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_THAT(r.out, HasSubstr("The local file \"" + Dir().string() + "/dl\\xFF/good.txt\" is a folder")) << r;
+  EXPECT_EQ((r.out + r.err).find("\xEF\xBF\xBD"), std::string::npos) << r;
+}
+
 // A name made of dots is a file name like another: the file comes under it.
 TEST_F(ZhostFtpGet, ANameOfDotsIsDownloadedUnderItsOwnName) {
   WriteFile(server.Root() / "d" / "...", "dots\n");
