@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "Text/Unseen.h"
 
 namespace zhost {
 
@@ -43,7 +44,44 @@ std::string ValueName(const std::string& command, const std::string& option) {
 
 namespace {
 
-// The value after the option at *at, or nullopt after refusing a missing or empty one.
+// By the name the usage gives the value (a pair's rule is that of its part after "="); any name
+// not listed holds text.
+struct HeldBy {
+  std::string_view valueName;
+  Holds holds;
+};
+constexpr HeldBy kHeld[] = {
+    {"FOLDER", Holds::AnyName},         {"FILE", Holds::AnyName},         {"RELPATH", Holds::AnyName},
+    {"BUTTON=RELPATH", Holds::AnyName}, {"REMOTE/PATH", Holds::AnyName},  {"REMOTE/DIR", Holds::AnyName},
+    {"NAME", Holds::AnyName},           {"NAME=VALUE", Holds::FieldText}, {"USER", Holds::Login},
+    {"HOST[:PORT]", Holds::ServerName},
+};
+
+Holds HoldsOf(std::string_view valueName) {
+  for (const HeldBy& h : kHeld)
+    if (h.valueName == valueName) return h.holds;
+  return Holds::Text;
+}
+
+}  // namespace
+
+bool IsUtf8(std::string_view text) { return zcom::Utf16ToUtf8(zcom::Utf8ToUtf16(text)) == text; }
+
+std::optional<std::u16string> NotHeld(std::u16string_view text, Holds holds) {
+  if (holds != Holds::FieldText && holds != Holds::Login && holds != Holds::ServerName) return std::nullopt;
+  const ztext::Unseen kind = holds == Holds::ServerName ? ztext::Unseen::Invisible : ztext::Unseen::LineBreaks;
+  for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
+    const char32_t c = zcom::CharacterAt(text, i, &units);
+    if (holds == Holds::FieldText && (c == U'\t' || c == U'\r' || c == U'\n')) continue;
+    if (ztext::IsUnseen(c, kind)) return std::u16string(text.substr(i, units));
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The value after the option at *at, or nullopt after refusing a missing or empty one, or one
+// CheckValue refuses.
 std::optional<std::string> ValueAfter(const std::string& command, const std::vector<std::string>& args, std::size_t* at,
                                       const char* note, bool emptyToo = false) {
   const std::string& option = args[*at];
@@ -57,6 +95,7 @@ std::optional<std::string> ValueAfter(const std::string& command, const std::vec
     Refuse(command, option + " needs " + (name.empty() ? std::string("a value") : name) + ", not ''", note);
     return std::nullopt;
   }
+  if (!CheckValue(command, option, value)) return std::nullopt;
   return value;
 }
 
@@ -72,16 +111,52 @@ std::string Names(const std::vector<std::string>& names) {
 
 }  // namespace
 
+bool CheckValue(const std::string& command, const std::string& name, const std::string& value) {
+  const bool option = name.starts_with("--");
+  const std::string valueName = option ? ValueName(command, name) : name;
+  const std::string who = option ? name : command;
+  const Holds holds = HoldsOf(valueName);
+  // A pair ("NAME=VALUE", "BUTTON=RELPATH"): its name part is text, its value part held as above.
+  const std::size_t namedAt = valueName.find('='), givenAt = value.find('=');
+  const bool pair = namedAt != std::string::npos && givenAt != std::string::npos;
+  const std::string part = pair ? value.substr(givenAt + 1) : value;
+  const auto refuse = [&](const std::string& why) {
+    std::fprintf(stderr, "zhost %s: '%s' %s\n", command.c_str(), Escape(value).c_str(), why.c_str());
+    return false;
+  };
+  if (pair && !IsUtf8(value.substr(0, givenAt)))
+    return refuse("is not UTF-8: " + who + " takes " + valueName.substr(0, namedAt) + " as UTF-8 text");
+  if (holds != Holds::AnyName && !IsUtf8(part))
+    return refuse("is not UTF-8: " + who + " takes " + valueName + " as UTF-8 text");
+  if (holds == Holds::Login && value.size() > kLongestLogin) {
+    // Named by its start: the whole value would fill the screen.
+    std::fprintf(stderr,
+                 "zhost %s: '%s...' is %zu bytes long: %s takes %s of %zu bytes at most (the longest the FTP "
+                 "client sends in one command)\n",
+                 command.c_str(), Escape(value.substr(0, 20)).c_str(), value.size(), who.c_str(), valueName.c_str(),
+                 kLongestLogin);
+    return false;
+  }
+  if (const auto c = NotHeld(zcom::Utf8ToUtf16(part), holds)) {
+    const std::string held = "holds " + Escape(*c) + ", which ";
+    if (holds == Holds::ServerName)
+      return refuse(held + "no server name holds: " + who + " takes HOST[:PORT] or ftp://HOST[:PORT]");
+    if (holds == Holds::Login)
+      return refuse(held + "a field of one line does not take: " + who + " takes " + valueName +
+                    " without control characters or line separators");
+    return refuse(held + "no field takes: " + who + " takes " + valueName +
+                  " without control characters or line separators but TAB, CR and LF");
+  }
+  return true;
+}
+
 bool TakeValue(const std::string& command, const std::vector<std::string>& args, std::size_t* at,
                std::optional<std::string>* once, const char* note, bool emptyToo) {
   const std::string option = args[*at];
   std::optional<std::string> value = ValueAfter(command, args, at, note, emptyToo);
   if (!value) return false;
   if (*once) {
-    Refuse(command,
-           option + " is given twice ('" + Escape(zcom::Utf8ToUtf16Lossless(**once)) + "', then '" +
-               Escape(zcom::Utf8ToUtf16Lossless(*value)) + "')",
-           note);
+    Refuse(command, option + " is given twice ('" + Escape(**once) + "', then '" + Escape(*value) + "')", note);
     return false;
   }
   *once = std::move(value);
@@ -89,8 +164,8 @@ bool TakeValue(const std::string& command, const std::vector<std::string>& args,
 }
 
 bool TakeValue(const std::string& command, const std::vector<std::string>& args, std::size_t* at, std::string* each,
-               const char* note) {
-  std::optional<std::string> value = ValueAfter(command, args, at, note);
+               const char* note, bool emptyToo) {
+  std::optional<std::string> value = ValueAfter(command, args, at, note, emptyToo);
   if (!value) return false;
   *each = std::move(*value);
   return true;
@@ -101,8 +176,7 @@ int RefuseMissing(const std::string& command, const std::vector<std::string>& mi
 }
 
 int RefuseExtra(const std::string& command, const std::string& arg, const std::string& takes) {
-  return Refuse(command, "unexpected argument '" + Escape(zcom::Utf8ToUtf16Lossless(arg)) + "' (" + command +
-                             " takes " + takes + ")");
+  return Refuse(command, "unexpected argument '" + Escape(arg) + "' (" + command + " takes " + takes + ")");
 }
 
 int RefuseWithGui(const std::string& command, const std::vector<std::string>& options) {

@@ -161,7 +161,7 @@ class ChannelUser : public BuiltInUser {
   bool Apply(zforms::Form& form, const Action& a) {
     zc::Control* c = FindNamed(form, a.name);
     const std::string name = Escape(a.name);
-    if (!c) return Refuse("no control " + name + " on " + Utf16ToUtf8(form.Name()));
+    if (!c) return Refuse("no control " + name + " on " + Escape(form.Name()));
     ShowPageOf(form, *c);
     if (a.kind == Action::Pick) {
       auto* button = dynamic_cast<zc::CommandButton*>(c);
@@ -293,8 +293,7 @@ int RunChannel(const std::vector<std::string>& args) {
       // A picked file is a path below the site folder; a control's value is text.
       const bool pick = a == "--pick" || a == "--item-pick";
       if (!SplitPair(pair, &name, &value) || (pick && PathSegments(PathArgument(value)).empty()))
-        return Refuse("channel",
-                      a + " needs " + ValueName("channel", a) + ", not '" + Escape(Utf8ToUtf16Lossless(pair)) + "'");
+        return Refuse("channel", a + " needs " + ValueName("channel", a) + ", not '" + Escape(pair) + "'");
       Action action{pick ? Action::Pick : Action::Control, Utf8ToUtf16(name),
                     pick ? PathArgument(value) : Utf8ToUtf16(value)};
       if (a.rfind("--item-", 0) == 0) {
@@ -303,8 +302,8 @@ int RunChannel(const std::vector<std::string>& args) {
       } else {
         steps.push_back(ChannelStep{false, std::move(action), {}});
       }
-    } else if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("channel", args[++i], &sets)) return 2;
+    } else if (a == "--set") {
+      if (!TakeValue("channel", args, &i, &pair, nullptr, true) || !AddPropertySet("channel", pair, &sets)) return 2;
       // Names in any letter case, as the other commands' --set takes them.
       if (strcasecmp(sets.back().name.c_str(), "SaveFormat") != 0 &&
           strcasecmp(sets.back().name.c_str(), "Language") != 0) {
@@ -324,8 +323,7 @@ int RunChannel(const std::vector<std::string>& args) {
   if (GuiRequested() && (out || !steps.empty()))
     return RefuseWithGui("channel", {"--out", "--control", "--pick", "--item"});
   if (out && out->back() == '/') {
-    std::fprintf(stderr, "zhost channel: --out %s names a folder: the file name is missing\n",
-                 PathOut(Utf8ToUtf16Lossless(*out)).c_str());
+    std::fprintf(stderr, "zhost channel: --out %s names a folder: the file name is missing\n", Escape(*out).c_str());
     return 2;
   }
   if (std::string error; !CheckWebRoot(*root, &error)) {

@@ -42,17 +42,16 @@ void ForEachCharacter(std::u16string_view text, Each each) {
   }
 }
 
-void AppendUnitEscape(std::string& out, char16_t unit) {
+// Appends `value` as `format` writes it ("\\u%04X", "\\x%02X").
+void AppendEscape(std::string& out, const char* format, unsigned value) {
   char hex[8];
-  std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(unit));
+  std::snprintf(hex, sizeof hex, format, value);
   out += hex;
 }
 
 }  // namespace
 
-std::string Escape(const std::u16string& text) {
-  // Control characters, bidirectional controls, the other characters nobody sees and lone
-  // surrogates are each printed as an escape (one beyond the first 65,536 as its two units).
+std::string Escape(std::u16string_view text) {
   std::string out;
   ForEachCharacter(text, [&](char32_t c, std::u16string_view units) {
     switch (c) {
@@ -61,8 +60,10 @@ std::string Escape(const std::u16string& text) {
       case U'\t': out += "\\t"; break;
       case U'\\': out += "\\\\"; break;
       default:
-        if (HiddenOnOutput(c)) {
-          for (char16_t unit : units) AppendUnitEscape(out, unit);
+        if (c >= 0xDC80 && c <= 0xDCFF) {  // a byte that is not UTF-8
+          AppendEscape(out, "\\x%02X", static_cast<unsigned>(c - 0xDC00));
+        } else if (HiddenOnOutput(c)) {
+          for (char16_t unit : units) AppendEscape(out, "\\u%04X", unit);
         } else {
           out += zcom::Utf16ToUtf8(units);
         }
@@ -71,13 +72,15 @@ std::string Escape(const std::u16string& text) {
   return out;
 }
 
-std::string EscapedLines(const std::u16string& text, const char* indent) {
+std::string Escape(std::string_view bytes) { return Escape(std::u16string_view(zcom::Utf8ToUtf16Lossless(bytes))); }
+
+std::string EscapedLines(std::u16string_view text, const char* indent) {
   std::string out;
   std::size_t pos = 0;
   for (;;) {
     const std::size_t end = text.find_first_of(u"\r\n", pos);
-    out += Escape(text.substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos));
-    if (end == std::u16string::npos) return out;
+    out += Escape(text.substr(pos, end == std::u16string_view::npos ? std::u16string_view::npos : end - pos));
+    if (end == std::u16string_view::npos) return out;
     out += "\n";
     out += indent;
     pos = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
@@ -123,10 +126,9 @@ int UnexpectedArgument(const std::string& command, const std::string& arg, const
   // one that the usage shows with a value ("--set Language=N"), not a flag ("[--meta]") or an
   // option that opens a group ("--item [...").
   if (arg.starts_with("--") && !ValueName(command, arg).empty())
-    std::fprintf(stderr, "zhost %s: %s needs a value\n", command.c_str(), arg.c_str());
+    std::fprintf(stderr, "zhost %s: %s needs a value\n", command.c_str(), Escape(arg).c_str());
   else
-    std::fprintf(stderr, "zhost %s: unexpected argument '%s'\n", command.c_str(),
-                 Escape(zcom::Utf8ToUtf16Lossless(arg)).c_str());
+    std::fprintf(stderr, "zhost %s: unexpected argument '%s'\n", command.c_str(), Escape(arg).c_str());
   return Usage(command, note);
 }
 
@@ -143,38 +145,15 @@ zcom::ComPtr<zcom::IDispatch> CreateOrExplain(const std::string& command, const 
   // A refused registry has its own reason; anything else (a class that is not registered, a
   // library that moved) is mended by registering the built libraries again.
   const std::string why = zcom::registry::LastProblem();
-  std::fprintf(stderr, "zhost %s: cannot create %s (%s)%s\n", command.c_str(),
-               Escape(zcom::Utf8ToUtf16Lossless(progId)).c_str(), StatusLine(hr).c_str(),
-               hr == zcom::E_ACCESSDENIED ? "" : "; run 'zhost register'");
-  if (!why.empty()) std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
+  std::fprintf(stderr, "zhost %s: cannot create %s (%s)%s\n", command.c_str(), Escape(progId).c_str(),
+               StatusLine(hr).c_str(), hr == zcom::E_ACCESSDENIED ? "" : "; run 'zhost register'");
+  if (!why.empty()) std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), Escape(why).c_str());
   return nullptr;
-}
-
-std::string PathOut(std::u16string_view path) {
-  std::string out;
-  ForEachCharacter(path, [&](char32_t c, std::u16string_view units) {
-    if (c >= 0xDC80 && c <= 0xDCFF) {  // a byte that is not UTF-8
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c - 0xDC00));
-      out += hex;
-    } else if (HiddenOnOutput(c) && c <= 0xFF) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
-      out += hex;
-    } else if (HiddenOnOutput(c)) {
-      for (char16_t unit : units) AppendUnitEscape(out, unit);
-    } else if (c == U'\\') {
-      out += "\\\\";
-    } else {
-      out += zcom::Utf16ToUtf8Lossless(units);
-    }
-  });
-  return out;
 }
 
 bool FolderOrExplain(const std::string& command, const std::string& folder) {
   struct stat st {};
-  const std::string shown = PathOut(zcom::Utf8ToUtf16Lossless(folder));
+  const std::string shown = Escape(folder);
   if (::stat(folder.c_str(), &st) != 0) {
     std::fprintf(stderr, "zhost %s: %s: %s\n", command.c_str(), shown.c_str(),
                  errno == ENOENT ? "no such folder" : std::strerror(errno));

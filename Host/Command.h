@@ -31,8 +31,16 @@ struct Registrar {
   }
 };
 
-// Prints a result text on one line as UTF-8 with CR, LF, TAB and backslash written as \r, \n, \t, \\.
-std::string Escape(const std::u16string& text);
+// The one way zhost puts a text on the terminal, whatever it is (a value typed, a name, a path, a
+// library's text, a log line, a server's reply): on one line as UTF-8 with CR, LF, TAB and
+// backslash written as \r, \n, \t, \\, each other character that HiddenOnOutput names as \uXXXX
+// (one beyond the first 65,536 as its two units, \uDB40\uDC01), and each byte that is not UTF-8 (a
+// name's byte kept as U+DC80..U+DCFF, see zcom::Utf8ToUtf16Lossless) as \xHH, the byte it is: a
+// text can neither drive the terminal nor disguise itself.
+std::string Escape(std::u16string_view text);
+// The same for bytes as they came (a command line, a file name, a system's message): UTF-8 is read
+// as such, each byte that is not UTF-8 is written as \xHH.
+std::string Escape(std::string_view bytes);
 
 // True for the characters that output must show as escapes, never as themselves: those nobody sees
 // (ztext::Unseen::Invisible: controls, line separators, bidirectional marks, embeddings, overrides
@@ -41,7 +49,7 @@ bool HiddenOnOutput(char32_t c);
 
 // A message of several lines (CR LF, lone CR or LF between them), each line escaped as Escape does,
 // on lines of their own; the lines after the first start with `indent`.
-std::string EscapedLines(const std::u16string& text, const char* indent);
+std::string EscapedLines(std::u16string_view text, const char* indent);
 
 // A file or folder named on the command line, as the libraries' text: a name that is not UTF-8
 // keeps its bytes. With `absolute`, a relative path is taken from the current folder.
@@ -71,10 +79,6 @@ std::string StatusLine(zcom::HRESULT hr);
 // when the registry itself is refused, with the registry's reason instead of the hint), and
 // gives nullptr; the command then exits 1.
 zcom::ComPtr<zcom::IDispatch> CreateOrExplain(const std::string& command, const std::string& progId);
-
-// A path as printed: its own bytes, with control characters, "\\" and bytes that are not UTF-8
-// written as escapes (\xHH), so that a name can neither disguise itself nor drive the terminal.
-std::string PathOut(std::u16string_view path);
 
 // Whether `folder` (named on the command line) is a folder; when it is not, says so on standard
 // error ("zhost COMMAND: PATH: no such folder", "zhost COMMAND: PATH is not a folder") for a

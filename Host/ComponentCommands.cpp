@@ -51,10 +51,10 @@ std::vector<std::string> ComponentLibraries() {
 // "zhost COMMAND: WHAT: status ..." (without WHAT when it is empty), then the registry's reason when
 // it refused itself; gives 1.
 int Fail(const std::string& command, HRESULT hr, const std::string& what) {
-  std::fprintf(stderr, "zhost %s: %s%s%s\n", command.c_str(), Escape(Utf8ToUtf16Lossless(what)).c_str(),
-               what.empty() ? "" : ": ", StatusLine(hr).c_str());
+  std::fprintf(stderr, "zhost %s: %s%s%s\n", command.c_str(), Escape(what).c_str(), what.empty() ? "" : ": ",
+               StatusLine(hr).c_str());
   if (std::string why = registry::LastProblem(); !why.empty())
-    std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
+    std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), Escape(why).c_str());
   return 1;
 }
 
@@ -62,7 +62,7 @@ int Fail(const std::string& command, HRESULT hr, const std::string& what) {
 bool RegistryUsable(const std::string& command, bool forWriting) {
   std::string why;
   if (Succeeded(registry::Check(forWriting, &why))) return true;
-  std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), why.c_str());
+  std::fprintf(stderr, "zhost %s: %s\n", command.c_str(), Escape(why).c_str());
   return false;
 }
 
@@ -78,12 +78,13 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
   if (!RegistryUsable(command, true)) return 1;
   // Nothing to take out of a registry that does not exist; it is not created for that.
   if (!reg && NoRegistryYet()) {
-    std::printf("no registry file %s: nothing to unregister\n", registry::Path().c_str());
+    std::printf("no registry file %s: nothing to unregister\n", Escape(registry::Path()).c_str());
     return 0;
   }
   auto libs = ComponentLibraries();
   if (libs.empty()) {
-    std::fprintf(stderr, "zhost %s: no component library found in %s\n", command, LibraryDir().c_str());
+    std::fprintf(stderr, "zhost %s: no component library found in %s\n", command,
+                 Escape(LibraryDir().string()).c_str());
     return 1;
   }
   const std::vector<registry::Entry> before = reg ? std::vector<registry::Entry>{} : registry::ReadAll();
@@ -99,9 +100,9 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
                   reg      ? "registered"
                   : listed ? "unregistered"
                            : "not registered",
-                  fs::path(lib).filename().c_str());
+                  Escape(fs::path(lib).filename().string()).c_str());
   }
-  std::printf("registry: %s\n", registry::Path().c_str());
+  std::printf("registry: %s\n", Escape(registry::Path()).c_str());
   return rc;
 }
 
@@ -110,7 +111,7 @@ int RunClasses(const std::vector<std::string>& args) {
   if (!RegistryUsable("classes", false)) return 1;
   if (NoRegistryYet()) {
     std::fprintf(stderr, "zhost classes: there is no registry yet (no file %s); run 'zhost register'\n",
-                 registry::Path().c_str());
+                 Escape(registry::Path()).c_str());
     return 0;
   }
   std::vector<registry::Entry> entries;
@@ -118,10 +119,10 @@ int RunClasses(const std::vector<std::string>& args) {
   HRESULT hr = registry::Read(&entries, &damaged);
   if (Failed(hr)) return Fail("classes", hr, "");
   for (const auto& d : damaged)
-    std::fprintf(stderr, "zhost classes: %s line %d is damaged and was skipped: %s\n", registry::Path().c_str(),
-                 d.number, Escape(Utf8ToUtf16(d.text)).c_str());
+    std::fprintf(stderr, "zhost classes: %s line %d is damaged and was skipped: %s\n", Escape(registry::Path()).c_str(),
+                 d.number, Escape(d.text).c_str());
   for (const auto& e : entries)
-    std::printf("%s\t%s\t%s\n", e.progId.c_str(), e.clsid.ToString().c_str(), e.libraryPath.c_str());
+    std::printf("%s\t%s\t%s\n", Escape(e.progId).c_str(), e.clsid.ToString().c_str(), Escape(e.libraryPath).c_str());
   return 0;
 }
 
@@ -142,12 +143,13 @@ int RunMembers(const std::vector<std::string>& args) {
   if (args.empty()) return RefuseMissing("members", {"PROGID"});
   if (args.size() > 1) return RefuseExtra("members", args[1], "one PROGID");
   if (args[0].empty()) return Refuse("members", "PROGID is empty");
+  if (!CheckValue("members", "PROGID", args[0])) return 2;
   auto obj = CreateOrExplain("members", args[0]);
   if (!obj) return 1;
   const InterfaceDesc* d = obj->GetTypeInfo();
   for (const auto& m : d->members)
-    std::printf("%s\t%s\t(%s)\t%s\n", m.name.c_str(), InvokeKindName(m.kind), ParamList(m).c_str(),
-                TypeNameOf(m.result, m.resultEnumName).c_str());
+    std::printf("%s\t%s\t(%s)\t%s\n", Escape(m.name).c_str(), InvokeKindName(m.kind), Escape(ParamList(m)).c_str(),
+                Escape(TypeNameOf(m.result, m.resultEnumName)).c_str());
   return 0;
 }
 
@@ -175,8 +177,7 @@ const WindowMember* FindWindowMember(const std::string& progId, const std::strin
 // that drives it (when there is one).
 std::string ShowsWindows(const std::string& progId, const std::string& member, const std::string& asked = "") {
   const WindowMember* row = FindWindowMember(progId, member);
-  std::string line =
-      row ? std::string(row->progId) + "." + row->member : Escape(Utf8ToUtf16Lossless(progId + "." + member));
+  std::string line = row ? std::string(row->progId) + "." + row->member : Escape(progId + "." + member);
   line += " shows windows, which 'zhost call' cannot answer";
   if (!asked.empty()) line += " (it asked for a " + asked + ")";
   if (row) line += *row->command ? std::string("; use 'zhost ") + row->command + "'" : "; no zhost command drives it";
@@ -193,7 +194,7 @@ class CallUser : public BuiltInUser {
 
   void RunModal(zforms::Form& form) override {
     form.SetVisible(false);
-    Stop("window " + Utf16ToUtf8(form.Name()));
+    Stop("window " + Escape(form.Name()));
   }
   std::int32_t MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) override {
     if ((style & 7) != zforms::vbOKOnly) Stop("message box");
@@ -254,6 +255,7 @@ int RunCall(const std::vector<std::string>& args) {
     return Refuse("call", args[0].empty() ? "PROGID is empty" : "MEMBER is empty");
   const std::string& progId = args[0];
   const std::string& member = args[1];
+  if (!CheckValue("call", "PROGID", progId) || !CheckValue("call", "MEMBER", member)) return 2;
   // Without --gui, a member that shows windows has no one to work them.
   if (FindWindowMember(progId, member) && !GuiRequested()) {
     std::fprintf(stderr, "zhost call: %s\n", ShowsWindows(progId, member).c_str());
@@ -271,15 +273,16 @@ int RunCall(const std::vector<std::string>& args) {
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a != "--set" && a != "--do") {
+      if (!CheckValue("call", "ARG", a)) return 2;
       argTexts.push_back(a);
       continue;
     }
-    if (i + 1 >= args.size()) return UnexpectedArgument("call", a);
-    const std::string& pair = args[++i];
+    std::string pair;
+    if (!TakeValue("call", args, &i, &pair, nullptr, true)) return 2;
     Step step{a == "--set", {}, {}};
     if (!SplitPair(pair, &step.set.name, &step.text)) {
       std::fprintf(stderr, "zhost call: %s needs %s, not '%s'\n", a.c_str(), step.isSet ? "NAME=VALUE" : "METHOD=ARG",
-                   Escape(Utf8ToUtf16Lossless(pair)).c_str());
+                   Escape(pair).c_str());
       return 2;
     }
     step.set.value = ArgumentValue(step.text);
@@ -298,7 +301,7 @@ int RunCall(const std::vector<std::string>& args) {
     const InvokeKind kind = step.isSet ? InvokeKind::PropertyPut : InvokeKind::Method;
     const MemberDesc* m = FindMember(obj.Get(), step.set.name, kind);
     if (step.isSet && !m && FindMember(obj.Get(), step.set.name, InvokeKind::PropertyGet))
-      return refused(Escape(Utf8ToUtf16Lossless(step.set.name)) + " can only be read: --set cannot change it");
+      return refused(Escape(step.set.name) + " can only be read: --set cannot change it");
     const ParamDesc* param = m && !m->params.empty() ? &m->params[0] : nullptr;
     if (!TypedValue(param, param && !step.isSet ? param->name : step.set.name, step.text, &step.set.value, &error))
       return refused(error);
@@ -309,13 +312,13 @@ int RunCall(const std::vector<std::string>& args) {
     std::size_t required = 0;
     for (const ParamDesc& p : called->params) required += p.optional ? 0 : 1;
     if (argTexts.size() < required || argTexts.size() > called->params.size())
-      return Refuse("call", called->name + " takes " +
+      return Refuse("call", Escape(called->name) + " takes " +
                                 (required == called->params.size()
                                      ? std::to_string(required)
                                      : std::to_string(required) + " to " + std::to_string(called->params.size())) +
                                 (called->params.size() == 1 ? " argument" : " arguments") + ", not " +
-                                std::to_string(argTexts.size()) + ": " + called->name + " (" + ParamList(*called) +
-                                ")");
+                                std::to_string(argTexts.size()) + ": " + Escape(called->name) + " (" +
+                                Escape(ParamList(*called)) + ")");
   }
   for (std::size_t k = 0; k < argTexts.size(); ++k) {
     const ParamDesc* param = called ? &called->params[k] : nullptr;

@@ -28,8 +28,6 @@ namespace {
 using namespace zcom;
 namespace zc = zcontrols;
 
-std::string U8(const std::u16string& s) { return Escape(s); }
-
 // The line ends a conversion writes, by name.
 const NumericOption kTarget{"--to", {{1, "dos", "CR LF"}, {2, "unix", "LF"}, {3, "mac", "CR"}}};
 
@@ -59,8 +57,8 @@ std::string ReasonOut(std::u16string_view path, const std::u16string& reason) {
   const std::size_t slash = path.rfind(u'/');
   const std::size_t kept =
       slash == std::u16string_view::npos ? std::u16string::npos : reason.rfind(path.substr(0, slash + 1));
-  if (kept == std::u16string::npos) return U8(reason);
-  return U8(reason.substr(0, kept)) + PathOut(std::u16string_view(reason).substr(kept));
+  if (kept == std::u16string::npos) return Escape(reason);
+  return Escape(reason.substr(0, kept)) + Escape(std::u16string_view(reason).substr(kept));
 }
 
 class ConvertUser : public BuiltInUser {
@@ -68,20 +66,20 @@ class ConvertUser : public BuiltInUser {
   ConvertUser() : BuiltInUser("convert") {}
   void RunModal(zforms::Form& form) override {
     auto hold = form.weak_from_this().lock();
-    std::printf("[%s]\n", U8(form.Name()).c_str());
+    std::printf("[%s]\n", Escape(form.Name()).c_str());
     if (auto* label = FindControl<zc::Label>(form, u"Label1"); label && !label->Caption().empty())
-      std::printf("  %s\n", U8(label->Caption()).c_str());
+      std::printf("  %s\n", Escape(label->Caption()).c_str());
     if (form.Name() == u"frmMessage2") {
       if (auto* ok = FindControl<zc::CommandButton>(form, u"cmdOk")) ok->UserClick();
     } else if (form.Name() == u"frmConvert") {
       if (auto* target = FindControl<zc::TextBox>(form, u"CPlatform"))
-        std::printf("  target: %s\n", U8(target->Text()).c_str());
+        std::printf("  target: %s\n", Escape(target->Text()).c_str());
       auto* list = FindControl<zc::ListView>(form, u"lvFiles");
       int rows = list ? list->ListItems().Count() : 0;
       for (int i = 1; i <= rows; ++i) {
         auto& row = list->ListItems()(i);
-        std::printf("  %s\t%s\t%s\n", PathOut(row.Text()).c_str(), U8(row.SubItems(1)).c_str(),
-                    U8(row.SubItems(2)).c_str());
+        std::printf("  %s\t%s\t%s\n", Escape(row.Text()).c_str(), Escape(row.SubItems(1)).c_str(),
+                    Escape(row.SubItems(2)).c_str());
       }
       auto* convert = FindControl<zc::CommandButton>(form, u"cmdConvert");
       if (rows > 0 && convert) convert->UserClick();
@@ -103,10 +101,12 @@ int RunConvert(const std::vector<std::string>& args) {
       verbose = true;
     } else if (args[i] == "--to") {
       if (!TakeValue("convert", args, &i, &to)) return 2;
-    } else if (args[i] == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("convert", args[++i], &sets)) return 2;
+    } else if (args[i] == "--set") {
+      std::string pair;
+      if (!TakeValue("convert", args, &i, &pair, nullptr, true) || !AddPropertySet("convert", pair, &sets)) return 2;
     } else if (!folder && args[i].rfind("--", 0) != 0) {
       if (args[i].empty()) return Refuse("convert", "FOLDER is empty");
+      if (!CheckValue("convert", "FOLDER", args[i])) return 2;
       folder = args[i];
     } else {
       return UnexpectedArgument("convert", args[i]);
@@ -158,19 +158,22 @@ int RunConvert(const std::vector<std::string>& args) {
         counted = true;
       } else if (fields.size() == 3 && fields[0] == u"failed") {
         const std::u16string path = ResultField(fields[1]);
-        std::printf("not converted: %s: %s\n", PathOut(path).c_str(), ReasonOut(path, ResultField(fields[2])).c_str());
+        std::printf("not converted: %s: %s\n", Escape(path).c_str(), ReasonOut(path, ResultField(fields[2])).c_str());
       } else if (fields.size() == 2 && fields[0] == u"unread" && !foldersCounted) {
         unreadFolders = std::atoi(Utf16ToUtf8(fields[1]).c_str());
         foldersCounted = true;
       } else if (fields.size() == 3 && fields[0] == u"unread") {
-        std::printf("not read: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
+        std::printf("not read: %s: %s\n", Escape(ResultField(fields[1])).c_str(),
+                    Escape(ResultField(fields[2])).c_str());
       } else if (fields.size() == 3 && fields[0] == u"skipped" && verbose) {
-        std::printf("skipped: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
+        std::printf("skipped: %s: %s\n", Escape(ResultField(fields[1])).c_str(),
+                    Escape(ResultField(fields[2])).c_str());
       } else if (fields.size() == 3 && fields[0] == u"unprotected") {
-        std::printf("unprotected: %s: %s\n", PathOut(ResultField(fields[1])).c_str(),
-                    U8(ResultField(fields[2])).c_str());
+        std::printf("unprotected: %s: %s\n", Escape(ResultField(fields[1])).c_str(),
+                    Escape(ResultField(fields[2])).c_str());
       } else if (fields.size() == 3 && fields[0] == u"removed") {
-        std::printf("removed: %s: %s\n", PathOut(ResultField(fields[1])).c_str(), U8(ResultField(fields[2])).c_str());
+        std::printf("removed: %s: %s\n", Escape(ResultField(fields[1])).c_str(),
+                    Escape(ResultField(fields[2])).c_str());
       } else if (fields.size() == 2 && fields[0] == u"error") {
         scanError = true;
       }

@@ -43,10 +43,11 @@ zc::Node* ChildNamed(zc::Node* node, std::u16string_view text) {
 }
 
 zc::Node* NodeAtPath(zc::TreeView& tree, const std::vector<std::u16string>& names,
-                     const std::function<bool(zc::Node&)>& open, std::size_t* stoppedAt) {
+                     const std::function<bool(zc::Node&)>& open, std::size_t* stoppedAt,
+                     zc::Node* (*childNamed)(zc::Node*, std::u16string_view)) {
   zc::Node* node = tree.Nodes().Find(u"Root");
   for (std::size_t i = 0; node && i < names.size(); ++i) {
-    zc::Node* next = ChildNamed(node, names[i]);
+    zc::Node* next = childNamed(node, names[i]);
     if (!next || (open && !open(*next))) {
       if (stoppedAt) *stoppedAt = i;
       return nullptr;
@@ -61,6 +62,20 @@ std::string Shown(std::u16string_view caption) { return "'" + Escape(zc::Without
 
 zc::ListItem* RowNamed(zc::ListView& list, std::u16string_view text) {
   return list.FindItemExact(std::u16string(text));
+}
+
+namespace {
+std::u16string ReadAsListed(std::u16string_view name) { return RemoteArgument(zcom::Utf16ToUtf8Lossless(name)); }
+}  // namespace
+
+zc::Node* RemoteChild(zc::Node* node, std::u16string_view name) {
+  zc::Node* child = ChildNamed(node, name);
+  return child ? child : ChildNamed(node, ReadAsListed(name));
+}
+
+zc::ListItem* RemoteRow(zc::ListView& list, std::u16string_view name) {
+  zc::ListItem* row = RowNamed(list, name);
+  return row ? row : RowNamed(list, ReadAsListed(name));
 }
 
 }  // namespace zhost

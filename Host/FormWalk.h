@@ -34,8 +34,11 @@ zcontrols::Node* ChildNamed(zcontrols::Node* node, std::u16string_view text);
 // node before, and gives the last node. `open`, when given, is called on each node on the way, as a
 // person opens the folder to see its children (it gives false to stop). nullptr when a name is not
 // found or `open` stopped; *stoppedAt (when given) is then the index of that name.
+// `childNamed` finds each name among a node's children (ChildNamed, or RemoteChild for the server's
+// folders).
 zcontrols::Node* NodeAtPath(zcontrols::TreeView& tree, const std::vector<std::u16string>& names,
-                            const std::function<bool(zcontrols::Node&)>& open = {}, std::size_t* stoppedAt = nullptr);
+                            const std::function<bool(zcontrols::Node&)>& open = {}, std::size_t* stoppedAt = nullptr,
+                            zcontrols::Node* (*childNamed)(zcontrols::Node*, std::u16string_view) = ChildNamed);
 
 // A caption as the window shows it, quoted and escaped as Escape does, for messages that name a
 // button or a menu command in the window's own words and language: "&Supprimer le dossier..." gives
@@ -45,5 +48,12 @@ std::string Shown(std::u16string_view caption);
 // The first row whose text is exactly `text` (letter case counts: "index.htm" never finds
 // "Index.htm"), or nullptr; from the list's own index, so at a constant cost however long the list.
 zcontrols::ListItem* RowNamed(zcontrols::ListView& list, std::u16string_view text);
+
+// The child or row of an FTP window's remote tree or list for a name given on the command line
+// (its bytes as PathArgument keeps them, a byte that is not UTF-8 as U+DC80..U+DCFF): the FTP
+// client lists the server's name of those bytes so, or, when they are not UTF-8, read as Latin-1
+// (RemoteArgument); the first of the two found.
+zcontrols::Node* RemoteChild(zcontrols::Node* node, std::u16string_view name);
+zcontrols::ListItem* RemoteRow(zcontrols::ListView& list, std::u16string_view name);
 
 }  // namespace zhost

@@ -150,7 +150,7 @@ class FtpGetUser : public BuiltInUser {
     const auto listedFolder = [&] {
       return listed == 0 ? std::string("the login folder") : "the folder '" + Escape(folders[listed - 1]) + "'";
     };
-    zc::Node* folder = NodeAtPath(tree, folders, open, &stopped);
+    zc::Node* folder = NodeAtPath(tree, folders, open, &stopped, RemoteChild);
     if (!folder) {
       const std::string name = Escape(folders.empty() ? u"" : folders[stopped]);
       if (refused)
@@ -162,9 +162,9 @@ class FtpGetUser : public BuiltInUser {
         Fail("no folder '" + name + "' on the server");
       return;
     }
-    zc::ListItem* row = RowNamed(*files, path_.back());
+    zc::ListItem* row = RemoteRow(*files, path_.back());
     if (!row) {
-      if (ChildNamed(folder, path_.back()))
+      if (RemoteChild(folder, path_.back()))
         Fail("'" + Escape(path_.back()) + "' is a folder on the server, not a file");
       else if (unlisted)
         Fail(listedFolder() + " on the server cannot be listed: " + Escape(*unlisted));
@@ -209,8 +209,11 @@ int RunFtpGet(const std::vector<std::string>& args) {
       if (!TakeValue("ftp-get", args, &i, value, kPasswordNote)) return 2;
     } else if (a == "--replace") {
       replace = true;
-    } else if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("ftp-get", args[++i], &sets, ConnectionProperties({"DownloadPath", "--download"}))) return 2;
+    } else if (a == "--set") {
+      std::string pair;
+      if (!TakeValue("ftp-get", args, &i, &pair, kPasswordNote, true) ||
+          !AddPropertySet("ftp-get", pair, &sets, ConnectionProperties({"DownloadPath", "--download"})))
+        return 2;
     } else {
       return UnexpectedArgument("ftp-get", a, kPasswordNote);
     }
@@ -223,10 +226,10 @@ int RunFtpGet(const std::vector<std::string>& args) {
   if (!path && !GuiRequested()) missing.push_back("--path");
   if (!missing.empty()) return RefuseMissing("ftp-get", missing, kPasswordNote);
   if (GuiRequested() && (path || replace)) return RefuseWithGui("ftp-get", {"--path", "--replace"});
-  auto segments = PathSegments(RemoteArgument(path.value_or("")));
+  // The path's names keep their bytes; the window's lists may show them read as Latin-1 (RemoteRow).
+  auto segments = PathSegments(PathArgument(path.value_or("")));
   if (path && segments.empty())
-    return Refuse("ftp-get",
-                  "--path needs REMOTE/PATH, the file on the server, not '" + Escape(RemoteArgument(*path)) + "'",
+    return Refuse("ftp-get", "--path needs REMOTE/PATH, the file on the server, not '" + Escape(*path) + "'",
                   kPasswordNote);
   std::string server, error;
   if (!ServerName(*host, &server, &error) || !CheckPassword("ftp-get", &error)) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Command.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
 
@@ -63,7 +64,15 @@ void HoldDuringStart(QtMsgType type, const QMessageLogContext& context, const QS
       break;
     }
   why = why.section(QLatin1Char('\n'), 0, 0).trimmed();
-  std::fprintf(stderr, "zhost: --gui cannot open the display (%s)\n", why.toLocal8Bit().constData());
+  std::string shown = Escape(why.toStdU16String());
+  // Qt names the display as it read DISPLAY, a byte that is not UTF-8 replaced: it is named by its
+  // bytes, as zhost names every value.
+  if (const char* display = std::getenv("DISPLAY"); display && *display) {
+    const std::string asRead = Escape(QString::fromLocal8Bit(display).toStdU16String());
+    if (const std::size_t at = shown.find(asRead); at != std::string::npos)
+      shown.replace(at, asRead.size(), Escape(std::string_view(display)));
+  }
+  std::fprintf(stderr, "zhost: --gui cannot open the display (%s)\n", shown.c_str());
   std::fflush(stderr);
   RemoveRuntimeDir();
   std::_Exit(2);
@@ -87,7 +96,7 @@ bool StartGui() {
     if (previous)
       previous(m.type, context, m.text);
     else
-      std::fprintf(stderr, "%s\n", m.text.toLocal8Bit().constData());
+      std::fprintf(stderr, "%s\n", Escape(m.text.toStdU16String()).c_str());
   }
   g_held.clear();
   g_gui = true;

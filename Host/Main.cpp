@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "Command.h"
 #include "Gui.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto& commands = zhost::Commands();
   if (args.empty() || args[0] == "--help" || args[0] == "help") {
+    if (args.size() > 1) return zhost::RefuseExtra("help", args[1], "no argument");
     if (args.empty()) std::fprintf(stderr, "zhost: COMMAND is missing\n");
     // The descriptions start in one column; a usage too long for it has its description below.
     constexpr int kColumn = 40;
@@ -43,8 +45,7 @@ int main(int argc, char** argv) {
   }
   auto it = commands.find(args[0]);
   if (it == commands.end()) {
-    std::fprintf(stderr, "zhost: unknown command '%s' (try 'zhost help')\n",
-                 zhost::Escape(zcom::Utf8ToUtf16Lossless(args[0])).c_str());
+    std::fprintf(stderr, "zhost: unknown command '%s' (try 'zhost help')\n", zhost::Escape(args[0]).c_str());
     return 2;
   }
   args.erase(args.begin());

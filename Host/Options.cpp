@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include "Arguments.h"
 #include "Com/ComError.h"
 #include "Command.h"
 #include "Gui.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace zhost {
@@ -40,9 +42,8 @@ std::string Accepted(const NumericOption& option) {
 
 std::string Refusal(const NumericOption& option, std::string_view text) {
   // Both are shown escaped: `call` names a value by the name it was given with.
-  const std::string name = Escape(zcom::Utf8ToUtf16Lossless(std::string(option.name)));
-  return "'" + Escape(zcom::Utf8ToUtf16Lossless(std::string(text))) + "' is not a value of " + name + ". " + name +
-         ": " + Accepted(option);
+  const std::string name = Escape(std::string(option.name));
+  return "'" + Escape(std::string(text)) + "' is not a value of " + name + ". " + name + ": " + Accepted(option);
 }
 
 std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
@@ -82,7 +83,7 @@ zcom::Variant ArgumentValue(const std::string& text) {
 bool ParsePropertySet(const std::string& pair, PropertySet* out, std::string* error) {
   auto eq = pair.find('=');
   if (eq == std::string::npos || eq == 0) {
-    if (error) *error = "--set needs NAME=VALUE, not '" + Escape(zcom::Utf8ToUtf16Lossless(pair)) + "'";
+    if (error) *error = "--set needs NAME=VALUE, not '" + Escape(pair) + "'";
     return false;
   }
   out->name = pair.substr(0, eq);
@@ -130,11 +131,15 @@ bool ApplyOrExplain(const std::string& command, zcom::IDispatch* object, const s
   std::string refused;
   const zcom::HRESULT hr = ApplyPropertySets(object, sets, &refused);
   if (zcom::Succeeded(hr)) return true;
-  std::fprintf(stderr, "zhost %s: cannot set %s (%s)\n", command.c_str(), refused.c_str(), StatusLine(hr).c_str());
+  std::fprintf(stderr, "zhost %s: cannot set %s (%s)\n", command.c_str(), Escape(refused).c_str(),
+               StatusLine(hr).c_str());
   return false;
 }
 
 namespace {
+
+constexpr std::size_t kLongestServerName = 253;
+constexpr std::size_t kLongestLabel = 63;
 
 bool IsHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -158,6 +163,15 @@ bool ServerPart(std::u16string_view server) {
     if (name.empty()) return false;
   } else if (server.empty()) {
     return false;
+  }
+  // A name the domain name system can hold: 253 characters at most, 63 between dots (a name in
+  // another script is never shorter in the form the system carries it).
+  std::size_t characters = 0, label = 0;
+  for (char16_t c : name) {
+    if (c >= 0xDC00 && c <= 0xDFFF) continue;  // the second half of a pair
+    ++characters;
+    label = c == u'.' ? 0 : label + 1;
+    if (characters > kLongestServerName || label > kLongestLabel) return false;
   }
   for (char16_t c : name)
     if (c < 0x80 && !IsDigit(c) && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') && c != u'-' && c != u'.' &&
@@ -209,17 +223,39 @@ bool WebRootForm(const std::string& root) {
 bool CheckWebRoot(const std::string& root, std::string* error) {
   const bool ok = WebRootForm(root);
   if (!ok)
-    *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(root)) +
+    *error = "'" + Escape(root) +
              "' is not a web root. --root: a server name with or without a path, alone or after http:// or https:// "
-             "(www.example.org, http://www.example.org/), a port from 1 to 65535 after the name (www.example.org:8080)";
+             "(www.example.org, http://www.example.org/), a port from 1 to 65535 after the name "
+             "(www.example.org:8080); a name of 253 characters "
+             "at most, 63 between dots";
   return ok;
 }
 
 bool CheckPassword(const std::string& command, std::string* error) {
-  if (std::getenv("ZHOST_FTP_PASSWORD") || GuiRequested()) return true;
-  *error = "ZHOST_FTP_PASSWORD is not set: 'zhost " + command +
-           "' reads the FTP password from it, never from the command line (export ZHOST_FTP_PASSWORD=...)";
-  return false;
+  const char* password = std::getenv("ZHOST_FTP_PASSWORD");
+  if (!password) {
+    if (GuiRequested()) return true;
+    *error = "ZHOST_FTP_PASSWORD is not set: 'zhost " + command +
+             "' reads the FTP password from it, never from the command line (export ZHOST_FTP_PASSWORD=...)";
+    return false;
+  }
+  // Judged as --user is, the other field of the connect dialog; the value is never shown.
+  if (!IsUtf8(password)) {
+    *error = "ZHOST_FTP_PASSWORD is not UTF-8: the password is taken as UTF-8 text (the value is not shown)";
+    return false;
+  }
+  if (std::strlen(password) > kLongestLogin) {
+    *error = "ZHOST_FTP_PASSWORD is " + std::to_string(std::strlen(password)) + " bytes long: the password is " +
+             std::to_string(kLongestLogin) + " bytes at most (the longest the FTP client sends in one command)";
+    return false;
+  }
+  if (NotHeld(zcom::Utf8ToUtf16(password), Holds::Login)) {
+    *error =
+        "ZHOST_FTP_PASSWORD holds a control character or a line separator, which the password field does not "
+        "take (the value is not shown)";
+    return false;
+  }
+  return true;
 }
 
 void AddConnection(const std::string& server, const std::string& user, std::vector<PropertySet>* sets) {
@@ -237,8 +273,7 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
   std::string text = given;
   if (const std::size_t scheme = text.find("://"); scheme != std::string::npos) {
     if (scheme != 3 || strncasecmp(text.data(), "ftp", 3) != 0) {
-      *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(given)) +
-               "' is not an FTP server: give HOST[:PORT] or ftp://HOST[:PORT]";
+      *error = "'" + Escape(given) + "' is not an FTP server: give HOST[:PORT] or ftp://HOST[:PORT]";
       return false;
     }
     text.erase(0, scheme + 3);
@@ -246,8 +281,7 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
   }
   // A folder after the server is not part of its name: the remote path has an option of its own.
   if (const std::size_t slash = text.find('/'); slash != std::string::npos && slash > 0) {
-    *error = "'" + Escape(zcom::Utf8ToUtf16Lossless(given)) + "' names a folder (" +
-             Escape(zcom::Utf8ToUtf16Lossless(text.substr(slash))) +
+    *error = "'" + Escape(given) + "' names a folder (" + Escape(text.substr(slash)) +
              ") after the server: give the server alone, HOST[:PORT] or ftp://HOST[:PORT]/, and the remote path "
              "with its own option";
     return false;
@@ -255,7 +289,8 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
   try {
     zftp::paths::ParseHost(zcom::Utf8ToUtf16Lossless(text));
   } catch (const zcom::ComError& e) {
-    *error = e.Description();
+    // The FTP client's own words, then what --host takes.
+    *error = Escape(e.Description()) + " --host takes HOST[:PORT] or ftp://HOST[:PORT]";
     return false;
   }
   *name = text;

@@ -68,14 +68,17 @@ bool ServerName(const std::string& given, std::string* name, std::string* error)
 
 // The FTP commands read the password from ZHOST_FTP_PASSWORD, never from the command line. False
 // with *error saying so when it is not set (an empty value is a password); with --gui the person
-// types it in the connect dialog, so it may be missing then.
+// types it in the connect dialog, so it may be missing then. Set, it is judged as --user is (UTF-8
+// text without control characters or line separators): false with *error saying what is wrong,
+// never the value.
 bool CheckPassword(const std::string& command, std::string* error);
 
 // A web root as `channel --root` and `robots --root` take it: a server name, with a path or not,
 // written alone or after "http://" or "https://" ("www.example.org", "http://www.example.org/",
 // "https://www.example.org/site"). False with *error saying what it takes, for an empty text,
 // another scheme, a missing server name, a server name that is none (a scheme twice, a user name, a
-// port that is not a whole number from 1 to 65535 written without a leading zero), a query or a fragment, what an
+// port that is not a whole number from 1 to 65535 written without a leading zero, a name longer
+// than 253 characters or with more than 63 between two dots), a query or a fragment, what an
 // address cannot carry as it is
 // (" < > \ ^ ` { | }", "%" not followed by two hex digits), blanks, controls, line separators and
 // bytes that are not UTF-8.

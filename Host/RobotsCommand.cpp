@@ -149,10 +149,13 @@ int RunRobots(const std::vector<std::string>& args) {
       paths.push_back(PathArgument(path));
       if (PathSegments(paths.back()).empty())
         return Refuse("robots",
-                      "--disallow needs RELPATH, a page or folder below FOLDER, not '" + PathOut(paths.back()) + "'",
+                      "--disallow needs RELPATH, a page or folder below FOLDER, not '" + Escape(paths.back()) + "'",
                       kNote);
-    } else if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("robots", args[++i], &sets, {{"BasePath", "--base"}, {"HTTPRoot", "--root"}})) return 2;
+    } else if (a == "--set") {
+      std::string pair;
+      if (!TakeValue("robots", args, &i, &pair, kNote, true) ||
+          !AddPropertySet("robots", pair, &sets, {{"BasePath", "--base"}, {"HTTPRoot", "--root"}}))
+        return 2;
     } else {
       return UnexpectedArgument("robots", a, kNote);
     }

@@ -139,9 +139,11 @@ class SiteUser : public BuiltInUser {
     // the log ends with the reason. The steps must not act in the folder opened before.
     auto* where = FindControl<zc::Label>(form, u"RemotePWD");
     std::optional<std::u16string> refused;
+    std::size_t opening = 0;  // the name of cd_ that the node opened now has
     auto open = [&](zc::Node& node) {
       const std::u16string before = where ? where->Caption() : u"";
-      const std::string folder = "the folder '" + Escape(node.Text()) + "'";  // a lost connection empties the tree
+      // Named as given, not as listed; named now, as a lost connection empties the tree.
+      const std::string folder = "the folder '" + Escape(cd_[opening++]) + "'";
       const std::size_t count = lines_.size();
       if (!Click(tree, node)) return false;
       lost = !Connected(form);
@@ -160,7 +162,7 @@ class SiteUser : public BuiltInUser {
       listedFolder_ = folder;
       return true;
     };
-    if (!NodeAtPath(tree, cd_, open, &stopped)) {
+    if (!NodeAtPath(tree, cd_, open, &stopped, RemoteChild)) {
       const std::string name = Escape(cd_[stopped]);
       if (refused && (!lost || !refused->empty()))
         return void(Fail("the folder '" + name + "' on the server cannot be opened" +
@@ -226,9 +228,9 @@ class SiteUser : public BuiltInUser {
       for (const auto& name : step.names)
         if (lines_[i].starts_with(name + u" ")) lastSent = i;
     unlisted_ = done > lastSent + 2 ? std::optional(lines_.back()) : std::nullopt;
-    // A name that is not UTF-8 keeps its bytes on the server, whose listing reads them as Latin-1.
+    // A name that is not UTF-8 keeps its bytes on the server, whose listing may read them as Latin-1.
     for (const auto& name : step.names)
-      if (Connected() && !RowNamed(*remote_, RemoteArgument(Utf16ToUtf8Lossless(name))))
+      if (Connected() && !RemoteRow(*remote_, name))
         return Fail(unlisted_
                         ? "'" + Escape(name) + "' was sent, but " + Unlisted()
                         : "'" + Escape(name) + "' was sent, but the server's listing of the folder does not show it");
@@ -264,21 +266,21 @@ class SiteUser : public BuiltInUser {
     zc::Node* current = remoteTree_->SelectedItem();
     // A folder of that name already there is not made again: the server refuses it, and the log
     // says so, but the tree still shows the folder.
-    const bool there = ChildNamed(current, name) != nullptr;
+    const bool there = RemoteChild(current, name) != nullptr;
     pendingInput_ = name;
     if (!item || !item->UserClick()) return Fail(Command(item, "New directory") + " cannot be chosen");
     pendingInput_.clear();
     PrintLog();
     // A lost connection has emptied the tree (the node read before is gone); the log says why.
     if (!Connected()) return false;
-    return (!there && ChildNamed(current, name) != nullptr) || Fail("the folder '" + Escape(name) + "' was not made");
+    return (!there && RemoteChild(current, name) != nullptr) || Fail("the folder '" + Escape(name) + "' was not made");
   }
 
   bool Delete(zforms::Form& form, const std::u16string& name) {
-    zc::ListItem* row = RowNamed(*remote_, name);
+    zc::ListItem* row = RemoteRow(*remote_, name);
     if (!row) {
       zc::Node* here = remoteTree_->SelectedItem() ? remoteTree_->SelectedItem() : remoteTree_->Nodes().Find(u"Root");
-      if (ChildNamed(here, name))
+      if (RemoteChild(here, name))
         return Fail("'" + Escape(name) + "' is a folder on the server (--rmdir removes the folder that --cd opens)");
       return Fail(unlisted_ ? Unlisted() : "no file '" + Escape(name) + "' on the server");
     }
@@ -286,7 +288,7 @@ class SiteUser : public BuiltInUser {
     auto* item = MenuItem(form, u"mnuRemote", u"mnuRemoteFilesItem", 1);
     if (!item || !item->UserClick()) return Fail(Command(item, "Delete files") + " cannot be chosen");
     PrintLog();
-    return !RowNamed(*remote_, name) || Fail("'" + Escape(name) + "' was not deleted");
+    return !RemoteRow(*remote_, name) || Fail("'" + Escape(name) + "' was not deleted");
   }
 
   bool RemoveDir(zforms::Form& form) {
@@ -357,24 +359,29 @@ int RunSite(const std::vector<std::string>& args) {
       if (!TakeValue("site", args, &i, once, kNote)) return 2;
       continue;
     }
-    if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("site", args[++i], &sets, ConnectionProperties({"BasePath", "--base"}))) return 2;
+    if (a == "--set") {
+      std::string pair;
+      if (!TakeValue("site", args, &i, &pair, kNote, true) ||
+          !AddPropertySet("site", pair, &sets, ConnectionProperties({"BasePath", "--base"})))
+        return 2;
       continue;
     }
     if (a != "--mkdir" && a != "--delete" && a != "--upload") return UnexpectedArgument("site", a, kNote);
-    if (i + 1 >= args.size()) return UnexpectedArgument("site", a, kNote);
-    const std::string value = args[++i];
-    // A file of the site folder keeps its bytes; a name on the server is read as a listing reads it.
-    const std::u16string valueU = a == "--upload" ? PathArgument(value) : RemoteArgument(value);
+    std::string value;
+    if (!TakeValue("site", args, &i, &value, kNote, true)) return 2;
+    // A name keeps its bytes (a byte that is not UTF-8 as U+DC80..U+DCFF), as the site folder's
+    // lists show a file and as the FTP client sends a name; the window's list of the server's
+    // folder may show it read as Latin-1 instead (RemoteRow, RemoteChild).
+    const std::u16string valueU = PathArgument(value);
     if (PathSegments(valueU).empty()) {
       // Nothing to act on: refused before connecting.
-      std::fprintf(stderr, "zhost site: %s needs a name, not '%s'\n", a.c_str(), PathOut(valueU).c_str());
+      std::fprintf(stderr, "zhost site: %s needs a name, not '%s'\n", a.c_str(), Escape(value).c_str());
       return Usage("site", kNote);
     }
     if (a != "--upload" && (valueU.find(u'/') != std::u16string::npos || valueU == u"." || valueU == u".."))
       return Refuse("site",
                     a + " takes the name of a " + (a == "--mkdir" ? "folder to make" : "file") +
-                        " in the remote folder that --cd opens, not '" + PathOut(valueU) + "'",
+                        " in the remote folder that --cd opens, not '" + Escape(value) + "'",
                     kNote);
     if (a == "--mkdir") {
       steps.push_back({Step::MakeDir, {}, {valueU}});
@@ -383,7 +390,7 @@ int RunSite(const std::vector<std::string>& args) {
     } else {
       if (value[0] == '/') {
         std::fprintf(stderr, "zhost site: --upload %s: paths are relative to the site folder (--base)\n",
-                     PathOut(valueU).c_str());
+                     Escape(value).c_str());
         return 2;
       }
       auto segments = PathSegments(valueU);
@@ -412,7 +419,7 @@ int RunSite(const std::vector<std::string>& args) {
   auto manager = CreateOrExplain("site", "ZelmarVeskFTP.SiteManager");
   if (!manager) return 1;
   const std::u16string basePath = PathArgument(*base, true);
-  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(RemoteArgument(cd.value_or(""))), std::move(steps));
+  SiteUser builtIn(Utf16ToUtf8Lossless(basePath), PathSegments(PathArgument(cd.value_or(""))), std::move(steps));
   auto driver = std::make_unique<DriverScope>(builtIn);
   sets.push_back({"BasePath", Variant(std::u16string_view(basePath))});
   AddConnection(server, *user, &sets);

@@ -61,8 +61,9 @@ int RunTree(const std::vector<std::string>& args) {
       std::string key;
       if (!TakeValue("tree", args, &i, &key)) return 2;
       without.insert(Utf8ToUtf16(key));
-    } else if (a == "--set" && i + 1 < args.size()) {
-      if (!AddPropertySet("tree", args[++i], &sets)) return 2;
+    } else if (a == "--set") {
+      std::string pair;
+      if (!TakeValue("tree", args, &i, &pair, nullptr, true) || !AddPropertySet("tree", pair, &sets)) return 2;
     } else {
       return UnexpectedArgument("tree", a);
     }

@@ -132,14 +132,14 @@ TEST_F(ZhostChannel, AFailedSaveNamesItsReason) {
 }
 
 TEST_F(ZhostChannel, HostileTextsAreRefusedOrWrittenSoThatXmlReadsThemBack) {
-  // A control character a person may paste: refused, naming the field.
+  // A control character a person may paste: refused with the value, before the dialog shows.
   Outcome bad = Channel("R", site / "c.cdf",
                         {"--control",
                          "CTitle=a\x01"
                          "b"});
-  EXPECT_EQ(bad.exitCode, 1) << bad;
-  EXPECT_THAT(bad.err, ::testing::HasSubstr("The field \"Title\" holds a character that an XML file cannot carry "
-                                            "(U+0001)."));
+  EXPECT_EQ(bad.exitCode, 2) << bad;
+  EXPECT_EQ(bad.out, "") << bad;
+  EXPECT_THAT(bad.err, ::testing::StartsWith("zhost channel: 'CTitle=a\\u0001b' holds \\u0001, which no field takes"));
   EXPECT_FALSE(fs::exists(site / "c.cdf"));
   // Markup, quotes, TAB, CR LF typed in the abstract: one line end; the root given with its scheme.
   Outcome r = Channel("https://www.example.org/", site / "c.cdf",

@@ -196,6 +196,21 @@ TEST_F(ZhostFtpGet, AFolderThatCannotBeListedIsNamedWithTheReason) {
   }
 }
 
+// A server's reply is printed as every text is, through the one escape: the client has already
+// made its control characters blanks, and what else it holds that hides itself (a right-to-left
+// override) comes back escaped, in the log line and in the reason alike.
+TEST_F(ZhostFtpGet, AServersReplyComesBackEscaped) {
+  Restart("list550", "550 \x1b]0;title\x07 \xE2\x80\xAE.");
+  WriteFile(server.Root() / "nolist", "");
+  Outcome r = Get("f.bin");
+  EXPECT_EQ(r.exitCode, 1) << r;
+  const std::string shown = "550  ]0;title  \\u202E.";
+  EXPECT_THAT(r.out, HasSubstr(shown)) << r;
+  EXPECT_THAT(r.err, HasSubstr("cannot be listed: Listing \"/\" failed: " + shown + "\n")) << r;
+  for (const std::string raw : {"\x1b", "\x07", "\xE2\x80\xAE"})
+    EXPECT_EQ((r.out + r.err).find(raw), std::string::npos) << r;
+}
+
 // A remote path given in bytes that are not UTF-8 names the folder and file the window shows for
 // those bytes (read as Latin-1).
 TEST_F(ZhostFtpGet, APathThatIsNotUtf8NamesWhatTheWindowShows) {
@@ -204,6 +219,18 @@ TEST_F(ZhostFtpGet, APathThatIsNotUtf8NamesWhatTheWindowShows) {
   Outcome r = Get("d\xe9/caf\xe9.txt");
   ASSERT_EQ(r.exitCode, 0) << r;
   EXPECT_EQ(ReadFile(download / "caf\xc3\xa9.txt"), "f\n");
+}
+
+// A download folder whose name is not UTF-8 is named by its bytes in the FTP client's reason, as
+// zhost names it, never with a replacement character.
+TEST_F(ZhostFtpGet, ADownloadFolderThatIsNotUtf8IsNamedByItsBytes) {
+  WriteFile(server.Root() / "good.txt", "g\n");
+  download = Dir() / "dl\xff";
+  fs::create_directories(download / "good.txt");
+  Outcome r = Get("good.txt", {"--replace"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_THAT(r.out, HasSubstr("The local file \"" + Dir().string() + "/dl\\xFF/good.txt\" is a folder")) << r;
+  EXPECT_EQ((r.out + r.err).find("\xEF\xBF\xBD"), std::string::npos) << r;
 }
 
 // A name made of dots is a file name like another: the file comes under it.

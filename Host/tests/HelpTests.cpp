@@ -105,12 +105,18 @@ TEST_F(ZhostTest, GuiWithoutADisplayIsOneLineAndExitTwo) {
 
 TEST_F(ZhostTest, GuiWithADisplayThatCannotBeReachedIsOneLineAndExitTwo) {
   // A DISPLAY whose server is gone (a stale one from an old session) and a platform name that
-  // does not exist: Qt cannot start; zhost says so in one line and converts nothing.
+  // does not exist: Qt cannot start; zhost says so in one line and converts nothing. A display
+  // name that is not UTF-8 is named by its bytes, as every value is.
   Register();
   const std::filesystem::path site = Dir() / "site";
   WriteFile(site / "page.html", "a\r\nb\r\n");
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"DISPLAY", "/nonexistent/zhost-test-display:0"}, {"QT_QPA_PLATFORM", "zhost-test-none"}}) {
+  struct Case {
+    std::string name, value, shown;
+  };
+  for (const auto& [name, value, shown] :
+       std::vector<Case>{{"DISPLAY", "/nonexistent/zhost-test-display:0", ""},
+                         {"QT_QPA_PLATFORM", "zhost-test-none", ""},
+                         {"DISPLAY", ":9\x1b[31m\xff", "could not connect to display :9\\u001B[31m\\xFF)\n"}}) {
     for (const char* unset : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) Program().UnsetEnv(unset);
     Program().SetEnv(name, value);
     Outcome r = Run({"convert", site.string(), "--to", "unix", "--gui"});
@@ -118,6 +124,9 @@ TEST_F(ZhostTest, GuiWithADisplayThatCannotBeReachedIsOneLineAndExitTwo) {
     EXPECT_EQ(r.out, "") << name;
     EXPECT_THAT(r.err, ::testing::StartsWith("zhost: --gui cannot open the display (")) << name;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << name << r;
+    if (!shown.empty()) {
+      EXPECT_THAT(r.err, ::testing::EndsWith(shown)) << r;
+    }
     EXPECT_EQ(ReadFile(site / "page.html"), "a\r\nb\r\n") << name;
   }
 }

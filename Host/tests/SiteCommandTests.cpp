@@ -341,6 +341,34 @@ TEST_F(ZhostSite, NamesThatAreNotUtf8AreFoundByTheirBytes) {
   EXPECT_TRUE(Entries(server.Root()).empty());
 }
 
+// A name on the server that is not UTF-8 is given to the window by its bytes, so one name shows one
+// way in the run, a byte that is not UTF-8 as \xHH: the folder made has the bytes given, and the
+// log's line, the FTP client's reason and zhost's own line name it alike.
+TEST_F(ZhostSite, ANameThatIsNotUtf8ShowsOneWayInTheRun) {
+  Restart("bytes");
+  const std::string raw = "raw\xff\xfe";
+  for (int run = 0; run < 2; ++run) {
+    Outcome r = Site({"--mkdir", raw});
+    EXPECT_EQ(r.exitCode, run) << r;
+    EXPECT_THAT(r.out, HasSubstr("Creating folder /raw\\xFF\\xFE\n")) << r;
+    if (run == 1) {
+      EXPECT_THAT(r.out, HasSubstr("\"/raw\\xFF\\xFE\" failed: 550 ")) << r;
+      EXPECT_THAT(r.err, HasSubstr("zhost site: the folder 'raw\\xFF\\xFE' was not made\n")) << r;
+    }
+    for (const std::string other : {"\xC3\xBF", "\xEF\xBF\xBD"})  // read as Latin-1, or replaced
+      EXPECT_EQ((r.out + r.err).find(other), std::string::npos) << r;
+    EXPECT_EQ(Entries(server.Root()), std::vector<std::string>{raw});
+  }
+  // An upload the server refuses names the remote file by its bytes too.
+  Restart("storreply", "553 Not taken.");
+  WriteFile(site / "u\xff.txt", "u\n");
+  Outcome up = Site({"--upload", "u\xff.txt"});
+  EXPECT_EQ(up.exitCode, 1) << up;
+  EXPECT_THAT(up.out, HasSubstr("Uploading u\\xFF.txt\n")) << up;
+  EXPECT_THAT(up.out, HasSubstr("\"/u\\xFF.txt\" failed")) << up;
+  EXPECT_EQ((up.out + up.err).find("\xEF\xBF\xBD"), std::string::npos) << up;
+}
+
 // A connection lost in a step that changes the server (the server closes it, with its reason) ends
 // the run with the reason printed, whatever the window emptied meanwhile.
 TEST_F(ZhostSite, AConnectionLostInAStepEndsTheRunWithItsReason) {

@@ -108,7 +108,7 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
     attempt.reset();
     if (!window) window = &*frmFTPClient();
     FrmFtpClient& w = *window;
-    w.cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    w.cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
     w.FTP().CloseConnection();
     zc::Screen::SetMousePointer(zc::kDefault);
     Connected() = false;

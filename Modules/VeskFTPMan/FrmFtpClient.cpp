@@ -222,7 +222,7 @@ void FrmFtpClient::Handle(const std::function<void()>& body) {
   } catch (const zc::ScriptAbort&) {
     throw;
   } catch (const zcom::ComError& e) {
-    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
   } catch (const std::exception& e) {
     cltGetLogInfo(zcom::Utf8ToUtf16(e.what()));
   }
@@ -344,7 +344,7 @@ void FrmFtpClient::cltRefreshRemote() {
     ftp.ListRemoteDirectory(u"*.*");
     ShowFirstRow();
   } catch (const zcom::ComError& e) {
-    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
     if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(false);
       return;
@@ -369,7 +369,7 @@ void FrmFtpClient::GetRemoteDir(const std::u16string& path, zc::Node* parent) {
     ftp.ListRemoteDirectory(u"*.*");
     ShowFirstRow();
   } catch (const zcom::ComError& e) {
-    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
     if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(true);
       return;
@@ -406,7 +406,7 @@ void FrmFtpClient::FTP_NextDirectoryEntry(const std::u16string& FileName, std::i
       case EntryKind::None: break;
     }
   } catch (const zcom::ComError& e) {
-    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
     if (e.Number() == zftp::kErrConnectionLost) ConnectionLost(true);
   }
 }
@@ -434,7 +434,7 @@ void FrmFtpClient::RemoteSystemDir_NodeClick(zc::Node& node) {
     FTP().SetRemoteDirectory(PathFromCurrent(path, FTP().RemoteDirectory()));
     opened = true;
   } catch (const zcom::ComError& e) {
-    Attempt([&] { cltGetLogInfo(zcom::Utf8ToUtf16(e.Description())); });
+    Attempt([&] { cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description())); });
     if (e.Number() == zftp::kErrConnectionLost) {
       Attempt([&] { ConnectionLost(true); });
       return;
@@ -508,7 +508,7 @@ void FrmFtpClient::cltGetFile() {
     Hide();
   } catch (const zcom::ComError& e) {
     if (e.Number() == zforms::cdlCancel) return;
-    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
     if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(true);
       return;
@@ -548,7 +548,7 @@ void FrmFtpClient::cltPutFile() {
     ShowMessage(kAppTitle, Text(FtpText::MG_FTP_UPLOAD_DONE), zcom::services::kStyleInformation);
     Hide();
   } catch (const zcom::ComError& e) {
-    cltGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+    cltGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
     if (e.Number() == zftp::kErrConnectionLost) {
       ConnectionLost(true);
       return;

@@ -366,7 +366,7 @@ void FrmSiteManager::dmGetLogInfo(std::u16string_view ErrDescription) {
 }
 
 bool FrmSiteManager::LogError(const zcom::ComError& e) {
-  dmGetLogInfo(zcom::Utf8ToUtf16(e.Description()));
+  dmGetLogInfo(zcom::Utf8ToUtf16Lossless(e.Description()));
   if (e.Number() != zftp::kErrConnectionLost) return false;
   ConnectionLost();
   return true;
@@ -473,7 +473,7 @@ void FrmSiteManager::ConnectSession(const std::u16string& baseFolder, const std:
     throw;
   } catch (const std::exception& e) {
     const auto* com = dynamic_cast<const zcom::ComError*>(&e);
-    dmGetLogInfo(zcom::Utf8ToUtf16(com ? com->Description() : std::string(e.what())));
+    dmGetLogInfo(zcom::Utf8ToUtf16Lossless(com ? com->Description() : std::string(e.what())));
     Attempt([&] { ftp_->CloseConnection(); });
     zc::Screen::SetMousePointer(zc::kDefault);
     Connected() = false;

@@ -114,7 +114,7 @@ void FrmSiteManager::dmUploadFiles() {
         ftp.UploadFile();
       } catch (const zcom::ComError& e) {
         const std::string why = NamedAsListed(e.Description(), file.ProcPath(), local);
-        if (held_ != Held::None) interrupted_ = zcom::Utf8ToUtf16(why);
+        if (held_ != Held::None) interrupted_ = zcom::Utf8ToUtf16Lossless(why);
         throw zcom::ComError(e.Number(), why);
       }
       uploading_ = false;

@@ -209,7 +209,7 @@ TEST_F(ZhostConvert, ACopyKeptBesideAFileIsNamedAsTheFileIs) {
       {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:delay_exit=300000"});
   meanwhile.join();
   program.Wait();
-  const std::string shown = Path("site") + "/odd\\xFF\\x09na\\\\me.log";
+  const std::string shown = Path("site") + "/odd\\xFF\\tna\\\\me.log";
   EXPECT_NE(r.out.find("not converted: " + shown +
                        ": modifié pendant la conversion, et un autre programme a aussi écrit dans la copie "
                        "convertie, gardée sous le nom " +
@@ -343,7 +343,7 @@ TEST_F(ZhostConvert, ANameHoldingLineBreaksTabsOrBidiMarksNeitherHidesAFailureNo
   std::string ok = Write("site/ok.txt", "b\r\n");
   HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  const std::string shown = Path("site") + "/evil\\x0Afailed\\x090\\x0Ax\\\\y\\u2067.txt";
+  const std::string shown = Path("site") + "/evil\\nfailed\\t0\\nx\\\\y\\u2067.txt";
   EXPECT_NE(r.out.find("not converted: " + shown + ": read-only file\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("\xE2\x81\xA7"), std::string::npos) << "the isolate is printed as an escape";
   EXPECT_EQ(Read(locked), "a\r\n");
