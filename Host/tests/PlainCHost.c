@@ -88,7 +88,7 @@ struct Factory {
 typedef struct {
   UNKNOWN_FUNCTIONS(Object)
   HRESULT (*GetIDsOfNames)(Object* self, TextView name, int32_t* id);
-  HRESULT (*Invoke)(Object* self, int32_t id, uint8_t kind, VariantSpan args, Variant* result);
+  HRESULT (*Invoke)(Object* self, int32_t id, uint8_t kind, VariantSpan args, Variant* result, void* excepInfo);
 } DispatchFunctions;
 struct Object {
   const DispatchFunctions* functions;
@@ -215,7 +215,7 @@ static HRESULT CallMember(Object* object, const Use* use) {
   size_t count = 0;
   if (use->folderFirst) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[0], missing)}};
   if (use->second) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[1], use->second)}};
-  return object->functions->Invoke(object, id, kInvokeMethod, (VariantSpan){args, count}, NULL);
+  return object->functions->Invoke(object, id, kInvokeMethod, (VariantSpan){args, count}, NULL, NULL);
 }
 
 /* One object of the class, made by the factory, used and released. */

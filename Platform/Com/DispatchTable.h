@@ -382,12 +382,15 @@ class DispatchTable {
   }
 
   // `kind` may combine Method | PropertyGet. What the member throws becomes a status through
-  // CallGuarded, the runtime's one mapping.
-  HRESULT Invoke(I& obj, DispId id, InvokeKind kind, std::span<Variant> args, Variant* result) const {
+  // CallGuarded, the runtime's one mapping, and the error's text goes to *excepInfo.
+  HRESULT Invoke(I& obj, DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                 ExcepInfo* excepInfo = nullptr) const {
     if (result) result->Clear();
     for (const auto& e : entries_) {
       if (e.id != id || !Allows(kind, e.kind)) continue;
-      return CallGuarded([&] { return e.thunk(obj, args, result); }, DISP_E_EXCEPTION);
+      ForgetErrorText();
+      const HRESULT hr = CallGuarded([&] { return e.thunk(obj, args, result); }, DISP_E_EXCEPTION);
+      return detail::EndOfCall(hr, desc_.name, excepInfo);
     }
     return DISP_E_MEMBERNOTFOUND;  // no such member, or not of that kind
   }
@@ -469,8 +472,9 @@ template <class Derived, class I>
 class Dispatchable : public Object<I> {
  public:
   HRESULT GetIDsOfNames(std::u16string_view name, DispId* id) override { return Derived::Table().IdOf(name, id); }
-  HRESULT Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result) override {
-    return Derived::Table().Invoke(*this, id, kind, args, result);
+  HRESULT Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                 ExcepInfo* excepInfo = nullptr) override {
+    return Derived::Table().Invoke(*this, id, kind, args, result, excepInfo);
   }
   const InterfaceDesc* GetTypeInfo() override { return &Derived::Table().Desc(); }
 
