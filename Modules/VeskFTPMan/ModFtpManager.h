@@ -12,6 +12,8 @@
 #include "Com/Status.h"
 #include "Com/Unknown.h"
 #include "CommonServices/CommonServices.h"
+#include "Files/FileSystem.h"
+#include "FtpRules.h"
 #include "FtpStrings.h"
 #include "VeskFtp.h"
 
@@ -108,6 +110,13 @@ inline zcom::HRESULT PutFolderProperty(zcom::BSTR value, std::u16string* field) 
   return Guarded([&] {
     if (CheckFolder(zcom::BstrView(value))) *field = zcom::BstrView(value);
   });
+}
+
+// A server property (FTPRoot): normalised and stored; a text that cannot name a server (one that
+// holds a NUL) is refused with E_INVALIDARG and the previous value kept.
+inline zcom::HRESULT PutServerProperty(zcom::BSTR value, std::u16string* field) {
+  if (!zfiles::IsPathText(zcom::BstrView(value))) return zcom::E_INVALIDARG;
+  return Guarded([&] { *field = NormaliseFtpRoot(zcom::BstrView(value)); });
 }
 
 // Creation of either class: a new object, then Language = English and FontName = "MS Sans

@@ -6,13 +6,16 @@
 #include "Com/ClassFactory.h"
 #include "Com/DispatchTable.h"
 #include "CommonServices.h"
+#include "Files/FileSystem.h"
 #include "MessageBox.h"
 
 namespace zcom::services {
 
 namespace {
 
-std::string PathArg(BSTR p) { return Utf16ToUtf8Lossless(BstrView(p)); }
+std::string PathArg(BSTR p) { return zfiles::NativePath(BstrView(p)); }
+// A path the look-ups may try: not empty, and one the system takes whole.
+bool UsablePath(BSTR p) { return SysStringLen(p) > 0 && zfiles::IsPathText(BstrView(p)); }
 
 // "/" is the only separator: a backslash is an ordinary character of a name.
 bool IsSeparator(char16_t c) { return c == u'/'; }
@@ -47,13 +50,13 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
   HRESULT FolderExists(BSTR path, bool* out) override {
     if (!out) return E_POINTER;
     struct stat st {};
-    *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    *out = UsablePath(path) && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     return S_OK;
   }
   HRESULT FileExists(BSTR path, bool* out) override {
     if (!out) return E_POINTER;
     struct stat st {};
-    *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    *out = UsablePath(path) && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return S_OK;
   }
   HRESULT QuoteValue(BSTR text, BSTR* out) override {
