@@ -214,8 +214,9 @@ int ModalDepth() { return g_modalDepth; }
 
 namespace detail {
 void Retire(std::shared_ptr<Form> form) { g_retired.push_back(std::move(form)); }
-void CollectRetired() {
+bool CollectRetired() {
   if (g_modalDepth == 0 && zcontrols::EventDepth() == 0) g_retired.clear();
+  return g_retired.empty();
 }
 }  // namespace detail
 

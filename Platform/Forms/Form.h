@@ -211,9 +211,10 @@ int ModalDepth();
 
 namespace detail {
 // Keeps an unloaded instance alive until no event handler or modal show can still be running
-// inside it.
+// inside it. CollectRetired lets them go when none is running, and answers whether none is left:
+// a library whose forms are still kept so must not be unloaded (their code goes with it).
 void Retire(std::shared_ptr<Form> form);
-void CollectRetired();
+bool CollectRetired();
 }  // namespace detail
 
 // The default instance of form class F: created by the first reference, replaced by a fresh one
