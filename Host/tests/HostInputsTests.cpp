@@ -56,7 +56,9 @@ class HostInputs : public ::testing::Test {
   static ComPtr<IDispatch> Prepared(const char* progId, const std::vector<std::pair<std::u16string, Variant>>& set) {
     auto obj = Create(progId);
     for (const auto& [name, value] : set)
-      if (obj) EXPECT_EQ(PutProperty(obj.Get(), name, value), S_OK) << Utf16ToUtf8(name);
+      if (obj) {
+        EXPECT_EQ(PutProperty(obj.Get(), name, value), S_OK) << Utf16ToUtf8(name);
+      }
     return obj;
   }
   // The text with a NUL and `rest` after it.
@@ -138,7 +140,9 @@ TEST_F(HostInputs, AValueHoldingANulIsRefusedByEveryMemberThatTakesAPath) {
     std::vector<Variant> args = c.args;
     Variant result;
     EXPECT_EQ(InvokeByName(obj.Get(), c.member, c.kind, args, &result), c.status);
-    if (c.returns) EXPECT_EQ(result.ToText(), *c.returns ? u"True" : u"False");
+    if (c.returns) {
+      EXPECT_EQ(result.ToText(), *c.returns ? u"True" : u"False");
+    }
     if (!c.kept.empty()) {
       Variant now;
       ASSERT_EQ(GetProperty(obj.Get(), c.kept, &now), S_OK);
