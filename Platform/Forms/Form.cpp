@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
@@ -250,9 +251,11 @@ Driver* g_driver = nullptr;
 }  // namespace
 
 Driver& detail::TheDriver() {
-  // Never destroyed: forms held by a library's statics may unload after this library's own
-  // function-local statics have gone, at process exit.
-  static NoDriver* const none = new NoDriver;
+  // Never destroyed, as forms held by a library's statics may unload after this library's own
+  // function-local statics have gone, at process exit; yet not allocated either: it lives in this
+  // library's own storage, which goes when the library is unloaded (it holds nothing to free).
+  alignas(NoDriver) static unsigned char storage[sizeof(NoDriver)];
+  static NoDriver* const none = new (storage) NoDriver;
   return g_driver ? *g_driver : *none;
 }
 
