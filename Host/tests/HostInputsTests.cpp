@@ -242,12 +242,102 @@ TEST_F(HostInputs, TheExceptionInformationBelongsToTheCallThatFailed) {
   EXPECT_EQ(ok.scode, S_OK);
   EXPECT_TRUE(ok.description.Empty());
 
-  // A failure without a text of its own (a wrong argument count) names no earlier one.
+  // The same information given again to a call that succeeds keeps nothing of the failure.
+  EXPECT_EQ(GetProperty(converter.Get(), u"Language", &result, &failed), S_OK);
+  EXPECT_EQ(failed.scode, S_OK);
+  EXPECT_TRUE(failed.source.Empty());
+  EXPECT_TRUE(failed.description.Empty());
+
+  // A failure with a text of its own (a wrong argument count) names no earlier one.
   ASSERT_TRUE(Failed(CallMethod(converter.Get(), u"VerifyFormat", args, &result, nullptr)));
   std::vector<Variant> none;
   ExcepInfo count;
   EXPECT_EQ(CallMethod(converter.Get(), u"VerifyFormat", none, &result, &count), DISP_E_BADPARAMCOUNT);
-  EXPECT_TRUE(count.description.Empty());
+  EXPECT_THAT(Utf16ToUtf8(count.description.View()),
+              ::testing::AllOf(HasSubstr("arguments"), ::testing::Not(HasSubstr("driver"))));
+}
+
+// An argument that a member refuses, whether the member or the call's own checks refuse it: the
+// exception information says what is wrong with it.
+TEST_F(HostInputs, ARefusedArgumentSaysWhatIsWrongWithIt) {
+  const std::u16string site = U16(site_);
+  struct Case {
+    const char* progId;
+    std::u16string member;
+    InvokeKind kind;
+    std::vector<Variant> args;
+    HRESULT status;
+    std::string says;
+  };
+  const Variant nulServer(WithNul(u"127.0.0.1", u"x"));
+  const Case cases[] = {
+      {"ZelmarVeskRobot.Spider",
+       u"HTTPRoot",
+       InvokeKind::PropertyPut,
+       {Variant(WithNul(u"www.example.org", u"/x"))},
+       E_INVALIDARG,
+       "HTTPRoot: the value holds a NUL character"},
+      {"ZelmarVeskFTP.SingleClient",
+       u"FTPRoot",
+       InvokeKind::PropertyPut,
+       {nulServer},
+       E_INVALIDARG,
+       "FTPRoot: the value holds a NUL character"},
+      {"ZelmarVeskFTP.SiteManager",
+       u"FTPRoot",
+       InvokeKind::PropertyPut,
+       {nulServer},
+       E_INVALIDARG,
+       "FTPRoot: the value holds a NUL character"},
+      {"ZelmarVeskFTP.SingleClient",
+       u"SaveFileOnFTP",
+       InvokeKind::Method,
+       {Variant(U16(site_ / "upload.txt")), nulServer, Variant(u"user"), Variant(u"")},
+       E_INVALIDARG,
+       "lpFTPRoot: the value holds a NUL character"},
+      {"ZelmarServices.CommonServices",
+       u"FileExtension",
+       InvokeKind::Method,
+       {Variant(WithNul(u"x.htm", u".exe"))},
+       E_INVALIDARG,
+       "FileExtension: the value holds a NUL character"},
+      {"ZelmarServices.CommonServices",
+       u"AddBackslash",
+       InvokeKind::Method,
+       {Variant(WithNul(u"/tmp", u"/x"))},
+       E_INVALIDARG,
+       "AddBackslash: the value holds a NUL character"},
+      {"ZelmarFiles.Converter",
+       u"VerifyFormat",
+       InvokeKind::Method,
+       {Variant::Missing(), Variant(std::int32_t{2})},
+       DISP_E_PARAMNOTOPTIONAL,
+       "argument 1 is missing"},
+      {"ZelmarFiles.Converter",
+       u"VerifyFormat",
+       InvokeKind::Method,
+       {Variant(site), Variant(u"two")},
+       DISP_E_TYPEMISMATCH,
+       "argument 2 cannot be taken"},
+      {"ZelmarFiles.Converter",
+       u"Language",
+       InvokeKind::PropertyGet,
+       {Variant(site)},
+       DISP_E_BADPARAMCOUNT,
+       "no argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.progId) + "." + Utf16ToUtf8(c.member));
+    auto obj = Create(c.progId);
+    ASSERT_TRUE(obj);
+    std::vector<Variant> args = c.args;
+    Variant result;
+    ExcepInfo info;
+    EXPECT_EQ(InvokeByName(obj.Get(), c.member, c.kind, args, &result, &info), c.status);
+    EXPECT_EQ(info.scode, c.status);
+    EXPECT_FALSE(info.source.Empty());
+    EXPECT_THAT(Utf16ToUtf8(info.description.View()), HasSubstr(c.says));
+  }
 }
 
 }  // namespace

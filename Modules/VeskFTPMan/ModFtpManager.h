@@ -113,10 +113,12 @@ inline zcom::HRESULT PutFolderProperty(zcom::BSTR value, std::u16string* field) 
 }
 
 // A server property (FTPRoot): normalised and stored; a text that cannot name a server (one that
-// holds a NUL) is refused with E_INVALIDARG and the previous value kept.
+// holds a NUL) is refused with E_INVALIDARG, saying why, and the previous value kept.
 inline zcom::HRESULT PutServerProperty(zcom::BSTR value, std::u16string* field) {
-  if (!zfiles::IsPathText(zcom::BstrView(value))) return zcom::E_INVALIDARG;
-  return Guarded([&] { *field = NormaliseFtpRoot(zcom::BstrView(value)); });
+  return Guarded([&] {
+    zfiles::RequirePathText(zcom::BstrView(value), "FTPRoot");
+    *field = NormaliseFtpRoot(zcom::BstrView(value));
+  });
 }
 
 // Creation of either class: a new object, then Language = English and FontName = "MS Sans

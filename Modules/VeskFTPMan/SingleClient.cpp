@@ -84,7 +84,7 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
       // A server named by the call is taken as it is given: one that cannot name a server is
       // refused before anything is shown.
       const std::optional<std::u16string> host = OptionalText(root);
-      if (host && !zfiles::IsPathText(*host)) return zcom::E_INVALIDARG;
+      if (host) zfiles::RequirePathText(*host, "lpFTPRoot");
       auto target =
           ResolveSaveTarget(host, OptionalText(user), OptionalText(password), ftpRoot_, ftpLogin_, ftpPassword_);
       if (!target) return S_OK;

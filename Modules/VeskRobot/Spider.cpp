@@ -118,8 +118,10 @@ class Spider final : public zcom::Dispatchable<Spider, ISpider> {
   zcom::HRESULT get_HTTPRoot(zcom::BSTR* out) override { return zcom::AllocInto(httpRoot_, out); }
   zcom::HRESULT put_HTTPRoot(zcom::BSTR value) override {
     // The web root is a URL: one that cannot be one (it holds a NUL) is refused, the old one kept.
-    if (!zfiles::IsPathText(zcom::BstrView(value))) return zcom::E_INVALIDARG;
-    return Guarded([&] { httpRoot_ = zcom::BstrView(value); });
+    return Guarded([&] {
+      zfiles::RequirePathText(zcom::BstrView(value), "HTTPRoot");
+      httpRoot_ = zcom::BstrView(value);
+    });
   }
   zcom::HRESULT get_SaveFormat(std::int32_t* out) override {
     if (!out) return zcom::E_POINTER;

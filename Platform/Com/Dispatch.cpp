@@ -8,6 +8,7 @@ namespace zcom {
 
 HRESULT InvokeByName(IDispatch* obj, std::u16string_view name, InvokeKind kind, std::span<Variant> args,
                      Variant* result, ExcepInfo* excepInfo) {
+  if (excepInfo) *excepInfo = ExcepInfo{};  // what it held was said of an earlier call
   if (!obj) return E_POINTER;
   DispId id = DISPID_UNKNOWN;
   HRESULT hr = obj->GetIDsOfNames(name, &id);

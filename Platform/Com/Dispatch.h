@@ -13,8 +13,9 @@ inline constexpr IID IID_IDispatch = Guid::Parse("{00020400-0000-0000-C000-00000
 
 // What a call says of its failure, for its caller: the status, the interface that failed (its
 // name, "_Converter") and the text of the error, when there is one: a member that shows a dialog
-// in a host that set up no forms driver, for instance, fails naming the form. Filled only when a
-// call fails; its texts stay empty when the failure came without one.
+// in a host that set up no forms driver, for instance, fails naming the form, and a refused
+// argument says what is wrong with it. Invoke empties it first, so a call that succeeds leaves it
+// empty (S_OK, no texts) whatever an earlier call left in it; its texts are freed with it.
 struct ExcepInfo {
   HRESULT scode = S_OK;
   BStr source;

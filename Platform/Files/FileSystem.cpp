@@ -12,6 +12,7 @@
 #include "Files/AtomicFile.h"
 #include "Com/BStr.h"
 #include "Com/ComError.h"
+#include "Com/ComError.h"
 
 namespace zfiles {
 
@@ -57,6 +58,14 @@ std::string_view BaseName(std::string_view p) {
 std::string NativePath(std::u16string_view path) { return zcom::Utf16ToUtf8Lossless(path); }
 
 bool IsPathText(std::u16string_view text) { return text.find(u'\0') == std::u16string_view::npos; }
+
+void RequirePathText(std::u16string_view text, std::string_view what) {
+  if (IsPathText(text)) return;
+  throw zcom::ComError(zcom::E_INVALIDARG,
+                       std::string(what) +
+                           ": the value holds a NUL character, which no path, file name, server or URL "
+                           "may hold; it is refused");
+}
 
 std::u16string PathText(std::string_view nativePath) { return zcom::Utf8ToUtf16Lossless(nativePath); }
 

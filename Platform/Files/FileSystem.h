@@ -19,6 +19,10 @@ std::string NativePath(std::u16string_view path);
 // takes such a value refuses one that fails this check, as it refuses a missing folder, and does
 // nothing with it; the look-ups below answer for it as for an entry that does not exist.
 bool IsPathText(std::u16string_view text);
+// The refusal of a member that takes such a value through a status: throws zcom::ComError with
+// E_INVALIDARG and a text naming `what` (the member or its argument) when `text` fails the check
+// above. CallGuarded turns it into the status and hands the text to the caller.
+void RequirePathText(std::u16string_view text, std::string_view what);
 // The text of a path or name as the system gave it (the inverse of NativePath).
 std::u16string PathText(std::string_view nativePath);
 
