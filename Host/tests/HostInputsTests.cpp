@@ -13,6 +13,9 @@
 
 #include "Com/Dispatch.h"
 #include "Com/Registry.h"
+#include "Controls/Control.h"
+#include "Forms/Driver.h"
+#include "Forms/Form.h"
 #include "Forms/ScriptedUser.h"
 #include "RegistryEnvironment.h"
 
@@ -224,6 +227,83 @@ TEST_F(HostInputs, ADialogMemberWithoutADriverSaysWhichFormItCouldNotShow) {
     EXPECT_EQ(Utf16ToUtf8(info.source.View()), c.source);
     EXPECT_THAT(Utf16ToUtf8(info.description.View()), HasSubstr("no driver installed: modal show of form " + c.form));
   }
+}
+
+// A forms driver whose every modal wait fails, without hiding or unloading the form (a host's
+// script that gives up): it notes the forms it was asked to show.
+class GivingUpDriver final : public zforms::Driver {
+ public:
+  void RunModal(zforms::Form& form) override {
+    shown.push_back(Utf16ToUtf8(form.Name()));
+    throw zcontrols::ScriptAbort("the script gave up at " + shown.back());
+  }
+  std::int32_t MessageBox(const std::u16string&, std::int32_t, const std::u16string&) override {
+    return zforms::vbCancel;
+  }
+  std::optional<std::u16string> InputBox(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::u16string> ShowSave(const zforms::SaveRequest&) override { return std::nullopt; }
+  void PopupMenu(zforms::Form&, zcontrols::Menu&) override {}
+  void DoEvents() override {}
+  void Beep() override {}
+
+  std::vector<std::string> shown;
+};
+
+// Every member that shows a dialog, in every library, on a driver whose modal wait fails: the
+// member leaves no form loaded, so that the same call on a new object starts afresh and shows the
+// same form first, however often it is made.
+TEST_F(HostInputs, AFailedModalWaitLeavesNoFormLoaded) {
+  const std::u16string site = U16(site_);
+  struct Case {
+    const char* progId;
+    std::vector<std::pair<std::u16string, Variant>> before;
+    std::u16string member;
+    std::vector<Variant> args;
+  };
+  const std::vector<std::pair<std::u16string, Variant>> server = {{u"FTPRoot", Variant(u"127.0.0.1")},
+                                                                  {u"FTPLogin", Variant(u"user")}};
+  auto with = [&](std::u16string name, Variant value) {
+    auto all = server;
+    all.emplace_back(std::move(name), std::move(value));
+    return all;
+  };
+  const Case cases[] = {
+      {"ZelmarFiles.Converter", {}, u"VerifyFormat", {Variant(site), Variant(std::int32_t{2})}},
+      {"ZelmarCdf.ActiveChannel", {}, u"MakeChannel", {Variant(site), Variant(u"www.example.org")}},
+      {"ZelmarVeskRobot.Spider", {{u"BasePath", Variant(site)}}, u"MakeRobotFile", {}},
+      {"ZelmarVeskFTP.SingleClient", with(u"DownloadPath", Variant(site)), u"OpenFileFromFTP", {}},
+      {"ZelmarVeskFTP.SingleClient", server, u"SaveFileOnFTP", {Variant(U16(site_ / "upload.txt"))}},
+      {"ZelmarVeskFTP.SingleClient",
+       {},
+       u"SaveFileOnFTP",
+       {Variant(U16(site_ / "upload.txt")), Variant(u"ftp://127.0.0.1:1/"), Variant(u"user"), Variant(u"pw")}},
+      {"ZelmarVeskFTP.SiteManager", with(u"BasePath", Variant(site)), u"ConnectToFTP", {}},
+  };
+  // The page that the converter would convert: the wait fails before it is.
+  std::ofstream(site_ / "page.htm", std::ios::binary) << "<html>\r\n</html>\r\n";
+  GivingUpDriver driver;
+  zforms::Driver* const previous = zforms::SetDriver(&driver);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.progId) + "." + Utf16ToUtf8(c.member));
+    std::vector<std::vector<std::string>> shown;
+    for (int call = 0; call < 3; ++call) {
+      driver.shown.clear();
+      auto obj = Prepared(c.progId, c.before);
+      ASSERT_TRUE(obj);
+      std::vector<Variant> args = c.args;
+      Variant result;
+      CallMethod(obj.Get(), c.member, args, &result);
+      EXPECT_THAT(zforms::LoadedForms(), ::testing::IsEmpty()) << "call " << call;
+      shown.push_back(driver.shown);
+    }
+    EXPECT_THAT(shown[0], ::testing::Not(::testing::IsEmpty()));
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(shown[2], shown[0]);
+  }
+  zforms::SetDriver(previous);
+  EXPECT_EQ(ReadFile(site_ / "page.htm"), "<html>\r\n</html>\r\n");
 }
 
 // The exception information is filled for the call that failed only: a later call that succeeds,

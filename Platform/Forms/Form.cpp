@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 
 #include "Com/BStr.h"
@@ -130,6 +131,14 @@ void Form::Show(std::int16_t modal) {
     Depth() { ++g_modalDepth; }
     ~Depth() { --g_modalDepth; }
   } depth;
+  // A wait that ends by an error unloads the form as the error leaves (see Form.h).
+  struct UnloadIfFailed {
+    ~UnloadIfFailed() {
+      if (std::uncaught_exceptions() > errors) form.UnloadAnyway();
+    }
+    Form& form;
+    int errors = std::uncaught_exceptions();
+  } unloadIfFailed{*this};
   if (IsLoaded() && visible_) TheDriver().RunModal(*this);
   // The form that was active before gets the focus back.
   if (previous && previous != this && std::find(g_loaded.begin(), g_loaded.end(), previous) != g_loaded.end()) {
@@ -150,6 +159,25 @@ bool Form::UnloadWith(std::int16_t mode) {
   if (cancel != 0 || !IsLoaded()) return !IsLoaded();
   Raise([&] { Form_Unload(cancel); });
   if (cancel != 0 || !IsLoaded()) return !IsLoaded();
+  TakeDown();
+  return true;
+}
+
+void Form::UnloadAnyway() noexcept {
+  auto self = weak_from_this().lock();
+  // First as the code's Unload does, then, when an event cancelled or threw, without asking.
+  for (int attempt = 0; attempt < 2 && IsLoaded(); ++attempt) {
+    try {
+      if (attempt == 0)
+        UnloadWith(vbFormCode);
+      else
+        TakeDown();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the error that ended the wait is the one reported
+    }
+  }
+}
+
+void Form::TakeDown() {
   if (visible_) {
     visible_ = false;
     TheDriver().FormVisibilityChanged(*this);
@@ -159,7 +187,6 @@ bool Form::UnloadWith(std::int16_t mode) {
   released_ = true;
   g_loaded.erase(std::remove(g_loaded.begin(), g_loaded.end(), this), g_loaded.end());
   TheDriver().FormUnloaded(*this);
-  return true;
 }
 
 bool Form::Unload() { return UnloadWith(vbFormCode); }

@@ -66,7 +66,9 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   // The Load statement: loads the form when it is not loaded.
   void Load();
   // Loads, shows, activates. Modal: returns when the form is hidden or unloaded (error 400 when
-  // it is already visible).
+  // it is already visible). A modal wait that fails (the driver throws: a script that gave up,
+  // no driver installed) unloads the form before the error goes on, whatever its QueryUnload and
+  // Unload say, so that no form outlives the call that showed it and the next call starts afresh.
   void Show(std::int16_t modal = vbModeless);
   // Loads the form if needed and hides it; a modal show of it returns.
   void Hide();
@@ -152,6 +154,10 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   enum class State { NotLoaded, Loading, Loaded };
   static void CollectControls(zcontrols::ControlContainer& box, std::vector<zcontrols::Control*>& out);
   bool UnloadWith(std::int16_t mode);
+  // Unloads the form whatever its events do (they run, and what they throw is dropped).
+  void UnloadAnyway() noexcept;
+  // The unloading itself, once the events agreed.
+  void TakeDown();
   class FontTargetObject;
 
   std::u16string name_;
