@@ -64,6 +64,14 @@ class HostInputs : public ::testing::Test {
       }
     return obj;
   }
+  // The properties of an FTP object that names a server and a login, then `more`.
+  static std::vector<std::pair<std::u16string, Variant>> Server(
+      std::vector<std::pair<std::u16string, Variant>> more = {}) {
+    std::vector<std::pair<std::u16string, Variant>> all = {{u"FTPRoot", Variant(u"127.0.0.1")},
+                                                           {u"FTPLogin", Variant(u"user")}};
+    for (auto& p : more) all.push_back(std::move(p));
+    return all;
+  }
   // The text with a NUL and `rest` after it.
   static std::u16string WithNul(std::u16string text, std::u16string_view rest) {
     text += u'\0';
@@ -174,13 +182,8 @@ TEST_F(HostInputs, ADialogMemberWithoutADriverSaysWhichFormItCouldNotShow) {
     std::string source;
     std::string form;
   };
-  const std::vector<std::pair<std::u16string, Variant>> server = {{u"FTPRoot", Variant(u"127.0.0.1")},
-                                                                  {u"FTPLogin", Variant(u"user")}};
-  auto with = [&](std::u16string name, Variant value) {
-    auto all = server;
-    all.emplace_back(std::move(name), std::move(value));
-    return all;
-  };
+  const auto server = Server();
+  auto with = [](std::u16string name, Variant value) { return Server({{std::move(name), std::move(value)}}); };
   const Case cases[] = {
       {"ZelmarFiles.Converter",
        {},
@@ -262,13 +265,8 @@ TEST_F(HostInputs, AFailedModalWaitLeavesNoFormLoaded) {
     std::u16string member;
     std::vector<Variant> args;
   };
-  const std::vector<std::pair<std::u16string, Variant>> server = {{u"FTPRoot", Variant(u"127.0.0.1")},
-                                                                  {u"FTPLogin", Variant(u"user")}};
-  auto with = [&](std::u16string name, Variant value) {
-    auto all = server;
-    all.emplace_back(std::move(name), std::move(value));
-    return all;
-  };
+  const auto server = Server();
+  auto with = [](std::u16string name, Variant value) { return Server({{std::move(name), std::move(value)}}); };
   const Case cases[] = {
       {"ZelmarFiles.Converter", {}, u"VerifyFormat", {Variant(site), Variant(std::int32_t{2})}},
       {"ZelmarCdf.ActiveChannel", {}, u"MakeChannel", {Variant(site), Variant(u"www.example.org")}},
