@@ -61,8 +61,17 @@ TEST_F(RegistryLineTest, ALineWithoutAFullLibraryPathIsDamagedAndNothingIsLoaded
       {"NUL", "zelmar/libEditActions.so", Line(dir + "/zelmar/libEditActions.so" + std::string(1, '\0') + "x"),
        "holds a control character"},
       {"CR inside", "zelmar/lib\rEditActions.so", Line(dir + "/zelmar/lib\rEditActions.so"),
-       "lib\\x0DEditActions.so' holds a control character"},
+       "lib\\u000DEditActions.so' holds a control character"},
       {"not a regular file", "", Line("/dev/null"), "'/dev/null' names something that is not a regular file"},
+      {"a device", "", Line("/dev/zero"),
+       "line 1 names 'Planted.Class' but is damaged: the library path '/dev/zero' names something that is not a "
+       "regular file"},
+      {"a folder", "", Line(dir),
+       "line 1 names 'Planted.Class' but is damaged: the library path '" + dir +
+           "' names something that is not a regular file"},
+      {"ProgID ending in CR", "zelmar/libEditActions.so",
+       std::string(kProgId) + "\r\t" + kClsid + "\t" + dir + "/zelmar/libEditActions.so\n",
+       "line 1 names 'Planted.Class' but is damaged: its ProgID 'Planted.Class\\u000D' holds a control character"},
       {"two lines, the first broken", "zelmar/libEditActions.so",
        Line("/nonexistent/libbroken.so") + Line(dir + "/zelmar/libEditActions.so"),
        "names 'Planted.Class' on 2 lines (line 1; line 2), where one is allowed"},
@@ -80,6 +89,50 @@ TEST_F(RegistryLineTest, ALineWithoutAFullLibraryPathIsDamagedAndNothingIsLoaded
     EXPECT_THAT(r.err, HasSubstr(c.reason)) << r;
     EXPECT_THAT(r.err, HasSubstr("nothing is loaded for it")) << r;
     EXPECT_FALSE(fs::exists(Marker())) << "the planted library ran: " << r;
+  }
+}
+
+// What a reason shows of a line that nobody could read right: a library path that ends in a blank
+// is quoted, and `classes` lists a line naming a device as damaged, with its number.
+TEST_F(RegistryLineTest, AReasonShowsTheLibraryPathAsItIs) {
+  const std::string dir = Dir().string();
+  Plant("zelmar/libEditActions.so");
+  WriteRegistry(Line(dir + "/zelmar/libEditActions.so "));
+  Outcome blank = Run({"members", kProgId});
+  EXPECT_EQ(blank.exitCode, 1) << blank;
+  EXPECT_THAT(blank.err, HasSubstr("cannot load '" + dir + "/zelmar/libEditActions.so '")) << blank;
+  EXPECT_FALSE(fs::exists(Marker())) << "the planted library ran: " << blank;
+
+  WriteRegistry(Line("/dev/zero"));
+  Outcome classes = Run({"classes"});
+  EXPECT_THAT(classes.err, HasSubstr("line 1 is damaged")) << classes;
+}
+
+// The CommonServices class that another class uses, named by two lines or a damaged one: creating
+// that class gives the registry's own reason, naming the lines, not "not registered".
+TEST_F(RegistryLineTest, AClassThatUsesCommonServicesNamesItsDamagedLines) {
+  Register();
+  std::ifstream in(RegistryFile(), std::ios::binary);
+  std::string text, line, services;
+  while (std::getline(in, line)) {
+    text += line + "\n";
+    if (line.starts_with("ZelmarServices.CommonServices\t")) services = line;
+  }
+  in.close();
+  ASSERT_FALSE(services.empty());
+  const std::string clsid = services.substr(services.find('\t') + 1, 38);
+  const std::string extra[] = {services + "\r\n",
+                               "ZelmarServices.CommonServices\t" + clsid + "\tzelmar/libZelmarServices.so\n"};
+  for (const std::string& second : extra) {
+    SCOPED_TRACE(second);
+    WriteRegistry(text + second);
+    Outcome r = Run({"members", "ZelmarVeskRobot.Spider"});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.err,
+                HasSubstr("ZelmarServices.CommonServices, which this class uses, cannot be created: the registry"))
+        << r;
+    EXPECT_THAT(r.err, HasSubstr("on 2 lines")) << r;
+    EXPECT_THAT(r.err, Not(HasSubstr("is not registered"))) << r;
   }
 }
 

@@ -74,10 +74,7 @@ void Diagnose(const std::string& text) {
 // Whether `path` may be handed to dlopen: a path a registry line may hold, naming a regular file
 // (a link to one is followed). Nothing of a refused path is loaded.
 HRESULT CheckLibraryPath(const std::string& path) {
-  std::string problem = LibraryPathProblem(path);
-  struct stat st {};
-  if (problem.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    problem = "the library path '" + path + "' names something that is not a regular file";
+  const std::string problem = LibraryPathProblem(path);
   if (problem.empty()) return S_OK;
   Diagnose(problem + "; nothing is loaded for it");
   return CO_E_DLLNOTFOUND;
@@ -90,7 +87,7 @@ HRESULT LoadLibrary(const std::string& path, Loaded** out) {
     if (HRESULT hr = CheckLibraryPath(path); Failed(hr)) return hr;
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
-      Diagnose("cannot load " + path + ": " + dlerror());
+      Diagnose("cannot load " + Shown(path) + ": " + dlerror());
       return CO_E_DLLNOTFOUND;
     }
     Loaded l;
@@ -238,7 +235,7 @@ HRESULT CallEntry(const std::string& path, const char* name) {
   if (HRESULT hr = CheckLibraryPath(path); Failed(hr)) return hr;
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
-    Diagnose("cannot load " + path + ": " + dlerror());
+    Diagnose("cannot load " + Shown(path) + ": " + dlerror());
     return CO_E_DLLNOTFOUND;
   }
   auto fn = reinterpret_cast<SimpleFn>(dlsym(h, name));

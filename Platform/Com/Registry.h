@@ -42,8 +42,16 @@ struct DamagedLine {
 };
 
 // Why `path` may not be loaded as a component library ("" when it may): the rules above for the
-// library path of a registry line.
+// library path of a registry line, and a path that names something other than a regular file
+// (a folder, a device, a fifo) is refused too. A line whose ProgID holds a control character is
+// damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
+// characters around it, so that creating the class names the line.
 std::string LibraryPathProblem(const std::string& path);
+
+// A text (a path, a ProgID) as a reason shows it: quoted, a character nobody sees (a control
+// character, a zero width space...), a quote or a backslash as \uXXXX, a byte that is not UTF-8
+// as \xHH.
+std::string Shown(const std::string& text);
 
 // The entries in file order; a refused registry gives its status (see Check) and no entries.
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,8 +17,10 @@
 #include <random>
 #include <sstream>
 
+#include "BStr.h"
 #include "Files/Descriptor.h"
 #include "Registry.h"
+#include "Text/Unseen.h"
 
 namespace zcom::registry {
 
@@ -32,21 +35,35 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// A library path as a reason shows it: quoted, with control characters as \xHH.
-std::string Shown(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
+}  // namespace
+
+std::string Shown(const std::string& text) {
+  const std::u16string units = Utf8ToUtf16Lossless(text);
   std::string out = "'";
-  for (unsigned char c : path) {
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+  char hex[8];
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    const bool pair =
+        unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+    const char32_t c = pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00) : unit;
+    const std::size_t length = pair ? 2 : 1;
+    if (c >= 0xDC80 && c <= 0xDCFF) {  // a byte that is not UTF-8
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c - 0xDC00));
+      out += hex;
+    } else if (ztext::IsUnseen(c, ztext::Unseen::Invisible) || c == U'\\' || c == U'\'') {
+      for (std::size_t k = 0; k < length; ++k) {
+        std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(units[i + k]));
+        out += hex;
+      }
     } else {
-      out += static_cast<char>(c);
+      out += Utf16ToUtf8Lossless(std::u16string_view(units).substr(i, length));
     }
+    i += length - 1;
   }
   return out + "'";
 }
+
+namespace {
 
 std::string Reason(const std::string& what, int error) { return what + ": " + zfiles::ErrorText(error); }
 
@@ -258,8 +275,26 @@ std::string LibraryPathProblem(const std::string& path) {
            " is not a full path (it would be looked up in the current folder or the system's library path)";
   for (const auto& part : fs::path(path))
     if (part == "." || part == "..") return "the library path " + Shown(path) + " has a '.' or '..' component";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return "the library path " + Shown(path) + " names something that is not a regular file";
   return {};
 }
+
+namespace {
+// A ProgID as a host would type it: without the blanks and control characters around it.
+std::string Bare(const std::string& progId) {
+  auto unseen = [](unsigned char c) { return c <= 0x20 || c == 0x7F; };
+  std::size_t begin = 0, end = progId.size();
+  while (begin < end && unseen(static_cast<unsigned char>(progId[begin]))) ++begin;
+  while (end > begin && unseen(static_cast<unsigned char>(progId[end - 1]))) --end;
+  return progId.substr(begin, end - begin);
+}
+
+bool HoldsControl(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+}  // namespace
 
 namespace {
 // A line of the registry file: an entry when `damage` is empty.
@@ -303,6 +338,8 @@ HRESULT ReadLines(std::vector<Line>* lines) {
     line.clsid = Guid::TryParse(id);
     if (!three || !line.clsid || prog.empty() || path.find('\t') != std::string::npos)
       line.damage = "it is not a ProgID, a class id and a library path separated by tabs";
+    else if (HoldsControl(prog))
+      line.damage = "its ProgID " + Shown(prog) + " holds a control character";
     else
       line.damage = LibraryPathProblem(path);
     if (line.damage.empty()) line.entry = {prog, *line.clsid, path};
@@ -354,8 +391,13 @@ HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
 }
 
 HRESULT Find(const std::string& progId, Entry* out) {
-  const std::string lower = Lower(progId);
-  return FindLine([&](const Line& l) { return Lower(l.entry.progId) == lower; }, Shown(progId), out);
+  // A damaged line whose ProgID differs only by what nobody sees around it names the class too.
+  const std::string lower = Lower(Bare(progId));
+  return FindLine(
+      [&](const Line& l) {
+        return Lower(l.entry.progId) == Lower(progId) || (!l.damage.empty() && Lower(Bare(l.entry.progId)) == lower);
+      },
+      Shown(progId), out);
 }
 
 HRESULT Find(const CLSID& clsid, Entry* out) {
