@@ -66,6 +66,12 @@ typedef struct {
 } Variant;
 _Static_assert(sizeof(Variant) == 16 && offsetof(Variant, value) == 8, "a Variant is a type byte and 8 bytes");
 enum { kVariantText = 6 };
+/* What a failed call says (zcom::ExcepInfo): its status, then two texts, each null or ours. */
+typedef struct {
+  HRESULT scode;
+  uint16_t* source;
+  uint16_t* description;
+} ExcepInfo;
 typedef struct {
   Variant* first;
   size_t count;
@@ -93,7 +99,7 @@ struct Factory {
 typedef struct {
   UNKNOWN_FUNCTIONS(Object)
   HRESULT (*GetIDsOfNames)(Object* self, TextView name, int32_t* id);
-  HRESULT (*Invoke)(Object* self, int32_t id, uint8_t kind, VariantSpan args, Variant* result, void* excepInfo);
+  HRESULT (*Invoke)(Object* self, int32_t id, uint8_t kind, VariantSpan args, Variant* result, ExcepInfo* excepInfo);
 } DispatchFunctions;
 struct Object {
   const DispatchFunctions* functions;
@@ -209,7 +215,14 @@ static bool Register(const char* library) {
   return ok;
 }
 
-/* Calls the member by name, with the arguments `use` gives it and `first` for its folder. */
+/* Frees a text that the platform made: one block of the C library's allocator that begins with
+   the text's length, 4 bytes before the characters. */
+static void FreeText(uint16_t* text) {
+  if (text) free((char*)text - sizeof(uint32_t));
+}
+
+/* Calls the member by name, with the arguments `use` gives it and `first` for its folder; frees
+   the texts that come back (a text result, what a failure says). */
 static HRESULT CallMember(Object* object, const Use* use, const char* first) {
   Text name;
   const TextView member = {strlen(use->member), MakeText(&name, use->member)};
@@ -221,7 +234,13 @@ static HRESULT CallMember(Object* object, const Use* use, const char* first) {
   size_t count = 0;
   if (use->folderFirst) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[0], first)}};
   if (use->second) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[1], use->second)}};
-  return object->functions->Invoke(object, id, kInvokeMethod, (VariantSpan){args, count}, NULL, NULL);
+  Variant result = {0, {0}};
+  ExcepInfo info = {0, NULL, NULL};
+  hr = object->functions->Invoke(object, id, kInvokeMethod, (VariantSpan){args, count}, &result, &info);
+  if (result.type == kVariantText) FreeText(result.value.text);
+  FreeText(info.source);
+  FreeText(info.description);
+  return hr;
 }
 
 /* One object of the class, made by the factory, used and released. With `dialog`, a member that
