@@ -16,7 +16,10 @@
    platform's registry loaded for its CommonServices object, nor the platform library. The second
    object of a load shows that a library that let go of its CommonServices object on answering
    yes makes another when the host goes on instead of unloading it; the second round, that a
-   library loaded again starts afresh, with no object counted.
+   library loaded again starts afresh, with no object counted. A library whose member takes a
+   folder is then loaded, used with a folder holding a page to convert (so that it shows its
+   dialog, which fails at once without a forms driver) and freed again and again: the loads keep
+   no memory (what the platform made for the first goes when it is unloaded).
 
    The objects are C++ objects of the platform's component model: their first word points to a
    table of functions in the C++ compiler's layout, the three IUnknown functions, the two entries
@@ -28,12 +31,14 @@
 #include <dlfcn.h>
 #include <libgen.h>
 #include <limits.h>
+#include <malloc.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 typedef int32_t HRESULT;
 typedef struct {
@@ -61,6 +66,12 @@ typedef struct {
 } Variant;
 _Static_assert(sizeof(Variant) == 16 && offsetof(Variant, value) == 8, "a Variant is a type byte and 8 bytes");
 enum { kVariantText = 6 };
+/* What a failed call says (zcom::ExcepInfo): its status, then two texts, each null or ours. */
+typedef struct {
+  HRESULT scode;
+  uint16_t* source;
+  uint16_t* description;
+} ExcepInfo;
 typedef struct {
   Variant* first;
   size_t count;
@@ -88,7 +99,7 @@ struct Factory {
 typedef struct {
   UNKNOWN_FUNCTIONS(Object)
   HRESULT (*GetIDsOfNames)(Object* self, TextView name, int32_t* id);
-  HRESULT (*Invoke)(Object* self, int32_t id, uint8_t kind, VariantSpan args, Variant* result);
+  HRESULT (*Invoke)(Object* self, int32_t id, uint8_t kind, VariantSpan args, Variant* result, ExcepInfo* excepInfo);
 } DispatchFunctions;
 struct Object {
   const DispatchFunctions* functions;
@@ -123,6 +134,7 @@ static const Use kUses[] = {
 static int failures = 0;
 static char folder[PATH_MAX];  /* the library folder: the platform and every component library */
 static char missing[PATH_MAX]; /* a folder that cannot exist: beneath the registry file */
+static char site[PATH_MAX];    /* a folder that holds a web page: beside the registry file */
 
 static void Fail(const char* library, const char* what) {
   fprintf(stderr, "FAILED %s: %s\n", library, what);
@@ -203,8 +215,15 @@ static bool Register(const char* library) {
   return ok;
 }
 
-/* Calls the member by name, with the arguments `use` gives it. */
-static HRESULT CallMember(Object* object, const Use* use) {
+/* Frees a text that the platform made: one block of the C library's allocator that begins with
+   the text's length, 4 bytes before the characters. */
+static void FreeText(uint16_t* text) {
+  if (text) free((char*)text - sizeof(uint32_t));
+}
+
+/* Calls the member by name, with the arguments `use` gives it and `first` for its folder; frees
+   the texts that come back (a text result, what a failure says). */
+static HRESULT CallMember(Object* object, const Use* use, const char* first) {
   Text name;
   const TextView member = {strlen(use->member), MakeText(&name, use->member)};
   int32_t id = -1;
@@ -213,20 +232,28 @@ static HRESULT CallMember(Object* object, const Use* use) {
   Text texts[2];
   Variant args[2];
   size_t count = 0;
-  if (use->folderFirst) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[0], missing)}};
+  if (use->folderFirst) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[0], first)}};
   if (use->second) args[count++] = (Variant){kVariantText, {.text = MakeText(&texts[1], use->second)}};
-  return object->functions->Invoke(object, id, kInvokeMethod, (VariantSpan){args, count}, NULL);
+  Variant result = {0, {0}};
+  ExcepInfo info = {0, NULL, NULL};
+  hr = object->functions->Invoke(object, id, kInvokeMethod, (VariantSpan){args, count}, &result, &info);
+  if (result.type == kVariantText) FreeText(result.value.text);
+  FreeText(info.source);
+  FreeText(info.description);
+  return hr;
 }
 
-/* One object of the class, made by the factory, used and released. */
-static void UseOneObject(const char* library, const Use* use, Factory* factory, EntryFn canUnload) {
+/* One object of the class, made by the factory, used and released. With `dialog`, a member that
+   takes a folder is given one that exists, so that it goes on to show its dialog, which fails at
+   once (this host sets up no forms driver): the status is not checked. */
+static void UseOneObject(const char* library, const Use* use, Factory* factory, EntryFn canUnload, bool dialog) {
   static const GUID kIDispatch = {{0, 2, 4, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   Object* object = NULL;
   if (factory->functions->CreateInstance(factory, NULL, &kIDispatch, (void**)&object) != S_OK || !object) {
     Fail(library, "CreateInstance");
     return;
   }
-  if (use->member && CallMember(object, use) != S_OK) Fail(library, use->member);
+  if (use->member && CallMember(object, use, dialog ? site : missing) != S_OK && !dialog) Fail(library, use->member);
   char line[PATH_MAX + 128];
   if (Mapped(kServices, line, sizeof line) != use->services)
     Fail(library, use->services ? "the services library is not mapped" : "the services library is mapped");
@@ -236,7 +263,7 @@ static void UseOneObject(const char* library, const Use* use, Factory* factory, 
 
 /* One load of the library: two objects of the class made, used and released one after the other,
    then the library freed. */
-static void LoadUseAndFree(const char* library, const Use* use, const GUID* clsid) {
+static void LoadUseAndFree(const char* library, const Use* use, const GUID* clsid, bool dialog) {
   static const GUID kIClassFactory = {{0, 0, 0, 1, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
   void* handle = Load(library);
   if (!handle) return;
@@ -250,7 +277,7 @@ static void LoadUseAndFree(const char* library, const Use* use, const GUID* clsi
         Fail(library, "DllGetClassObject");
         break;
       }
-      UseOneObject(library, use, factory, canUnload);
+      UseOneObject(library, use, factory, canUnload, dialog);
       factory->functions->Release(factory);
       if (canUnload() != S_OK) Fail(library, "DllCanUnloadNow says no after the last object");
       char line[PATH_MAX + 128];
@@ -259,6 +286,29 @@ static void LoadUseAndFree(const char* library, const Use* use, const GUID* clsi
     }
   }
   Free(library, handle);
+}
+
+/* The bytes allocated now, in the heap and in blocks of their own. */
+static size_t InUse(void) {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+/* Loads that show a dialog keep no memory once the library is freed: what the platform made for
+   the first (its tables, its stand-in forms driver) goes with it. A few kilobytes per load are
+   the system's own. */
+static void CheckNothingKeptAcrossLoads(const char* library, const Use* use, const GUID* clsid) {
+  enum { kWarmUp = 2, kLoads = 6, kAllowedPerLoad = 16 * 1024 };
+  if (!use->folderFirst) return;
+  for (int i = 0; i < kWarmUp; ++i) LoadUseAndFree(library, use, clsid, true);
+  const size_t before = InUse();
+  for (int i = 0; i < kLoads; ++i) LoadUseAndFree(library, use, clsid, true);
+  const size_t after = InUse();
+  if (after > before + (size_t)kLoads * kAllowedPerLoad) {
+    char what[160];
+    snprintf(what, sizeof what, "%zu bytes kept across %d loads that showed a dialog", after - before, (int)kLoads);
+    Fail(library, what);
+  }
 }
 
 static const Use* UseOf(const char* library) {
@@ -298,7 +348,8 @@ static void UseEachClassInTwoLoads(const char* registry, const char* library) {
     }
     ++classes;
     printf("%s %s\n", line, library);
-    for (int round = 0; round < 2; ++round) LoadUseAndFree(library, use, &clsid);
+    for (int round = 0; round < 2; ++round) LoadUseAndFree(library, use, &clsid, false);
+    CheckNothingKeptAcrossLoads(library, use, &clsid);
   }
   fclose(file);
   if (classes == 0) Fail(library, "registered no class");
@@ -313,6 +364,17 @@ int main(int argc, char** argv) {
   remove(registry);
   setenv("ZELMAR_REGISTRY", registry, 1);
   snprintf(missing, sizeof missing, "%s/folder", registry);
+  snprintf(site, sizeof site, "%s.site", registry);
+  char page[PATH_MAX + 16];
+  snprintf(page, sizeof page, "%s/page.htm", site);
+  mkdir(site, 0700);
+  FILE* pageFile = fopen(page, "w");
+  if (!pageFile) {
+    Fail(page, "cannot be written");
+    return 1;
+  }
+  fputs("<html>\r\n<body>page</body>\r\n</html>\r\n", pageFile);
+  fclose(pageFile);
   char library[PATH_MAX];
   for (int i = argc - 1; i >= 2; --i) {
     if (!realpath(argv[i], library)) {

@@ -99,6 +99,7 @@ Outcome ZhostProgram::Run(const std::vector<std::string>& args) const {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (!folder_.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
   pid_t pid = -1;
   int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

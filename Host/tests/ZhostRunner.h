@@ -44,10 +44,13 @@ class ZhostProgram {
   // Sets (or with an empty value, still sets) a variable of the child's environment.
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   void UnsetEnv(const std::string& name) { env_.erase(name); }
+  // The folder the child starts in ("" for the test's own).
+  void SetWorkingFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
   Outcome Run(const std::vector<std::string>& args) const;
 
  private:
   std::map<std::string, std::string> env_;
+  std::filesystem::path folder_;
 };
 
 class ZhostTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Com/BStr.h"
+#include "Files/FileSystem.h"
 #include "Files/OpenBeneath.h"
 
 namespace zelmar::shared {
@@ -19,6 +20,11 @@ constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 }  // namespace
 
 FileBeneath::FileBeneath(const std::u16string& folder, const std::u16string& path) {
+  if (!zfiles::IsPathText(folder) || !zfiles::IsPathText(path)) {
+    problem_ = Problem::Unreadable;
+    error_ = EINVAL;
+    return;
+  }
   std::u16string base = folder;
   while (base.size() > 1 && base.back() == u'/') base.pop_back();
   const std::u16string prefix = base == u"/" ? base : base + u"/";

@@ -88,6 +88,7 @@ std::u16string FileSizeText(std::uint64_t bytes) {
 }
 
 bool LiesReallyInside(const std::u16string& path, const std::u16string& folder) {
+  if (!zfiles::IsPathText(path) || !zfiles::IsPathText(folder)) return false;
   char* realPath = ::realpath(zcom::Utf16ToUtf8Lossless(path).c_str(), nullptr);
   char* realFolder = ::realpath(zcom::Utf16ToUtf8Lossless(folder).c_str(), nullptr);
   bool inside = false;

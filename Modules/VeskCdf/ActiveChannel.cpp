@@ -3,6 +3,7 @@
 #include "ChannelFile.h"
 #include "ChannelWriter.h"
 #include "Com/ComError.h"
+#include "Files/FileSystem.h"
 #include "FrmChannels.h"
 #include "ModCdf.h"
 #include "Shared/ModConvert.h"
@@ -58,7 +59,9 @@ class ActiveChannel final : public zcom::Dispatchable<ActiveChannel, IActiveChan
     *out = false;
     return zcom::CallGuarded([&] {
       std::u16string base(zcom::BstrView(BaseFolder)), root(zcom::BstrView(HttpRoot));
-      if (root.empty() || base.empty()) return;
+      // A web root or a folder that the system could not take whole (one that holds a NUL) is
+      // refused as an empty or missing one is.
+      if (root.empty() || base.empty() || !zfiles::IsPathText(root)) return;
       if (!FolderExists(base)) return;
       Hourglass();
       LibraryState& state = Library();

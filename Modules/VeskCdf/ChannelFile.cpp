@@ -120,7 +120,7 @@ bool WriteChannelFile(FrmChannels& dialog, const std::u16string& path) {
   std::u16string reason;
   try {
     const LibraryState& state = Library();
-    if (path.empty() || path.back() == u'/' || FolderExists(path))
+    if (path.empty() || path.back() == u'/' || !zfiles::IsPathText(path) || FolderExists(path))
       throw Refusal{Text(ChannelText::MG_CDF_NO_FILE_NAME)};
     auto base = LocalPathToUrl(path, state.gBaseFolder, state.gHttpRoot);
     if (!base || !FolderReallyInside(path, state.gBaseFolder)) throw Refusal{Text(ChannelText::MG_CDF_OUTSIDE_SITE)};

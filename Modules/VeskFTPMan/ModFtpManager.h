@@ -12,6 +12,8 @@
 #include "Com/Status.h"
 #include "Com/Unknown.h"
 #include "CommonServices/CommonServices.h"
+#include "Files/FileSystem.h"
+#include "FtpRules.h"
 #include "FtpStrings.h"
 #include "VeskFtp.h"
 
@@ -107,6 +109,15 @@ inline zcom::HRESULT PutFontNameProperty(zcom::BSTR value, std::u16string* field
 inline zcom::HRESULT PutFolderProperty(zcom::BSTR value, std::u16string* field) {
   return Guarded([&] {
     if (CheckFolder(zcom::BstrView(value))) *field = zcom::BstrView(value);
+  });
+}
+
+// A server property (FTPRoot): normalised and stored; a text that cannot name a server (one that
+// holds a NUL) is refused with E_INVALIDARG, saying why, and the previous value kept.
+inline zcom::HRESULT PutServerProperty(zcom::BSTR value, std::u16string* field) {
+  return Guarded([&] {
+    zfiles::RequirePathText(zcom::BstrView(value), "FTPRoot");
+    *field = NormaliseFtpRoot(zcom::BstrView(value));
   });
 }
 

@@ -49,9 +49,7 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
   HRESULT get_DownloadPath(BSTR* out) override { return zcom::AllocInto(downloadPath_, out); }
   HRESULT put_DownloadPath(BSTR v) override { return PutFolderProperty(v, &downloadPath_); }
   HRESULT get_FTPRoot(BSTR* out) override { return zcom::AllocInto(ftpRoot_, out); }
-  HRESULT put_FTPRoot(BSTR v) override {
-    return Guarded([&] { ftpRoot_ = NormaliseFtpRoot(BstrView(v)); });
-  }
+  HRESULT put_FTPRoot(BSTR v) override { return PutServerProperty(v, &ftpRoot_); }
   HRESULT get_FTPLogin(BSTR* out) override { return zcom::AllocInto(ftpLogin_, out); }
   HRESULT put_FTPLogin(BSTR v) override {
     return Guarded([&] { ftpLogin_ = BstrView(v); });
@@ -80,16 +78,21 @@ class SingleClient final : public zcom::Dispatchable<SingleClient, ISingleClient
                         bool* out) override {
     if (!out) return zcom::E_POINTER;
     *out = false;
-    return Guarded([&] {
+    return Guarded([&]() -> HRESULT {
       std::u16string local(BstrView(file));
-      if (!CheckFile(local)) return;
-      auto target = ResolveSaveTarget(OptionalText(root), OptionalText(user), OptionalText(password), ftpRoot_,
-                                      ftpLogin_, ftpPassword_);
-      if (!target) return;
+      if (!CheckFile(local)) return S_OK;
+      // A server named by the call is taken as it is given: one that cannot name a server is
+      // refused before anything is shown.
+      const std::optional<std::u16string> host = OptionalText(root);
+      if (host) zfiles::RequirePathText(*host, "lpFTPRoot");
+      auto target =
+          ResolveSaveTarget(host, OptionalText(user), OptionalText(password), ftpRoot_, ftpLogin_, ftpPassword_);
+      if (!target) return S_OK;
       *out = Sessions()
                  .RunSingleFile(target->host, target->user, target->password, std::u16string(), local,
                                 SessionCommand::Save)
                  .fileSaved;
+      return S_OK;
     });
   }
 

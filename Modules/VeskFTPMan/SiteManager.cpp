@@ -28,9 +28,7 @@ class SiteManager final : public zcom::Dispatchable<SiteManager, ISiteManager> {
   HRESULT get_BasePath(BSTR* out) override { return zcom::AllocInto(basePath_, out); }
   HRESULT put_BasePath(BSTR v) override { return PutFolderProperty(v, &basePath_); }
   HRESULT get_FTPRoot(BSTR* out) override { return zcom::AllocInto(ftpRoot_, out); }
-  HRESULT put_FTPRoot(BSTR v) override {
-    return Guarded([&] { ftpRoot_ = NormaliseFtpRoot(BstrView(v)); });
-  }
+  HRESULT put_FTPRoot(BSTR v) override { return PutServerProperty(v, &ftpRoot_); }
   HRESULT get_FTPLogin(BSTR* out) override { return zcom::AllocInto(ftpLogin_, out); }
   HRESULT put_FTPLogin(BSTR v) override {
     return Guarded([&] { ftpLogin_ = BstrView(v); });

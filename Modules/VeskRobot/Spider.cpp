@@ -3,6 +3,7 @@
 #include "Com/BStr.h"
 #include "Com/ComError.h"
 #include "Controls/Screen.h"
+#include "Files/FileSystem.h"
 #include "Forms/WaitCursor.h"
 #include "FrmWizRobot.h"
 #include "Shared/ModConvert.h"
@@ -116,7 +117,11 @@ class Spider final : public zcom::Dispatchable<Spider, ISpider> {
   }
   zcom::HRESULT get_HTTPRoot(zcom::BSTR* out) override { return zcom::AllocInto(httpRoot_, out); }
   zcom::HRESULT put_HTTPRoot(zcom::BSTR value) override {
-    return Guarded([&] { httpRoot_ = zcom::BstrView(value); });
+    // The web root is a URL: one that cannot be one (it holds a NUL) is refused, the old one kept.
+    return Guarded([&] {
+      zfiles::RequirePathText(zcom::BstrView(value), "HTTPRoot");
+      httpRoot_ = zcom::BstrView(value);
+    });
   }
   zcom::HRESULT get_SaveFormat(std::int32_t* out) override {
     if (!out) return zcom::E_POINTER;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "Forms/Form.h"
 #include "Registry.h"
 
 namespace zcom {
@@ -61,6 +62,10 @@ HRESULT ServerModule::GetClassObject(const CLSID& clsid, const IID& iid, void** 
 
 HRESULT ServerModule::CanUnloadNow(const void* self) {
   if (!Unused()) return S_FALSE;
+  // Forms that the library's calls unloaded while an event or a modal show still ran in them are
+  // kept until none runs (Forms/Form.h); their code leaves with the library, so they go first, and
+  // while one must stay the library stays too.
+  if (!zforms::detail::CollectRetired()) return S_FALSE;
   if (releaseKept_) releaseKept_();
   registry::FreeUnusedLibrariesBut(self);
   return Unused() ? S_OK : S_FALSE;

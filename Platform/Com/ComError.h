@@ -33,10 +33,18 @@ inline std::int32_t ErrorNumberOf(HRESULT hr) {
   return (u & 0xFFFF0000u) == 0x800A0000u ? static_cast<std::int32_t>(u & 0xFFFFu) : 0;
 }
 
+// The text of the error that CallGuarded turned into a status last on this thread, kept for the
+// call through IDispatch that ran the member, which hands it to its caller (ExcepInfo).
+// TakeErrorText gives it once, and "" when the status noted was not `hr`; ForgetErrorText drops it.
+void NoteErrorText(HRESULT hr, const char* text) noexcept;
+std::string TakeErrorText(HRESULT hr);
+void ForgetErrorText() noexcept;
+
 // Runs a member's body at the component boundary and turns what it throws into a status: a
 // ComError gives StatusOf (its own number when that is a failure status), bad_alloc
 // E_OUTOFMEMORY, anything else `other`. The body returns a status, or nothing for S_OK.
-// This is the one place where thrown errors become statuses.
+// This is the one place where thrown errors become statuses; the text of the error (a ComError's
+// description, another exception's what()) is noted for the caller (NoteErrorText).
 template <class F>
 HRESULT CallGuarded(F&& body, HRESULT other = E_FAIL) {
   try {
@@ -47,9 +55,14 @@ HRESULT CallGuarded(F&& body, HRESULT other = E_FAIL) {
       return body();
     }
   } catch (const ComError& e) {
-    return StatusOf(e);
+    const HRESULT hr = StatusOf(e);
+    NoteErrorText(hr, e.what());
+    return hr;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (const std::exception& e) {
+    NoteErrorText(other, e.what());
+    return other;
   } catch (...) {
     return other;
   }

@@ -217,7 +217,14 @@ struct Caller {
       ((++i, r = IsOptional<In>() ? r : i), ...);
       return r;
     }();
-    if (args.size() < required || args.size() > n) return DISP_E_BADPARAMCOUNT;
+    if (args.size() < required || args.size() > n) {
+      NoteErrorText(
+          DISP_E_BADPARAMCOUNT,
+          ("it takes " + (required == n ? std::to_string(n) : std::to_string(required) + " to " + std::to_string(n)) +
+           " arguments, and " + std::to_string(args.size()) + " were given")
+              .c_str());
+      return DISP_E_BADPARAMCOUNT;
+    }
     std::vector<Variant> missing;  // markers for omitted optional arguments
     std::tuple<typename InArg<In>::Holder...> holders;
     Variant* slots[n > 0 ? n : 1];
@@ -242,7 +249,14 @@ struct Caller {
       hr = h.Load(v);
     };
     std::apply([&](auto&... h) { (load(h, IsOptional<In>()), ...); }, holders);
-    if (Failed(hr)) return hr;
+    if (Failed(hr)) {
+      // What is wrong with the argument, for the caller: the status names it (a wrong type...).
+      NoteErrorText(hr, ("argument " + std::to_string(idx) +
+                         (hr == DISP_E_PARAMNOTOPTIONAL ? " is missing and may not be left out"
+                                                        : std::string(" cannot be taken: ") + StatusText(hr)))
+                            .c_str());
+      return hr;
+    }
     hr = std::apply([&](auto&... h) { return tail(obj, fn, h.Pass()...); }, holders);
     idx = 0;
     std::apply([&](auto&... h) { (h.Store(*slots[idx++]), ...); }, holders);
@@ -382,12 +396,16 @@ class DispatchTable {
   }
 
   // `kind` may combine Method | PropertyGet. What the member throws becomes a status through
-  // CallGuarded, the runtime's one mapping.
-  HRESULT Invoke(I& obj, DispId id, InvokeKind kind, std::span<Variant> args, Variant* result) const {
+  // CallGuarded, the runtime's one mapping, and the error's text goes to *excepInfo.
+  HRESULT Invoke(I& obj, DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                 ExcepInfo* excepInfo = nullptr) const {
     if (result) result->Clear();
+    if (excepInfo) *excepInfo = ExcepInfo{};  // what it held was said of an earlier call
     for (const auto& e : entries_) {
       if (e.id != id || !Allows(kind, e.kind)) continue;
-      return CallGuarded([&] { return e.thunk(obj, args, result); }, DISP_E_EXCEPTION);
+      ForgetErrorText();
+      const HRESULT hr = CallGuarded([&] { return e.thunk(obj, args, result); }, DISP_E_EXCEPTION);
+      return detail::EndOfCall(hr, desc_.name, excepInfo);
     }
     return DISP_E_MEMBERNOTFOUND;  // no such member, or not of that kind
   }
@@ -441,7 +459,10 @@ class DispatchTable {
   void AddGet(std::string name, HRESULT (I::*get)(G*), DispId id) {
     MemberDesc m{std::move(name), id, InvokeKind::PropertyGet, {}, detail::OutArg<G*>::kType};
     Add(std::move(m), [get](I& obj, std::span<Variant> args, Variant* result) -> HRESULT {
-      if (!args.empty()) return DISP_E_BADPARAMCOUNT;
+      if (!args.empty()) {
+        NoteErrorText(DISP_E_BADPARAMCOUNT, "a property is read with no argument");
+        return DISP_E_BADPARAMCOUNT;
+      }
       typename detail::OutArg<G*>::Holder out;
       HRESULT hr = (obj.*get)(out.Pass());
       if (result && Succeeded(hr)) *result = out.Take();
@@ -469,8 +490,9 @@ template <class Derived, class I>
 class Dispatchable : public Object<I> {
  public:
   HRESULT GetIDsOfNames(std::u16string_view name, DispId* id) override { return Derived::Table().IdOf(name, id); }
-  HRESULT Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result) override {
-    return Derived::Table().Invoke(*this, id, kind, args, result);
+  HRESULT Invoke(DispId id, InvokeKind kind, std::span<Variant> args, Variant* result,
+                 ExcepInfo* excepInfo = nullptr) override {
+    return Derived::Table().Invoke(*this, id, kind, args, result, excepInfo);
   }
   const InterfaceDesc* GetTypeInfo() override { return &Derived::Table().Desc(); }
 

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,13 +71,23 @@ void Diagnose(const std::string& text) {
     std::fprintf(stderr, "zcom: %s\n", text.c_str());
 }
 
+// Whether `path` may be handed to dlopen: a path a registry line may hold, naming a regular file
+// (a link to one is followed). Nothing of a refused path is loaded.
+HRESULT CheckLibraryPath(const std::string& path) {
+  const std::string problem = LibraryPathProblem(path);
+  if (problem.empty()) return S_OK;
+  Diagnose(problem + "; nothing is loaded for it");
+  return CO_E_DLLNOTFOUND;
+}
+
 HRESULT LoadLibrary(const std::string& path, Loaded** out) {
   auto& s = S();
   auto it = s.loaded.find(path);
   if (it == s.loaded.end()) {
+    if (HRESULT hr = CheckLibraryPath(path); Failed(hr)) return hr;
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
-      Diagnose("cannot load " + path + ": " + dlerror());
+      Diagnose("cannot load " + Shown(path) + ": " + dlerror());
       return CO_E_DLLNOTFOUND;
     }
     Loaded l;
@@ -97,38 +108,27 @@ HRESULT LoadLibrary(const std::string& path, Loaded** out) {
 }
 }  // namespace
 
-std::optional<Entry> FindByProgId(const std::string& progId) {
-  {
-    std::lock_guard lock(S().mu);
-    for (const auto& [id, ip] : S().inProcess)
-      if (Lower(ip.progId) == Lower(progId)) return Entry{ip.progId, *Guid::TryParse(id), ""};
-  }
-  for (auto& e : ReadAll())
-    if (Lower(e.progId) == Lower(progId)) return e;
+namespace {
+std::optional<Entry> InProcessEntry(const std::string& progId) {
+  std::lock_guard lock(S().mu);
+  for (const auto& [id, ip] : S().inProcess)
+    if (Lower(ip.progId) == Lower(progId)) return Entry{ip.progId, *Guid::TryParse(id), ""};
   return std::nullopt;
+}
+}  // namespace
+
+std::optional<Entry> FindByProgId(const std::string& progId) {
+  if (auto local = InProcessEntry(progId)) return local;
+  Entry e;
+  if (Failed(Find(progId, &e))) return std::nullopt;
+  return e;
 }
 
 std::optional<Entry> FindByClsid(const CLSID& clsid) {
-  for (auto& e : ReadAll())
-    if (e.clsid == clsid) return e;
-  return std::nullopt;
+  Entry e;
+  if (Failed(Find(clsid, &e))) return std::nullopt;
+  return e;
 }
-
-namespace {
-// The entry of a class, or the registry's refusal (REGDB_E_CLASSNOTREG when it has no entry).
-HRESULT Lookup(const CLSID& clsid, Entry* out) {
-  std::vector<Entry> all;
-  HRESULT hr = Read(&all, nullptr);
-  if (Failed(hr)) return hr;
-  for (auto& e : all) {
-    if (e.clsid == clsid) {
-      *out = std::move(e);
-      return S_OK;
-    }
-  }
-  return REGDB_E_CLASSNOTREG;
-}
-}  // namespace
 
 void RegisterInProcess(const CLSID& clsid, const std::string& progId, CreateFn create) {
   std::lock_guard lock(S().mu);
@@ -154,7 +154,7 @@ HRESULT CreateInstance(const CLSID& clsid, const IID& iid, void** out) {
     return f->CreateInstance(nullptr, iid, out);
   }
   Entry e;
-  if (HRESULT hr = Lookup(clsid, &e); Failed(hr)) return hr;
+  if (HRESULT hr = Find(clsid, &e); Failed(hr)) return hr;
   ComPtr<IClassFactory> factory;
   {
     std::lock_guard lock(S().mu);
@@ -170,13 +170,10 @@ HRESULT CreateInstance(const CLSID& clsid, const IID& iid, void** out) {
 
 HRESULT CreateInstance(const std::string& progId, const IID& iid, void** out) {
   if (out) *out = nullptr;
-  auto e = FindByProgId(progId);
-  if (!e) {
-    std::vector<Entry> all;
-    HRESULT hr = Read(&all, nullptr);  // a refused registry says why
-    return Failed(hr) ? hr : REGDB_E_CLASSNOTREG;
-  }
-  return CreateInstance(e->clsid, iid, out);
+  if (auto local = InProcessEntry(progId)) return CreateInstance(local->clsid, iid, out);
+  Entry e;
+  if (HRESULT hr = Find(progId, &e); Failed(hr)) return hr;
+  return CreateInstance(e.clsid, iid, out);
 }
 
 ComPtr<IDispatch> CreateDispatch(const std::string& progId, HRESULT* hr) {
@@ -188,7 +185,7 @@ ComPtr<IDispatch> CreateDispatch(const std::string& progId, HRESULT* hr) {
 
 const TypeLibDesc* TypeLibOf(const CLSID& clsid, HRESULT* hr) {
   Entry e;
-  if (HRESULT r = Lookup(clsid, &e); Failed(r)) {
+  if (HRESULT r = Find(clsid, &e); Failed(r)) {
     if (hr) *hr = r;
     return nullptr;
   }
@@ -235,9 +232,10 @@ int LoadedLibraryCount() {
 
 namespace {
 HRESULT CallEntry(const std::string& path, const char* name) {
+  if (HRESULT hr = CheckLibraryPath(path); Failed(hr)) return hr;
   void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
-    Diagnose("cannot load " + path + ": " + dlerror());
+    Diagnose("cannot load " + Shown(path) + ": " + dlerror());
     return CO_E_DLLNOTFOUND;
   }
   auto fn = reinterpret_cast<SimpleFn>(dlsym(h, name));

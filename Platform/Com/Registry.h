@@ -28,11 +28,30 @@ void SetPath(std::string path);  // "" goes back to the default
 // registry that does not exist yet reads as empty; for writing its folder must be writable.
 HRESULT Check(bool forWriting, std::string* why);
 
-// A line of the file that is not an entry (skipped when reading).
+// A line of the file that is not an entry (skipped when reading). A line is an entry when it holds
+// a ProgID, a class id and the library's full path, separated by tabs; a line that ends with CR
+// LF reads as the line without its CR (the file may have been saved by an editor that writes CR
+// LF line ends). The library path must begin with "/" (a relative path would be looked up below
+// the current folder, a bare name in the system's library path), may hold no "." or ".."
+// component and no control character (a NUL would cut it short).
 struct DamagedLine {
   int number;  // 1-based
   std::string text;
+  std::string reason;  // what is wrong with it, for a host to show
+  std::string progId;  // the line's first field, when it has one: the class it would have named
 };
+
+// Why `path` may not be loaded as a component library ("" when it may): the rules above for the
+// library path of a registry line, and a path that names something other than a regular file
+// (a folder, a device, a fifo) is refused too. A line whose ProgID holds a control character is
+// damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
+// characters around it, so that creating the class names the line.
+std::string LibraryPathProblem(const std::string& path);
+
+// A text (a path, a ProgID) as a reason shows it: quoted, a character nobody sees (a control
+// character, a zero width space...), a quote or a backslash as \uXXXX, a byte that is not UTF-8
+// as \xHH.
+std::string Shown(const std::string& text);
 
 // The entries in file order; a refused registry gives its status (see Check) and no entries.
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged);
@@ -47,8 +66,16 @@ HRESULT Remove(const CLSID& clsid);
 std::string LastProblem();
 void NoteProblem(const std::string& text);
 
-std::optional<Entry> FindByProgId(const std::string& progId);  // ProgIDs compare without case
+// The one entry of a ProgID (compared without case) or of a class id. None when no line names it,
+// and none either when a damaged line or more than one line names it: LastProblem then names those
+// lines, and nothing is loaded for such a class (a host must not be given whichever line comes
+// first).
+std::optional<Entry> FindByProgId(const std::string& progId);
 std::optional<Entry> FindByClsid(const CLSID& clsid);
+// The same with the status: S_OK, REGDB_E_CLASSNOTREG (LastProblem says why when lines name the
+// class but cannot be used) or a refused registry's status.
+HRESULT Find(const std::string& progId, Entry* out);
+HRESULT Find(const CLSID& clsid, Entry* out);
 
 // Classes registered inside this process (test fakes); they take precedence over the file.
 void RegisterInProcess(const CLSID& clsid, const std::string& progId, CreateFn create);
@@ -72,7 +99,9 @@ int FreeUnusedLibraries();
 int FreeUnusedLibrariesBut(const void* self);
 int LoadedLibraryCount();
 
-// Calls a library's register / unregister entry point.
+// Calls a library's register / unregister entry point. The path must be one a registry line may
+// hold (LibraryPathProblem), or the call fails with CO_E_DLLNOTFOUND, naming the reason, and loads
+// nothing.
 HRESULT RegisterLibrary(const std::string& path);
 HRESULT UnregisterLibrary(const std::string& path);
 

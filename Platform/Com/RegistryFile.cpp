@@ -9,14 +9,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <sstream>
 
+#include "BStr.h"
 #include "Files/Descriptor.h"
 #include "Registry.h"
+#include "Text/Unseen.h"
 
 namespace zcom::registry {
 
@@ -30,6 +34,36 @@ std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
+
+}  // namespace
+
+std::string Shown(const std::string& text) {
+  const std::u16string units = Utf8ToUtf16Lossless(text);
+  std::string out = "'";
+  char hex[8];
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    const bool pair =
+        unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+    const char32_t c = pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00) : unit;
+    const std::size_t length = pair ? 2 : 1;
+    if (c >= 0xDC80 && c <= 0xDCFF) {  // a byte that is not UTF-8
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c - 0xDC00));
+      out += hex;
+    } else if (ztext::IsUnseen(c, ztext::Unseen::Invisible) || c == U'\\' || c == U'\'') {
+      for (std::size_t k = 0; k < length; ++k) {
+        std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(units[i + k]));
+        out += hex;
+      }
+    } else {
+      out += Utf16ToUtf8Lossless(std::u16string_view(units).substr(i, length));
+    }
+    i += length - 1;
+  }
+  return out + "'";
+}
+
+namespace {
 
 std::string Reason(const std::string& what, int error) { return what + ": " + zfiles::ErrorText(error); }
 
@@ -232,8 +266,49 @@ std::string LastProblem() {
   return LastError();
 }
 
-HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
-  out->clear();
+std::string LibraryPathProblem(const std::string& path) {
+  if (path.empty()) return "it names no library";
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F) return "the library path " + Shown(path) + " holds a control character";
+  if (path.front() != '/')
+    return "the library path " + Shown(path) +
+           " is not a full path (it would be looked up in the current folder or the system's library path)";
+  for (const auto& part : fs::path(path))
+    if (part == "." || part == "..") return "the library path " + Shown(path) + " has a '.' or '..' component";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return "the library path " + Shown(path) + " names something that is not a regular file";
+  return {};
+}
+
+namespace {
+// A ProgID as a host would type it: without the blanks and control characters around it.
+std::string Bare(const std::string& progId) {
+  auto unseen = [](unsigned char c) { return c <= 0x20 || c == 0x7F; };
+  std::size_t begin = 0, end = progId.size();
+  while (begin < end && unseen(static_cast<unsigned char>(progId[begin]))) ++begin;
+  while (end > begin && unseen(static_cast<unsigned char>(progId[end - 1]))) --end;
+  return progId.substr(begin, end - begin);
+}
+
+bool HoldsControl(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+}  // namespace
+
+namespace {
+// A line of the registry file: an entry when `damage` is empty.
+struct Line {
+  int number = 0;
+  std::string text;
+  Entry entry;
+  std::optional<Guid> clsid;  // the class id field, when it reads as one
+  std::string damage;
+};
+
+// The lines of the registry, numbered; empty lines left out.
+HRESULT ReadLines(std::vector<Line>* lines) {
+  lines->clear();
   std::string why;
   zfiles::UniqueFd fd;
   HRESULT hr = OpenForReading(Path(), &fd, &why);
@@ -247,22 +322,86 @@ HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
     return E_ACCESSDENIED;
   }
   std::istringstream in(text);
-  std::string line;
+  std::string raw;
   int number = 0;
-  while (std::getline(in, line)) {
+  while (std::getline(in, raw)) {
     ++number;
-    if (line.empty()) continue;
-    std::istringstream ls(line);
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // a CR LF line end
+    if (raw.empty()) continue;
+    Line line;
+    line.number = number;
+    line.text = raw;
+    std::istringstream fields(raw);
     std::string prog, id, path;
-    std::optional<Guid> g;
-    if (std::getline(ls, prog, '\t') && std::getline(ls, id, '\t') && std::getline(ls, path)) g = Guid::TryParse(id);
-    if (!g || prog.empty() || path.empty() || path.find('\t') != std::string::npos) {
-      if (damaged) damaged->push_back({number, line});  // skipped, not fatal
-      continue;
-    }
-    out->push_back({prog, *g, path});
+    const bool three = std::getline(fields, prog, '\t') && std::getline(fields, id, '\t') && std::getline(fields, path);
+    line.entry.progId = prog;
+    line.clsid = Guid::TryParse(id);
+    if (!three || !line.clsid || prog.empty() || path.find('\t') != std::string::npos)
+      line.damage = "it is not a ProgID, a class id and a library path separated by tabs";
+    else if (HoldsControl(prog))
+      line.damage = "its ProgID " + Shown(prog) + " holds a control character";
+    else
+      line.damage = LibraryPathProblem(path);
+    if (line.damage.empty()) line.entry = {prog, *line.clsid, path};
+    lines->push_back(std::move(line));
   }
   return S_OK;
+}
+
+// The one usable line that `names` picks out (see FindByProgId).
+HRESULT FindLine(const std::function<bool(const Line&)>& names, const std::string& what, Entry* out) {
+  std::vector<Line> lines;
+  HRESULT hr = ReadLines(&lines);
+  if (Failed(hr)) return hr;
+  std::vector<const Line*> found;
+  for (const auto& l : lines)
+    if (names(l)) found.push_back(&l);
+  if (found.empty()) return REGDB_E_CLASSNOTREG;
+  if (found.size() == 1 && found[0]->damage.empty()) {
+    *out = found[0]->entry;
+    return S_OK;
+  }
+  std::string text = "the registry " + Path();
+  if (found.size() == 1) {
+    text += " line " + std::to_string(found[0]->number) + " names " + what + " but is damaged: " + found[0]->damage;
+  } else {
+    text += " names " + what + " on " + std::to_string(found.size()) + " lines (";
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      text += (i ? "; line " : "line ") + std::to_string(found[i]->number);
+      if (!found[i]->damage.empty()) text += ", damaged: " + found[i]->damage;
+    }
+    text += "), where one is allowed";
+  }
+  NoteError(E_FAIL, text + "; nothing is loaded for it");
+  return REGDB_E_CLASSNOTREG;
+}
+}  // namespace
+
+HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
+  out->clear();
+  std::vector<Line> lines;
+  HRESULT hr = ReadLines(&lines);
+  for (auto& l : lines) {
+    if (l.damage.empty())
+      out->push_back(std::move(l.entry));
+    else if (damaged)  // skipped, not fatal
+      damaged->push_back({l.number, std::move(l.text), std::move(l.damage), std::move(l.entry.progId)});
+  }
+  return hr;
+}
+
+HRESULT Find(const std::string& progId, Entry* out) {
+  // A damaged line whose ProgID differs only by what nobody sees around it names the class too.
+  const std::string lower = Lower(Bare(progId));
+  return FindLine(
+      [&](const Line& l) {
+        return Lower(l.entry.progId) == Lower(progId) || (!l.damage.empty() && Lower(Bare(l.entry.progId)) == lower);
+      },
+      Shown(progId), out);
+}
+
+HRESULT Find(const CLSID& clsid, Entry* out) {
+  return FindLine([&](const Line& l) { return l.clsid == clsid; }, "the class " + clsid.ToString(), out);
 }
 
 std::vector<Entry> ReadAll() {

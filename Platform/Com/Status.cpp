@@ -1,6 +1,40 @@
 #include "Status.h"
 
+#include <cstring>
+#include <string>
+
+#include "ComError.h"
+
 namespace zcom {
+
+namespace {
+// Plain storage, with nothing to destroy at a thread's end, so that it never keeps the platform
+// library loaded; a longer text is cut at a character's start.
+thread_local char t_errorText[1024];
+thread_local HRESULT t_errorStatus = S_OK;
+}  // namespace
+
+void NoteErrorText(HRESULT hr, const char* text) noexcept {
+  std::size_t n = text ? std::strlen(text) : 0;
+  if (n >= sizeof t_errorText) {
+    n = sizeof t_errorText - 1;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  }
+  if (n > 0) std::memcpy(t_errorText, text, n);
+  t_errorText[n] = '\0';
+  t_errorStatus = hr;
+}
+
+std::string TakeErrorText(HRESULT hr) {
+  std::string text = t_errorStatus == hr && Failed(hr) ? t_errorText : "";
+  ForgetErrorText();
+  return text;
+}
+
+void ForgetErrorText() noexcept {
+  t_errorText[0] = '\0';
+  t_errorStatus = S_OK;
+}
 
 const char* StatusText(HRESULT hr) {
   switch (hr) {

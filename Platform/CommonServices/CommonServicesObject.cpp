@@ -6,13 +6,16 @@
 #include "Com/ClassFactory.h"
 #include "Com/DispatchTable.h"
 #include "CommonServices.h"
+#include "Files/FileSystem.h"
 #include "MessageBox.h"
 
 namespace zcom::services {
 
 namespace {
 
-std::string PathArg(BSTR p) { return Utf16ToUtf8Lossless(BstrView(p)); }
+std::string PathArg(BSTR p) { return zfiles::NativePath(BstrView(p)); }
+// A path the look-ups may try: not empty, and one the system takes whole.
+bool UsablePath(BSTR p) { return SysStringLen(p) > 0 && zfiles::IsPathText(BstrView(p)); }
 
 // "/" is the only separator: a backslash is an ordinary character of a name.
 bool IsSeparator(char16_t c) { return c == u'/'; }
@@ -47,13 +50,13 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
   HRESULT FolderExists(BSTR path, bool* out) override {
     if (!out) return E_POINTER;
     struct stat st {};
-    *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    *out = UsablePath(path) && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     return S_OK;
   }
   HRESULT FileExists(BSTR path, bool* out) override {
     if (!out) return E_POINTER;
     struct stat st {};
-    *out = SysStringLen(path) > 0 && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    *out = UsablePath(path) && ::stat(PathArg(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return S_OK;
   }
   HRESULT QuoteValue(BSTR text, BSTR* out) override {
@@ -72,25 +75,31 @@ class CommonServices final : public Dispatchable<CommonServices, ICommonServices
     q += u'"';
     return AllocInto(q, out);
   }
+  // A name or a path that holds a NUL is refused (E_INVALIDARG), as every member taking one does.
   HRESULT FileExtension(BSTR fileName, BSTR* out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    std::u16string_view name = BstrView(fileName);
-    auto sep = name.rfind(u'/');
-    if (sep != std::u16string_view::npos) name.remove_prefix(sep + 1);
-    auto dot = name.rfind(u'.');
-    if (dot == std::u16string_view::npos || dot == 0) return AllocInto(u"", out);
-    return AllocInto(name.substr(dot), out);
+    return CallGuarded([&] {
+      std::u16string_view name = BstrView(fileName);
+      zfiles::RequirePathText(name, "FileExtension");
+      auto sep = name.rfind(u'/');
+      if (sep != std::u16string_view::npos) name.remove_prefix(sep + 1);
+      auto dot = name.rfind(u'.');
+      return AllocInto(dot == std::u16string_view::npos || dot == 0 ? u"" : name.substr(dot), out);
+    });
   }
   HRESULT AddBackslash(BSTR path, BSTR* out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    std::u16string p(BstrView(path));
-    std::size_t keep = p.size();
-    while (keep > 0 && IsSeparator(p[keep - 1])) --keep;
-    p.resize(keep);
-    p += u'/';
-    return AllocInto(p, out);
+    return CallGuarded([&] {
+      std::u16string p(BstrView(path));
+      zfiles::RequirePathText(p, "AddBackslash");
+      std::size_t keep = p.size();
+      while (keep > 0 && IsSeparator(p[keep - 1])) --keep;
+      p.resize(keep);
+      p += u'/';
+      return AllocInto(p, out);
+    });
   }
   HRESULT IsValidFileName(BSTR* fileName, bool* out) override {
     if (!out) return E_POINTER;

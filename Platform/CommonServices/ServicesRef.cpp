@@ -13,9 +13,13 @@ HRESULT ServicesRef::Get(ICommonServices** out) {
     HRESULT hr =
         registry::CreateInstance(CLSID_CommonServices, IID_ICommonServices, reinterpret_cast<void**>(made.Out()));
     // The host sees the failure as its own class's ("Class not registered" for a class it has
-    // just registered): name the one that is missing.
-    if (hr == REGDB_E_CLASSNOTREG)
-      registry::NoteProblem(std::string(kProgId) + ", which this class uses, is not registered (libZelmarServices.so)");
+    // just registered): name the one that is missing, or say why the lines that name it cannot be
+    // used (a damaged line, two lines), as the registry said.
+    if (hr == REGDB_E_CLASSNOTREG) {
+      const std::string why = registry::LastProblem();
+      registry::NoteProblem(std::string(kProgId) + ", which this class uses, " +
+                            (why.empty() ? "is not registered (libZelmarServices.so)" : "cannot be created: " + why));
+    }
     if (Failed(hr) || !made) return Failed(hr) ? hr : E_FAIL;
     object_ = std::move(made);
   }

@@ -12,6 +12,7 @@
 #include "Files/AtomicFile.h"
 #include "Com/BStr.h"
 #include "Com/ComError.h"
+#include "Com/ComError.h"
 
 namespace zfiles {
 
@@ -56,6 +57,16 @@ std::string_view BaseName(std::string_view p) {
 
 std::string NativePath(std::u16string_view path) { return zcom::Utf16ToUtf8Lossless(path); }
 
+bool IsPathText(std::u16string_view text) { return text.find(u'\0') == std::u16string_view::npos; }
+
+void RequirePathText(std::u16string_view text, std::string_view what) {
+  if (IsPathText(text)) return;
+  throw zcom::ComError(zcom::E_INVALIDARG,
+                       std::string(what) +
+                           ": the value holds a NUL character, which no path, file name, server or URL "
+                           "may hold; it is refused");
+}
+
 std::u16string PathText(std::string_view nativePath) { return zcom::Utf8ToUtf16Lossless(nativePath); }
 
 FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
@@ -63,6 +74,7 @@ FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
 }
 
 std::uint32_t GetFileAttributes(const std::u16string& path) {
+  if (!IsPathText(path)) return kAttrInvalid;
   std::string p = NativePath(path);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   struct stat st;
@@ -95,6 +107,7 @@ std::vector<std::string> SortedNames(DIR* d, bool foldersOnly) {
 
 bool ListFolder(const std::u16string& folder, std::vector<FindData>* out) {
   out->clear();
+  if (!IsPathText(folder)) return false;
   std::string dir = NativePath(folder);
   if (dir.empty()) return false;
   DIR* d = ::opendir(dir.c_str());
@@ -126,6 +139,7 @@ bool ListFolder(const std::u16string& folder, std::vector<FindData>* out) {
 
 bool ListSubFolders(const std::u16string& folder, std::vector<std::u16string>* out) {
   out->clear();
+  if (!IsPathText(folder)) return false;
   std::string dir = NativePath(folder);
   if (dir.empty()) return false;
   DIR* d = ::opendir(dir.c_str());
@@ -139,6 +153,7 @@ bool ListSubFolders(const std::u16string& folder, std::vector<std::u16string>* o
 
 void ReplaceFileContents(const std::u16string& path, const std::string& bytes) {
   std::string target = NativePath(path);
+  if (!IsPathText(path)) AccessError(target, EINVAL);
   mode_t mode;
   struct stat old;
   // A file being replaced keeps its permission bits; a symbolic link is replaced, not followed, so

@@ -13,6 +13,16 @@ namespace zfiles {
 // character of a name. Names that are not UTF-8 travel losslessly (zcom::Utf8ToUtf16Lossless), so
 // the path the system takes is exactly the bytes the listing gave; nothing is ever translated.
 std::string NativePath(std::u16string_view path);
+// Whether a text may stand for a path, a folder, a file name, a server path or a URL: it holds no
+// NUL. A text crosses the component boundary with its length, so a NUL in it is data, while the
+// system would end the path there and use another one than the text names. Every member that
+// takes such a value refuses one that fails this check, as it refuses a missing folder, and does
+// nothing with it; the look-ups below answer for it as for an entry that does not exist.
+bool IsPathText(std::u16string_view text);
+// The refusal of a member that takes such a value through a status: throws zcom::ComError with
+// E_INVALIDARG and a text naming `what` (the member or its argument) when `text` fails the check
+// above. CallGuarded turns it into the status and hands the text to the caller.
+void RequirePathText(std::u16string_view text, std::string_view what);
 // The text of a path or name as the system gave it (the inverse of NativePath).
 std::u16string PathText(std::string_view nativePath);
 

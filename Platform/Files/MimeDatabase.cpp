@@ -42,7 +42,16 @@ struct Glob {
   bool caseSensitive = false;
 };
 
+void ReadGlobs(const std::string& folder, std::vector<Glob>& out);
+void ReadAliases(const std::string& folder, std::map<std::string, std::string>& out);
+
 struct Database {
+  Database() : folders(MimeFolders()) {
+    for (const auto& f : folders) {
+      ReadGlobs(f, globs);
+      ReadAliases(f, aliases);
+    }
+  }
   std::vector<std::string> folders;
   std::vector<Glob> globs;
   std::map<std::string, std::string> aliases;
@@ -76,17 +85,10 @@ void ReadAliases(const std::string& folder, std::map<std::string, std::string>& 
   while (in >> alias >> type) out.emplace(alias, type);  // the first folder that names it wins
 }
 
+// Read once; freed when the platform library is unloaded (or at exit).
 Database& Db() {
-  static Database* db = [] {
-    auto* d = new Database;  // lives as long as the process
-    d->folders = MimeFolders();
-    for (const auto& f : d->folders) {
-      ReadGlobs(f, d->globs);
-      ReadAliases(f, d->aliases);
-    }
-    return d;
-  }();
-  return *db;
+  static Database db;
+  return db;
 }
 
 // "media/subtype" of the characters a type may hold, so that it names a file inside the

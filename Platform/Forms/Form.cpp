@@ -1,6 +1,8 @@
 #include "Form.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
@@ -129,6 +131,14 @@ void Form::Show(std::int16_t modal) {
     Depth() { ++g_modalDepth; }
     ~Depth() { --g_modalDepth; }
   } depth;
+  // A wait that ends by an error unloads the form as the error leaves (see Form.h).
+  struct UnloadIfFailed {
+    ~UnloadIfFailed() {
+      if (std::uncaught_exceptions() > errors) form.UnloadAnyway();
+    }
+    Form& form;
+    int errors = std::uncaught_exceptions();
+  } unloadIfFailed{*this};
   if (IsLoaded() && visible_) TheDriver().RunModal(*this);
   // The form that was active before gets the focus back.
   if (previous && previous != this && std::find(g_loaded.begin(), g_loaded.end(), previous) != g_loaded.end()) {
@@ -149,6 +159,25 @@ bool Form::UnloadWith(std::int16_t mode) {
   if (cancel != 0 || !IsLoaded()) return !IsLoaded();
   Raise([&] { Form_Unload(cancel); });
   if (cancel != 0 || !IsLoaded()) return !IsLoaded();
+  TakeDown();
+  return true;
+}
+
+void Form::UnloadAnyway() noexcept {
+  auto self = weak_from_this().lock();
+  // First as the code's Unload does, then, when an event cancelled or threw, without asking.
+  for (int attempt = 0; attempt < 2 && IsLoaded(); ++attempt) {
+    try {
+      if (attempt == 0)
+        UnloadWith(vbFormCode);
+      else
+        TakeDown();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the error that ended the wait is the one reported
+    }
+  }
+}
+
+void Form::TakeDown() {
   if (visible_) {
     visible_ = false;
     TheDriver().FormVisibilityChanged(*this);
@@ -158,7 +187,6 @@ bool Form::UnloadWith(std::int16_t mode) {
   released_ = true;
   g_loaded.erase(std::remove(g_loaded.begin(), g_loaded.end(), this), g_loaded.end());
   TheDriver().FormUnloaded(*this);
-  return true;
 }
 
 bool Form::Unload() { return UnloadWith(vbFormCode); }
@@ -214,8 +242,9 @@ int ModalDepth() { return g_modalDepth; }
 
 namespace detail {
 void Retire(std::shared_ptr<Form> form) { g_retired.push_back(std::move(form)); }
-void CollectRetired() {
+bool CollectRetired() {
   if (g_modalDepth == 0 && zcontrols::EventDepth() == 0) g_retired.clear();
+  return g_retired.empty();
 }
 }  // namespace detail
 
@@ -249,9 +278,11 @@ Driver* g_driver = nullptr;
 }  // namespace
 
 Driver& detail::TheDriver() {
-  // Never destroyed: forms held by a library's statics may unload after this library's own
-  // function-local statics have gone, at process exit.
-  static NoDriver* const none = new NoDriver;
+  // Never destroyed, as forms held by a library's statics may unload after this library's own
+  // function-local statics have gone, at process exit; yet not allocated either: it lives in this
+  // library's own storage, which goes when the library is unloaded (it holds nothing to free).
+  alignas(NoDriver) static unsigned char storage[sizeof(NoDriver)];
+  static NoDriver* const none = new (storage) NoDriver;
   return g_driver ? *g_driver : *none;
 }
 

@@ -66,7 +66,9 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   // The Load statement: loads the form when it is not loaded.
   void Load();
   // Loads, shows, activates. Modal: returns when the form is hidden or unloaded (error 400 when
-  // it is already visible).
+  // it is already visible). A modal wait that fails (the driver throws: a script that gave up,
+  // no driver installed) unloads the form before the error goes on, whatever its QueryUnload and
+  // Unload say, so that no form outlives the call that showed it and the next call starts afresh.
   void Show(std::int16_t modal = vbModeless);
   // Loads the form if needed and hides it; a modal show of it returns.
   void Hide();
@@ -152,6 +154,10 @@ class Form : public zcontrols::ControlContainer, public std::enable_shared_from_
   enum class State { NotLoaded, Loading, Loaded };
   static void CollectControls(zcontrols::ControlContainer& box, std::vector<zcontrols::Control*>& out);
   bool UnloadWith(std::int16_t mode);
+  // Unloads the form whatever its events do (they run, and what they throw is dropped).
+  void UnloadAnyway() noexcept;
+  // The unloading itself, once the events agreed.
+  void TakeDown();
   class FontTargetObject;
 
   std::u16string name_;
@@ -211,9 +217,10 @@ int ModalDepth();
 
 namespace detail {
 // Keeps an unloaded instance alive until no event handler or modal show can still be running
-// inside it.
+// inside it. CollectRetired lets them go when none is running, and answers whether none is left:
+// a library whose forms are still kept so must not be unloaded (their code goes with it).
 void Retire(std::shared_ptr<Form> form);
-void CollectRetired();
+bool CollectRetired();
 }  // namespace detail
 
 // The default instance of form class F: created by the first reference, replaced by a fresh one

@@ -5,6 +5,7 @@
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
+#include "Files/FileSystem.h"
 #include "Ftp/EzFtp.h"
 #include "Ftp/FtpMessages.h"
 #include "Text/PercentEncode.h"
@@ -14,9 +15,8 @@ namespace zftp::paths {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 void RefuseLineBreaks(std::u16string_view text, Language language, Message subject) {
-  for (char16_t c : text)
-    if (c == u'\r' || c == u'\n' || c == u'\0')
-      throw zcom::ComError(kErrInvalidArgument, Say(language, Message::LineBreak, {Say(language, subject)}));
+  if (!zfiles::IsPathText(text) || text.find_first_of(u"\r\n") != std::u16string_view::npos)
+    throw zcom::ComError(kErrInvalidArgument, Say(language, Message::LineBreak, {Say(language, subject)}));
 }
 
 namespace {

@@ -6,7 +6,7 @@ struct ServicesStandIn : zcom::Object<zcom::services::ICommonServices> {
   using HRESULT = zcom::HRESULT;
   using BSTR = zcom::BSTR;
   HRESULT GetIDsOfNames(std::u16string_view, zcom::DispId*) override { return zcom::E_NOTIMPL; }
-  HRESULT Invoke(zcom::DispId, zcom::InvokeKind, std::span<zcom::Variant>, zcom::Variant*) override {
+  HRESULT Invoke(zcom::DispId, zcom::InvokeKind, std::span<zcom::Variant>, zcom::Variant*, zcom::ExcepInfo*) override {
     return zcom::E_NOTIMPL;
   }
   const zcom::InterfaceDesc* GetTypeInfo() override { return nullptr; }

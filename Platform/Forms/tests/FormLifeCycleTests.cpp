@@ -228,9 +228,12 @@ TEST(FormsScriptTest, WithoutADriverAModalShowFailsToo) {
 TEST(FormsScriptTest, AStepThatLeavesTheFormShownNeedsAnotherStep) {
   ScriptedUser user{[](const std::string&) {}};
   user.OnForm<LogForm>(u"frmLog", [&](LogForm& f) { user.Type(f.Text1, u"abc"); });
-  EXPECT_THROW(frmLog->Show(vbModal), zcontrols::ScriptAbort);
-  EXPECT_EQ(frmLog->Text1->Text(), u"abc");
-  frmLog->Unload();
+  const auto form = std::static_pointer_cast<LogForm>(frmLog->shared_from_this());
+  EXPECT_THROW(form->Show(vbModal), zcontrols::ScriptAbort);
+  EXPECT_EQ(form->Text1->Text(), u"abc");
+  // The failed wait unloaded the form: the next reference gets a fresh one.
+  EXPECT_FALSE(form->IsLoaded());
+  EXPECT_TRUE(LoadedForms().empty());
 }
 
 TEST_F(FormsTest, ErrorsInEventHandlersAreReportedAndTheProgramGoesOn) {
