@@ -61,7 +61,7 @@ TEST_F(RegistryLineTest, ALineWithoutAFullLibraryPathIsDamagedAndNothingIsLoaded
       {"NUL", "zelmar/libEditActions.so", Line(dir + "/zelmar/libEditActions.so" + std::string(1, '\0') + "x"),
        "holds a control character"},
       {"CR inside", "zelmar/lib\rEditActions.so", Line(dir + "/zelmar/lib\rEditActions.so"),
-       "lib\\u000DEditActions.so' holds a control character"},
+       "lib\\rEditActions.so' holds a control character"},
       {"not a regular file", "", Line("/dev/null"), "'/dev/null' names something that is not a regular file"},
       {"a device", "", Line("/dev/zero"),
        "line 1 names 'Planted.Class' but is damaged: the library path '/dev/zero' names something that is not a "
@@ -71,7 +71,7 @@ TEST_F(RegistryLineTest, ALineWithoutAFullLibraryPathIsDamagedAndNothingIsLoaded
            "' names something that is not a regular file"},
       {"ProgID ending in CR", "zelmar/libEditActions.so",
        std::string(kProgId) + "\r\t" + kClsid + "\t" + dir + "/zelmar/libEditActions.so\n",
-       "line 1 names 'Planted.Class' but is damaged: its ProgID 'Planted.Class\\u000D' holds a control character"},
+       "line 1 names 'Planted.Class' but is damaged: its ProgID 'Planted.Class\\r' holds a control character"},
       {"two lines, the first broken", "zelmar/libEditActions.so",
        Line("/nonexistent/libbroken.so") + Line(dir + "/zelmar/libEditActions.so"),
        "names 'Planted.Class' on 2 lines (line 1; line 2), where one is allowed"},

@@ -48,9 +48,9 @@ struct DamagedLine {
 // characters around it, so that creating the class names the line.
 std::string LibraryPathProblem(const std::string& path);
 
-// A text (a path, a ProgID) as a reason shows it: quoted, a character nobody sees (a control
-// character, a zero width space...), a quote or a backslash as \uXXXX, a byte that is not UTF-8
-// as \xHH.
+// A text (a path, a ProgID) as a reason shows it: quoted, so that a blank at either end shows,
+// and as it is, so that a host shows the reason as it shows any text (zhost through its one
+// escape) and no character comes out escaped twice.
 std::string Shown(const std::string& text);
 
 // The entries in file order; a refused registry gives its status (see Check) and no entries.

@@ -17,10 +17,8 @@
 #include <random>
 #include <sstream>
 
-#include "BStr.h"
 #include "Files/Descriptor.h"
 #include "Registry.h"
-#include "Text/Unseen.h"
 
 namespace zcom::registry {
 
@@ -37,31 +35,7 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-std::string Shown(const std::string& text) {
-  const std::u16string units = Utf8ToUtf16Lossless(text);
-  std::string out = "'";
-  char hex[8];
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t unit = units[i];
-    const bool pair =
-        unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
-    const char32_t c = pair ? 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00) : unit;
-    const std::size_t length = pair ? 2 : 1;
-    if (c >= 0xDC80 && c <= 0xDCFF) {  // a byte that is not UTF-8
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c - 0xDC00));
-      out += hex;
-    } else if (ztext::IsUnseen(c, ztext::Unseen::Invisible) || c == U'\\' || c == U'\'') {
-      for (std::size_t k = 0; k < length; ++k) {
-        std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned>(units[i + k]));
-        out += hex;
-      }
-    } else {
-      out += Utf16ToUtf8Lossless(std::u16string_view(units).substr(i, length));
-    }
-    i += length - 1;
-  }
-  return out + "'";
-}
+std::string Shown(const std::string& text) { return "'" + text + "'"; }
 
 namespace {
 
