@@ -16,6 +16,11 @@ namespace zelmar::converter {
 
 namespace {
 
+// What a converted copy kept beside its file, and an original kept beside the file another program
+// put under its name, are called: NAME and this.
+constexpr std::string_view kCopySuffix = ".converted";
+constexpr std::string_view kOriginalSuffix = ".original";
+
 // The links a replaced file keeps while this process holds it open: none, except where the file
 // system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
 nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
@@ -312,7 +317,7 @@ bool Conversion::Swap() {
     int error = 0;
     copyLeased_ = TakeLease(out_.Fd(), &files_.leaseOwner_, &copyOwned_, &error, LeaseKind::Write) == Lease::Held;
   }
-  swapped_ = out_.Exchange();
+  swapped_ = out_.Exchange(in_.Get(), &there_);
   if (swapped_ != 0) return false;
   After(Step::Swap);
   return true;
@@ -337,7 +342,8 @@ bool Conversion::CheckAgain() {
 }
 
 FileOutcome Conversion::RemoveOriginal() {
-  // A name it could not remove stays for the next scan, which knows it for the converter's.
+  // Only while the temporary's name still leads to the original (another file there stays); a name
+  // it could not remove stays for the next scan, which knows it for the converter's.
   (void)out_.Keep();
   r_.outcome = Outcome::Converted;
   return r_;
@@ -360,23 +366,20 @@ bool Conversion::CopyReached() {
 // and with two names the copy is never taken for a leftover by a later run (under the temporary's
 // name alone, it would be).
 FileOutcome Conversion::PutBack() {
-  std::string kept = NameCopy([this](const std::string& name) { return out_.LinkAs(name); });
-  const bool back = out_.SwapBack() == 0;
+  std::string kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.LinkAs(name); });
+  const int back = out_.SwapBack();
   After(Step::PutBack);
-  const bool reached = back && CopyReached();
+  const bool reached = back == 0 && CopyReached();
+  // The copy's own name goes only while it leads to the copy.
   if (!reached && !kept.empty()) (void)out_.Unlink(kept);
-  if (!back) {
-    // The copy was moved or removed meanwhile, by another program: it is that program's.
-    out_.Discard();
-    return Failed(putBackReason_ == Reason::InUse ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced, 0);
-  }
+  if (back != 0) return NameTaken(back);
   if (!reached) {
     out_.Discard();
     return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);
   }
   // Where it could have no second name (a file system without hard links), it is renamed now; where
   // no name can be had at all, it stays under the temporary's.
-  if (kept.empty()) kept = NameCopy([this](const std::string& name) { return out_.KeepAs(name); });
+  if (kept.empty()) kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.KeepAs(name); });
   if (kept.empty()) kept = out_.Abandon();
   out_.Discard();  // the temporary's name, where the copy has its own
   Fail(Reason::CopyKept, 0);
@@ -384,11 +387,32 @@ FileOutcome Conversion::PutBack() {
   return r_;
 }
 
-// Gives the converted copy the name "NAME.converted" (or "NAME.converted-2", ...) with `give`,
+// The file's name no longer leads to the converted copy when it is to be put back: another program
+// renamed a file over it (an editor's save, a rotated log's new file), or moved it away (the copy
+// went with it). What that program put there, or took away, stays as it is: the original is never
+// put in its place. The original, which may hold what a program held in its open by the lease
+// wrote meanwhile, is kept beside under a name of its own ("NAME.original"), and the run names it.
+// ESTALE: the original was taken from the temporary's name (by another program) before the swap
+// back, which was not done: the copy keeps the file's name.
+FileOutcome Conversion::NameTaken(int back) {
+  if (back == ESTALE) {
+    out_.Discard();
+    return Failed(Reason::ChangedWhileReplaced, 0);
+  }
+  std::string kept = NameCopy(kOriginalSuffix, [this](const std::string& name) { return out_.KeepReplacedAs(name); });
+  // Where it can have no name of its own, it stays under the temporary's, which the run names.
+  if (kept.empty()) kept = out_.ReplacedName();
+  out_.Discard();
+  Fail(back == ENOENT ? Reason::MovedMeanwhile : Reason::ReplacedMeanwhile, back);
+  if (!kept.empty()) r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+  return r_;
+}
+
+// Gives a file of this conversion the name "NAME" + `suffix` (or that and "-2", ...) with `give`,
 // never in the place of another file: the name given, or "" when none could be.
-std::string Conversion::NameCopy(const std::function<int(const std::string&)>& give) const {
-  constexpr std::size_t kLongest = NAME_MAX - 16;  // room for ".converted-NNN"
-  const std::string base = name_.substr(0, std::min(name_.size(), kLongest)) + ".converted";
+std::string Conversion::NameCopy(std::string_view suffix, const std::function<int(const std::string&)>& give) const {
+  const std::size_t longest = NAME_MAX - suffix.size() - 4;  // room for "-NNN"
+  const std::string base = name_.substr(0, std::min(name_.size(), longest)) + std::string(suffix);
   std::string name = base;
   int e = give(name);
   for (int n = 2; e == EEXIST && n < 1000; ++n) e = give(name = base + "-" + std::to_string(n));

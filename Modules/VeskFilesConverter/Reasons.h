@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConverterTexts.h"
+#include "Files/AtomicFile.h"
 #include "Files/Descriptor.h"
 
 namespace zelmar::converter {
@@ -39,6 +40,10 @@ enum class Reason {
   NotText,               // (scan) holds a NUL byte or a wide byte-order mark
   CopyKept,              // changed during conversion, and another program wrote to the converted
                          // copy as well: the original is back under its name, the copy kept beside
+  ReplacedMeanwhile,     // changed during conversion, and another program renamed a file over its
+                         // name: that file stays; the original is kept beside (FileOutcome::keptAs)
+  MovedMeanwhile,        // changed during conversion, and another program moved its name away: the
+                         // name stays free; the original is kept beside (FileOutcome::keptAs)
 };
 
 // What vouched, for a converted file, that no other program's write went to the file it replaced.
@@ -51,11 +56,13 @@ enum class Guard {
 };
 
 // A short text for a failure's reason ("permission denied", "disk full", "in use by another
-// program", "path too long", ...), in English or French. The text of Reason::CopyKept ends where
-// the path of the copy kept follows.
+// program", "path too long", ...), in English or French. The texts of Reason::CopyKept,
+// Reason::ReplacedMeanwhile and Reason::MovedMeanwhile end where the path of the file kept follows.
 std::string ReasonText(Reason reason, int error, TextLanguage language = TextLanguage::English);
 // The text that names a temporary file left by an interrupted conversion, which the scan removed.
 std::string LeftoverRemovedText(TextLanguage language = TextLanguage::English);
+// The text that says why the scan kept such a file of the converter's own.
+std::string LeftoverKeptText(zfiles::AtomicFile::LeftoverKept why, TextLanguage language = TextLanguage::English);
 // The text that says what a converted file lacked (nothing for Guard::Lease).
 std::string GuardText(Guard guard, TextLanguage language = TextLanguage::English);
 

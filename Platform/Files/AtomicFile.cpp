@@ -90,6 +90,20 @@ constexpr mode_t kWhileWritten = S_IRUSR | S_IWUSR;
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// True when `name` in the folder `dirFd` leads to the file `want` (a symbolic link is not followed).
+bool Holds(int dirFd, const std::string& name, const struct stat& want) {
+  struct stat there {};
+  return ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(there, want);
+}
+
+// Removes `name` in the folder `dirFd` only while it leads to the file `want`: EINVAL when another
+// file has it now (that file stays). The name is one of this process's own, which no other program
+// uses: between the look and the removal only a program that takes that very name can come.
+int RemoveIfHolds(int dirFd, const std::string& name, const struct stat& want) {
+  if (!Holds(dirFd, name, want)) return errno == ENOENT ? ENOENT : EINVAL;
+  return ::unlinkat(dirFd, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
 // The process's file-mode creation mask, read from /proc/self/status, never set (setting it to read
 // it would change it, for a moment, for every thread of the process); 022 where that file gives
 // none.
@@ -165,6 +179,24 @@ bool QuietAtClose(const struct statfs& fs) {
   }
 }
 
+// Removes `name` in the folder `dirFd`, which was seen to lead to the file `want`: the name is first
+// renamed to one no other program uses, never over another file, and what it then holds is looked
+// at there, so that a file another program put under `name` in the meantime is never removed (it
+// goes back under `name`, where that is still free). 0, ENOENT when another file had the name, or
+// the errno.
+int RemoveAside(int dirFd, const std::string& name, const struct stat& want) {
+  const std::string aside = TempName(TargetOf(name), RandomPart());
+  if (::renameat2(dirFd, name.c_str(), dirFd, aside.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system that cannot rename without replacing: the look and the removal, as close as
+    // they can be.
+    if (errno != EINVAL) return errno;
+    return RemoveIfHolds(dirFd, name, want) == 0 ? 0 : ENOENT;
+  }
+  if (Holds(dirFd, aside, want)) return ::unlinkat(dirFd, aside.c_str(), 0) == 0 ? 0 : errno;
+  (void)::renameat2(dirFd, aside.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE);
+  return ENOENT;
+}
+
 }  // namespace
 
 FolderFacts FolderFacts::Of(int dirFd) {
@@ -192,7 +224,10 @@ bool AtomicFile::IsOwnTemporary(std::string_view name, ino_t inode) {
   return IsTemporaryName(name) && name.substr(name.size() - kSuffix.size() - kDrawn, kDrawn) == Drawn(inode);
 }
 
-int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
+int AtomicFile::RemoveLeftover(int dirFd, const std::string& name, LeftoverKept* kept) {
+  LeftoverKept ignored = LeftoverKept::None;
+  LeftoverKept& why = kept ? *kept : ignored;
+  why = LeftoverKept::None;
   if (!IsTemporaryName(name) || name.find('/') != std::string::npos) return EINVAL;
   struct stat seen {
   }, opened{}, there{}, target{};
@@ -200,9 +235,15 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
   // Only a file that can be nothing but one of ours: a regular file, with no other name, whose
   // name was drawn from its own inode (a temporary), or from the inode of the regular file now at
   // its target's name (what an exchange replaced: that file is its replacement).
-  if (!S_ISREG(seen.st_mode) || seen.st_nlink != 1) return EINVAL;
-  const std::string targetName = TargetOf(name);
+  if (!S_ISREG(seen.st_mode)) return EINVAL;
   const bool replaced = !IsOwnTemporary(name, seen.st_ino);
+  if (seen.st_nlink != 1) {
+    // One of ours that has another name as well (a converted copy kept beside its file, whose run
+    // was killed before it dropped the temporary's name): the other name is what keeps it.
+    if (!replaced) why = LeftoverKept::OtherNames;
+    return EINVAL;
+  }
+  const std::string targetName = TargetOf(name);
   if (replaced && (::fstatat(dirFd, targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 ||
                    !S_ISREG(target.st_mode) || !IsOwnTemporary(name, target.st_ino)))
     return EINVAL;
@@ -225,13 +266,15 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name) {
     // A program whose open the maker's lease held went on once the maker was gone, and writes to
     // what is now under the temporary's name.
     e = EBUSY;
+    why = LeftoverKept::OpenForWriting;
   } else if (replaced && (::fstat(fd.Get(), &opened) != 0 || WrittenSinceRenamed(opened))) {
     e = EINVAL;  // such a program wrote to it: what it wrote is its own, not a leftover
+    why = LeftoverKept::WrittenTo;
   } else if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, there)) {
     // Renamed into place by its maker, or removed by another run, before the lock was ours.
     e = ENOENT;
-  } else if (::unlinkat(dirFd, name.c_str(), 0) != 0) {
-    e = errno;
+  } else {
+    e = RemoveAside(dirFd, name, opened);
   }
   return e;
 }
@@ -304,6 +347,9 @@ int AtomicFile::MakeNamed() {
       // The name drawn from its inode, which marks it as ours, at once.
       inode_ = mine.st_ino;
       const std::string drawn = TempName(name_, Drawn(inode_));
+      // The first name is this process's alone (made with O_EXCL, drawn at random): it must still
+      // lead to the temporary.
+      if (!Holds(dirFd_, first, mine)) return ENOENT;
       int r = ::renameat2(dirFd_, first.c_str(), dirFd_, drawn.c_str(), RENAME_NOREPLACE);
       if (r != 0 && errno == EINVAL) {
         // A file system that cannot rename without replacing: only over nothing.
@@ -332,8 +378,17 @@ int AtomicFile::ApplyMode(struct stat* st) {
     if (::fstat(fd_.Get(), st) != 0) return errno;
   }
   inode_ = st->st_ino;
+  own_ = *st;
   modeApplied_ = true;
   return 0;
+}
+
+int AtomicFile::OwnStatus(struct stat* st) const {
+  if (modeApplied_) {
+    *st = own_;
+    return 0;
+  }
+  return ::fstat(HeldFd(), st) == 0 ? 0 : errno;
 }
 
 int AtomicFile::GiveName(const std::string& name) {
@@ -385,7 +440,11 @@ int AtomicFile::Replace() {
   if (tempName_.empty() || HeldFd() < 0) return EBADF;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
   int e = 0;
-  if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
+  struct stat mine {};
+  if (OwnStatus(&mine) != 0 || !Holds(dirFd_, tempName_, mine)) {
+    e = ENOENT;  // the temporary's name was taken from it: nothing is renamed, and that name stays
+    tempName_.clear();
+  } else if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
     e = errno;
   } else {
     tempName_.clear();
@@ -395,14 +454,33 @@ int AtomicFile::Replace() {
   return e;
 }
 
-int AtomicFile::Exchange() {
+int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
   if (tempName_.empty() || exchanged_ || HeldFd() < 0) return EBADF;
   // The leftover of a kill after the exchange is known by the target's name its own carries.
   if (g_exchangeRefused || name_.size() > kWholeName) return EINVAL;
+  replacedFd_ = replacedFd;
+  replaced_ = {};
+  if (replacedStatus)
+    replaced_ = *replacedStatus;
+  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
+    return errno;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
+  struct stat mine {};
+  if (int e = OwnStatus(&mine)) return e;
+  if (!Holds(dirFd_, tempName_, mine)) return ENOENT;  // the temporary's name was taken from it
   if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0)
     return errno == ENOSYS || errno == EOPNOTSUPP ? EINVAL : errno;
   exchanged_ = true;
+  if (replacedFd < 0 && !replacedStatus) {
+    // Without a word of it, the replaced file is who came under the temporary's name.
+    (void)::fstatat(dirFd_, tempName_.c_str(), &replaced_, AT_SYMLINK_NOFOLLOW);
+  } else if (!Holds(dirFd_, tempName_, replaced_) &&
+             ::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) == 0) {
+    // Another program renamed a file over the target in the instant before the swap: that file
+    // goes back under the target's name at once, and nothing was done.
+    exchanged_ = false;
+    return ENOENT;
+  }
   CallHook(AfterExchangeHook, dirFd_, tempName_);
   return 0;
 }
@@ -414,7 +492,8 @@ int AtomicFile::ReplacedStatus(struct stat* st) const {
 
 int AtomicFile::Keep() {
   if (!exchanged_) return EBADF;
-  int e = ::unlinkat(dirFd_, tempName_.c_str(), 0) == 0 ? 0 : errno;
+  // Only the replaced file: another one put under the temporary's name meanwhile stays.
+  int e = RemoveIfHolds(dirFd_, tempName_, replaced_);
   exchanged_ = false;
   tempName_.clear();  // a name it could not remove stays, for RemoveLeftover: never the replacement's
   if (durable_) ::fsync(dirFd_);
@@ -425,16 +504,57 @@ int AtomicFile::Keep() {
 int AtomicFile::SwapBack() {
   if (!exchanged_) return EBADF;
   exchanged_ = false;
+  // Until the names are swapped back and that is seen, the temporary's name is the replaced file's
+  // (replacedAt_), and the replacement has none of this object's.
+  replacedAt_ = std::move(tempName_);
+  tempName_.clear();
+  struct stat mine {
+  }, there{};
+  if (int e = OwnStatus(&mine)) return e;
+  // The target's name must still lead to the replacement: a file another program renamed over it
+  // stays where it is, and so does a name moved away (a new file may be on its way there).
+  if (::fstatat(dirFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!SameFile(there, mine)) return EEXIST;
+  // And the temporary's name to the replaced file, or nothing is moved.
+  if (!Holds(dirFd_, replacedAt_, replaced_)) {
+    replacedAt_.clear();
+    return ESTALE;
+  }
+  // Swapped, then looked at: what came under the temporary's name was under the target's in the
+  // instant of the swap. Another program's file, renamed over the target between the look and the
+  // swap, goes back under the target's name at once, and the replaced file under the temporary's.
+  if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0)
+    return errno == ENOENT ? ENOENT : errno;
   int e = 0;
-  if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0) {
-    e = errno;
-    // The replacement was removed or renamed meanwhile: the old file goes back under its name if
-    // that is free; otherwise it stays where it is, whole, rather than be removed.
-    (void)::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_NOREPLACE);
-    tempName_.clear();
+  if (Holds(dirFd_, replacedAt_, mine)) {
+    tempName_ = std::move(replacedAt_);
+    replacedAt_.clear();
+  } else {
+    e = EEXIST;
+    if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0) e = errno;
   }
   if (durable_) ::fsync(dirFd_);
   return e;
+}
+
+int AtomicFile::KeepReplacedAs(const std::string& name) {
+  if (replacedAt_.empty() || replacedFd_ < 0) return EBADF;
+  // A second name, given through the descriptor (to the very file, never over another), then the
+  // temporary's name goes, where it still leads to that file.
+  int e = LinkOpenFile(replacedFd_, dirFd_, name);
+  if (e == 0) {
+    (void)RemoveIfHolds(dirFd_, replacedAt_, replaced_);
+  } else if (e != EEXIST) {
+    // A file system without hard links: the temporary's name is renamed, while it leads to that
+    // file, never over another one.
+    if (!Holds(dirFd_, replacedAt_, replaced_)) return EINVAL;
+    if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) return errno;
+  } else {
+    return e;
+  }
+  replacedAt_.clear();
+  if (durable_) ::fsync(dirFd_);
+  return 0;
 }
 
 int AtomicFile::PutBack() {
@@ -445,11 +565,20 @@ int AtomicFile::PutBack() {
 
 int AtomicFile::KeepAs(const std::string& name) {
   if (tempName_.empty() || exchanged_) return EBADF;
-  if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL) return errno;
-    // A file system that cannot rename without replacing: a second name, then the first goes.
-    if (::linkat(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), 0) != 0) return errno;
-    ::unlinkat(dirFd_, tempName_.c_str(), 0);
+  struct stat mine {};
+  if (int e = OwnStatus(&mine)) return e;
+  // A second name through the descriptor (the very file, never over another), then the
+  // temporary's name goes while it still leads to it.
+  int e = LinkOpenFile(HeldFd(), dirFd_, name);
+  if (e == 0) {
+    (void)RemoveIfHolds(dirFd_, tempName_, mine);
+  } else if (e != EEXIST) {
+    // A file system without hard links: the temporary's name is renamed, while it leads to the
+    // temporary, never over another file.
+    if (!Holds(dirFd_, tempName_, mine)) return EINVAL;
+    if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) return errno;
+  } else {
+    return e;
   }
   tempName_.clear();
   if (durable_) ::fsync(dirFd_);
@@ -479,9 +608,13 @@ void AtomicFile::Discard() {
     PutBack();
     return;
   }
-  // The name goes before the descriptors: the lock guards the name to its end.
-  if (!tempName_.empty() && dirFd_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+  // The name goes before the descriptors: the lock guards the name to its end. Only while it leads
+  // to the temporary: a file another program put under it stays.
+  struct stat mine {};
+  if (!tempName_.empty() && dirFd_ >= 0 && OwnStatus(&mine) == 0) (void)RemoveIfHolds(dirFd_, tempName_, mine);
   tempName_.clear();
+  replacedAt_.clear();
+  replacedFd_ = -1;
   fd_.Reset();
   lockFd_.Reset();
   ownedDir_.Reset();

@@ -114,19 +114,40 @@ class AtomicFile {
   // Replace in steps, after Name: the temporary takes the target's name and the target the
   // temporary's, in one step (renameat2 RENAME_EXCHANGE). EINVAL where the file system cannot
   // swap names (or the target's name is too long to be carried whole by the temporary's): nothing
-  // was done, Replace still can. ENOENT when the target is gone: nothing was done.
-  int Exchange();
+  // was done, Replace still can. ENOENT when the target is gone, or the temporary's name no longer
+  // leads to the temporary: nothing was done. `replacedFd`, a descriptor of the file the caller
+  // means to replace (which it keeps open until Keep or SwapBack is done), and `replacedStatus`, its
+  // status when the caller has it, name the file that Keep may remove and KeepReplacedAs keep;
+  // without them, it is the file found under the temporary's name right after the exchange. With
+  // them, what came under the temporary's name is looked at once the names are swapped: another
+  // file (one another program renamed over the target in the instant before) goes back under the
+  // target's name at once, and the answer is ENOENT.
+  int Exchange(int replacedFd = -1, const struct stat* replacedStatus = nullptr);
   // After Exchange: the status of what was at the target's name (now at the temporary's). 0 or the
   // errno.
   int ReplacedStatus(struct stat* st) const;
-  // After Exchange: removes what was at the target's name; the replacement stands.
+  // After Exchange: removes what was at the target's name, when the temporary's name still leads to
+  // it (EINVAL otherwise: the file there stays); the replacement stands.
   int Keep();
   // After Exchange: swaps the names back and removes the replacement; the target is as it was.
+  // Where SwapBack fails, the replaced file stays under the temporary's name, never removed.
   int PutBack();
   // After Exchange: swaps the names back; the replacement stays under the temporary's name, for
-  // Discard or KeepAs. On failure (the replacement was moved or removed meanwhile) the target goes
-  // back under its name when that is free, and is never removed.
+  // Discard or KeepAs. Nothing is swapped unless the target's name still leads to the replacement
+  // and the temporary's to the replaced file, and after the swap the temporary's name must lead to
+  // the replacement: a file that another program renamed over the target in the instant before
+  // goes back under the target's name at once. On failure no name this object knows leads to the
+  // replacement any more (Discard leaves it) and, except after ESTALE, the replaced file is left
+  // under the temporary's name (ReplacedName), for KeepReplacedAs: EEXIST, the target's name leads
+  // to another file, which stays; ENOENT, the name was moved away and nothing has it (it is left
+  // free); ESTALE, the temporary's name no longer leads to the replaced file (nothing was moved).
   int SwapBack();
+  // After a SwapBack that failed: the name under which the replaced file was left ("" when none).
+  const std::string& ReplacedName() const { return replacedAt_; }
+  // After a SwapBack that failed: the replaced file gets the name `name` (through the descriptor
+  // given to Exchange), never in the place of another file (EEXIST), and the temporary's name,
+  // where it still leads to it, goes. 0 or the errno.
+  int KeepReplacedAs(const std::string& name);
   // The temporary, named and not exchanged, takes the name `name` in its folder, never replacing a
   // file there (EEXIST); from then on it is no longer a temporary, and Discard leaves it. 0 or the
   // errno.
@@ -145,13 +166,20 @@ class AtomicFile {
   // Leaves the named temporary where it is, no longer this object's (Discard keeps it), and gives
   // its name.
   std::string Abandon();
-  // Drops the temporary (nothing when none is open).
+  // Drops the temporary (nothing when none is open): its name goes where it still leads to it.
   void Discard();
 
   // True for a name of the temporaries' pattern.
   static bool IsTemporaryName(std::string_view name);
   // True when `name` is the name a temporary with this inode number gets.
   static bool IsOwnTemporary(std::string_view name, ino_t inode);
+  // Why RemoveLeftover kept a file of ours that a killed process left behind.
+  enum class LeftoverKept {
+    None,            // removed, or not one of ours, or its maker is still at work
+    OpenForWriting,  // what an exchange replaced, which another program has open for writing
+    WrittenTo,       // what an exchange replaced, which another program wrote to since
+    OtherNames,      // a temporary that has another name as well (a copy kept beside its file)
+  };
   // Removes `name` in the folder `dirFd` when it is a temporary left behind by a killed process:
   // a regular file with a single link and a name of the temporaries' pattern drawn from its own
   // inode, that nobody holds locked; or a file replaced by Exchange, whose name was drawn from the
@@ -160,8 +188,11 @@ class AtomicFile {
   // it, or another program has what an exchange replaced open for writing, EINVAL for another name,
   // a name drawn from neither inode, another kind of file or what an exchange replaced that another
   // program wrote to since, ENOENT when it is gone (removed meanwhile, or renamed into place by its
-  // maker), the errno otherwise.
-  static int RemoveLeftover(int dirFd, const std::string& name);
+  // maker, or another file had the name in the instant of the removal), the errno otherwise. The
+  // name is first renamed aside (to a name no other program uses, never over another file) and
+  // what it then holds is looked at there: a file another program put under `name` meanwhile goes
+  // back under it. `kept` tells why a file of ours was kept.
+  static int RemoveLeftover(int dirFd, const std::string& name, LeftoverKept* kept = nullptr);
 
  private:
   int MakeNamed();
@@ -170,6 +201,9 @@ class AtomicFile {
   // The temporary's descriptor, or once Name has closed it, the one that keeps its lock; -1 when
   // neither is open.
   int HeldFd() const { return fd_ ? fd_.Get() : lockFd_.Get(); }
+  // The temporary's own status (device and inode): as ApplyMode read it, or looked up. 0 or the
+  // errno.
+  int OwnStatus(struct stat* st) const;
 
   UniqueFd fd_;
   UniqueFd lockFd_;  // a second descriptor holding the lock once fd_ is closed before the rename
@@ -185,6 +219,11 @@ class AtomicFile {
   bool reportsAtClose_ = true;
   std::string name_;      // the target's last component
   std::string tempName_;  // the temporary's name, once it has one
+  struct stat own_ {};    // the temporary's status, as ApplyMode read it
+  // Exchange: the file that was at the target's name, and the caller's descriptor of it (-1: none).
+  struct stat replaced_ {};
+  int replacedFd_ = -1;
+  std::string replacedAt_;  // after a failed SwapBack, the name the replaced file was left under
 };
 
 namespace hooks {

@@ -14,77 +14,13 @@
 #include "Files/AtomicFile.h"
 #include "OtherPrograms.h"
 #include "TempTree.h"
+#include "ZhostRun.h"
 
 namespace {
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `args` (a program found on the PATH, and its arguments) with its output and errors going to
-// the files `out` and `err` ("": nowhere), after `before` in the child; its exit status (127 when
-// it cannot be run, 128 + the signal that ended it).
-int RunProgram(const std::vector<std::string>& args, const std::string& out = "", const std::string& err = "",
-               const std::function<void()>& before = {}) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    auto into = [](const std::string& file) {
-      return ::open(file.empty() ? "/dev/null" : file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    };
-    ::dup2(into(out), 1);
-    ::dup2(into(err), 2);
-    if (before) before();
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-class ZhostConvert : public TempTree {
- protected:
-  void SetUp() override {
-    TempTree::SetUp();
-    registry_ = Path("registry.tsv");
-    ASSERT_EQ(Zhost({"register"}).status, 0);
-    std::filesystem::create_directories(root_ / "site");
-  }
-
-  // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first; `under`,
-  // a program that runs zhost (its arguments, zhost's path and arguments follow).
-  HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0, const std::vector<std::string>& under = {}) {
-    std::string out = Path("stdout"), err = Path("stderr");
-    std::vector<std::string> command = under;
-    command.emplace_back(ZHOST_BIN);
-    command.insert(command.end(), args.begin(), args.end());
-    HostRun r;
-    r.status = RunProgram(command, out, err, [&] {
-      ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
-      // A leak checker (a sanitizer build) cannot work in a program that another one traces.
-      if (!under.empty()) {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        ::setenv("ASAN_OPTIONS",
-                 (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
-      }
-      if (fileLimit > 0) {
-        rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-    });
-    r.out = Read(out);
-    r.err = Read(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return r;
-  }
-
-  std::string registry_;
-};
+using converter_tests::HostRun;
+using converter_tests::RunProgram;
+using ZhostConvert = converter_tests::ZhostFolder;
 
 TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProtection) {
   // A FUSE mount of the folder: a program that writes through the folder behind the mount goes

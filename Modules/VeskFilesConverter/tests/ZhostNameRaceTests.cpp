@@ -1,0 +1,133 @@
+// zhost convert while other programs act on a file's name during its replacement: an editor that
+// saves by renaming a new file over the name, a log rotation that moves the name away and renames
+// a new file in, a logger that opens the file just before the swap (held in its open by the lease).
+// Each system call that moves or removes a name is slowed in turn (strace). Whatever the outcome,
+// every program's file must still be in the folder, whole, under its own name or under one the run
+// names, and every line must be in one of them.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "Files/AtomicFile.h"
+#include "OtherPrograms.h"
+#include "ZhostRun.h"
+
+namespace {
+
+using converter_tests::HostRun;
+using converter_tests::Slowed;
+
+enum class Program {
+  Editor,    // writes .ed.save and renames it over ed.txt
+  Rotation,  // renames ed.txt to ed.txt.1, then a new file over ed.txt
+};
+
+class ZhostNameRace : public converter_tests::ZhostFolder {
+ protected:
+  static constexpr const char* kSaved = "saved by the editor\n";
+  static constexpr const char* kNewLog = "new log\n";
+
+  void Act(Program program) {
+    if (program == Program::Rotation) std::filesystem::rename(Path("site/ed.txt"), Path("site/ed.txt.1"));
+    const std::string fresh = Write("site/.ed.save", program == Program::Editor ? kSaved : kNewLog);
+    std::filesystem::rename(fresh, Path("site/ed.txt"));
+  }
+
+  // True once the converter's temporary has a name in the folder.
+  bool TemporaryNamed() const {
+    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
+      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) return true;
+    return false;
+  }
+
+  // zhost converts site/ed.txt to Unix line ends under `slowed`; once the temporary is named, a
+  // logger (`logger`) opens ed.txt to append a line, and `afterUs` later `program` acts.
+  HostRun Race(Program program, bool logger, int afterUs, const std::vector<std::string>& slowed) {
+    Write("site/ed.txt", "one\r\ntwo\r\n");
+    converter_tests::OtherProgram appender;
+    std::thread meanwhile([&] {
+      EXPECT_TRUE(converter_tests::WaitUntil([&] { return TemporaryNamed(); }, 10000)) << "no temporary seen";
+      if (logger)
+        appender.Start(Path("site/ed.txt"),
+                       [](const std::string& path) { std::ofstream(path, std::ios::app) << "logger\r\n"; });
+      ::usleep(static_cast<useconds_t>(afterUs));
+      Act(program);
+    });
+    HostRun r = Zhost({"convert", Path("site"), "--to", "unix"}, 0, slowed);
+    meanwhile.join();
+    appender.Wait();
+    return r;
+  }
+
+  // Every program's file is in the folder: the editor's save or the new log whole under ed.txt or
+  // under a name the run gives, the rotated log under ed.txt.1; the first line and the logger's
+  // line in some file; every other file named in the run's output. Then the folder is emptied.
+  void ExpectEveryFileKept(Program program, bool logger, const HostRun& r) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
+      files[e.path().filename().string()] = Read(e.path().string());
+    std::string all;
+    for (const auto& [name, bytes] : files) all += bytes;
+    const std::string mine = program == Program::Editor ? kSaved : kNewLog;
+    bool found = false;
+    for (const auto& [name, bytes] : files) found |= bytes == mine;
+    EXPECT_TRUE(found) << "the " << (program == Program::Editor ? "editor's save" : "new log") << " is lost; " << r.out;
+    // A rotation keeps the old log (an editor's save replaces it, the logger's line with it).
+    if (program == Program::Rotation) {
+      EXPECT_TRUE(files.count("ed.txt.1")) << "the rotated log is gone";
+      EXPECT_NE(all.find("one"), std::string::npos) << "the first lines are lost; " << r.out;
+      if (logger) {
+        EXPECT_NE(all.find("logger"), std::string::npos) << "the logger's line is lost; " << r.out;
+      }
+    }
+    // Any file under another name than the programs gave is named by the run.
+    for (const auto& [name, bytes] : files) {
+      if (name == "ed.txt" || name == "ed.txt.1" || name == ".ed.save") continue;
+      EXPECT_NE(r.out.find(Path("site/" + name)), std::string::npos) << name << " is not named; " << r.out;
+    }
+    for (const auto& [name, bytes] : files) std::filesystem::remove(Path("site/" + name));
+  }
+};
+
+TEST_F(ZhostNameRace, AFileRenamedOverTheNameDuringASlowedSwapStaysWhereItIs) {
+  // The swap waits 1 s before it is done and 2 s after; a logger opens ed.txt just before it and is
+  // held in its open by the lease, so the original must be put back; 1.3 s later, the names being
+  // swapped, the editor saves by rename (or the log is rotated).
+  if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  for (Program program : {Program::Editor, Program::Rotation}) {
+    SCOPED_TRACE(program == Program::Editor ? "editor" : "rotation");
+    HostRun r =
+        Race(program, true, 1300000, Slowed("renameat2", "renameat2:delay_enter=1000000:delay_exit=2000000:when=1"));
+    EXPECT_EQ(Read(Path("site/ed.txt")), program == Program::Editor ? kSaved : kNewLog) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("not converted: " + Path("site/ed.txt") + ": "), std::string::npos) << r.out;
+    ExpectEveryFileKept(program, true, r);
+  }
+}
+
+TEST_F(ZhostNameRace, EveryProgramsFileIsKeptWhicheverNameCallIsSlowed) {
+  // Each call that gives, moves or removes a name slowed 100 ms before and after it is done; the
+  // program acts at several instants after the temporary is named, so that it comes before and
+  // after each of the swap, the swap back, the copy's own name and each removal.
+  if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  const struct {
+    const char* call;
+    bool logger;
+  } slowed[] = {{"renameat2", true}, {"renameat2", false}, {"linkat", true}, {"unlinkat", true}};
+  for (const auto& [call, logger] : slowed)
+    for (Program program : {Program::Editor, Program::Rotation})
+      for (int afterUs : {50000, 150000, 250000, 350000}) {
+        SCOPED_TRACE(std::string(call) + (logger ? ", logger" : "") +
+                     (program == Program::Editor ? ", editor" : ", rotation") + " after " + std::to_string(afterUs));
+        HostRun r =
+            Race(program, logger, afterUs, Slowed(call, std::string(call) + ":delay_enter=100000:delay_exit=100000"));
+        ExpectEveryFileKept(program, logger, r);
+      }
+}
+
+}  // namespace
