@@ -1,5 +1,6 @@
 // zhost convert as a user meets it: the built program on small fixtures, its output and exit code.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -254,6 +255,46 @@ TEST_F(ZhostConvert, ALeftoverOfAnInterruptedRunIsRemovedAndNamedAFileNamedLikeO
   EXPECT_EQ(Read(mine), "my own words\r\n");
   EXPECT_EQ(Read(page), "one\n");
   EXPECT_EQ(EntryCount("site"), 2);
+}
+
+TEST_F(ZhostConvert, AFileOfAnInterruptedRunThatTheScanKeepsIsNamedWithWhy) {
+  // Runs killed in a replacement: one after the swap, whose original, under the temporary's name,
+  // a program then wrote a line to (its open had been held by the lease); one that had given its
+  // copy a second name. A later run keeps both files and names each, and why, in its language.
+  struct {
+    const char* name;
+    bool swapped;  // killed after the swap; otherwise after the copy's second name
+    const char* language;
+    std::string why;
+  } cases[] = {
+      {"f.txt", true, "2",
+       "file left by an interrupted conversion, kept: another program wrote to it since, and what it wrote may be in "
+       "no other file"},
+      {"g.txt", false, "1",
+       "copie convertie laissée par une conversion interrompue, gardée : elle porte aussi un autre nom"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write(std::string("site/") + c.name, "one\r\n");
+    if (::fork() == 0) {
+      zfiles::AtomicFile out;
+      if (out.Open(AT_FDCWD, file, 0644) != 0 || ::write(out.Fd(), "one\n", 4) != 4 || out.Name() != 0) ::_exit(1);
+      if (c.swapped ? out.Exchange() != 0 : out.LinkAs(std::string(c.name) + ".converted") != 0) ::_exit(1);
+      ::raise(SIGKILL);
+    }
+    ::wait(nullptr);
+    std::string temp;
+    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
+      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) temp = e.path().string();
+    ASSERT_FALSE(temp.empty());
+    if (c.swapped) std::ofstream(temp, std::ios::app) << "logger\r\n";
+    const std::string before = Read(temp);
+    HostRun r = Zhost({"convert", Path("site"), "--to", "unix", "--set", std::string("Language=") + c.language});
+    EXPECT_NE(r.out.find("kept: " + temp + ": " + c.why + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(temp), before) << "kept whole";
+    for (const auto& e : std::vector<std::filesystem::path>(std::filesystem::directory_iterator(root_ / "site"), {}))
+      std::filesystem::remove(e);
+  }
 }
 
 TEST_F(ZhostConvert, UnderAFileSizeLimitTheFileFailsAloneWithItsReason) {

@@ -47,7 +47,8 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
 
   // zhost converts site/ed.txt to Unix line ends under `slowed`; once the temporary is named, a
   // logger (`logger`) opens ed.txt to append a line, and `afterUs` later `program` acts.
-  HostRun Race(Program program, bool logger, int afterUs, const std::vector<std::string>& slowed) {
+  HostRun Race(Program program, bool logger, int afterUs, const std::vector<std::string>& slowed,
+               const std::vector<std::string>& options = {}) {
     Write("site/ed.txt", "one\r\ntwo\r\n");
     converter_tests::OtherProgram appender;
     std::thread meanwhile([&] {
@@ -58,7 +59,9 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
       ::usleep(static_cast<useconds_t>(afterUs));
       Act(program);
     });
-    HostRun r = Zhost({"convert", Path("site"), "--to", "unix"}, 0, slowed);
+    std::vector<std::string> args{"convert", Path("site"), "--to", "unix"};
+    args.insert(args.end(), options.begin(), options.end());
+    HostRun r = Zhost(args, 0, slowed);
     meanwhile.join();
     appender.Wait();
     return r;
@@ -97,16 +100,39 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
 TEST_F(ZhostNameRace, AFileRenamedOverTheNameDuringASlowedSwapStaysWhereItIs) {
   // The swap waits 1 s before it is done and 2 s after; a logger opens ed.txt just before it and is
   // held in its open by the lease, so the original must be put back; 1.3 s later, the names being
-  // swapped, the editor saves by rename (or the log is rotated).
+  // swapped, the editor saves by rename (or the log is rotated). The editor's save, or the new log,
+  // stays under the name; the original, with the logger's line, is kept beside and named (in the
+  // run's language); the rotated log keeps the converted copy it took with it.
   if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
-  for (Program program : {Program::Editor, Program::Rotation}) {
-    SCOPED_TRACE(program == Program::Editor ? "editor" : "rotation");
+  const struct {
+    Program program;
+    const char* language;
+    std::string reason;
+  } cases[] = {
+      {Program::Editor, "2",
+       "changed during conversion, and another program put another file under this name, which stays there; the "
+       "file as it was, with what was written to it meanwhile, is kept as "},
+      {Program::Rotation, "1",
+       "modifié pendant la conversion, et un autre programme a mis un autre fichier sous ce nom, qui y reste ; le "
+       "fichier tel qu'il était, avec ce qui y a été écrit entre-temps, est gardé sous le nom "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program == Program::Editor ? "editor" : "rotation");
     HostRun r =
-        Race(program, true, 1300000, Slowed("renameat2", "renameat2:delay_enter=1000000:delay_exit=2000000:when=1"));
-    EXPECT_EQ(Read(Path("site/ed.txt")), program == Program::Editor ? kSaved : kNewLog) << r.out;
+        Race(c.program, true, 1300000, Slowed("renameat2", "renameat2:delay_enter=1000000:delay_exit=2000000:when=1"),
+             {"--set", std::string("Language=") + c.language});
+    EXPECT_EQ(Read(Path("site/ed.txt")), c.program == Program::Editor ? kSaved : kNewLog) << r.out;
+    EXPECT_EQ(Read(Path("site/ed.txt.original")), "one\r\ntwo\r\nlogger\r\n");
+    if (c.program == Program::Rotation) {
+      EXPECT_EQ(Read(Path("site/ed.txt.1")), "one\ntwo\n");
+    }
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("not converted: " + Path("site/ed.txt") + ": "), std::string::npos) << r.out;
-    ExpectEveryFileKept(program, true, r);
+    EXPECT_NE(
+        r.out.find("not converted: " + Path("site/ed.txt") + ": " + c.reason + Path("site/ed.txt.original") + "\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(EntryCount("site"), c.program == Program::Editor ? 2 : 3) << "nothing else";
+    ExpectEveryFileKept(c.program, true, r);
   }
 }
 
