@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,15 +18,6 @@ namespace {
 // put under its name, are called: NAME and this.
 constexpr std::string_view kCopySuffix = ".converted";
 constexpr std::string_view kOriginalSuffix = ".original";
-
-// The links a replaced file keeps while this process holds it open: none, except where the file
-// system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
-nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
-  struct statfs fs {};
-  if (after == before && ::fstatfs(fd, &fs) == 0 && (fs.f_type == NFS_SUPER_MAGIC || fs.f_type == FUSE_SUPER_MAGIC))
-    return before;
-  return before - 1;
-}
 
 // A folder this user may not write in takes no new file: the file is named for that, not for a
 // permission of its own.
@@ -86,7 +75,7 @@ Conversion::Conversion(FileConverter& files, const std::string& path, LineEnd ta
 
 FileOutcome Conversion::Run() {
   if (!ReadAndLease() || !NeedsWriting() || !MayBeReplaced() || !WriteTemporary() || !Check()) return r_;
-  if (!Swap()) return ReplaceWithoutSwap();
+  if (!Swap() && !ReplaceAside()) return r_;
   return CheckAgain() ? RemoveOriginal() : PutBack();
 }
 
@@ -419,34 +408,25 @@ std::string Conversion::NameCopy(std::string_view suffix, const std::function<in
   return e == 0 ? name : "";
 }
 
-// Where names cannot be swapped, a rename over the original: its name must still lead to it; the
-// lease is asked for again right before the rename, and the original's descriptor looked at after
-// it.
-FileOutcome Conversion::ReplaceWithoutSwap() {
+// Where names cannot be swapped: the original's name is renamed aside and what it held looked at
+// there, and only when it is the file read does the copy take the free name, never over a file put
+// there meanwhile (zfiles::AtomicFile::ReplaceAside); from there on, as after a swap: the original,
+// aside, is looked at once more and removed or put back. The lease is asked for again right before.
+// A file another program renamed over the name is put back under it at once and stays.
+bool Conversion::ReplaceAside() {
   // Gone meanwhile: nothing is made in its place.
-  if (swapped_ == ENOENT) return Failed(Reason::Changed, 0);
-  if (swapped_ != EINVAL) return Failed(InFolder(swapped_), swapped_);
-  struct stat named {};
-  if (::fstatat(dirFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != there_.st_dev ||
-      named.st_ino != there_.st_ino)
-    return Failed(Reason::Changed, 0);
-  if (leased_ && !StillAlone(in_.Get(), owned_)) return Failed(Reason::InUse, EAGAIN);
-  // A folder put in the file's place meanwhile refuses the rename: the file changed.
-  if (int e = out_.Replace()) return Failed(e == EISDIR ? Reason::Changed : InFolder(e), e);
-  // Between that look-up and the rename a write may still have landed in the original, which the
-  // rename has taken off its name: the original's descriptor tells. Its change time is no help here
-  // (the rename sets it), but a write changes its size or modification time, and the rename took
-  // its only link. A program that opened it for writing in the instant of the rename broke the
-  // lease: it writes to the old file, which no name leads to any more.
-  if (leased_ && !StillAlone(in_.Get(), owned_)) return Failed(Reason::InUseWhileReplaced, 0);
-  struct stat gone {};
-  if (::fstat(in_.Get(), &gone) != 0 || gone.st_size != there_.st_size ||
-      gone.st_mtim.tv_sec != there_.st_mtim.tv_sec || gone.st_mtim.tv_nsec != there_.st_mtim.tv_nsec ||
-      gone.st_mode != there_.st_mode || gone.st_uid != there_.st_uid || gone.st_gid != there_.st_gid ||
-      gone.st_nlink != LinksLeftAfterReplace(in_.Get(), there_.st_nlink, gone.st_nlink))
-    return Failed(Reason::ChangedWhileReplaced, 0);
-  r_.outcome = Outcome::Converted;
-  return r_;
+  if (swapped_ == ENOENT) return Fail(Reason::Changed, 0);
+  if (swapped_ != EINVAL) return Fail(InFolder(swapped_), swapped_);
+  if (leased_ && !StillAlone(in_.Get(), owned_)) return Fail(Reason::InUse, EAGAIN);
+  const int e = out_.ReplaceAside(in_.Get(), &there_);
+  if (e == EEXIST) {
+    NameTaken(e);
+    return false;
+  }
+  if (e == ESTALE || e == ENOENT) return Fail(Reason::Changed, 0);
+  if (e != 0) return Fail(InFolder(e), e);
+  After(Step::Swap);
+  return true;
 }
 
 }  // namespace zelmar::converter

@@ -10,8 +10,10 @@
 //                   attributes and bits, and name it
 //   Check           the original must still be the file read
 //   Swap            the copy takes the name, the original the temporary's (or, where names cannot
-//                   be swapped, a rename over the original: ReplaceWithoutSwap)
-//   CheckAgain      the original, still whole and named, must be unchanged and leased still
+//                   be swapped, the original's name is renamed aside and the copy takes it once
+//                   free: ReplaceAside)
+//   CheckAgain      the original, still whole and named (under the temporary's name or aside), must
+//                   be unchanged and leased still
 //   RemoveOriginal  or PutBack: the original goes back under its name, and the converted copy goes
 //                   too unless another program reached it after the swap (then it is kept beside,
 //                   under the name it was given before the swap back); where another program
@@ -72,7 +74,7 @@ class Conversion {
   FileOutcome PutBack();
   FileOutcome NameTaken(int back);
   std::string NameCopy(std::string_view suffix, const std::function<int(const std::string&)>& give) const;
-  FileOutcome ReplaceWithoutSwap();
+  bool ReplaceAside();
 
   // Reads the next piece of the original into the converter's buffer.
   bool ReadNext();

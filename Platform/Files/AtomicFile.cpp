@@ -197,6 +197,28 @@ int RemoveAside(int dirFd, const std::string& name, const struct stat& want) {
   return ENOENT;
 }
 
+// Renames `from` to `to` in the folder `dirFd`, never over another file (EEXIST). On a file system
+// that cannot rename without replacing, only once `to` is seen free.
+int RenameNoReplace(int dirFd, const std::string& from, const std::string& to) {
+  if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  struct stat there {};
+  if (::fstatat(dirFd, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
+}
+
+// Renames `name` to a hidden name no other program uses (given in *aside) and looks at what it then
+// holds: the file `want`, 0; another file (renamed over `name` meanwhile), which goes back under
+// `name` at once, ESTALE; ENOENT when nothing has the name.
+int MoveAside(int dirFd, const std::string& name, const struct stat& want, std::string* aside) {
+  *aside = TempName(name, RandomPart());
+  if (int e = RenameNoReplace(dirFd, name, *aside)) return e;
+  if (Holds(dirFd, *aside, want)) return 0;
+  (void)RenameNoReplace(dirFd, *aside, name);
+  return ESTALE;
+}
+
 }  // namespace
 
 FolderFacts FolderFacts::Of(int dirFd) {
@@ -399,7 +421,7 @@ int AtomicFile::GiveName(const std::string& name) {
 
 int AtomicFile::LinkAs(const std::string& name) {
   const int fd = HeldFd();
-  if (fd < 0 || tempName_.empty()) return EBADF;
+  if (fd < 0 || (tempName_.empty() && !aside_)) return EBADF;
   return LinkOpenFile(fd, dirFd_, name);
 }
 
@@ -486,15 +508,16 @@ int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
 }
 
 int AtomicFile::ReplacedStatus(struct stat* st) const {
-  if (!exchanged_) return EBADF;
-  return ::fstatat(dirFd_, tempName_.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  if (!exchanged_ && !aside_) return EBADF;
+  return ::fstatat(dirFd_, (exchanged_ ? tempName_ : replacedAt_).c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 int AtomicFile::Keep() {
-  if (!exchanged_) return EBADF;
-  // Only the replaced file: another one put under the temporary's name meanwhile stays.
-  int e = RemoveIfHolds(dirFd_, tempName_, replaced_);
-  exchanged_ = false;
+  if (!exchanged_ && !aside_) return EBADF;
+  // Only the replaced file: another one put under its name meanwhile stays.
+  int e = RemoveIfHolds(dirFd_, exchanged_ ? tempName_ : replacedAt_, replaced_);
+  exchanged_ = aside_ = false;
+  replacedAt_.clear();
   tempName_.clear();  // a name it could not remove stays, for RemoveLeftover: never the replacement's
   if (durable_) ::fsync(dirFd_);
   Discard();
@@ -502,6 +525,7 @@ int AtomicFile::Keep() {
 }
 
 int AtomicFile::SwapBack() {
+  if (aside_) return MoveBack();
   if (!exchanged_) return EBADF;
   exchanged_ = false;
   // Until the names are swapped back and that is seen, the temporary's name is the replaced file's
@@ -533,6 +557,61 @@ int AtomicFile::SwapBack() {
     e = EEXIST;
     if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0) e = errno;
   }
+  if (durable_) ::fsync(dirFd_);
+  return e;
+}
+
+int AtomicFile::ReplaceAside(int replacedFd, const struct stat* replacedStatus) {
+  if (tempName_.empty() || exchanged_ || aside_ || HeldFd() < 0) return EBADF;
+  replacedFd_ = replacedFd;
+  replaced_ = {};
+  if (replacedStatus)
+    replaced_ = *replacedStatus;
+  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
+    return errno;
+  CallHook(BeforeReplaceHook, dirFd_, tempName_);
+  struct stat mine {};
+  if (int e = OwnStatus(&mine)) return e;
+  if (!Holds(dirFd_, tempName_, mine)) return ENOENT;  // the temporary's name was taken from it
+  std::string aside;
+  if (int e = MoveAside(dirFd_, name_, replaced_, &aside)) return e;
+  // The target's name is free: the temporary takes it, never over a file put there meanwhile; a
+  // second name through the descriptor, then the temporary's goes.
+  int e = LinkOpenFile(HeldFd(), dirFd_, name_);
+  if (e == 0) {
+    (void)RemoveIfHolds(dirFd_, tempName_, mine);
+  } else if (e != EEXIST) {
+    e = Holds(dirFd_, tempName_, mine) ? RenameNoReplace(dirFd_, tempName_, name_) : ENOENT;
+  }
+  replacedAt_ = aside;
+  if (e == 0) {
+    tempName_.clear();
+    aside_ = true;
+    if (durable_) ::fsync(dirFd_);
+    return 0;
+  }
+  // EEXIST: another program's file took the free name, and stays; the replaced file is left aside.
+  // Otherwise it goes back under its name.
+  if (e != EEXIST && RenameNoReplace(dirFd_, aside, name_) == 0) replacedAt_.clear();
+  return e;
+}
+
+// After ReplaceAside: the replacement leaves the target's name for a hidden one of its own (once
+// seen to be what had the name), and the replaced file comes back under it, never over a file put
+// there meanwhile. As SwapBack.
+int AtomicFile::MoveBack() {
+  aside_ = false;
+  struct stat mine {};
+  if (int e = OwnStatus(&mine)) return e;
+  std::string moved;
+  if (int e = MoveAside(dirFd_, name_, mine, &moved)) return e == ESTALE ? EEXIST : e;
+  tempName_ = moved;  // the replacement's, for Discard or KeepAs
+  if (!Holds(dirFd_, replacedAt_, replaced_)) {
+    replacedAt_.clear();
+    return ESTALE;
+  }
+  int e = RenameNoReplace(dirFd_, replacedAt_, name_);
+  if (e == 0) replacedAt_.clear();
   if (durable_) ::fsync(dirFd_);
   return e;
 }
@@ -586,7 +665,7 @@ int AtomicFile::KeepAs(const std::string& name) {
 }
 
 std::string AtomicFile::Abandon() {
-  if (exchanged_) return "";
+  if (exchanged_ || aside_) return "";
   std::string name = std::move(tempName_);
   tempName_.clear();
   return name;
@@ -604,7 +683,7 @@ int AtomicFile::Commit(bool durable) {
 }
 
 void AtomicFile::Discard() {
-  if (exchanged_) {
+  if (exchanged_ || aside_) {
     PutBack();
     return;
   }
@@ -615,6 +694,7 @@ void AtomicFile::Discard() {
   tempName_.clear();
   replacedAt_.clear();
   replacedFd_ = -1;
+  aside_ = false;
   fd_.Reset();
   lockFd_.Reset();
   ownedDir_.Reset();

@@ -142,6 +142,16 @@ class AtomicFile {
   // to another file, which stays; ENOENT, the name was moved away and nothing has it (it is left
   // free); ESTALE, the temporary's name no longer leads to the replaced file (nothing was moved).
   int SwapBack();
+  // Where names cannot be swapped, Replace in steps that never take another file's name, after Name:
+  // the target is renamed aside (to a hidden name no other program uses) and looked at there; only
+  // when it is the file meant (`replacedFd`, `replacedStatus` as for Exchange) does the temporary
+  // take the free name, never over a file put there meanwhile. The replaced file stays aside, for
+  // ReplacedStatus, then Keep or SwapBack, as after Exchange. ESTALE: another file had the target's
+  // name (it is back under it), nothing was done; ENOENT: the target is gone, nothing was done;
+  // EEXIST: a file another program put under the free name meanwhile stays there, and the replaced
+  // file is left aside (ReplacedName), for KeepReplacedAs. Readers may find no file under the
+  // target's name in the instant between.
+  int ReplaceAside(int replacedFd, const struct stat* replacedStatus = nullptr);
   // After a SwapBack that failed: the name under which the replaced file was left ("" when none).
   const std::string& ReplacedName() const { return replacedAt_; }
   // After a SwapBack that failed: the replaced file gets the name `name` (through the descriptor
@@ -201,6 +211,8 @@ class AtomicFile {
   // The temporary's descriptor, or once Name has closed it, the one that keeps its lock; -1 when
   // neither is open.
   int HeldFd() const { return fd_ ? fd_.Get() : lockFd_.Get(); }
+  // SwapBack after ReplaceAside.
+  int MoveBack();
   // The temporary's own status (device and inode): as ApplyMode read it, or looked up. 0 or the
   // errno.
   int OwnStatus(struct stat* st) const;
@@ -211,6 +223,7 @@ class AtomicFile {
   bool modeApplied_ = false;
   bool madeWithMode_ = false;  // made with the bits asked for (then only read back)
   bool exchanged_ = false;     // Exchange done: the target is under the temporary's name
+  bool aside_ = false;         // ReplaceAside done: the target is under replacedAt_
   bool locked_ = false;
   bool durable_ = false;
   ino_t inode_ = 0;    // the temporary's inode number, once known
