@@ -32,10 +32,15 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
   static constexpr const char* kSaved = "saved by the editor\n";
   static constexpr const char* kNewLog = "new log\n";
 
+  // Whether the rotation found the file to move (where names cannot be swapped, the name is free
+  // for an instant).
+  bool rotated_ = false;
+
   void Act(Program program) {
-    if (program == Program::Rotation) std::filesystem::rename(Path("site/ed.txt"), Path("site/ed.txt.1"));
+    rotated_ = program == Program::Rotation &&
+               ::rename(Path("site/" + file_).c_str(), Path("site/" + file_ + ".1").c_str()) == 0;
     const std::string fresh = Write("site/.ed.save", program == Program::Editor ? kSaved : kNewLog);
-    std::filesystem::rename(fresh, Path("site/ed.txt"));
+    std::filesystem::rename(fresh, Path("site/" + file_));
   }
 
   // True once the converter's temporary has a name in the folder.
@@ -49,12 +54,12 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
   // logger (`logger`) opens ed.txt to append a line, and `afterUs` later `program` acts.
   HostRun Race(Program program, bool logger, int afterUs, const std::vector<std::string>& slowed,
                const std::vector<std::string>& options = {}) {
-    Write("site/ed.txt", "one\r\ntwo\r\n");
+    Write("site/" + file_, "one\r\ntwo\r\n");
     converter_tests::OtherProgram appender;
     std::thread meanwhile([&] {
       EXPECT_TRUE(converter_tests::WaitUntil([&] { return TemporaryNamed(); }, 10000)) << "no temporary seen";
       if (logger)
-        appender.Start(Path("site/ed.txt"),
+        appender.Start(Path("site/" + file_),
                        [](const std::string& path) { std::ofstream(path, std::ios::app) << "logger\r\n"; });
       ::usleep(static_cast<useconds_t>(afterUs));
       Act(program);
@@ -66,6 +71,10 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
     appender.Wait();
     return r;
   }
+
+  // The file's name: ed.txt, or one too long for a temporary's name to carry, whose replacement
+  // renames it aside instead of swapping names.
+  std::string file_ = "ed.txt";
 
   // Every program's file is in the folder: the editor's save or the new log whole under ed.txt or
   // under a name the run gives, the rotated log under ed.txt.1; the first line and the logger's
@@ -81,8 +90,8 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
     for (const auto& [name, bytes] : files) found |= bytes == mine;
     EXPECT_TRUE(found) << "the " << (program == Program::Editor ? "editor's save" : "new log") << " is lost; " << r.out;
     // A rotation keeps the old log (an editor's save replaces it, the logger's line with it).
-    if (program == Program::Rotation) {
-      EXPECT_TRUE(files.count("ed.txt.1")) << "the rotated log is gone";
+    if (rotated_) {
+      EXPECT_TRUE(files.count(file_ + ".1")) << "the rotated log is gone";
       EXPECT_NE(all.find("one"), std::string::npos) << "the first lines are lost; " << r.out;
       if (logger) {
         EXPECT_NE(all.find("logger"), std::string::npos) << "the logger's line is lost; " << r.out;
@@ -90,7 +99,7 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
     }
     // Any file under another name than the programs gave is named by the run.
     for (const auto& [name, bytes] : files) {
-      if (name == "ed.txt" || name == "ed.txt.1" || name == ".ed.save") continue;
+      if (name == file_ || name == file_ + ".1" || name == ".ed.save") continue;
       EXPECT_NE(r.out.find(Path("site/" + name)), std::string::npos) << name << " is not named; " << r.out;
     }
     for (const auto& [name, bytes] : files) std::filesystem::remove(Path("site/" + name));
@@ -137,21 +146,27 @@ TEST_F(ZhostNameRace, AFileRenamedOverTheNameDuringASlowedSwapStaysWhereItIs) {
 }
 
 TEST_F(ZhostNameRace, EveryProgramsFileIsKeptWhicheverNameCallIsSlowed) {
-  // Each call that gives, moves or removes a name slowed 100 ms before and after it is done; the
+  // Each call that gives, moves or removes a name slowed 60 ms before and after it is done; the
   // program acts at several instants after the temporary is named, so that it comes before and
   // after each of the swap, the swap back, the copy's own name and each removal.
   if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
   const struct {
     const char* call;
     bool logger;
-  } slowed[] = {{"renameat2", true}, {"renameat2", false}, {"linkat", true}, {"unlinkat", true}};
-  for (const auto& [call, logger] : slowed)
+    bool longName;  // renamed aside rather than swapped
+  } slowed[] = {{"renameat2", true, false},
+                {"renameat2", false, false},
+                {"linkat", true, false},
+                {"unlinkat", true, false},
+                {"renameat2", true, true}};
+  for (const auto& [call, logger, longName] : slowed)
     for (Program program : {Program::Editor, Program::Rotation})
-      for (int afterUs : {50000, 150000, 250000, 350000}) {
-        SCOPED_TRACE(std::string(call) + (logger ? ", logger" : "") +
+      for (int afterUs : {30000, 90000, 150000, 210000}) {
+        file_ = longName ? std::string(220, 'e') + ".txt" : "ed.txt";
+        SCOPED_TRACE(std::string(call) + (logger ? ", logger" : "") + (longName ? ", long name" : "") +
                      (program == Program::Editor ? ", editor" : ", rotation") + " after " + std::to_string(afterUs));
         HostRun r =
-            Race(program, logger, afterUs, Slowed(call, std::string(call) + ":delay_enter=100000:delay_exit=100000"));
+            Race(program, logger, afterUs, Slowed(call, std::string(call) + ":delay_enter=60000:delay_exit=60000"));
         ExpectEveryFileKept(program, logger, r);
       }
 }
