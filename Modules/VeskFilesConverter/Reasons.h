@@ -23,11 +23,12 @@ enum class Reason {
   NotRegularFile,        // a pipe, socket, device or folder stands where a file was, or is named like text
   AttributesNotKept,     // the rewritten file could not be given the original's extended attributes
                          // (access list, security label, file capabilities)
-  ChangedWhileReplaced,  // written to, truncated, chmod'ed or linked between the last check and the
-                         // rename: the converted copy took its place, without that change
+  ChangedWhileReplaced,  // the original was taken from the temporary's name by another program
+                         // before it could be put back: the converted copy kept the file's name
   InUse,                 // another program has the file open for writing, or opened it meanwhile
-  InUseWhileReplaced,    // another program opened it for writing in the instant of the rename: the
-                         // converted copy took its place, that program's writes go to the old file
+  InUseWhileReplaced,    // another program opened it for writing in the instant of a rename over it:
+                         // the converted copy took its place, that program's writes go to the old
+                         // file (no longer given: the original is renamed aside, never over)
   ModeNotKept,           // the system would not give the rewritten file all the original's
                          // permission bits (a set-group-ID bit for a user outside the file's group)
   ReadOnly,              // the file has no write permission bit: left on purpose

@@ -30,7 +30,12 @@
 //   meantime then finds it under that name again. SwapBack swaps the names back and leaves the
 //   replacement under the temporary's name, where the caller looks at it (Status) and drops it
 //   (Discard) or keeps it under a name of its own (KeepAs): a program may have opened the
-//   replacement by the target's name while it had it. A process killed between the exchange and
+//   replacement by the target's name while it had it. No name is removed, renamed or swapped
+//   without being seen to lead to the file meant (the temporary, or the replaced file the caller
+//   named): a file another program renamed over the target meanwhile stays there (a swap that took
+//   it is undone at once), and so does a file put under a name of ours. Where names cannot be
+//   swapped, ReplaceAside renames the target aside and looks at it there before the temporary
+//   takes the free name. A process killed between the exchange and
 //   Keep leaves the old file under the temporary's name, whose eight characters are those of the
 //   new file's inode, now at the target's name: RemoveLeftover takes that one too, once the new
 //   file's lock is free, unless another program has it open for writing or wrote to it after the
@@ -123,16 +128,18 @@ class AtomicFile {
   // file (one another program renamed over the target in the instant before) goes back under the
   // target's name at once, and the answer is ENOENT.
   int Exchange(int replacedFd = -1, const struct stat* replacedStatus = nullptr);
-  // After Exchange: the status of what was at the target's name (now at the temporary's). 0 or the
-  // errno.
+  // After Exchange (or ReplaceAside): the status of what was at the target's name (now at the
+  // temporary's, or aside). 0 or the errno.
   int ReplacedStatus(struct stat* st) const;
-  // After Exchange: removes what was at the target's name, when the temporary's name still leads to
-  // it (EINVAL otherwise: the file there stays); the replacement stands.
+  // After Exchange (or ReplaceAside): removes what was at the target's name, when the name it now
+  // has still leads to it (EINVAL otherwise: the file there stays); the replacement stands.
   int Keep();
   // After Exchange: swaps the names back and removes the replacement; the target is as it was.
   // Where SwapBack fails, the replaced file stays under the temporary's name, never removed.
   int PutBack();
-  // After Exchange: swaps the names back; the replacement stays under the temporary's name, for
+  // After Exchange (after ReplaceAside: alike, the replacement renamed aside as the target was and
+  // the replaced file renamed back, never over a file): swaps the names back; the replacement stays
+  // under the temporary's name, for
   // Discard or KeepAs. Nothing is swapped unless the target's name still leads to the replacement
   // and the temporary's to the replaced file, and after the swap the temporary's name must lead to
   // the replacement: a file that another program renamed over the target in the instant before
