@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "Files/AtomicFile.h"
 
@@ -324,6 +326,85 @@ TEST_F(AtomicFileTemporaries, WhereUnnamedFilesAreRefusedTheNamedTemporaryIsHeld
     }
   }
   EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(AtomicFileTemporaries, ANameAnotherProgramTookIsNeverRemovedNorSwappedAway) {
+  // Another program renames its own file ("theirs") over a name, or moves the target away, at a
+  // step of a replacement: its file stays where it put it, and the replaced file ("x") is never
+  // lost.
+  enum class Act { OverTarget, TargetMoved, OverTemporary };
+  struct Case {
+    const char* what;
+    bool swap;  // names swapped; otherwise renamed aside
+    Act act;
+    int swapBack;                                           // SwapBack's answer
+    std::vector<std::pair<std::string, std::string>> left;  // name, contents
+  } cases[] = {
+      {"a file renamed over the target after the swap",
+       true,
+       Act::OverTarget,
+       EEXIST,
+       {{"page.htm", "theirs"}, {"page.htm.original", "x"}}},
+      {"the target moved away after the swap",
+       true,
+       Act::TargetMoved,
+       ENOENT,
+       {{"moved.htm", "new"}, {"page.htm.original", "x"}}},
+      {"a file renamed over the temporary's name after the swap",
+       true,
+       Act::OverTemporary,
+       ESTALE,
+       {{"page.htm", "new"}, {"", "theirs"}}},
+      {"a file renamed over the target after it was renamed aside",
+       false,
+       Act::OverTarget,
+       EEXIST,
+       {{"page.htm", "theirs"}, {"page.htm.original", "x"}}},
+      {"the target moved away after it was renamed aside",
+       false,
+       Act::TargetMoved,
+       ENOENT,
+       {{"moved.htm", "new"}, {"page.htm.original", "x"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zfiles::hooks::SetExchangeRefused(!c.swap);
+    const int original = Make("page.htm", true);
+    {
+      AtomicFile out;
+      ASSERT_EQ(out.Open(dir_, "page.htm", 0644), 0);
+      ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+      ASSERT_EQ(out.Name(), 0);
+      std::string temp;
+      for (auto& e : stdfs::directory_iterator(path_))
+        if (AtomicFile::IsTemporaryName(e.path().filename().string())) temp = e.path().filename();
+      ASSERT_EQ(c.swap ? out.Exchange(original) : out.ReplaceAside(original), 0);
+      if (c.act != Act::TargetMoved) std::ofstream(path_ + "/theirs", std::ios::binary) << "theirs";
+      if (c.act == Act::OverTarget) ::renameat(dir_, "theirs", dir_, "page.htm");
+      if (c.act == Act::TargetMoved) ::renameat(dir_, "page.htm", dir_, "moved.htm");
+      if (c.act == Act::OverTemporary) ::renameat(dir_, "theirs", dir_, temp.c_str());
+      EXPECT_EQ(out.SwapBack(), c.swapBack);
+      if (!out.ReplacedName().empty()) {
+        EXPECT_EQ(out.KeepReplacedAs("page.htm.original"), 0);
+      }
+    }
+    ::close(original);
+    std::string names;
+    for (auto& e : stdfs::directory_iterator(path_)) names += e.path().filename().string() + " ";
+    EXPECT_EQ(Entries(), static_cast<int>(c.left.size())) << names;
+    for (const auto& [name, bytes] : c.left) {
+      if (name.empty()) {
+        // Under a hidden name: found by its contents.
+        bool found = false;
+        for (auto& e : stdfs::directory_iterator(path_)) found |= ReadAt(dir_, e.path().filename()) == bytes;
+        EXPECT_TRUE(found) << bytes;
+      } else {
+        EXPECT_EQ(ReadAt(dir_, name), bytes) << name;
+      }
+    }
+    for (auto& e : std::vector<stdfs::path>(stdfs::directory_iterator(path_), {})) stdfs::remove(e);
+  }
+  zfiles::hooks::SetExchangeRefused(false);
 }
 
 }  // namespace
