@@ -146,7 +146,8 @@ TEST_F(ZhostNameRace, AFileRenamedOverTheNameDuringASlowedSwapStaysWhereItIs) {
 }
 
 TEST_F(ZhostNameRace, EveryProgramsFileIsKeptWhicheverNameCallIsSlowed) {
-  // Each call that gives, moves or removes a name slowed 60 ms before and after it is done; the
+  // Each call that gives, moves or removes a name slowed 60 ms before and after it is done (every
+  // kind of rename for a name too long to be swapped: it was renamed over); the
   // program acts at several instants after the temporary is named, so that it comes before and
   // after each of the swap, the swap back, the copy's own name and each removal.
   if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
@@ -158,7 +159,7 @@ TEST_F(ZhostNameRace, EveryProgramsFileIsKeptWhicheverNameCallIsSlowed) {
                 {"renameat2", false, false},
                 {"linkat", true, false},
                 {"unlinkat", true, false},
-                {"renameat2", true, true}};
+                {"renameat,renameat2", true, true}};
   for (const auto& [call, logger, longName] : slowed)
     for (Program program : {Program::Editor, Program::Rotation})
       for (int afterUs : {30000, 90000, 150000, 210000}) {
