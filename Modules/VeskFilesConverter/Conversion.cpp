@@ -358,10 +358,17 @@ FileOutcome Conversion::PutBack() {
   std::string kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.LinkAs(name); });
   const int back = out_.SwapBack();
   After(Step::PutBack);
-  const bool reached = back == 0 && CopyReached();
-  // The copy's own name goes only while it leads to the copy.
+  const bool reached = CopyReached();
+  if (back != 0) {
+    // A copy a program wrote to keeps the name it was given where it has no other (another
+    // program's file took the file's name from it); one another program moved along is that
+    // program's. The copy's own name goes only while it leads to the copy.
+    struct stat copy {};
+    const bool alone = out_.Status(&copy) == 0 && copy.st_nlink == 1;
+    if (!(reached && alone) && !kept.empty()) (void)out_.Unlink(kept);
+    return NameTaken(back);
+  }
   if (!reached && !kept.empty()) (void)out_.Unlink(kept);
-  if (back != 0) return NameTaken(back);
   if (!reached) {
     out_.Discard();
     return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);

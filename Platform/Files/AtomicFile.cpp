@@ -603,13 +603,14 @@ int AtomicFile::MoveBack() {
   aside_ = false;
   struct stat mine {};
   if (int e = OwnStatus(&mine)) return e;
-  std::string moved;
-  if (int e = MoveAside(dirFd_, name_, mine, &moved)) return e == ESTALE ? EEXIST : e;
-  tempName_ = moved;  // the replacement's, for Discard or KeepAs
+  // The replaced file must still be aside, or nothing is moved.
   if (!Holds(dirFd_, replacedAt_, replaced_)) {
     replacedAt_.clear();
     return ESTALE;
   }
+  std::string moved;
+  if (int e = MoveAside(dirFd_, name_, mine, &moved)) return e == ESTALE ? EEXIST : e;
+  tempName_ = moved;  // the replacement's, for Discard or KeepAs
   int e = RenameNoReplace(dirFd_, replacedAt_, name_);
   if (e == 0) replacedAt_.clear();
   if (durable_) ::fsync(dirFd_);
