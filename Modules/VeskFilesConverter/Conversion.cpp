@@ -76,6 +76,7 @@ Conversion::Conversion(FileConverter& files, const std::string& path, LineEnd ta
 FileOutcome Conversion::Run() {
   if (!ReadAndLease() || !NeedsWriting() || !MayBeReplaced() || !WriteTemporary() || !Check()) return r_;
   if (!Swap() && !ReplaceAside()) return r_;
+  if (!out_.Seen().AsMeant()) return NamesMoved();
   return CheckAgain() ? RemoveOriginal() : PutBack();
 }
 
@@ -358,7 +359,11 @@ FileOutcome Conversion::PutBack() {
   std::string kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.LinkAs(name); });
   const int back = out_.SwapBack();
   After(Step::PutBack);
-  const bool reached = CopyReached();
+  // Where the file's name does not lead to the original once it is put back (another program
+  // renamed a file over the name, or over the temporary's, in the instant of the swap back), the
+  // converted copy may hold the only copy of its contents: it stays too.
+  const bool originalBack = back != 0 || out_.Seen().target == zfiles::AtomicFile::Holder::Meant;
+  const bool reached = CopyReached() || !originalBack;
   if (back != 0) {
     // A copy a program wrote to keeps the name it was given where it has no other (another
     // program's file took the file's name from it); one another program moved along is that
@@ -369,8 +374,16 @@ FileOutcome Conversion::PutBack() {
     return NameTaken(back);
   }
   if (!reached && !kept.empty()) (void)out_.Unlink(kept);
+  const std::string folder = path_.substr(0, path_.size() - name_.size());
   if (!reached) {
     out_.Discard();
+    if (!out_.Seen().takenName.empty()) {
+      // What another program put under the temporary's name meanwhile stays there, and is named.
+      Fail(out_.Seen().temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved,
+           0);
+      r_.keptAs = folder + out_.Seen().takenName;
+      return r_;
+    }
     return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);
   }
   // Where it could have no second name (a file system without hard links), it is renamed now; where
@@ -378,8 +391,28 @@ FileOutcome Conversion::PutBack() {
   if (kept.empty()) kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.KeepAs(name); });
   if (kept.empty()) kept = out_.Abandon();
   out_.Discard();  // the temporary's name, where the copy has its own
-  Fail(Reason::CopyKept, 0);
-  r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+  Fail(originalBack ? Reason::CopyKept : Reason::ReplacedCopyKept, 0);
+  r_.keptAs = folder + kept;
+  return r_;
+}
+
+// Right after the swap, a name did not hold what the swap put there: another program renamed a
+// file over the file's name or the temporary's, or moved one away, in the instant before the swap
+// or since. Nothing is swapped back: what that program put under a name stays there. Where the
+// original is still under the temporary's name, it is kept beside under a name of its own; where
+// another file took the temporary's name, the converted copy, which may now hold the only copy of
+// the file's contents, stays where it is (under the file's name, where it got there).
+FileOutcome Conversion::NamesMoved() {
+  const auto& seen = out_.Seen();
+  using Holder = zfiles::AtomicFile::Holder;
+  if (seen.temporary == Holder::Meant) return NameTaken(seen.target == Holder::Nothing ? ENOENT : EEXIST);
+  const std::string taken = path_.substr(0, path_.size() - name_.size()) + seen.takenName;
+  out_.Discard();
+  Fail(seen.temporary == Holder::Nothing ? Reason::TemporaryMoved
+       : seen.target == Holder::Meant    ? Reason::TemporaryReplaced
+                                         : Reason::TemporaryTaken,
+       0);
+  r_.keptAs = taken;
   return r_;
 }
 
@@ -404,6 +437,16 @@ FileOutcome Conversion::NameTaken(int back) {
   return r_;
 }
 
+// Before the swap: the file is gone (nothing is made in its place), or another program took the
+// temporary's name, or moved the temporary away: what is there now stays, and is named.
+bool Conversion::TemporaryLost() {
+  const auto& seen = out_.Seen();
+  if (seen.takenName.empty()) return Fail(Reason::Changed, 0);
+  Fail(seen.temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved, 0);
+  r_.keptAs = path_.substr(0, path_.size() - name_.size()) + seen.takenName;
+  return false;
+}
+
 // Gives a file of this conversion the name "NAME" + `suffix` (or that and "-2", ...) with `give`,
 // never in the place of another file: the name given, or "" when none could be.
 std::string Conversion::NameCopy(std::string_view suffix, const std::function<int(const std::string&)>& give) const {
@@ -421,8 +464,7 @@ std::string Conversion::NameCopy(std::string_view suffix, const std::function<in
 // aside, is looked at once more and removed or put back. The lease is asked for again right before.
 // A file another program renamed over the name is put back under it at once and stays.
 bool Conversion::ReplaceAside() {
-  // Gone meanwhile: nothing is made in its place.
-  if (swapped_ == ENOENT) return Fail(Reason::Changed, 0);
+  if (swapped_ == ENOENT) return TemporaryLost();
   if (swapped_ != EINVAL) return Fail(InFolder(swapped_), swapped_);
   if (leased_ && !StillAlone(in_.Get(), owned_)) return Fail(Reason::InUse, EAGAIN);
   const int e = out_.ReplaceAside(in_.Get(), &there_);
@@ -430,7 +472,8 @@ bool Conversion::ReplaceAside() {
     NameTaken(e);
     return false;
   }
-  if (e == ESTALE || e == ENOENT) return Fail(Reason::Changed, 0);
+  if (e == ENOENT) return TemporaryLost();
+  if (e == ESTALE) return Fail(Reason::Changed, 0);
   if (e != 0) return Fail(InFolder(e), e);
   After(Step::Swap);
   return true;

@@ -73,6 +73,8 @@ class Conversion {
   FileOutcome RemoveOriginal();
   FileOutcome PutBack();
   FileOutcome NameTaken(int back);
+  FileOutcome NamesMoved();
+  bool TemporaryLost();
   std::string NameCopy(std::string_view suffix, const std::function<int(const std::string&)>& give) const;
   bool ReplaceAside();
 

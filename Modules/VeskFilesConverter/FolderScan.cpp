@@ -69,13 +69,23 @@ std::vector<Entry> Entries(FileConverter& files, const std::string& folder, int*
       auto why = zfiles::AtomicFile::LeftoverKept::None;
       int gone = zfiles::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name), &why);
       if (gone == 0) leftovers->removed.emplace_back(name);
-      if (why != zfiles::AtomicFile::LeftoverKept::None) leftovers->kept.push_back({std::string(name), why});
+      if (why == zfiles::AtomicFile::LeftoverKept::PutBack) {
+        // Back under its own name, where it is listed (and named) as that file.
+        std::string back = zfiles::AtomicFile::LeftoverTarget(name);
+        leftovers->kept.push_back({back, why});
+        out.push_back({std::move(back), Kind::File});
+      } else if (why != zfiles::AtomicFile::LeftoverKept::None) {
+        leftovers->kept.push_back({std::string(name), why});
+      }
       if (gone != EINVAL || why != zfiles::AtomicFile::LeftoverKept::None) continue;
     }
     out.push_back({std::string(name), KindOf(dir, e)});
   }
   ::closedir(dir);
   std::sort(out.begin(), out.end());
+  // A file put back may be listed under its name too.
+  out.erase(std::unique(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+            out.end());
   return out;
 }
 

@@ -33,6 +33,10 @@ std::optional<ConverterText> TextOfReason(Reason reason) {
     case Reason::CopyKept: return ConverterText::CopyKept;
     case Reason::ReplacedMeanwhile: return ConverterText::ReplacedMeanwhile;
     case Reason::MovedMeanwhile: return ConverterText::MovedMeanwhile;
+    case Reason::ReplacedCopyKept: return ConverterText::ReplacedCopyKept;
+    case Reason::TemporaryTaken: return ConverterText::TemporaryTaken;
+    case Reason::TemporaryReplaced: return ConverterText::TemporaryReplaced;
+    case Reason::TemporaryMoved: return ConverterText::TemporaryMoved;
     case Reason::None:
     case Reason::System: break;
   }
@@ -76,6 +80,8 @@ std::string LeftoverKeptText(zfiles::AtomicFile::LeftoverKept why, TextLanguage 
     case Kept::OpenForWriting: return std::string(TextOf(ConverterText::LeftoverOpenForWriting, language));
     case Kept::WrittenTo: return std::string(TextOf(ConverterText::LeftoverWrittenTo, language));
     case Kept::OtherNames: return std::string(TextOf(ConverterText::LeftoverOtherNames, language));
+    case Kept::NameElsewhere: return std::string(TextOf(ConverterText::LeftoverNameElsewhere, language));
+    case Kept::PutBack: return std::string(TextOf(ConverterText::LeftoverPutBack, language));
     case Kept::None: break;
   }
   return "";

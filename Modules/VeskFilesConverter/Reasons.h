@@ -45,6 +45,15 @@ enum class Reason {
                          // name: that file stays; the original is kept beside (FileOutcome::keptAs)
   MovedMeanwhile,        // changed during conversion, and another program moved its name away: the
                          // name stays free; the original is kept beside (FileOutcome::keptAs)
+  ReplacedCopyKept,      // changed during conversion, and another program put another file under its
+                         // name while the original was put back: that file stays; the converted copy,
+                         // the file's contents, is kept beside (FileOutcome::keptAs)
+  TemporaryTaken,        // another program put its own file under the converter's temporary name, which
+                         // stays there (FileOutcome::keptAs): the file is as it was, or kept beside
+  TemporaryReplaced,     // converted, but another program put its own file under the temporary's name,
+                         // where the original lay, in its place: that file stays (FileOutcome::keptAs)
+  TemporaryMoved,        // another program moved away the file under the converter's temporary name
+                         // (FileOutcome::keptAs: that name)
 };
 
 // What vouched, for a converted file, that no other program's write went to the file it replaced.

@@ -1,5 +1,6 @@
 #include "Files/AtomicFile.h"
 
+#include <dirent.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,10 @@ namespace zfiles {
 namespace {
 
 constexpr std::string_view kSuffix = ".zelmar-tmp";
+// The same length: the original a replacement renamed aside (where names cannot be swapped) while it
+// is looked at, under the characters of that replacement's inode.
+constexpr std::string_view kAsideSuffix = ".zelmar-old";
+static_assert(kSuffix.size() == kAsideSuffix.size());
 constexpr std::size_t kDrawn = 8;
 constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -60,13 +66,20 @@ std::string Drawn(ino_t inode) {
   return out;
 }
 
-// The longest target name a temporary's name carries whole.
+// The longest target name a temporary's name carries whole; a name renamed aside is carried whole
+// as long as the file system allows (so that a later pass can put it back under its name).
 constexpr std::size_t kWholeName = 200;
+constexpr std::size_t kWholeAside = NAME_MAX - 2 - kDrawn - kSuffix.size();
 
-// A hidden name beside the target, ".<name>.XXXXXXXX.zelmar-tmp", with the characters given.
-std::string TempName(const std::string& name, const std::string& drawn) {
-  return "." + (name.size() > kWholeName ? name.substr(0, kWholeName) : name) + "." + drawn + std::string(kSuffix);
+// A hidden name beside the target, ".<name>.XXXXXXXX.zelmar-tmp" (or "-old"), with the characters
+// given.
+std::string TempName(const std::string& name, const std::string& drawn, std::string_view suffix = kSuffix) {
+  const std::size_t whole = suffix == kSuffix ? kWholeName : kWholeAside;
+  return "." + (name.size() > whole ? name.substr(0, whole) : name) + "." + drawn + std::string(suffix);
 }
+
+// The characters a hidden name carries.
+std::string_view DrawnOf(std::string_view temp) { return temp.substr(temp.size() - kSuffix.size() - kDrawn, kDrawn); }
 
 // The target's name a temporary's name carries (cut short for a name longer than kWholeName).
 std::string TargetOf(std::string_view temp) {
@@ -94,6 +107,14 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 bool Holds(int dirFd, const std::string& name, const struct stat& want) {
   struct stat there {};
   return ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(there, want);
+}
+
+// What `name` in the folder `dirFd` leads to: the file `want`, another file, or nothing.
+AtomicFile::Holder HolderOf(int dirFd, const std::string& name, const struct stat& want) {
+  struct stat there {};
+  if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? AtomicFile::Holder::Nothing : AtomicFile::Holder::Other;
+  return SameFile(there, want) ? AtomicFile::Holder::Meant : AtomicFile::Holder::Other;
 }
 
 // Removes `name` in the folder `dirFd` only while it leads to the file `want`: EINVAL when another
@@ -179,6 +200,29 @@ bool QuietAtClose(const struct statfs& fs) {
   }
 }
 
+// The name in the folder `dirFd` longer than `start`, that begins with it and leads to a regular
+// file whose inode gives the characters `drawn` (a target's name that a hidden name carries cut
+// short); `start` where there is none.
+std::string FullName(int dirFd, const std::string& start, std::string_view drawn) {
+  // A listing of its own (a descriptor of the folder's own): the caller may be listing it too.
+  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return start;
+  }
+  std::string found = start;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.size() > start.size() && name.starts_with(start) && Drawn(e->d_ino) == drawn) {
+      found = name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 // Removes `name` in the folder `dirFd`, which was seen to lead to the file `want`: the name is first
 // renamed to one no other program uses, never over another file, and what it then holds is looked
 // at there, so that a file another program put under `name` in the meantime is never removed (it
@@ -208,12 +252,13 @@ int RenameNoReplace(int dirFd, const std::string& from, const std::string& to) {
   return ::renameat(dirFd, from.c_str(), dirFd, to.c_str()) == 0 ? 0 : errno;
 }
 
-// Renames `name` to a hidden name no other program uses (given in *aside) and looks at what it then
-// holds: the file `want`, 0; another file (renamed over `name` meanwhile), which goes back under
-// `name` at once, ESTALE; ENOENT when nothing has the name.
+// Renames `name` to a hidden name of the converter's own, *aside (one drawn at random where that is
+// taken), and looks at what it then holds: the file `want`, 0; another file (renamed over `name`
+// meanwhile), which goes back under `name` at once, ESTALE; ENOENT when nothing has the name.
 int MoveAside(int dirFd, const std::string& name, const struct stat& want, std::string* aside) {
-  *aside = TempName(name, RandomPart());
-  if (int e = RenameNoReplace(dirFd, name, *aside)) return e;
+  int e = RenameNoReplace(dirFd, name, *aside);
+  if (e == EEXIST) e = RenameNoReplace(dirFd, name, *aside = TempName(name, RandomPart()));
+  if (e != 0) return e;
   if (Holds(dirFd, *aside, want)) return 0;
   (void)RenameNoReplace(dirFd, *aside, name);
   return ESTALE;
@@ -236,15 +281,19 @@ FolderFacts FolderFacts::Of(int dirFd) {
 
 bool AtomicFile::IsTemporaryName(std::string_view name) {
   // ".", at least one byte of the target's name, ".", the eight characters, the suffix.
-  if (name.size() < 3 + kDrawn + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix)) return false;
+  if (name.size() < 3 + kDrawn + kSuffix.size() || name.front() != '.' ||
+      (!name.ends_with(kSuffix) && !name.ends_with(kAsideSuffix)))
+    return false;
   std::string_view drawn = name.substr(name.size() - kSuffix.size() - kDrawn, kDrawn);
   if (name[name.size() - kSuffix.size() - kDrawn - 1] != '.') return false;
   return drawn.find_first_not_of(std::string_view(kChars, sizeof kChars - 1)) == std::string_view::npos;
 }
 
 bool AtomicFile::IsOwnTemporary(std::string_view name, ino_t inode) {
-  return IsTemporaryName(name) && name.substr(name.size() - kSuffix.size() - kDrawn, kDrawn) == Drawn(inode);
+  return IsTemporaryName(name) && name.ends_with(kSuffix) && DrawnOf(name) == Drawn(inode);
 }
+
+std::string AtomicFile::LeftoverTarget(std::string_view name) { return IsTemporaryName(name) ? TargetOf(name) : ""; }
 
 int AtomicFile::RemoveLeftover(int dirFd, const std::string& name, LeftoverKept* kept) {
   LeftoverKept ignored = LeftoverKept::None;
@@ -254,51 +303,76 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name, LeftoverKept*
   struct stat seen {
   }, opened{}, there{}, target{};
   if (::fstatat(dirFd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  // Only a file that can be nothing but one of ours: a regular file, with no other name, whose
-  // name was drawn from its own inode (a temporary), or from the inode of the regular file now at
-  // its target's name (what an exchange replaced: that file is its replacement).
+  // Only a regular file can be one of ours: a temporary, whose name was drawn from its own inode, or
+  // what a replacement replaced (a file as it was), whose name was drawn from the replacement's inode
+  // (under the temporary's name after an exchange, or renamed aside: "-old").
   if (!S_ISREG(seen.st_mode)) return EINVAL;
+  const bool aside = name.ends_with(kAsideSuffix);
   const bool replaced = !IsOwnTemporary(name, seen.st_ino);
-  if (seen.st_nlink != 1) {
-    // One of ours that has another name as well (a converted copy kept beside its file, whose run
-    // was killed before it dropped the temporary's name): the other name is what keeps it.
-    if (!replaced) why = LeftoverKept::OtherNames;
-    return EINVAL;
-  }
-  const std::string targetName = TargetOf(name);
-  if (replaced && (::fstatat(dirFd, targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 ||
-                   !S_ISREG(target.st_mode) || !IsOwnTemporary(name, target.st_ino)))
-    return EINVAL;
+  if (aside && DrawnOf(name) == Drawn(seen.st_ino)) return EINVAL;  // never one of ours
+  std::string targetName = TargetOf(name);
+  // A target's name cut short: the name in the folder that begins with it and leads to the file
+  // whose inode gives the characters (its replacement), where there is one.
+  const bool cut = targetName.size() >= (aside ? kWholeAside : kWholeName);
+  if (cut) targetName = FullName(dirFd, targetName, DrawnOf(name));
+  // The replacement is looked for under the target's name, whatever that holds now.
+  const bool atTarget = ::fstatat(dirFd, targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool targetFree = !atTarget && errno == ENOENT;
+  const bool copyThere = atTarget && S_ISREG(target.st_mode) && DrawnOf(name) == Drawn(target.st_ino);
   UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   const bool forReading = static_cast<bool>(fd);
   if (!fd && errno == EACCES)
     fd.Reset(::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   // A lease its maker holds on it refuses an open that does not wait.
   if (!fd) return errno == ELOOP ? EINVAL : errno == EWOULDBLOCK ? EBUSY : errno;
-  int e = 0;
-  if (::fstat(fd.Get(), &opened) != 0) {
-    e = errno;
-  } else if (!S_ISREG(opened.st_mode) || !SameFile(seen, opened)) {
-    e = EINVAL;  // something else was put there meanwhile
-  } else if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
-    e = errno == EWOULDBLOCK ? EBUSY : errno;
-  } else if (replaced && LockedByAnother(dirFd, targetName, target)) {
-    e = EBUSY;  // the replacement's maker is still at work: it may yet put the old file back
-  } else if (replaced && forReading && OpenForWriting(fd.Get())) {
-    // A program whose open the maker's lease held went on once the maker was gone, and writes to
-    // what is now under the temporary's name.
-    e = EBUSY;
-    why = LeftoverKept::OpenForWriting;
-  } else if (replaced && (::fstat(fd.Get(), &opened) != 0 || WrittenSinceRenamed(opened))) {
-    e = EINVAL;  // such a program wrote to it: what it wrote is its own, not a leftover
-    why = LeftoverKept::WrittenTo;
-  } else if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, there)) {
-    // Renamed into place by its maker, or removed by another run, before the lock was ours.
-    e = ENOENT;
-  } else {
-    e = RemoveAside(dirFd, name, opened);
+  if (::fstat(fd.Get(), &opened) != 0) return errno;
+  if (!S_ISREG(opened.st_mode) || !SameFile(seen, opened)) return EINVAL;  // something else was put there meanwhile
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? EBUSY : errno;
+  if (!replaced) {
+    if (seen.st_nlink == 1) return RemoveAside(dirFd, name, opened);  // a copy that never took a name
+    // A copy with another name: where that is its file's own (a run killed right after the copy
+    // took the name, where names cannot be swapped), the temporary's name has done its job and goes
+    // (ENOENT: nothing to name); otherwise the other name is what keeps it (a copy kept beside).
+    if (copyThere && SameFile(target, opened) && RemoveAside(dirFd, name, opened) == 0) return ENOENT;
+    why = LeftoverKept::OtherNames;
+    return EINVAL;
   }
-  return e;
+  // A file as it was. Its replacement's maker may still be at work: it may yet put it back.
+  const std::string temporary = TempName(targetName, std::string(DrawnOf(name)));
+  if (copyThere && LockedByAnother(dirFd, targetName, target)) return EBUSY;
+  if (aside && temporary != name && ::fstatat(dirFd, temporary.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(there.st_mode) && LockedByAnother(dirFd, temporary, there))
+    return EBUSY;
+  if (seen.st_nlink != 1) {
+    why = LeftoverKept::OtherNames;  // another name keeps it
+    return EINVAL;
+  }
+  if (!copyThere) {
+    // Its name no longer leads to its replacement. Renamed aside, where the name is free (the run
+    // was killed before the copy took it, or while it put the file back): back under its name,
+    // never over a file (ENOENT: under that name, it is no longer a leftover). Otherwise it stays,
+    // named, whatever the name holds now (and so does a file of another program named like ours).
+    why = LeftoverKept::NameElsewhere;
+    if (aside && targetFree && !cut && RenameNoReplace(dirFd, name, targetName) == 0) {
+      why = LeftoverKept::PutBack;
+      return ENOENT;
+    }
+    return EINVAL;
+  }
+  if (forReading && OpenForWriting(fd.Get())) {
+    // A program whose open the maker's lease held went on once the maker was gone, and writes to
+    // what is now under the hidden name.
+    why = LeftoverKept::OpenForWriting;
+    return EBUSY;
+  }
+  if (::fstat(fd.Get(), &opened) != 0) return errno;
+  if (WrittenSinceRenamed(opened)) {
+    why = LeftoverKept::WrittenTo;  // such a program wrote to it: what it wrote is its own, not a leftover
+    return EINVAL;
+  }
+  // Renamed into place by its maker, or removed by another run, before the lock was ours.
+  if (::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, there)) return ENOENT;
+  return RemoveAside(dirFd, name, opened);
 }
 
 int AtomicFile::Open(int dirFd, const std::string& path, mode_t mode, const FolderFacts* folder) {
@@ -487,24 +561,60 @@ int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
   else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
     return errno;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
+  seen_ = {};
   struct stat mine {};
   if (int e = OwnStatus(&mine)) return e;
-  if (!Holds(dirFd_, tempName_, mine)) return ENOENT;  // the temporary's name was taken from it
+  if (int e = TemporaryStillOurs(mine)) return e;
+  // And the target's to the file meant: one another program renamed over it stays (nothing is done).
+  if (replacedFd >= 0 || replacedStatus) {
+    seen_.target = HolderOf(dirFd_, name_, replaced_);
+    if (seen_.target != Holder::Meant) return ENOENT;
+  }
   if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0)
     return errno == ENOSYS || errno == EOPNOTSUPP ? EINVAL : errno;
   exchanged_ = true;
   if (replacedFd < 0 && !replacedStatus) {
     // Without a word of it, the replaced file is who came under the temporary's name.
     (void)::fstatat(dirFd_, tempName_.c_str(), &replaced_, AT_SYMLINK_NOFOLLOW);
-  } else if (!Holds(dirFd_, tempName_, replaced_) &&
-             ::renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) == 0) {
-    // Another program renamed a file over the target in the instant before the swap: that file
-    // goes back under the target's name at once, and nothing was done.
-    exchanged_ = false;
-    return ENOENT;
+  } else {
+    LookAtBoth(mine, replaced_);
+    if (!seen_.AsMeant()) {
+      // The replacement, or the replaced file, is not where the swap put it: the names are not
+      // swapped back (that would move what another program put there). The replaced file, where
+      // it is still under the temporary's name, is left there for KeepReplacedAs.
+      exchanged_ = false;
+      replacedAt_ = std::move(tempName_);
+      tempName_.clear();
+    }
   }
   CallHook(AfterExchangeHook, dirFd_, tempName_);
   return 0;
+}
+
+int AtomicFile::TemporaryStillOurs(const struct stat& mine) {
+  seen_.temporary = HolderOf(dirFd_, tempName_, mine);
+  if (seen_.temporary == Holder::Meant) return 0;
+  // Another program took the temporary's name from it, or moved it away (what it put there stays,
+  // and the temporary is no longer this object's to remove): nothing is done.
+  seen_.takenName = tempName_;
+  tempName_.clear();
+  return ENOENT;
+}
+
+// Right after the names were swapped (or swapped back), what each one holds, against the
+// descriptors held: the target's name `atTarget`, the temporary's `atTemporary`. A program may have
+// renamed a file over either name, or moved it away, in the instant before the swap or since: a
+// name that holds another file is left as it is, and only a name seen to hold a file of ours is
+// this object's from then on.
+void AtomicFile::LookAtBoth(const struct stat& atTarget, const struct stat& atTemporary) {
+  const std::string temporary = std::move(tempName_);
+  tempName_.clear();
+  seen_.temporary = HolderOf(dirFd_, temporary, atTemporary);
+  seen_.target = HolderOf(dirFd_, name_, atTarget);
+  if (seen_.temporary == Holder::Meant)
+    tempName_ = temporary;
+  else
+    seen_.takenName = temporary;
 }
 
 int AtomicFile::ReplacedStatus(struct stat* st) const {
@@ -528,6 +638,7 @@ int AtomicFile::SwapBack() {
   if (aside_) return MoveBack();
   if (!exchanged_) return EBADF;
   exchanged_ = false;
+  seen_ = {};
   // Until the names are swapped back and that is seen, the temporary's name is the replaced file's
   // (replacedAt_), and the replacement has none of this object's.
   replacedAt_ = std::move(tempName_);
@@ -544,21 +655,16 @@ int AtomicFile::SwapBack() {
     replacedAt_.clear();
     return ESTALE;
   }
-  // Swapped, then looked at: what came under the temporary's name was under the target's in the
-  // instant of the swap. Another program's file, renamed over the target between the look and the
-  // swap, goes back under the target's name at once, and the replaced file under the temporary's.
+  // Swapped, then both names looked at (Seen): what another program put under either in the
+  // instant before the swap, or since, stays where it now is; the replacement is this object's
+  // again only where the temporary's name is seen to lead to it.
   if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0)
     return errno == ENOENT ? ENOENT : errno;
-  int e = 0;
-  if (Holds(dirFd_, replacedAt_, mine)) {
-    tempName_ = std::move(replacedAt_);
-    replacedAt_.clear();
-  } else {
-    e = EEXIST;
-    if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0) e = errno;
-  }
+  tempName_ = std::move(replacedAt_);
+  replacedAt_.clear();
+  LookAtBoth(replaced_, mine);
   if (durable_) ::fsync(dirFd_);
-  return e;
+  return 0;
 }
 
 int AtomicFile::ReplaceAside(int replacedFd, const struct stat* replacedStatus) {
@@ -570,10 +676,13 @@ int AtomicFile::ReplaceAside(int replacedFd, const struct stat* replacedStatus) 
   else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
     return errno;
   CallHook(BeforeReplaceHook, dirFd_, tempName_);
+  seen_ = {};
   struct stat mine {};
   if (int e = OwnStatus(&mine)) return e;
-  if (!Holds(dirFd_, tempName_, mine)) return ENOENT;  // the temporary's name was taken from it
-  std::string aside;
+  if (int e = TemporaryStillOurs(mine)) return e;
+  // Aside under the characters of the temporary's inode, so that a later pass knows it for the
+  // file its replacement replaced, and puts it back where a kill left the name free.
+  std::string aside = TempName(name_, Drawn(mine.st_ino), kAsideSuffix);
   if (int e = MoveAside(dirFd_, name_, replaced_, &aside)) return e;
   // The target's name is free: the temporary takes it, never over a file put there meanwhile; a
   // second name through the descriptor, then the temporary's goes.
@@ -601,6 +710,7 @@ int AtomicFile::ReplaceAside(int replacedFd, const struct stat* replacedStatus) 
 // there meanwhile. As SwapBack.
 int AtomicFile::MoveBack() {
   aside_ = false;
+  seen_ = {};
   struct stat mine {};
   if (int e = OwnStatus(&mine)) return e;
   // The replaced file must still be aside, or nothing is moved.
@@ -608,11 +718,17 @@ int AtomicFile::MoveBack() {
     replacedAt_.clear();
     return ESTALE;
   }
-  std::string moved;
+  // The replacement under its temporary's name again, which a later pass knows for its own.
+  std::string moved = TempName(name_, Drawn(mine.st_ino));
   if (int e = MoveAside(dirFd_, name_, mine, &moved)) return e == ESTALE ? EEXIST : e;
   tempName_ = moved;  // the replacement's, for Discard or KeepAs
   int e = RenameNoReplace(dirFd_, replacedAt_, name_);
-  if (e == 0) replacedAt_.clear();
+  if (e == 0) {
+    // Looked at where it went: another program may have renamed a file over the hidden name since
+    // the look, and that file then stays under the target's name (a rename cannot be undone safely).
+    seen_.target = HolderOf(dirFd_, name_, replaced_);
+    replacedAt_.clear();
+  }
   if (durable_) ::fsync(dirFd_);
   return e;
 }

@@ -116,17 +116,31 @@ class AtomicFile {
   int Replace();
   // Name and Replace.
   int Commit(bool durable = false);
+  // What a name held when it was last looked at: the file meant, another file, or nothing.
+  enum class Holder { Meant, Other, Nothing };
+  struct Found {
+    Holder target = Holder::Meant;     // the target's name
+    Holder temporary = Holder::Meant;  // the temporary's name
+    std::string takenName;             // the temporary's name, where it no longer led to the file meant
+    bool AsMeant() const { return target == Holder::Meant && temporary == Holder::Meant; }
+  };
+  // What Exchange, ReplaceAside or SwapBack found under both names, right before (a temporary's
+  // name taken) or right after the names moved.
+  const Found& Seen() const { return seen_; }
   // Replace in steps, after Name: the temporary takes the target's name and the target the
   // temporary's, in one step (renameat2 RENAME_EXCHANGE). EINVAL where the file system cannot
   // swap names (or the target's name is too long to be carried whole by the temporary's): nothing
   // was done, Replace still can. ENOENT when the target is gone, or the temporary's name no longer
-  // leads to the temporary: nothing was done. `replacedFd`, a descriptor of the file the caller
-  // means to replace (which it keeps open until Keep or SwapBack is done), and `replacedStatus`, its
-  // status when the caller has it, name the file that Keep may remove and KeepReplacedAs keep;
-  // without them, it is the file found under the temporary's name right after the exchange. With
-  // them, what came under the temporary's name is looked at once the names are swapped: another
-  // file (one another program renamed over the target in the instant before) goes back under the
-  // target's name at once, and the answer is ENOENT.
+  // leads to the temporary (Seen: what it holds now, which stays): nothing was done. `replacedFd`, a
+  // descriptor of the file the caller means to replace (which it keeps open until Keep or SwapBack
+  // is done), and `replacedStatus`, its status when the caller has it, name the file that Keep may
+  // remove and KeepReplacedAs keep; without them, it is the file found under the temporary's name
+  // right after the exchange. With them, both names are looked at once they are swapped (Seen): the
+  // answer is 0 even where another program had renamed a file over either one in the instant before
+  // or since, and nothing is swapped back (that would move that program's file). Where the target's
+  // name does not lead to the replacement but the temporary's still leads to the replaced file, that
+  // is left there (ReplacedName) for KeepReplacedAs; where the temporary's name leads to another file
+  // or none, the replacement stays wherever it is, and no name is this object's any more.
   int Exchange(int replacedFd = -1, const struct stat* replacedStatus = nullptr);
   // After Exchange (or ReplaceAside): the status of what was at the target's name (now at the
   // temporary's, or aside). 0 or the errno.
@@ -141,9 +155,10 @@ class AtomicFile {
   // the replaced file renamed back, never over a file): swaps the names back; the replacement stays
   // under the temporary's name, for
   // Discard or KeepAs. Nothing is swapped unless the target's name still leads to the replacement
-  // and the temporary's to the replaced file, and after the swap the temporary's name must lead to
-  // the replacement: a file that another program renamed over the target in the instant before
-  // goes back under the target's name at once. On failure no name this object knows leads to the
+  // and the temporary's to the replaced file; after the swap both names are looked at (Seen): a file
+  // another program renamed over either one in the instant before or since stays where it now is,
+  // and the replacement is this object's only where the temporary's name leads to it (the answer is
+  // 0 all the same). On failure no name this object knows leads to the
   // replacement any more (Discard leaves it) and, except after ESTALE, the replaced file is left
   // under the temporary's name (ReplacedName), for KeepReplacedAs: EEXIST, the target's name leads
   // to another file, which stays; ENOENT, the name was moved away and nothing has it (it is left
@@ -195,13 +210,22 @@ class AtomicFile {
     None,            // removed, or not one of ours, or its maker is still at work
     OpenForWriting,  // what an exchange replaced, which another program has open for writing
     WrittenTo,       // what an exchange replaced, which another program wrote to since
-    OtherNames,      // a temporary that has another name as well (a copy kept beside its file)
+    OtherNames,      // a file of ours that has another name as well (a copy kept beside its file)
+    NameElsewhere,   // what a replacement replaced, whose name no longer leads to that replacement
+    PutBack,         // what a replacement renamed aside, put back under its free name (LeftoverTarget)
   };
+  // The target's name a hidden name of ours carries ("" for another name; cut short for a target's
+  // name longer than 200 bytes).
+  static std::string LeftoverTarget(std::string_view name);
   // Removes `name` in the folder `dirFd` when it is a temporary left behind by a killed process:
   // a regular file with a single link and a name of the temporaries' pattern drawn from its own
-  // inode, that nobody holds locked; or a file replaced by Exchange, whose name was drawn from the
-  // inode of the regular file now at its target's name, when nobody holds either locked and no
-  // other program wrote to it since the exchange. 0 when removed, EBUSY when its maker still holds
+  // inode, that nobody holds locked; or a file replaced by Exchange (or renamed aside by
+  // ReplaceAside, "-old"), whose name was drawn from the inode of the regular file now at its
+  // target's name, when nobody holds either locked and no other program wrote to it since the
+  // exchange. Such a replaced file is judged by what it holds, wherever the target's name leads
+  // now: where that name no longer leads to its replacement, it is kept (NameElsewhere), or, renamed
+  // aside and the name free, put back under it (PutBack, ENOENT). A temporary whose other name is
+  // its target's loses the temporary's name (ENOENT). 0 when removed, EBUSY when its maker still holds
   // it, or another program has what an exchange replaced open for writing, EINVAL for another name,
   // a name drawn from neither inode, another kind of file or what an exchange replaced that another
   // program wrote to since, ENOENT when it is gone (removed meanwhile, or renamed into place by its
@@ -220,6 +244,11 @@ class AtomicFile {
   int HeldFd() const { return fd_ ? fd_.Get() : lockFd_.Get(); }
   // SwapBack after ReplaceAside.
   int MoveBack();
+  // Before a swap: the temporary's name must still lead to the temporary (`mine`); ENOENT when not
+  // (what is there now stays; Seen names it).
+  int TemporaryStillOurs(const struct stat& mine);
+  // After a swap: what the target's and the temporary's names hold, against the files meant.
+  void LookAtBoth(const struct stat& atTarget, const struct stat& atTemporary);
   // The temporary's own status (device and inode): as ApplyMode read it, or looked up. 0 or the
   // errno.
   int OwnStatus(struct stat* st) const;
@@ -244,6 +273,7 @@ class AtomicFile {
   struct stat replaced_ {};
   int replacedFd_ = -1;
   std::string replacedAt_;  // after a failed SwapBack, the name the replaced file was left under
+  Found seen_;              // what the last swap found under both names
 };
 
 namespace hooks {
