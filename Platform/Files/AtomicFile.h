@@ -130,8 +130,9 @@ class AtomicFile {
   // Replace in steps, after Name: the temporary takes the target's name and the target the
   // temporary's, in one step (renameat2 RENAME_EXCHANGE). EINVAL where the file system cannot
   // swap names (or the target's name is too long to be carried whole by the temporary's): nothing
-  // was done, Replace still can. ENOENT when the target is gone, or the temporary's name no longer
-  // leads to the temporary (Seen: what it holds now, which stays): nothing was done. `replacedFd`, a
+  // was done, Replace still can. ENOENT when the target is gone, or its name leads to another file
+  // than the one meant, or the temporary's name no longer leads to the temporary (Seen: what it
+  // holds now, which stays): nothing was done. `replacedFd`, a
   // descriptor of the file the caller means to replace (which it keeps open until Keep or SwapBack
   // is done), and `replacedStatus`, its status when the caller has it, name the file that Keep may
   // remove and KeepReplacedAs keep; without them, it is the file found under the temporary's name
