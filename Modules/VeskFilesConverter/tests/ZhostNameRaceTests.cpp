@@ -23,20 +23,53 @@ using converter_tests::HostRun;
 using converter_tests::Slowed;
 
 enum class Program {
-  Editor,    // writes .ed.save and renames it over ed.txt
-  Rotation,  // renames ed.txt to ed.txt.1, then a new file over ed.txt
+  Editor,      // writes .ed.save and renames it over ed.txt
+  Rotation,    // renames ed.txt to ed.txt.1, then a new file over ed.txt
+  Intruder,    // writes .intruder and renames it over the converter's temporary's name
+  MoveHidden,  // moves the converter's temporary away, and back 400 ms later
+  None,        // none: the file is left alone
 };
 
 class ZhostNameRace : public converter_tests::ZhostFolder {
  protected:
   static constexpr const char* kSaved = "saved by the editor\n";
   static constexpr const char* kNewLog = "new log\n";
+  static constexpr const char* kIntruder = "the intruder's own\n";
+
+  // What the program puts in the folder, which must be found there afterwards ("": nothing).
+  static std::string Own(Program program) {
+    return program == Program::Editor     ? kSaved
+           : program == Program::Rotation ? kNewLog
+           : program == Program::Intruder ? kIntruder
+                                          : "";
+  }
 
   // Whether the rotation found the file to move (where names cannot be swapped, the name is free
   // for an instant).
   bool rotated_ = false;
 
+  // The converter's hidden file in the folder ("" when none).
+  std::string Hidden() const {
+    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
+      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) return e.path().filename().string();
+    return "";
+  }
+
   void Act(Program program) {
+    rotated_ = false;
+    if (program == Program::None) return;
+    if (program == Program::Intruder || program == Program::MoveHidden) {
+      const std::string hidden = Hidden();
+      if (hidden.empty()) return;
+      const std::string at = Path("site/" + hidden);
+      if (program == Program::Intruder) {
+        std::filesystem::rename(Write("site/.intruder", kIntruder), at);
+      } else if (::rename(at.c_str(), Path("site/moved").c_str()) == 0) {
+        ::usleep(400000);
+        ::rename(Path("site/moved").c_str(), at.c_str());
+      }
+      return;
+    }
     rotated_ = program == Program::Rotation &&
                ::rename(Path("site/" + file_).c_str(), Path("site/" + file_ + ".1").c_str()) == 0;
     const std::string fresh = Write("site/.ed.save", program == Program::Editor ? kSaved : kNewLog);
@@ -44,11 +77,7 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
   }
 
   // True once the converter's temporary has a name in the folder.
-  bool TemporaryNamed() const {
-    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
-      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) return true;
-    return false;
-  }
+  bool TemporaryNamed() const { return !Hidden().empty(); }
 
   // zhost converts site/ed.txt to Unix line ends under `slowed`; once the temporary is named, a
   // logger (`logger`) opens ed.txt to append a line, and `afterUs` later `program` acts.
@@ -85,10 +114,15 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
       files[e.path().filename().string()] = Read(e.path().string());
     std::string all;
     for (const auto& [name, bytes] : files) all += bytes;
-    const std::string mine = program == Program::Editor ? kSaved : kNewLog;
-    bool found = false;
+    const std::string mine = Own(program);
+    bool found = mine.empty();
     for (const auto& [name, bytes] : files) found |= bytes == mine;
-    EXPECT_TRUE(found) << "the " << (program == Program::Editor ? "editor's save" : "new log") << " is lost; " << r.out;
+    EXPECT_TRUE(found) << "the other program's file (" << mine << ") is lost; " << r.out;
+    // Where the program left the file's name alone, its contents are in some file, converted or not.
+    if (program == Program::Intruder || program == Program::MoveHidden || program == Program::None) {
+      EXPECT_TRUE(all.find("one\r\ntwo\r\n") != std::string::npos || all.find("one\ntwo\n") != std::string::npos)
+          << "the file's contents are lost; " << r.out;
+    }
     // A rotation keeps the old log (an editor's save replaces it, the logger's line with it).
     if (rotated_) {
       EXPECT_TRUE(files.count(file_ + ".1")) << "the rotated log is gone";
@@ -170,6 +204,85 @@ TEST_F(ZhostNameRace, EveryProgramsFileIsKeptWhicheverNameCallIsSlowed) {
             Race(program, logger, afterUs, Slowed(call, std::string(call) + ":delay_enter=60000:delay_exit=60000"));
         ExpectEveryFileKept(program, logger, r);
       }
+}
+
+TEST_F(ZhostNameRace, AFileRenamedOverTheHiddenNameAtTheSwapStaysAndTheFileIsKept) {
+  // Another program renames its own file over the converter's hidden name (or moves the hidden
+  // file away, and back) while the swap, or the naming of the temporary, is slowed: in the instant
+  // before the swap or right after it. What that program put there stays, the file's contents are
+  // never left without a name (after the swap the converted copy under the file's name is the only
+  // copy of them), and the run names the hidden name.
+  if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  const struct {
+    const char* what;
+    Program program;
+    const char* slowed;
+    std::string name;  // what ed.txt holds afterwards
+    std::string said;  // the reason printed, before the hidden name
+  } cases[] = {
+      {"over the hidden name before the swap", Program::Intruder, "renameat2:delay_enter=400000:when=1", kIntruder,
+       "put another file under this name, which stays there"},
+      {"over the hidden name after the swap", Program::Intruder, "renameat2:delay_exit=400000:when=1", "one\ntwo\n",
+       "converted, but another program put its own file under the converter's temporary name, in place of the file "
+       "as it was; the converted copy has this name, and the other file stays at "},
+      {"the hidden file moved away and back", Program::MoveHidden, "linkat:delay_exit=300000:when=1", "one\r\ntwo\r\n",
+       "another program moved away the file under the converter's temporary name "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string call = std::string(c.slowed).substr(0, std::string(c.slowed).find(':'));
+    HostRun r = Race(c.program, false, 150000, Slowed(call, c.slowed));
+    EXPECT_EQ(Read(Path("site/ed.txt")), c.name) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    ExpectEveryFileKept(c.program, false, r);
+  }
+}
+
+TEST_F(ZhostNameRace, ARunKilledAtEachStepLeavesEveryFileNamedToTheNextRunWhateverTheNameHoldsSince) {
+  // zhost is killed as it enters a call that moves or removes a name (strace: the call is not made);
+  // then another program may save over the file's name or rotate it; then zhost runs again. The
+  // file's contents are under its name or under a name that second run gives, and every hidden file
+  // of ours left is named, whatever the file's name holds by then. Where names cannot be swapped (a
+  // long name), a kill at any step leaves the file under its name, or puts it back there, converted
+  // by the next run.
+  if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  const struct {
+    const char* step;  // where the run is killed
+    const char* kill;
+    bool longName;
+    Program then;
+  } cases[] = {
+      {"before the swap", "renameat2:signal=KILL:when=1", false, Program::Editor},
+      {"after the swap", "unlinkat:signal=KILL:when=1", false, Program::None},
+      {"after the swap", "unlinkat:signal=KILL:when=1", false, Program::Editor},
+      {"after the swap", "unlinkat:signal=KILL:when=1", false, Program::Rotation},
+      {"before the file is renamed aside", "renameat2:signal=KILL:when=1", true, Program::None},
+      {"before the copy takes the free name", "linkat:signal=KILL:when=2", true, Program::None},
+      {"before the copy's hidden name goes", "unlinkat:signal=KILL:when=1", true, Program::None},
+      {"before the file renamed aside goes", "unlinkat:signal=KILL:when=2", true, Program::None},
+      {"before the file renamed aside goes", "unlinkat:signal=KILL:when=2", true, Program::Rotation},
+  };
+  for (const auto& c : cases) {
+    file_ = c.longName ? std::string(220, 'e') + ".txt" : "ed.txt";
+    SCOPED_TRACE(std::string("killed ") + c.step + (c.longName ? ", long name" : "") +
+                 (c.then == Program::None     ? ""
+                  : c.then == Program::Editor ? ", then saved over"
+                                              : ", then rotated"));
+    Write("site/" + file_, "one\r\ntwo\r\n");
+    const std::string kill(c.kill);
+    HostRun killed = Zhost({"convert", Path("site"), "--to", "unix"}, 0, Slowed(kill.substr(0, kill.find(':')), kill));
+    EXPECT_NE(killed.status, 0) << "not killed";
+    Act(c.then);
+    HostRun r = Zhost({"convert", Path("site"), "--to", "unix"});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.out << r.err;
+    if (c.then == Program::None) {
+      // Nothing but the file, under its name, converted.
+      EXPECT_EQ(Read(Path("site/" + file_)), "one\ntwo\n") << r.out;
+      EXPECT_EQ(EntryCount("site"), 1) << r.out;
+    }
+    ExpectEveryFileKept(c.then, false, r);
+  }
 }
 
 }  // namespace
