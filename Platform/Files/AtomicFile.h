@@ -32,8 +32,9 @@
 //   (Discard) or keeps it under a name of its own (KeepAs): a program may have opened the
 //   replacement by the target's name while it had it. No name is removed, renamed or swapped
 //   without being seen to lead to the file meant (the temporary, or the replaced file the caller
-//   named): a file another program renamed over the target meanwhile stays there (a swap that took
-//   it is undone at once), and so does a file put under a name of ours. Where names cannot be
+//   named): a file another program renamed over the target meanwhile stays there, and so does a
+//   file put under a name of ours (after a swap both names are looked at, and nothing is swapped
+//   back: Seen tells the caller what each holds). Where names cannot be
 //   swapped, ReplaceAside renames the target aside and looks at it there before the temporary
 //   takes the free name. A process killed between the exchange and
 //   Keep leaves the old file under the temporary's name, whose eight characters are those of the
