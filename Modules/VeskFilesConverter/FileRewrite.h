@@ -104,7 +104,11 @@ struct FileOutcome {
   int error = 0;
   LineEnd formatBefore = LineEnd::Dos;
   Guard guard = Guard::Lease;  // for a converted file
-  std::string keptAs;          // with Reason::CopyKept: the path of the converted copy, kept
+  // With Reason::CopyKept and Reason::ReplacedCopyKept: the path of the converted copy, kept; with
+  // Reason::ReplacedMeanwhile and Reason::MovedMeanwhile: the original's, kept; with
+  // Reason::TemporaryTaken, Reason::TemporaryReplaced and Reason::TemporaryMoved: the converter's
+  // hidden name, where another program's file now is (or was moved from).
+  std::string keptAs;
 };
 
 class FileConverter {
