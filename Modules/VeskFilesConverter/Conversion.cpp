@@ -425,8 +425,13 @@ FileOutcome Conversion::NamesMoved() {
 // back, which was not done: the copy keeps the file's name.
 FileOutcome Conversion::NameTaken(int back) {
   if (back == ESTALE) {
+    // The copy keeps the file's name; what another program put under the temporary's stays there.
+    const std::string taken = out_.Seen().takenName;
     out_.Discard();
-    return Failed(Reason::ChangedWhileReplaced, 0);
+    if (taken.empty()) return Failed(Reason::ChangedWhileReplaced, 0);
+    Fail(Reason::TemporaryReplaced, 0);
+    r_.keptAs = path_.substr(0, path_.size() - name_.size()) + taken;
+    return r_;
   }
   std::string kept = NameCopy(kOriginalSuffix, [this](const std::string& name) { return out_.KeepReplacedAs(name); });
   // Where it can have no name of its own, it stays under the temporary's, which the run names.
@@ -441,6 +446,18 @@ FileOutcome Conversion::NameTaken(int back) {
 // temporary's name, or moved the temporary away: what is there now stays, and is named.
 bool Conversion::TemporaryLost() {
   const auto& seen = out_.Seen();
+  struct stat original {};
+  if (seen.undone && ::fstat(in_.Get(), &original) == 0 && original.st_nlink == 0) {
+    // A swap undone: the file another program renamed over the name is back there. The original
+    // has no name left, and the converted copy may hold the only copy of its contents (where file
+    // times are too coarse to tell when that file came): it is kept beside.
+    const std::string kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.KeepAs(name); });
+    if (!kept.empty()) {
+      Fail(Reason::ReplacedCopyKept, 0);
+      r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+      return false;
+    }
+  }
   if (seen.takenName.empty()) return Fail(Reason::Changed, 0);
   Fail(seen.temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved, 0);
   r_.keptAs = path_.substr(0, path_.size() - name_.size()) + seen.takenName;

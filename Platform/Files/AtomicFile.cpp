@@ -578,6 +578,14 @@ int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
     (void)::fstatat(dirFd_, tempName_.c_str(), &replaced_, AT_SYMLINK_NOFOLLOW);
   } else {
     LookAtBoth(mine, replaced_);
+    if (UndoneSwap(HeldFd(), mine, replacedFd, replaced_)) {
+      // Another program had renamed its file over the target, or over the temporary's name, in the
+      // instant before the swap: it is back where it put it, and nothing was done.
+      exchanged_ = false;
+      seen_.target = HolderOf(dirFd_, name_, replaced_);
+      (void)TemporaryStillOurs(mine);
+      return ENOENT;
+    }
     if (!seen_.AsMeant()) {
       // The replacement, or the replaced file, is not where the swap put it: the names are not
       // swapped back (that would move what another program put there). The replaced file, where
@@ -664,7 +672,51 @@ int AtomicFile::SwapBack() {
   replacedAt_.clear();
   LookAtBoth(replaced_, mine);
   if (durable_) ::fsync(dirFd_);
+  if (UndoneSwap(replacedFd_, replaced_, HeldFd(), mine)) {
+    // Another program had renamed its file over the target, or over the temporary's name, in the
+    // instant before the swap back: it is back where it put it. The replacement under the target's
+    // name (ESTALE), or the replaced file under the temporary's (EEXIST), as before the swap back.
+    if (Holds(dirFd_, tempName_, replaced_)) {
+      replacedAt_ = std::move(tempName_);
+      tempName_.clear();
+      return EEXIST;
+    }
+    seen_.temporary = Holder::Other;
+    seen_.takenName = std::move(tempName_);
+    tempName_.clear();
+    return ESTALE;
+  }
   return 0;
+}
+
+// After a swap whose look found another file under one name and the file meant under the other:
+// where that other file's change time is the very one the swap gave the file meant beside it (the
+// file of `targetFd` where the other file is under the temporary's name, of `temporaryFd` where it
+// is under the target's), the swap itself moved it (another program had renamed it over the other
+// name in the instant before; a file renamed over a name after the swap has a later one), and the
+// swap is undone, once both names are seen to hold what the look found: each file goes back where
+// it was. True when undone; tempName_ is then the temporary's name, whatever it holds.
+bool AtomicFile::UndoneSwap(int targetFd, const struct stat& atTarget, int temporaryFd,
+                            const struct stat& atTemporary) {
+  const bool otherAtTemporary = seen_.target == Holder::Meant && seen_.temporary == Holder::Other;
+  const bool otherAtTarget = seen_.target == Holder::Other && seen_.temporary == Holder::Meant;
+  if (!otherAtTemporary && !otherAtTarget) return false;
+  const std::string temporary = otherAtTemporary ? seen_.takenName : tempName_;
+  const int fd = otherAtTemporary ? targetFd : temporaryFd;
+  struct stat now {
+  }, other{};
+  if (fd < 0 || ::fstat(fd, &now) != 0 ||
+      ::fstatat(dirFd_, (otherAtTemporary ? temporary : name_).c_str(), &other, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (now.st_ctim.tv_sec != other.st_ctim.tv_sec || now.st_ctim.tv_nsec != other.st_ctim.tv_nsec) return false;
+  if (!Holds(dirFd_, name_, otherAtTemporary ? atTarget : other) ||
+      !Holds(dirFd_, temporary, otherAtTemporary ? other : atTemporary) ||
+      ::renameat2(dirFd_, temporary.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) != 0)
+    return false;
+  tempName_ = temporary;
+  seen_ = {};
+  seen_.undone = true;
+  return true;
 }
 
 int AtomicFile::ReplaceAside(int replacedFd, const struct stat* replacedStatus) {

@@ -123,6 +123,7 @@ class AtomicFile {
     Holder target = Holder::Meant;     // the target's name
     Holder temporary = Holder::Meant;  // the temporary's name
     std::string takenName;             // the temporary's name, where it no longer led to the file meant
+    bool undone = false;               // the swap was undone (another file had been renamed over the target)
     bool AsMeant() const { return target == Holder::Meant && temporary == Holder::Meant; }
   };
   // What Exchange, ReplaceAside or SwapBack found under both names, right before (a temporary's
@@ -251,6 +252,7 @@ class AtomicFile {
   int TemporaryStillOurs(const struct stat& mine);
   // After a swap: what the target's and the temporary's names hold, against the files meant.
   void LookAtBoth(const struct stat& atTarget, const struct stat& atTemporary);
+  bool UndoneSwap(int targetFd, const struct stat& atTarget, int temporaryFd, const struct stat& atTemporary);
   // The temporary's own status (device and inode): as ApplyMode read it, or looked up. 0 or the
   // errno.
   int OwnStatus(struct stat* st) const;

@@ -206,12 +206,13 @@ TEST_F(ZhostNameRace, EveryProgramsFileIsKeptWhicheverNameCallIsSlowed) {
       }
 }
 
-TEST_F(ZhostNameRace, AFileRenamedOverTheHiddenNameAtTheSwapStaysAndTheFileIsKept) {
-  // Another program renames its own file over the converter's hidden name (or moves the hidden
-  // file away, and back) while the swap, or the naming of the temporary, is slowed: in the instant
-  // before the swap or right after it. What that program put there stays, the file's contents are
-  // never left without a name (after the swap the converted copy under the file's name is the only
-  // copy of them), and the run names the hidden name.
+TEST_F(ZhostNameRace, AFileRenamedOverEitherNameAtTheSwapStaysWhereItWasPutAndTheFileIsKept) {
+  // Another program renames its own file over the converter's hidden name, or over the file's name
+  // (or moves the hidden file away, and back) while the swap, or the naming of the temporary, is
+  // slowed: in the instant before the swap or right after it. What that program put under a name
+  // stays there (a swap that moved it is undone), the file's contents are never left without a name
+  // (after the swap the converted copy under the file's name is the only copy of them), and the run
+  // names the hidden name, or the copy kept.
   if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
   const struct {
     const char* what;
@@ -220,11 +221,13 @@ TEST_F(ZhostNameRace, AFileRenamedOverTheHiddenNameAtTheSwapStaysAndTheFileIsKep
     std::string name;  // what ed.txt holds afterwards
     std::string said;  // the reason printed, before the hidden name
   } cases[] = {
-      {"over the hidden name before the swap", Program::Intruder, "renameat2:delay_enter=400000:when=1", kIntruder,
-       "put another file under this name, which stays there"},
+      {"over the hidden name before the swap", Program::Intruder, "renameat2:delay_enter=400000:when=1",
+       "one\r\ntwo\r\n", "another program put its own file under the converter's temporary name, where it stays: "},
       {"over the hidden name after the swap", Program::Intruder, "renameat2:delay_exit=400000:when=1", "one\ntwo\n",
        "converted, but another program put its own file under the converter's temporary name, in place of the file "
        "as it was; the converted copy has this name, and the other file stays at "},
+      {"over the file's name before the swap", Program::Editor, "renameat2:delay_enter=400000:when=1", kSaved,
+       "put another file under this name, which stays there; the converted copy of the file as it was is kept as "},
       {"the hidden file moved away and back", Program::MoveHidden, "linkat:delay_exit=300000:when=1", "one\r\ntwo\r\n",
        "another program moved away the file under the converter's temporary name "},
   };
