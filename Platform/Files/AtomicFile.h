@@ -33,8 +33,8 @@
 //   replacement by the target's name while it had it. No name is removed, renamed or swapped
 //   without being seen to lead to the file meant (the temporary, or the replaced file the caller
 //   named): a file another program renamed over the target meanwhile stays there, and so does a
-//   file put under a name of ours (after a swap both names are looked at, and nothing is swapped
-//   back: Seen tells the caller what each holds). Where names cannot be
+//   file put under a name of ours (after a swap both names are looked at, and Seen tells the
+//   caller what each holds; a swap that moved such a file is undone). Where names cannot be
 //   swapped, ReplaceAside renames the target aside and looks at it there before the temporary
 //   takes the free name. A process killed between the exchange and
 //   Keep leaves the old file under the temporary's name, whose eight characters are those of the
@@ -138,12 +138,15 @@ class AtomicFile {
   // descriptor of the file the caller means to replace (which it keeps open until Keep or SwapBack
   // is done), and `replacedStatus`, its status when the caller has it, name the file that Keep may
   // remove and KeepReplacedAs keep; without them, it is the file found under the temporary's name
-  // right after the exchange. With them, both names are looked at once they are swapped (Seen): the
-  // answer is 0 even where another program had renamed a file over either one in the instant before
-  // or since, and nothing is swapped back (that would move that program's file). Where the target's
-  // name does not lead to the replacement but the temporary's still leads to the replaced file, that
-  // is left there (ReplacedName) for KeepReplacedAs; where the temporary's name leads to another file
-  // or none, the replacement stays wherever it is, and no name is this object's any more.
+  // right after the exchange. With them, both names are looked at once they are swapped (Seen).
+  // Where one holds another file whose change time is the exchange's own (the exchange moved it:
+  // another program had renamed it over either name in the instant before), the exchange is undone,
+  // each file back where it was, and the answer is ENOENT (Seen().undone). Otherwise the answer is
+  // 0, and nothing is swapped back (that would move a file another program put there since): where
+  // the target's name does not lead to the replacement but the temporary's still leads to the
+  // replaced file, that is left there (ReplacedName) for KeepReplacedAs; where the temporary's name
+  // leads to another file or none, the replacement stays wherever it is, and no name is this
+  // object's any more.
   int Exchange(int replacedFd = -1, const struct stat* replacedStatus = nullptr);
   // After Exchange (or ReplaceAside): the status of what was at the target's name (now at the
   // temporary's, or aside). 0 or the errno.
@@ -158,10 +161,12 @@ class AtomicFile {
   // the replaced file renamed back, never over a file): swaps the names back; the replacement stays
   // under the temporary's name, for
   // Discard or KeepAs. Nothing is swapped unless the target's name still leads to the replacement
-  // and the temporary's to the replaced file; after the swap both names are looked at (Seen): a file
-  // another program renamed over either one in the instant before or since stays where it now is,
-  // and the replacement is this object's only where the temporary's name leads to it (the answer is
-  // 0 all the same). On failure no name this object knows leads to the
+  // and the temporary's to the replaced file; after the swap both names are looked at (Seen): a swap
+  // back that moved a file another program had renamed over either name in the instant before is
+  // undone, as in Exchange (EEXIST: the replaced file is left under the temporary's name; ESTALE: the
+  // replacement keeps the target's name, and Seen names the temporary's); a file renamed over either
+  // name since stays where it now is, and the replacement is this object's only where the
+  // temporary's name leads to it (the answer is 0 all the same). On failure no name this object knows leads to the
   // replacement any more (Discard leaves it) and, except after ESTALE, the replaced file is left
   // under the temporary's name (ReplacedName), for KeepReplacedAs: EEXIST, the target's name leads
   // to another file, which stays; ENOENT, the name was moved away and nothing has it (it is left
