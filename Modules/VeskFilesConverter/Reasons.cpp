@@ -82,6 +82,7 @@ std::string LeftoverKeptText(zfiles::AtomicFile::LeftoverKept why, TextLanguage 
     case Kept::OtherNames: return std::string(TextOf(ConverterText::LeftoverOtherNames, language));
     case Kept::NameElsewhere: return std::string(TextOf(ConverterText::LeftoverNameElsewhere, language));
     case Kept::PutBack: return std::string(TextOf(ConverterText::LeftoverPutBack, language));
+    case Kept::MovedBySwap: return std::string(TextOf(ConverterText::LeftoverMovedBySwap, language));
     case Kept::None: break;
   }
   return "";

@@ -306,8 +306,18 @@ int AtomicFile::RemoveLeftover(int dirFd, const std::string& name, LeftoverKept*
   // Only a regular file can be one of ours: a temporary, whose name was drawn from its own inode, or
   // what a replacement replaced (a file as it was), whose name was drawn from the replacement's inode
   // (under the temporary's name after an exchange, or renamed aside: "-old").
-  if (!S_ISREG(seen.st_mode)) return EINVAL;
   const bool aside = name.ends_with(kAsideSuffix);
+  if (!S_ISREG(seen.st_mode)) {
+    // Never one of ours. But where the file at its target's name is the replacement whose inode
+    // gave the characters, a swap moved it here (another program had renamed it over the target in
+    // the instant before, and the process was killed before it undid the swap): it stays, named.
+    if (aside || ::fstatat(dirFd, TargetOf(name).c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(target.st_mode) || DrawnOf(name) != Drawn(target.st_ino))
+      return EINVAL;
+    if (LockedByAnother(dirFd, TargetOf(name), target)) return EBUSY;  // its maker may yet undo the swap
+    why = LeftoverKept::MovedBySwap;
+    return EINVAL;
+  }
   const bool replaced = !IsOwnTemporary(name, seen.st_ino);
   if (aside && DrawnOf(name) == Drawn(seen.st_ino)) return EINVAL;  // never one of ours
   std::string targetName = TargetOf(name);

@@ -221,6 +221,7 @@ class AtomicFile {
     OtherNames,      // a file of ours that has another name as well (a copy kept beside its file)
     NameElsewhere,   // what a replacement replaced, whose name no longer leads to that replacement
     PutBack,         // what a replacement renamed aside, put back under its free name (LeftoverTarget)
+    MovedBySwap,     // not a regular file: another program's, which a swap moved under the hidden name
   };
   // The target's name a hidden name of ours carries ("" for another name; cut short for a target's
   // name longer than 200 bytes).

@@ -216,9 +216,14 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
   // Killed right after the exchange: the original stays under the temporary's name, which was
   // drawn from the inode of the file now at the target's name. Nobody takes it while that file's
   // maker lives; once it is gone, it is a leftover, unless that file is no longer the one at the
-  // target's name (then it may be anybody's).
-  for (bool moved : {false, true}) {
-    SCOPED_TRACE(moved ? "the new file renamed away since" : "the new file in its place");
+  // target's name (then it may be anybody's). A folder another program renamed over the target in
+  // the instant before the exchange, which the exchange moved under the hidden name, is named
+  // (MovedBySwap), never removed.
+  for (int kase : {0, 1, 2}) {
+    const bool moved = kase == 1, folder = kase == 2;
+    SCOPED_TRACE(folder  ? "a folder renamed over the target before the exchange"
+                 : moved ? "the new file renamed away since"
+                         : "the new file in its place");
     const std::string before = ReadAt(dir_, "page.htm");
     int pipeFds[2], go[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
@@ -231,6 +236,12 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
         (void)!::read(go[0], &c, 1);
         ::_exit(0);  // no destructor runs
       });
+      if (folder) {
+        zfiles::hooks::SetBeforeReplace([&](int, const std::string&) {
+          (void)::renameat(dir_, "page.htm", dir_, "aside.htm");
+          (void)::mkdirat(dir_, "page.htm", 0755);
+        });
+      }
       AtomicFile out;
       if (out.Open(dir_, "page.htm", 0644) == 0 && ::write(out.Fd(), "newer", 5) == 5 && out.Name() == 0)
         out.Exchange();
@@ -240,13 +251,24 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
     ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
     ASSERT_GT(n, 0);
     const std::string left(buf, static_cast<std::size_t>(n));
-    EXPECT_EQ(ReadAt(dir_, left), before);
+    if (!folder) {
+      EXPECT_EQ(ReadAt(dir_, left), before);
+    }
     EXPECT_EQ(ReadAt(dir_, "page.htm"), "newer");
     EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), EBUSY) << "its maker is still at work";
     (void)!::write(go[1], "x", 1);
     ::waitpid(pid, nullptr, 0);
     for (int fd : {pipeFds[0], pipeFds[1], go[0], go[1]}) ::close(fd);
-    if (moved) {
+    if (folder) {
+      AtomicFile::LeftoverKept why = AtomicFile::LeftoverKept::None;
+      EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left, &why), EINVAL);
+      EXPECT_EQ(why, AtomicFile::LeftoverKept::MovedBySwap);
+      struct stat st {};
+      EXPECT_TRUE(::fstatat(dir_, left.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
+      EXPECT_EQ(Entries(), 3);
+      ::unlinkat(dir_, left.c_str(), AT_REMOVEDIR);
+      ::renameat(dir_, "aside.htm", dir_, "page.htm");
+    } else if (moved) {
       ASSERT_EQ(::renameat(dir_, "page.htm", dir_, "kept.htm"), 0);
       Make("page.htm");
       EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), EINVAL);
