@@ -171,8 +171,8 @@ int RunConvert(const std::vector<std::string>& args) {
       } else if (fields.size() == 3 && fields[0] == u"unprotected") {
         std::printf("unprotected: %s: %s\n", Escape(ResultField(fields[1])).c_str(),
                     Escape(ResultField(fields[2])).c_str());
-      } else if (fields.size() == 3 && fields[0] == u"removed") {
-        std::printf("removed: %s: %s\n", Escape(ResultField(fields[1])).c_str(),
+      } else if (fields.size() == 3 && (fields[0] == u"removed" || fields[0] == u"kept")) {
+        std::printf("%s: %s: %s\n", Escape(fields[0]).c_str(), Escape(ResultField(fields[1])).c_str(),
                     Escape(ResultField(fields[2])).c_str());
       } else if (fields.size() == 2 && fields[0] == u"error") {
         scanError = true;

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,14 +14,10 @@ namespace zelmar::converter {
 
 namespace {
 
-// The links a replaced file keeps while this process holds it open: none, except where the file
-// system renames such a file aside instead of removing it (NFS, and FUSE's high-level library).
-nlink_t LinksLeftAfterReplace(int fd, nlink_t before, nlink_t after) {
-  struct statfs fs {};
-  if (after == before && ::fstatfs(fd, &fs) == 0 && (fs.f_type == NFS_SUPER_MAGIC || fs.f_type == FUSE_SUPER_MAGIC))
-    return before;
-  return before - 1;
-}
+// What a converted copy kept beside its file, and an original kept beside the file another program
+// put under its name, are called: NAME and this.
+constexpr std::string_view kCopySuffix = ".converted";
+constexpr std::string_view kOriginalSuffix = ".original";
 
 // A folder this user may not write in takes no new file: the file is named for that, not for a
 // permission of its own.
@@ -81,7 +75,8 @@ Conversion::Conversion(FileConverter& files, const std::string& path, LineEnd ta
 
 FileOutcome Conversion::Run() {
   if (!ReadAndLease() || !NeedsWriting() || !MayBeReplaced() || !WriteTemporary() || !Check()) return r_;
-  if (!Swap()) return ReplaceWithoutSwap();
+  if (!Swap() && !ReplaceAside()) return r_;
+  if (!out_.Seen().AsMeant()) return NamesMoved();
   return CheckAgain() ? RemoveOriginal() : PutBack();
 }
 
@@ -312,7 +307,7 @@ bool Conversion::Swap() {
     int error = 0;
     copyLeased_ = TakeLease(out_.Fd(), &files_.leaseOwner_, &copyOwned_, &error, LeaseKind::Write) == Lease::Held;
   }
-  swapped_ = out_.Exchange();
+  swapped_ = out_.Exchange(in_.Get(), &there_);
   if (swapped_ != 0) return false;
   After(Step::Swap);
   return true;
@@ -337,7 +332,8 @@ bool Conversion::CheckAgain() {
 }
 
 FileOutcome Conversion::RemoveOriginal() {
-  // A name it could not remove stays for the next scan, which knows it for the converter's.
+  // Only while the temporary's name still leads to the original (another file there stays); a name
+  // it could not remove stays for the next scan, which knows it for the converter's.
   (void)out_.Keep();
   r_.outcome = Outcome::Converted;
   return r_;
@@ -360,69 +356,144 @@ bool Conversion::CopyReached() {
 // and with two names the copy is never taken for a leftover by a later run (under the temporary's
 // name alone, it would be).
 FileOutcome Conversion::PutBack() {
-  std::string kept = NameCopy([this](const std::string& name) { return out_.LinkAs(name); });
-  const bool back = out_.SwapBack() == 0;
+  std::string kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.LinkAs(name); });
+  const int back = out_.SwapBack();
   After(Step::PutBack);
-  const bool reached = back && CopyReached();
-  if (!reached && !kept.empty()) (void)out_.Unlink(kept);
-  if (!back) {
-    // The copy was moved or removed meanwhile, by another program: it is that program's.
-    out_.Discard();
-    return Failed(putBackReason_ == Reason::InUse ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced, 0);
+  // Where the file's name does not lead to the original once it is put back (another program
+  // renamed a file over the name, or over the temporary's, in the instant of the swap back), the
+  // converted copy may hold the only copy of its contents: it stays too.
+  const bool originalBack = back != 0 || out_.Seen().target == zfiles::AtomicFile::Holder::Meant;
+  const bool reached = CopyReached() || !originalBack;
+  if (back != 0) {
+    // A copy a program wrote to keeps the name it was given where it has no other (another
+    // program's file took the file's name from it); one another program moved along is that
+    // program's. The copy's own name goes only while it leads to the copy.
+    struct stat copy {};
+    const bool alone = out_.Status(&copy) == 0 && copy.st_nlink == 1;
+    if (!(reached && alone) && !kept.empty()) (void)out_.Unlink(kept);
+    return NameTaken(back);
   }
+  if (!reached && !kept.empty()) (void)out_.Unlink(kept);
+  const std::string folder = path_.substr(0, path_.size() - name_.size());
   if (!reached) {
     out_.Discard();
+    if (!out_.Seen().takenName.empty()) {
+      // What another program put under the temporary's name meanwhile stays there, and is named.
+      Fail(out_.Seen().temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved,
+           0);
+      r_.keptAs = folder + out_.Seen().takenName;
+      return r_;
+    }
     return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);
   }
   // Where it could have no second name (a file system without hard links), it is renamed now; where
   // no name can be had at all, it stays under the temporary's.
-  if (kept.empty()) kept = NameCopy([this](const std::string& name) { return out_.KeepAs(name); });
+  if (kept.empty()) kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.KeepAs(name); });
   if (kept.empty()) kept = out_.Abandon();
   out_.Discard();  // the temporary's name, where the copy has its own
-  Fail(Reason::CopyKept, 0);
-  r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+  Fail(originalBack ? Reason::CopyKept : Reason::ReplacedCopyKept, 0);
+  r_.keptAs = folder + kept;
   return r_;
 }
 
-// Gives the converted copy the name "NAME.converted" (or "NAME.converted-2", ...) with `give`,
+// Right after the swap, a name did not hold what the swap put there: another program renamed a
+// file over the file's name or the temporary's, or moved one away, in the instant before the swap
+// or since. Nothing is swapped back: what that program put under a name stays there. Where the
+// original is still under the temporary's name, it is kept beside under a name of its own; where
+// another file took the temporary's name, the converted copy, which may now hold the only copy of
+// the file's contents, stays where it is (under the file's name, where it got there).
+FileOutcome Conversion::NamesMoved() {
+  const auto& seen = out_.Seen();
+  using Holder = zfiles::AtomicFile::Holder;
+  if (seen.temporary == Holder::Meant) return NameTaken(seen.target == Holder::Nothing ? ENOENT : EEXIST);
+  const std::string taken = path_.substr(0, path_.size() - name_.size()) + seen.takenName;
+  out_.Discard();
+  Fail(seen.temporary == Holder::Nothing ? Reason::TemporaryMoved
+       : seen.target == Holder::Meant    ? Reason::TemporaryReplaced
+                                         : Reason::TemporaryTaken,
+       0);
+  r_.keptAs = taken;
+  return r_;
+}
+
+// The file's name no longer leads to the converted copy when it is to be put back: another program
+// renamed a file over it (an editor's save, a rotated log's new file), or moved it away (the copy
+// went with it). What that program put there, or took away, stays as it is: the original is never
+// put in its place. The original, which may hold what a program held in its open by the lease
+// wrote meanwhile, is kept beside under a name of its own ("NAME.original"), and the run names it.
+// ESTALE: the original was taken from the temporary's name (by another program) before the swap
+// back, which was not done: the copy keeps the file's name.
+FileOutcome Conversion::NameTaken(int back) {
+  if (back == ESTALE) {
+    // The copy keeps the file's name; what another program put under the temporary's stays there.
+    const std::string taken = out_.Seen().takenName;
+    out_.Discard();
+    if (taken.empty()) return Failed(Reason::ChangedWhileReplaced, 0);
+    Fail(Reason::TemporaryReplaced, 0);
+    r_.keptAs = path_.substr(0, path_.size() - name_.size()) + taken;
+    return r_;
+  }
+  std::string kept = NameCopy(kOriginalSuffix, [this](const std::string& name) { return out_.KeepReplacedAs(name); });
+  // Where it can have no name of its own, it stays under the temporary's, which the run names.
+  if (kept.empty()) kept = out_.ReplacedName();
+  out_.Discard();
+  Fail(back == ENOENT ? Reason::MovedMeanwhile : Reason::ReplacedMeanwhile, back);
+  if (!kept.empty()) r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+  return r_;
+}
+
+// Before the swap: the file is gone (nothing is made in its place), or another program took the
+// temporary's name, or moved the temporary away: what is there now stays, and is named.
+bool Conversion::TemporaryLost() {
+  const auto& seen = out_.Seen();
+  struct stat original {};
+  if (seen.undone && ::fstat(in_.Get(), &original) == 0 && original.st_nlink == 0) {
+    // A swap undone: the file another program renamed over the name is back there. The original
+    // has no name left, and the converted copy may hold the only copy of its contents (where file
+    // times are too coarse to tell when that file came): it is kept beside.
+    const std::string kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.KeepAs(name); });
+    if (!kept.empty()) {
+      Fail(Reason::ReplacedCopyKept, 0);
+      r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+      return false;
+    }
+  }
+  if (seen.takenName.empty()) return Fail(Reason::Changed, 0);
+  Fail(seen.temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved, 0);
+  r_.keptAs = path_.substr(0, path_.size() - name_.size()) + seen.takenName;
+  return false;
+}
+
+// Gives a file of this conversion the name "NAME" + `suffix` (or that and "-2", ...) with `give`,
 // never in the place of another file: the name given, or "" when none could be.
-std::string Conversion::NameCopy(const std::function<int(const std::string&)>& give) const {
-  constexpr std::size_t kLongest = NAME_MAX - 16;  // room for ".converted-NNN"
-  const std::string base = name_.substr(0, std::min(name_.size(), kLongest)) + ".converted";
+std::string Conversion::NameCopy(std::string_view suffix, const std::function<int(const std::string&)>& give) const {
+  const std::size_t longest = NAME_MAX - suffix.size() - 4;  // room for "-NNN"
+  const std::string base = name_.substr(0, std::min(name_.size(), longest)) + std::string(suffix);
   std::string name = base;
   int e = give(name);
   for (int n = 2; e == EEXIST && n < 1000; ++n) e = give(name = base + "-" + std::to_string(n));
   return e == 0 ? name : "";
 }
 
-// Where names cannot be swapped, a rename over the original: its name must still lead to it; the
-// lease is asked for again right before the rename, and the original's descriptor looked at after
-// it.
-FileOutcome Conversion::ReplaceWithoutSwap() {
-  // Gone meanwhile: nothing is made in its place.
-  if (swapped_ == ENOENT) return Failed(Reason::Changed, 0);
-  if (swapped_ != EINVAL) return Failed(InFolder(swapped_), swapped_);
-  struct stat named {};
-  if (::fstatat(dirFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != there_.st_dev ||
-      named.st_ino != there_.st_ino)
-    return Failed(Reason::Changed, 0);
-  if (leased_ && !StillAlone(in_.Get(), owned_)) return Failed(Reason::InUse, EAGAIN);
-  // A folder put in the file's place meanwhile refuses the rename: the file changed.
-  if (int e = out_.Replace()) return Failed(e == EISDIR ? Reason::Changed : InFolder(e), e);
-  // Between that look-up and the rename a write may still have landed in the original, which the
-  // rename has taken off its name: the original's descriptor tells. Its change time is no help here
-  // (the rename sets it), but a write changes its size or modification time, and the rename took
-  // its only link. A program that opened it for writing in the instant of the rename broke the
-  // lease: it writes to the old file, which no name leads to any more.
-  if (leased_ && !StillAlone(in_.Get(), owned_)) return Failed(Reason::InUseWhileReplaced, 0);
-  struct stat gone {};
-  if (::fstat(in_.Get(), &gone) != 0 || gone.st_size != there_.st_size ||
-      gone.st_mtim.tv_sec != there_.st_mtim.tv_sec || gone.st_mtim.tv_nsec != there_.st_mtim.tv_nsec ||
-      gone.st_mode != there_.st_mode || gone.st_uid != there_.st_uid || gone.st_gid != there_.st_gid ||
-      gone.st_nlink != LinksLeftAfterReplace(in_.Get(), there_.st_nlink, gone.st_nlink))
-    return Failed(Reason::ChangedWhileReplaced, 0);
-  r_.outcome = Outcome::Converted;
-  return r_;
+// Where names cannot be swapped: the original's name is renamed aside and what it held looked at
+// there, and only when it is the file read does the copy take the free name, never over a file put
+// there meanwhile (zfiles::AtomicFile::ReplaceAside); from there on, as after a swap: the original,
+// aside, is looked at once more and removed or put back. The lease is asked for again right before.
+// A file another program renamed over the name is put back under it at once and stays.
+bool Conversion::ReplaceAside() {
+  if (swapped_ == ENOENT) return TemporaryLost();
+  if (swapped_ != EINVAL) return Fail(InFolder(swapped_), swapped_);
+  if (leased_ && !StillAlone(in_.Get(), owned_)) return Fail(Reason::InUse, EAGAIN);
+  const int e = out_.ReplaceAside(in_.Get(), &there_);
+  if (e == EEXIST) {
+    NameTaken(e);
+    return false;
+  }
+  if (e == ENOENT) return TemporaryLost();
+  if (e == ESTALE) return Fail(Reason::Changed, 0);
+  if (e != 0) return Fail(InFolder(e), e);
+  After(Step::Swap);
+  return true;
 }
 
 }  // namespace zelmar::converter

@@ -10,11 +10,22 @@
 //                   attributes and bits, and name it
 //   Check           the original must still be the file read
 //   Swap            the copy takes the name, the original the temporary's (or, where names cannot
-//                   be swapped, a rename over the original: ReplaceWithoutSwap)
-//   CheckAgain      the original, still whole and named, must be unchanged and leased still
+//                   be swapped, the original's name is renamed aside and the copy takes it once
+//                   free: ReplaceAside)
+//   CheckAgain      the original, still whole and named (under the temporary's name or aside), must
+//                   be unchanged and leased still
 //   RemoveOriginal  or PutBack: the original goes back under its name, and the converted copy goes
 //                   too unless another program reached it after the swap (then it is kept beside,
-//                   under the name it was given before the swap back)
+//                   under the name it was given before the swap back); where another program
+//                   renamed a file over the name or moved it away meanwhile, that stays as it is,
+//                   and the original is kept beside (NameTaken)
+//
+// Every name is removed, renamed or swapped only once it is seen to lead to the file meant, looked
+// at against the descriptor held (the device and inode of the open file against those the folder
+// gives for the name), in an order that leaves no instant without a check where the kernel allows
+// it: a swap is looked at after it is done and undone at once where it took another program's file,
+// a second name is given through the descriptor (never by a name), and a removal of a name another
+// program may take is done from a name no other program uses.
 #pragma once
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,8 +72,11 @@ class Conversion {
   bool CheckAgain();
   FileOutcome RemoveOriginal();
   FileOutcome PutBack();
-  std::string NameCopy(const std::function<int(const std::string&)>& give) const;
-  FileOutcome ReplaceWithoutSwap();
+  FileOutcome NameTaken(int back);
+  FileOutcome NamesMoved();
+  bool TemporaryLost();
+  std::string NameCopy(std::string_view suffix, const std::function<int(const std::string&)>& give) const;
+  bool ReplaceAside();
 
   // Reads the next piece of the original into the converter's buffer.
   bool ReadNext();

@@ -121,6 +121,7 @@ class Converter final : public zcom::Dispatchable<Converter, IConverter> {
     for (const auto& f : run.unprotected) line(u"unprotected", f.path, f.reason);
     for (const auto& f : run.skipped) line(u"skipped", f.path, f.reason);
     for (const auto& f : run.removed) line(u"removed", f.path, f.reason);
+    for (const auto& f : run.kept) line(u"kept", f.path, f.reason);
     if (run.scanFailed) line(u"error", zcom::Utf8ToUtf16(run.scanError));
     return zcom::AllocInto(text, out);
   }

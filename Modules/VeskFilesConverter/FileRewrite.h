@@ -8,9 +8,13 @@
 // replacement is kept, not lost. Nothing another program wrote is ever removed: a converted copy
 // that a program reached by its name before it was put back (it opened it for writing, which the
 // copy's own lease shows, or changed its size or time) is kept beside the original
-// (Reason::CopyKept, FileOutcome::keptAs). Where the file system cannot swap names, a rename over the
-// original, after which the original, still open, is looked at once more: a change that came
-// between the last check and the rename is then reported, never taken for a conversion.
+// (Reason::CopyKept, FileOutcome::keptAs). Where the file system cannot swap names, the original's
+// name is renamed aside and looked at there before the copy takes it; the original, still named
+// aside, is looked at once more and removed or put back alike. No name is removed, renamed or
+// swapped without being seen to lead to the file meant: a file another program renamed over the
+// name meanwhile (an editor's save, a rotated log's new file) stays, a name moved away stays free,
+// and the original is kept beside (Reason::ReplacedMeanwhile, Reason::MovedMeanwhile,
+// FileOutcome::keptAs).
 //
 // Other programs: the original is read under a read lease (fcntl F_SETLEASE, F_RDLCK), held until
 // it is gone. The kernel grants it only while no process has the file open for writing, so a file
@@ -83,7 +87,7 @@ enum class Outcome {
   Unchanged,  // already at the target, no line end to change, or empty: not written
   NotText,    // holds a NUL byte or a wide byte-order mark: not written
   Failed,     // could not be read or written (reason and error say why); the original is intact,
-              // except after Reason::ChangedWhileReplaced
+              // except after Reason::ChangedWhileReplaced; a file kept beside is named in keptAs
 };
 
 struct FileProbe {
@@ -100,7 +104,11 @@ struct FileOutcome {
   int error = 0;
   LineEnd formatBefore = LineEnd::Dos;
   Guard guard = Guard::Lease;  // for a converted file
-  std::string keptAs;          // with Reason::CopyKept: the path of the converted copy, kept
+  // With Reason::CopyKept and Reason::ReplacedCopyKept: the path of the converted copy, kept; with
+  // Reason::ReplacedMeanwhile and Reason::MovedMeanwhile: the original's, kept; with
+  // Reason::TemporaryTaken, Reason::TemporaryReplaced and Reason::TemporaryMoved: the converter's
+  // hidden name, where another program's file now is (or was moved from).
+  std::string keptAs;
 };
 
 class FileConverter {
@@ -136,9 +144,9 @@ class FileConverter {
   // owner and group, permission bits, inode flags or extended attributes cannot be kept, and a
   // file that is no longer the one read when its replacement comes (a change in the instant of the
   // replacement puts the original back, and keeps the converted copy beside it when another
-  // program reached it meanwhile: Reason::CopyKept). Where names cannot be swapped, a change seen
-  // only after the rename is reported as failed too (Reason::ChangedWhileReplaced,
-  // Reason::InUseWhileReplaced).
+  // program reached it meanwhile: Reason::CopyKept; where another program renamed a file over the
+  // name or moved it away meanwhile, that stays, and the original is kept beside:
+  // Reason::ReplacedMeanwhile, Reason::MovedMeanwhile).
   // `known`, what a scan learnt of the file, spares the detection of the first piece before the
   // conversion starts, and, where the file is leased (so a regular file), the look at its status:
   // it is taken on trust and checked once, right before the replacement, against the descriptor

@@ -42,11 +42,16 @@ struct Entry {
 };
 
 // The entries of a folder, by name; the type comes from the listing (one look-up only where the
-// file system does not give it). With `removed`, the temporaries that a killed rewrite left behind
-// are removed on the way (their names go to `removed`); theirs and those of rewrites under way are
-// never listed.
+// file system does not give it). With `leftovers`, the temporaries that a killed rewrite left behind
+// are removed on the way (their names go to its `removed`), or kept and named with the reason (its
+// `kept`: one another program wrote to since, or has open for writing, or a copy with another
+// name); theirs and those of rewrites under way are never listed.
+struct Leftovers {
+  std::vector<std::string> removed;
+  std::vector<KeptLeftover> kept;
+};
 std::vector<Entry> Entries(FileConverter& files, const std::string& folder, int* error, Reason* reason,
-                           std::vector<std::string>* removed = nullptr) {
+                           Leftovers* leftovers = nullptr) {
   std::vector<Entry> out;
   *error = 0;
   zfiles::UniqueFd listed(files.OpenFolderToList(WithSlash(folder), error, reason));
@@ -59,16 +64,28 @@ std::vector<Entry> Entries(FileConverter& files, const std::string& folder, int*
   while (const dirent* e = ::readdir(dir)) {
     std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
-    if (removed && zfiles::AtomicFile::IsTemporaryName(name)) {
-      // EINVAL: not one of ours, only named like one.
-      int gone = zfiles::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name));
-      if (gone == 0) removed->emplace_back(name);
-      if (gone != EINVAL) continue;
+    if (leftovers && zfiles::AtomicFile::IsTemporaryName(name)) {
+      // EINVAL: not one of ours, only named like one (unless kept for a reason).
+      auto why = zfiles::AtomicFile::LeftoverKept::None;
+      int gone = zfiles::AtomicFile::RemoveLeftover(::dirfd(dir), std::string(name), &why);
+      if (gone == 0) leftovers->removed.emplace_back(name);
+      if (why == zfiles::AtomicFile::LeftoverKept::PutBack) {
+        // Back under its own name, where it is listed (and named) as that file.
+        std::string back = zfiles::AtomicFile::LeftoverTarget(name);
+        leftovers->kept.push_back({back, why});
+        out.push_back({std::move(back), Kind::File});
+      } else if (why != zfiles::AtomicFile::LeftoverKept::None) {
+        leftovers->kept.push_back({std::string(name), why});
+      }
+      if (gone != EINVAL || why != zfiles::AtomicFile::LeftoverKept::None) continue;
     }
     out.push_back({std::string(name), KindOf(dir, e)});
   }
   ::closedir(dir);
   std::sort(out.begin(), out.end());
+  // A file put back may be listed under its name too.
+  out.erase(std::unique(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+            out.end());
   return out;
 }
 
@@ -127,10 +144,11 @@ std::vector<ListedFile> ListFilesToConvert(const std::string& folder, LineEnd ta
   std::string base = WithSlash(folder);
   int error = 0;
   Reason reason = Reason::None;
-  std::vector<std::string> removed;
-  std::vector<Entry> entries = Entries(files, folder, &error, &reason, &removed);
+  Leftovers leftovers;
+  std::vector<Entry> entries = Entries(files, folder, &error, &reason, &leftovers);
   if (counts) {
-    for (auto& name : removed) counts->removed.push_back(base + name);
+    for (auto& name : leftovers.removed) counts->removed.push_back(base + name);
+    for (auto& kept : leftovers.kept) counts->kept.push_back({base + kept.path, kept.why});
     if (error != 0) {
       ++counts->unreadableFolders;
       counts->skipped.push_back({base, reason, error, false, true});

@@ -56,19 +56,29 @@ struct SkippedFile {
   std::string Text(TextLanguage language = TextLanguage::English) const { return ReasonText(reason, error, language); }
 };
 
+// A file of the converter's own that a killed rewrite left behind and the scan kept, and why.
+struct KeptLeftover {
+  std::string path;
+  zfiles::AtomicFile::LeftoverKept why = zfiles::AtomicFile::LeftoverKept::None;
+  std::string Text(TextLanguage language = TextLanguage::English) const { return LeftoverKeptText(why, language); }
+};
+
 struct ScanCounts {
   int unreadable = 0;                // files of a convertible type that could not be read
   int unreadableFolders = 0;         // folders that could not be read
   int notText = 0;                   // files of a convertible type holding a NUL byte or a wide byte-order mark
   std::vector<SkippedFile> skipped;  // every file (and unreadable folder) left out, in scan order
   std::vector<std::string> removed;  // the temporaries of interrupted conversions removed, in scan order
+  std::vector<KeptLeftover> kept;    // those kept (another program wrote to them...), in scan order
 };
 
 // The files directly in `folder` (below the root of `files`, when it has one) whose type is
 // convertible, that are text, and whose detected format differs from `target`. Symbolic links, pipes, sockets and
 // devices are never opened (one named like text is noted as skipped); a folder that cannot be read counts as an
 // unreadable folder. The temporaries a killed rewrite left in the folder (zfiles::AtomicFile: files that can only be
-// ours) are removed on the way, each noted in `removed`; a file merely named like one is treated as any other file.
+// ours) are removed on the way, each noted in `removed`, or kept and noted in `kept` with the reason (one another
+// program wrote to since, or has open for writing, or a copy with another name); a file merely named like one is
+// treated as any other file.
 std::vector<ListedFile> ListFilesToConvert(const std::string& folder, LineEnd target, const ContentTypeFn& contentType,
                                            FileConverter& files, ScanCounts* counts = nullptr);
 

@@ -190,7 +190,8 @@ void ListFilesToConvert(const std::u16string& folder) {
   w.ImageList1();
   std::string native = zfiles::NativePath(folder);
   ScanCounts& scanned = w.Scanned();
-  const std::size_t skippedBefore = scanned.skipped.size(), removedBefore = scanned.removed.size();
+  const std::size_t skippedBefore = scanned.skipped.size(), removedBefore = scanned.removed.size(),
+                    keptBefore = scanned.kept.size();
   const int unreadableBefore = scanned.unreadable;
   auto listed = zelmar::converter::ListFilesToConvert(
       native, target,
@@ -210,6 +211,8 @@ void ListFilesToConvert(const std::u16string& folder) {
   }
   for (std::size_t i = removedBefore; i < scanned.removed.size(); ++i)
     run.removed.push_back({zfiles::PathText(scanned.removed[i]), LeftoverRemovedText(language)});
+  for (std::size_t i = keptBefore; i < scanned.kept.size(); ++i)
+    run.kept.push_back({zfiles::PathText(scanned.kept[i].path), scanned.kept[i].Text(language)});
   for (const auto& f : listed) {
     std::u16string path = zfiles::PathText(f.path);
     zc::ListItem& row = w.lvFiles->ListItems().Add(-1, u"", path, zcom::Variant(), zcom::Variant(u"File"));

@@ -46,6 +46,7 @@ struct RunResult {
   std::vector<FileNote> skipped;        // left out by the scan: unreadable, symbolic links, not text,
                                         // pipes, sockets and devices
   std::vector<FileNote> removed;        // temporaries of interrupted conversions that the scan removed
+  std::vector<FileNote> kept;           // files of interrupted conversions that the scan kept, and why
   std::vector<FileNote> unprotected;    // converted where no lease could see every other program
   bool scanFailed = false;              // the scan itself stopped on an error
   std::string scanError;

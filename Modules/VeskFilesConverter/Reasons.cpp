@@ -31,6 +31,12 @@ std::optional<ConverterText> TextOfReason(Reason reason) {
     case Reason::SymbolicLink: return ConverterText::SymbolicLink;
     case Reason::NotText: return ConverterText::NotText;
     case Reason::CopyKept: return ConverterText::CopyKept;
+    case Reason::ReplacedMeanwhile: return ConverterText::ReplacedMeanwhile;
+    case Reason::MovedMeanwhile: return ConverterText::MovedMeanwhile;
+    case Reason::ReplacedCopyKept: return ConverterText::ReplacedCopyKept;
+    case Reason::TemporaryTaken: return ConverterText::TemporaryTaken;
+    case Reason::TemporaryReplaced: return ConverterText::TemporaryReplaced;
+    case Reason::TemporaryMoved: return ConverterText::TemporaryMoved;
     case Reason::None:
     case Reason::System: break;
   }
@@ -66,6 +72,20 @@ std::string ReasonText(Reason reason, int error, TextLanguage language) {
 
 std::string LeftoverRemovedText(TextLanguage language) {
   return std::string(TextOf(ConverterText::LeftoverRemoved, language));
+}
+
+std::string LeftoverKeptText(zfiles::AtomicFile::LeftoverKept why, TextLanguage language) {
+  using Kept = zfiles::AtomicFile::LeftoverKept;
+  switch (why) {
+    case Kept::OpenForWriting: return std::string(TextOf(ConverterText::LeftoverOpenForWriting, language));
+    case Kept::WrittenTo: return std::string(TextOf(ConverterText::LeftoverWrittenTo, language));
+    case Kept::OtherNames: return std::string(TextOf(ConverterText::LeftoverOtherNames, language));
+    case Kept::NameElsewhere: return std::string(TextOf(ConverterText::LeftoverNameElsewhere, language));
+    case Kept::PutBack: return std::string(TextOf(ConverterText::LeftoverPutBack, language));
+    case Kept::MovedBySwap: return std::string(TextOf(ConverterText::LeftoverMovedBySwap, language));
+    case Kept::None: break;
+  }
+  return "";
 }
 
 std::string GuardText(Guard guard, TextLanguage language) {

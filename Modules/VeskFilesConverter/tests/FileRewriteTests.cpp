@@ -625,16 +625,15 @@ TEST_F(ConverterFile, ARunKilledAroundTheReplacementLeavesAFileThatTheNextScanRe
 
 TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported) {
   // Another program changes the original in the instant between the same-file check and the
-  // replacement. Where the file system swaps names, the original, still named, is looked at once
-  // more and put back: the change is kept, the file left as it was. Where it cannot, the rename
-  // cannot undo the change, but the run must not call the file converted. Under a lease, a program
-  // that opens the file for writing then is seen by that; without one, by the change it leaves.
+  // replacement. The original, still named (under the temporary's name where the file system swaps
+  // names, renamed aside where it cannot), is looked at once more and put back: the change is kept,
+  // the file left as it was. Under a lease, a program that opens the file for writing then is seen
+  // by that; without one, by the change it leaves.
   struct Case {
     const char* name;
     std::function<void(const std::string&)> meanwhile;
     bool opensForWriting;
     std::string kept;  // the file after a put-back
-    bool seenWithoutSwap = true;
     int entries = 1;
   } cases[] = {
       {"appended to", [](const std::string& p) { std::ofstream(p, std::ios::app) << "more\r\n"; }, true,
@@ -644,15 +643,14 @@ TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported
       {"emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }, true, ""},
       {"made private", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, false, "a\r\nb\r\n"},
       {"linked to a second name", [&](const std::string& p) { ::link(p.c_str(), Path("second.htm").c_str()); }, false,
-       "a\r\nb\r\n", true, 2},
-      // An editor's save, a rotated log: the new file comes by a rename. A rename over the original
-      // cannot tell that one from its own.
+       "a\r\nb\r\n", 2},
+      // An editor's save, a rotated log: the new file comes by a rename, and stays.
       {"replaced by another file",
        [&](const std::string& p) {
          std::ofstream(Path("saved.htm"), std::ios::binary) << "saved\r\n";
          ::rename(Path("saved.htm").c_str(), p.c_str());
        },
-       false, "saved\r\n", false},
+       false, "saved\r\n"},
   };
   for (bool swap : {true, false}) {
     zfiles::hooks::SetExchangeRefused(!swap);
@@ -669,20 +667,9 @@ TEST_F(ConverterFile, AChangeInTheInstantOfTheReplacementIsKeptOrAtLeastReported
         zfiles::hooks::SetBeforeReplace({});
         other.Wait();
         const bool seenAsWriter = leases && c.opensForWriting;
-        if (swap) {
-          EXPECT_EQ(r.outcome, Outcome::Failed);
-          EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUse : Reason::Changed);
-          EXPECT_EQ(Read(p), c.kept) << "the change is kept";
-        } else if (c.seenWithoutSwap) {
-          EXPECT_EQ(r.outcome, Outcome::Failed);
-          EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUseWhileReplaced : Reason::ChangedWhileReplaced);
-          EXPECT_EQ(ReasonText(r.reason, r.error)
-                        .rfind(seenAsWriter ? "in use by another program (it was replaced"
-                                            : "changed during conversion (it was replaced",
-                               0),
-                    0u);
-          EXPECT_EQ(Read(p), "a\nb\n") << "the converted copy took its place";
-        }
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        EXPECT_EQ(r.reason, seenAsWriter ? Reason::InUse : Reason::Changed);
+        EXPECT_EQ(Read(p), c.kept) << "the change is kept";
         EXPECT_EQ(EntryCount(), c.entries) << "nothing of the conversion is left";
         ::unlink(Path("second.htm").c_str());
       }

@@ -1,5 +1,6 @@
 // zhost convert as a user meets it: the built program on small fixtures, its output and exit code.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,77 +15,13 @@
 #include "Files/AtomicFile.h"
 #include "OtherPrograms.h"
 #include "TempTree.h"
+#include "ZhostRun.h"
 
 namespace {
 
-struct HostRun {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `args` (a program found on the PATH, and its arguments) with its output and errors going to
-// the files `out` and `err` ("": nowhere), after `before` in the child; its exit status (127 when
-// it cannot be run, 128 + the signal that ended it).
-int RunProgram(const std::vector<std::string>& args, const std::string& out = "", const std::string& err = "",
-               const std::function<void()>& before = {}) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    auto into = [](const std::string& file) {
-      return ::open(file.empty() ? "/dev/null" : file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    };
-    ::dup2(into(out), 1);
-    ::dup2(into(err), 2);
-    if (before) before();
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-class ZhostConvert : public TempTree {
- protected:
-  void SetUp() override {
-    TempTree::SetUp();
-    registry_ = Path("registry.tsv");
-    ASSERT_EQ(Zhost({"register"}).status, 0);
-    std::filesystem::create_directories(root_ / "site");
-  }
-
-  // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first; `under`,
-  // a program that runs zhost (its arguments, zhost's path and arguments follow).
-  HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0, const std::vector<std::string>& under = {}) {
-    std::string out = Path("stdout"), err = Path("stderr");
-    std::vector<std::string> command = under;
-    command.emplace_back(ZHOST_BIN);
-    command.insert(command.end(), args.begin(), args.end());
-    HostRun r;
-    r.status = RunProgram(command, out, err, [&] {
-      ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
-      // A leak checker (a sanitizer build) cannot work in a program that another one traces.
-      if (!under.empty()) {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        ::setenv("ASAN_OPTIONS",
-                 (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
-      }
-      if (fileLimit > 0) {
-        rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-    });
-    r.out = Read(out);
-    r.err = Read(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return r;
-  }
-
-  std::string registry_;
-};
+using converter_tests::HostRun;
+using converter_tests::RunProgram;
+using ZhostConvert = converter_tests::ZhostFolder;
 
 TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProtection) {
   // A FUSE mount of the folder: a program that writes through the folder behind the mount goes
@@ -318,6 +255,46 @@ TEST_F(ZhostConvert, ALeftoverOfAnInterruptedRunIsRemovedAndNamedAFileNamedLikeO
   EXPECT_EQ(Read(mine), "my own words\r\n");
   EXPECT_EQ(Read(page), "one\n");
   EXPECT_EQ(EntryCount("site"), 2);
+}
+
+TEST_F(ZhostConvert, AFileOfAnInterruptedRunThatTheScanKeepsIsNamedWithWhy) {
+  // Runs killed in a replacement: one after the swap, whose original, under the temporary's name,
+  // a program then wrote a line to (its open had been held by the lease); one that had given its
+  // copy a second name. A later run keeps both files and names each, and why, in its language.
+  struct {
+    const char* name;
+    bool swapped;  // killed after the swap; otherwise after the copy's second name
+    const char* language;
+    std::string why;
+  } cases[] = {
+      {"f.txt", true, "2",
+       "file left by an interrupted conversion, kept: another program wrote to it since, and what it wrote may be in "
+       "no other file"},
+      {"g.txt", false, "1",
+       "copie convertie laissée par une conversion interrompue, gardée : elle porte aussi un autre nom"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write(std::string("site/") + c.name, "one\r\n");
+    if (::fork() == 0) {
+      zfiles::AtomicFile out;
+      if (out.Open(AT_FDCWD, file, 0644) != 0 || ::write(out.Fd(), "one\n", 4) != 4 || out.Name() != 0) ::_exit(1);
+      if (c.swapped ? out.Exchange() != 0 : out.LinkAs(std::string(c.name) + ".converted") != 0) ::_exit(1);
+      ::raise(SIGKILL);
+    }
+    ::wait(nullptr);
+    std::string temp;
+    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
+      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) temp = e.path().string();
+    ASSERT_FALSE(temp.empty());
+    if (c.swapped) std::ofstream(temp, std::ios::app) << "logger\r\n";
+    const std::string before = Read(temp);
+    HostRun r = Zhost({"convert", Path("site"), "--to", "unix", "--set", std::string("Language=") + c.language});
+    EXPECT_NE(r.out.find("kept: " + temp + ": " + c.why + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(temp), before) << "kept whole";
+    for (const auto& e : std::vector<std::filesystem::path>(std::filesystem::directory_iterator(root_ / "site"), {}))
+      std::filesystem::remove(e);
+  }
 }
 
 TEST_F(ZhostConvert, UnderAFileSizeLimitTheFileFailsAloneWithItsReason) {

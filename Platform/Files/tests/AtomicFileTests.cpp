@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "Files/AtomicFile.h"
 
@@ -214,9 +216,14 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
   // Killed right after the exchange: the original stays under the temporary's name, which was
   // drawn from the inode of the file now at the target's name. Nobody takes it while that file's
   // maker lives; once it is gone, it is a leftover, unless that file is no longer the one at the
-  // target's name (then it may be anybody's).
-  for (bool moved : {false, true}) {
-    SCOPED_TRACE(moved ? "the new file renamed away since" : "the new file in its place");
+  // target's name (then it may be anybody's). A folder another program renamed over the target in
+  // the instant before the exchange, which the exchange moved under the hidden name, is named
+  // (MovedBySwap), never removed.
+  for (int kase : {0, 1, 2}) {
+    const bool moved = kase == 1, folder = kase == 2;
+    SCOPED_TRACE(folder  ? "a folder renamed over the target before the exchange"
+                 : moved ? "the new file renamed away since"
+                         : "the new file in its place");
     const std::string before = ReadAt(dir_, "page.htm");
     int pipeFds[2], go[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
@@ -229,6 +236,12 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
         (void)!::read(go[0], &c, 1);
         ::_exit(0);  // no destructor runs
       });
+      if (folder) {
+        zfiles::hooks::SetBeforeReplace([&](int, const std::string&) {
+          (void)::renameat(dir_, "page.htm", dir_, "aside.htm");
+          (void)::mkdirat(dir_, "page.htm", 0755);
+        });
+      }
       AtomicFile out;
       if (out.Open(dir_, "page.htm", 0644) == 0 && ::write(out.Fd(), "newer", 5) == 5 && out.Name() == 0)
         out.Exchange();
@@ -238,13 +251,24 @@ TEST_F(AtomicFileTemporaries, AnExchangeIsKeptOrPutBackWholeAndItsLeftoverIsKnow
     ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
     ASSERT_GT(n, 0);
     const std::string left(buf, static_cast<std::size_t>(n));
-    EXPECT_EQ(ReadAt(dir_, left), before);
+    if (!folder) {
+      EXPECT_EQ(ReadAt(dir_, left), before);
+    }
     EXPECT_EQ(ReadAt(dir_, "page.htm"), "newer");
     EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), EBUSY) << "its maker is still at work";
     (void)!::write(go[1], "x", 1);
     ::waitpid(pid, nullptr, 0);
     for (int fd : {pipeFds[0], pipeFds[1], go[0], go[1]}) ::close(fd);
-    if (moved) {
+    if (folder) {
+      AtomicFile::LeftoverKept why = AtomicFile::LeftoverKept::None;
+      EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left, &why), EINVAL);
+      EXPECT_EQ(why, AtomicFile::LeftoverKept::MovedBySwap);
+      struct stat st {};
+      EXPECT_TRUE(::fstatat(dir_, left.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode));
+      EXPECT_EQ(Entries(), 3);
+      ::unlinkat(dir_, left.c_str(), AT_REMOVEDIR);
+      ::renameat(dir_, "aside.htm", dir_, "page.htm");
+    } else if (moved) {
       ASSERT_EQ(::renameat(dir_, "page.htm", dir_, "kept.htm"), 0);
       Make("page.htm");
       EXPECT_EQ(AtomicFile::RemoveLeftover(dir_, left), EINVAL);
@@ -324,6 +348,85 @@ TEST_F(AtomicFileTemporaries, WhereUnnamedFilesAreRefusedTheNamedTemporaryIsHeld
     }
   }
   EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(AtomicFileTemporaries, ANameAnotherProgramTookIsNeverRemovedNorSwappedAway) {
+  // Another program renames its own file ("theirs") over a name, or moves the target away, at a
+  // step of a replacement: its file stays where it put it, and the replaced file ("x") is never
+  // lost.
+  enum class Act { OverTarget, TargetMoved, OverTemporary };
+  struct Case {
+    const char* what;
+    bool swap;  // names swapped; otherwise renamed aside
+    Act act;
+    int swapBack;                                           // SwapBack's answer
+    std::vector<std::pair<std::string, std::string>> left;  // name, contents
+  } cases[] = {
+      {"a file renamed over the target after the swap",
+       true,
+       Act::OverTarget,
+       EEXIST,
+       {{"page.htm", "theirs"}, {"page.htm.original", "x"}}},
+      {"the target moved away after the swap",
+       true,
+       Act::TargetMoved,
+       ENOENT,
+       {{"moved.htm", "new"}, {"page.htm.original", "x"}}},
+      {"a file renamed over the temporary's name after the swap",
+       true,
+       Act::OverTemporary,
+       ESTALE,
+       {{"page.htm", "new"}, {"", "theirs"}}},
+      {"a file renamed over the target after it was renamed aside",
+       false,
+       Act::OverTarget,
+       EEXIST,
+       {{"page.htm", "theirs"}, {"page.htm.original", "x"}}},
+      {"the target moved away after it was renamed aside",
+       false,
+       Act::TargetMoved,
+       ENOENT,
+       {{"moved.htm", "new"}, {"page.htm.original", "x"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zfiles::hooks::SetExchangeRefused(!c.swap);
+    const int original = Make("page.htm", true);
+    {
+      AtomicFile out;
+      ASSERT_EQ(out.Open(dir_, "page.htm", 0644), 0);
+      ASSERT_EQ(::write(out.Fd(), "new", 3), 3);
+      ASSERT_EQ(out.Name(), 0);
+      std::string temp;
+      for (auto& e : stdfs::directory_iterator(path_))
+        if (AtomicFile::IsTemporaryName(e.path().filename().string())) temp = e.path().filename();
+      ASSERT_EQ(c.swap ? out.Exchange(original) : out.ReplaceAside(original), 0);
+      if (c.act != Act::TargetMoved) std::ofstream(path_ + "/theirs", std::ios::binary) << "theirs";
+      if (c.act == Act::OverTarget) ::renameat(dir_, "theirs", dir_, "page.htm");
+      if (c.act == Act::TargetMoved) ::renameat(dir_, "page.htm", dir_, "moved.htm");
+      if (c.act == Act::OverTemporary) ::renameat(dir_, "theirs", dir_, temp.c_str());
+      EXPECT_EQ(out.SwapBack(), c.swapBack);
+      if (!out.ReplacedName().empty()) {
+        EXPECT_EQ(out.KeepReplacedAs("page.htm.original"), 0);
+      }
+    }
+    ::close(original);
+    std::string names;
+    for (auto& e : stdfs::directory_iterator(path_)) names += e.path().filename().string() + " ";
+    EXPECT_EQ(Entries(), static_cast<int>(c.left.size())) << names;
+    for (const auto& [name, bytes] : c.left) {
+      if (name.empty()) {
+        // Under a hidden name: found by its contents.
+        bool found = false;
+        for (auto& e : stdfs::directory_iterator(path_)) found |= ReadAt(dir_, e.path().filename()) == bytes;
+        EXPECT_TRUE(found) << bytes;
+      } else {
+        EXPECT_EQ(ReadAt(dir_, name), bytes) << name;
+      }
+    }
+    for (auto& e : std::vector<stdfs::path>(stdfs::directory_iterator(path_), {})) stdfs::remove(e);
+  }
+  zfiles::hooks::SetExchangeRefused(false);
 }
 
 }  // namespace
