@@ -87,9 +87,10 @@ Modes:
   listtrap421  LIST of a path that holds "trap" is answered with "421" and the connection is closed
   interject  every STOR and RETR goes as usual, with one reply more, --reply ("garbage": a line
             without a code), sent at --at: "open-before" (just before the reply that opens the
-            transfer), "open-after" (just after it), "mid-data" (once --bytes bytes moved, 64 KiB
-            by default), "final-before" (just before the transfer's final reply), "final-after"
-            (just after it, in the same write); when the file given by --listing exists, its
+            transfer), "open-joined" (just before it, in the same write), "open-after" (just after
+            it), "mid-data" (once --bytes bytes moved, 64 KiB by default), "final-before" (just
+            before the transfer's final reply, in the same write), "final-after" (just after it,
+            in the same write); when the file given by --listing exists, its
             first line names the point and its second the reply, read afresh for each transfer
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
@@ -213,7 +214,10 @@ class ScriptedHandler(FTPHandler):
             self.ioloop.call_later(self.delay, confirm, _errback=self.handle_error)
             return
         if self.mode == "interject" and getattr(self, "_interject", False):
-            if resp[:4] in ("125 ", "150 ") and self.at in ("open-before", "open-after"):
+            if resp[:4] in ("125 ", "150 ") and self.at in ("open-before", "open-joined", "open-after"):
+                if self.at == "open-joined":
+                    self.push(self.stray() + resp + "\r\n")
+                    return
                 if self.at == "open-before":
                     self.push(self.stray())
                 FTPHandler.respond(self, resp, logfun)
