@@ -320,6 +320,8 @@ bool Session::OutOfStepBeforeTransfer(CURLcode rc) const {
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_COULDNT_SET_TYPE:
+    // A RETR or LIST answered so: asking again reads nothing twice.
+    case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_FTP_COULDNT_USE_REST:
     case CURLE_FTP_PRET_FAILED: return true;
     default: return false;

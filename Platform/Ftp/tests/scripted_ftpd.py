@@ -95,6 +95,7 @@ Modes:
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
+  sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
@@ -464,6 +465,11 @@ class ScriptedHandler(FTPHandler):
         if self.mode in ("smallsize", "negsize") and self.fs.isfile(path):
             size = self.fs.getsize(path) // 2 if self.mode == "smallsize" else -1
             self.respond("213 %d" % size)
+            return None
+        if self.mode == "sizetwice":
+            FTPHandler.ftp_SIZE(self, path)
+            again = self._last_response
+            self.ioloop.call_later(0.001, lambda: self._closed or self.push(again + "\r\n"), _errback=self.handle_error)
             return None
         return FTPHandler.ftp_SIZE(self, path)
 
