@@ -365,9 +365,10 @@ CURLcode Session::PerformOnce(OpKind kind, std::int64_t bytes, std::int64_t tota
     if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, PollMilliseconds(), nullptr);
     if (mc == CURLM_OK) WatchControl();
     NoteDataConnection();
-    // While the server is reached and greets, the progress handler runs each tick too, so that the
-    // caller's window can take a cancel; the library hears no progress of its own then.
-    if (mc == CURLM_OK && running && req_.kind == OpKind::Connect && !Tick()) {
+    // While the server is reached and greets, and while a listing waits on it, the progress handler
+    // runs each tick too, so that the caller's window can take a cancel; the library hears no
+    // progress of its own then.
+    if (mc == CURLM_OK && running && (req_.kind == OpKind::Connect || req_.kind == OpKind::List) && !Tick()) {
       rc = CURLE_ABORTED_BY_CALLBACK;
       break;
     }

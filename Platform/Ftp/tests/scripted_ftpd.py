@@ -34,6 +34,7 @@ Modes:
             that "/x" and the login folder's "x" are two folders
   relpwd    as nopwd, but PWD answers with the relative name "home"
   pwdstall  PWD (asked right after the login) is never answered
+  liststall  LIST is never answered
   droplist  every LIST is answered with "421" and the control connection is closed
   smallsize SIZE answers half the file's size
   negsize   SIZE answers -1
@@ -356,6 +357,8 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_PASV(self, line)
 
     def ftp_LIST(self, path):
+        if self.mode == "liststall":
+            return
         if self.mode == "list550" and os.path.exists(os.path.join(path, "nolist")):
             self.respond(self.reply or "550 Cannot list this folder.")
             return None
