@@ -86,9 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// A server that takes the connection and never greets: once the person confirms the connect
-// dialog it stays on screen while the connection is made, and Escape there stops the attempt at
-// once; the window then opens, and Escape closes it, long before the connect limit (30 seconds).
+// A server that takes the connection and never greets, or one that never answers the first
+// listing: once the person confirms the connect dialog it stays on screen while the connection is
+// made and the first listing waits, and Escape there stops the attempt at once; the window then opens, and Escape
+// closes it, long before the connect limit (30 seconds) or the reply limit (60 seconds).
 struct Stopped {
   std::vector<std::string> args;  // "@" stands for the site folder, "HOST" for the server
   std::string title;              // of the connect dialog
@@ -103,8 +104,12 @@ class ZhostScreenSilentServer : public ZhostScreenTest, public testing::WithPara
     ZhostScreenTest::SetUp();
     if (IsSkipped()) return;
     if (!zftp::test::FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
+    Serve("nogreeting");
+  }
+  void Serve(const char* mode) {
+    server.Stop();
     zftp::test::FtpServer::Options options;
-    options.scriptedMode = "nogreeting";
+    options.scriptedMode = mode;
     std::string error;
     ASSERT_TRUE(server.Start(options, &error)) << error;
     Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
@@ -120,21 +125,25 @@ TEST_P(ZhostScreenSilentServer, EscapeInTheConnectDialogStopsTheAttempt) {
   Register();
   const fs::path site = Dir() / "site";
   WriteFile(site / "index.htm", "<p>\r\n");
-  std::vector<std::string> args;
-  for (std::string a : GetParam().args) {
-    if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, site.string());
-    if (a == "HOST") a = server.HostPort();
-    args.push_back(a);
+  for (const char* mode : {"nogreeting", "liststall"}) {
+    SCOPED_TRACE(mode);
+    Serve(mode);
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+      if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, site.string());
+      if (a == "HOST") a = server.HostPort();
+      args.push_back(a);
+    }
+    // Enter connects; a few idle keys give the attempt time to start; Escape stops it; Escape
+    // closes the window that then opens.
+    const auto start = std::chrono::steady_clock::now();
+    Outcome r = RunAtTheScreen(args, GetParam().title,
+                               {"Return", "shift", "shift", "shift", "shift", "Escape", "shift", "shift", "shift",
+                                "shift", "shift", "Escape"});
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << r;
+    EXPECT_EQ(r.err, GetParam().err) << r;
+    EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
   }
-  // Enter connects; a few idle keys give the attempt time to start; Escape stops it; Escape closes
-  // the window that then opens.
-  const auto start = std::chrono::steady_clock::now();
-  Outcome r = RunAtTheScreen(
-      args, GetParam().title,
-      {"Return", "shift", "shift", "shift", "shift", "Escape", "shift", "shift", "shift", "shift", "shift", "Escape"});
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << r;
-  EXPECT_EQ(r.err, GetParam().err) << r;
-  EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -257,21 +257,26 @@ TEST_F(ZhostFtpGet, RefusesBadArgumentsBeforeConnecting) {
   EXPECT_TRUE(Entries(download).empty());
 }
 
-// A preliminary reply in the middle of a download is no failure: the file arrives whole.
+// A preliminary reply at any point of a download (alone, or in the same packet as the reply after
+// it) is no failure: the file arrives whole.
 TEST_F(ZhostFtpGet, APreliminaryReplyInTheMiddleOfADownloadIsNoFailure) {
-  server.Stop();
-  zftp::test::FtpServer::Options options;
-  options.scriptedMode = "interject";
-  options.reply = "110 MARK still sending";
-  options.at = "mid-data";
-  std::string error;
-  ASSERT_TRUE(server.Start(options, &error)) << error;
-  const std::string bytes(300000, 'd');
-  WriteFile(server.Root() / "big.bin", bytes);
-  Outcome r = Get("/big.bin");
-  ASSERT_EQ(r.exitCode, 0) << r;
-  EXPECT_EQ(Lines(r.out).back(), (download / "big.bin").string());
-  EXPECT_EQ(ReadFile(download / "big.bin"), bytes);
+  for (const char* at : {"mid-data", "open-before", "open-joined", "final-before"}) {
+    SCOPED_TRACE(at);
+    server.Stop();
+    zftp::test::FtpServer::Options options;
+    options.scriptedMode = "interject";
+    options.reply = "110 MARK still sending";
+    options.at = at;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, &error)) << error;
+    fs::remove(download / "big.bin");
+    const std::string bytes(300000, 'd');
+    WriteFile(server.Root() / "big.bin", bytes);
+    Outcome r = Get("/big.bin");
+    ASSERT_EQ(r.exitCode, 0) << r;
+    EXPECT_EQ(Lines(r.out).back(), (download / "big.bin").string());
+    EXPECT_EQ(ReadFile(download / "big.bin"), bytes);
+  }
 }
 
 }  // namespace

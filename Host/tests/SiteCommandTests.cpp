@@ -217,9 +217,9 @@ TEST_F(ZhostSite, AStoreTheServerDoesNotTakeEndsWithItsReply) {
   }
 }
 
-// A preliminary reply in the middle of an upload is no failure and leaves the site manager's next
-// steps matched to their replies; an upload the server kept only half of fails with both counts,
-// in the run's language.
+// A preliminary reply at any point of an upload (alone, or in the same packet as the reply after
+// it) is no failure and leaves the site manager's next steps matched to their replies; an upload the server kept only
+// half of fails with both counts, in the run's language.
 TEST_F(ZhostSite, AReplyOutOfTurnOrAFileKeptShortIsNeverTakenForAnotherAnswer) {
   const std::string bytes(300000, 'u');
   WriteFile(site / "up.bin", bytes);
@@ -232,6 +232,9 @@ TEST_F(ZhostSite, AReplyOutOfTurnOrAFileKeptShortIsNeverTakenForAnotherAnswer) {
   };
   const Case cases[] = {
       {"interject", "mid-data", "2", 0, "up.bin Upload complete.\n"},
+      {"interject", "open-before", "2", 0, "up.bin Upload complete.\n"},
+      {"interject", "open-joined", "1", 0, "up.bin Envoi terminé.\n"},
+      {"interject", "final-before", "2", 0, "up.bin Upload complete.\n"},
       {"halfstore", "", "2", 1,
        "Uploading to \"/up.bin\" failed: the server holds only 150000 bytes of the file, while 300000 were sent.\n"},
       {"halfstore-nosize", "", "1", 1,
@@ -239,8 +242,10 @@ TEST_F(ZhostSite, AReplyOutOfTurnOrAFileKeptShortIsNeverTakenForAnotherAnswer) {
        "été envoyés.\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.mode) + " " + c.language);
+    SCOPED_TRACE(std::string(c.mode) + " " + c.at + " " + c.language);
     server.Stop();
+    fs::remove_all(server.Root() / "after");
+    fs::remove(server.Root() / "up.bin");
     zftp::test::FtpServer::Options options;
     options.scriptedMode = c.mode;
     options.reply = "110 MARK still receiving";

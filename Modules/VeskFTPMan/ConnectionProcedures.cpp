@@ -99,10 +99,12 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
     ftp.SetUserName(user);
     ftp.SetUserPassword(password);
     w.cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + ftp.RemoteHost());
-    attempt->Open(ftp);
-    Connected() = true;
-    SetTransferTarget(w, downloadFolder, localFile);
-    w.cltRefreshRemote();
+    // The dialog stays until the first listing is in too.
+    attempt->Open(ftp, [&] {
+      Connected() = true;
+      SetTransferTarget(w, downloadFolder, localFile);
+      w.cltRefreshRemote();
+    });
     w.cltRefreshToolbar();
   } catch (const zcom::ComError& e) {
     attempt.reset();

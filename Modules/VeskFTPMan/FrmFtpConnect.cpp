@@ -4,6 +4,8 @@
 #include "Controls/Screen.h"
 #include "Forms/Driver.h"
 #include "Ftp/EzFtp.h"
+#include "Ftp/FtpMessages.h"
+#include "Ftp/FtpPaths.h"
 #include "FtpRules.h"
 #include "ModFtpManager.h"
 #include "VeskFtp.h"
@@ -94,7 +96,7 @@ ConnectAttempt::ConnectAttempt() : dialog_(frmFtpConnect()->weak_from_this()) {}
 
 ConnectAttempt::~ConnectAttempt() { End(); }
 
-void ConnectAttempt::Open(zftp::EzFtp& ftp) {
+void ConnectAttempt::Open(zftp::EzFtp& ftp, const std::function<void()>& then) {
   struct Watch {
     zftp::EzFtp& ftp;
     decltype(ftp.TransferProgress) saved;
@@ -106,12 +108,30 @@ void ConnectAttempt::Open(zftp::EzFtp& ftp) {
     const auto form = dialog.lock();
     if (!form || !form->IsLoaded() || !form->Visible()) ftp.SetAbortTransfer(true);
   };
+  // Cancelled once the connection was made (while the first listing waited): the attempt fails
+  // as one cancelled sooner does, the connection closed.
+  const auto cancelled = [&ftp, dialog] {
+    const auto form = dialog.lock();
+    if (form && form->IsLoaded() && form->Visible()) return;
+    ftp.CloseConnection();
+    const zftp::Language language = zftp::LanguageOf(ftp.MessageLanguage());
+    const std::string what = zftp::Say(language, zftp::Message::WhatConnect,
+                                       {zftp::paths::Quoted(zcom::Utf16ToUtf8Lossless(ftp.RemoteHost()))});
+    throw zcom::ComError(zftp::kErrTransferAborted, zftp::Say(language, zftp::Message::Aborted, {what}));
+  };
+  const auto work = [&] {
+    ftp.OpenConnection();
+    if (then) {
+      then();
+      cancelled();
+    }
+  };
   const auto form = dialog.lock();
   try {
     if (form && form->IsLoaded())
-      static_cast<FrmFtpConnect&>(*form).ShowConnecting([&ftp] { ftp.OpenConnection(); });
+      static_cast<FrmFtpConnect&>(*form).ShowConnecting(work);
     else
-      ftp.OpenConnection();
+      work();
   } catch (...) {
     End();
     throw;

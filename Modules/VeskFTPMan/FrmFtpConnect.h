@@ -69,7 +69,10 @@ class ConnectAttempt {
   ConnectAttempt(const ConnectAttempt&) = delete;
   ConnectAttempt& operator=(const ConnectAttempt&) = delete;
 
-  void Open(zftp::EzFtp& ftp);
+  // Connects, then runs `then` (the first listing) with the dialog still on screen: a cancel while
+  // it waits ends the attempt as a cancel while connecting does (kErrTransferAborted), the
+  // connection closed.
+  void Open(zftp::EzFtp& ftp, const std::function<void()>& then = {});
 
  private:
   void End() noexcept;

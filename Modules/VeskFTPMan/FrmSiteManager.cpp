@@ -460,11 +460,13 @@ void FrmSiteManager::ConnectSession(const std::u16string& baseFolder, const std:
     ftp.SetUserName(login);
     ftp.SetUserPassword(password);
     dmGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + ftp.RemoteHost());
-    if (attempt)
-      attempt->Open(ftp);
-    else
+    // The connect dialog stays until the first listing is in too.
+    if (attempt) {
+      attempt->Open(ftp, [&] { dmRefreshRemote(); });
+    } else {
       ftp.OpenConnection();
-    dmRefreshRemote();
+      dmRefreshRemote();
+    }
     if (!ftp.Connected()) return;  // lost while listing: handled there, the window is disconnected
     dmGetLocalDir(iFTPBase, true);
     Connected() = true;

@@ -58,7 +58,8 @@
 //   local file that the server has taken: bytes handed to the system's socket but not yet
 //   acknowledged by the server do not count, so the count moves as the server takes them.
 //   OpenConnection raises it too, as (0, 0), about every tenth of a second while the server is
-//   reached, greets and logs the user in, so that a window can take a cancel meanwhile.
+//   reached, greets and logs the user in, and so does a listing while it waits on the server, so
+//   that a window can take a cancel meanwhile.
 //   Setting AbortTransfer to true stops the running transfer (or listing, or connection attempt) at
 //   its next progress point with kErrTransferAborted; each new operation starts with AbortTransfer
 //   false. A connection attempt stopped so, or by CloseConnection, leaves the object disconnected.

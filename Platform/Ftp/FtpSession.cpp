@@ -118,8 +118,13 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   if (req.awaitingData) curl_multi_wakeup(self->multi_);
   if (code == 220) {
     if (!self->expectGreeting_) {
-      req.unexpectedGreeting = true;
-      return 0;  // a new connection in the middle of a session: stop before anything is done on it
+      // A new connection in the middle of a session: stop before anything is done on it.
+      if (self->OpenedControlConnection()) {
+        req.unexpectedGreeting = true;
+        return 0;
+      }
+      // The server greets again on the same connection: a reply nobody asked for.
+      req.strayReply = true;
     }
     self->expectGreeting_ = false;
   }
@@ -290,6 +295,41 @@ void Session::Prepare(const std::string& urlPath) {
 }
 
 CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, std::function<std::int64_t()> count) {
+  const CURLcode rc = PerformOnce(kind, bytes, total, count);
+  if (!OutOfStepBeforeTransfer(rc)) return rc;
+  // A reply nobody asked for came on the kept connection just after it was looked at, and answered
+  // a step of this request: nothing was transferred, and the request goes again, as prepared, on a
+  // new connection (the old one is left without QUIT: the library never reads it again).
+  CURL* const again = curl_easy_duphandle(curl_);
+  if (!again) return rc;
+  Renew();
+  if (curl_) curl_easy_cleanup(curl_);
+  curl_ = again;
+  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, MillisecondsLeft());
+  return PerformOnce(kind, bytes, total, std::move(count));
+}
+
+bool Session::OutOfStepBeforeTransfer(CURLcode rc) const {
+  if (req_.newConnection || req_.dataStarted || req_.dataPhase || req_.stoppedByUs || req_.handlerError ||
+      req_.closingReply || req_.multiLineCode || closeRequested || abortRequested)
+    return false;
+  // A refusal is the server's word on the step; a success or a preliminary reply refuses nothing.
+  if (LastCode() <= 0 || LastCode() >= 400) return false;
+  switch (rc) {
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_COULDNT_SET_TYPE:
+    // A RETR or LIST answered so: asking again reads nothing twice.
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_FTP_COULDNT_USE_REST:
+    case CURLE_FTP_PRET_FAILED: return true;
+    default: return false;
+  }
+}
+
+CURLcode Session::PerformOnce(OpKind kind, std::int64_t bytes, std::int64_t total,
+                              std::function<std::int64_t()> count) {
   req_ = RequestState{};
   req_.kind = kind;
   if (kind == OpKind::Download || kind == OpKind::Upload) {
@@ -325,9 +365,10 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
     if (mc == CURLM_OK && running) mc = curl_multi_poll(multi_, nullptr, 0, PollMilliseconds(), nullptr);
     if (mc == CURLM_OK) WatchControl();
     NoteDataConnection();
-    // While the server is reached and greets, the progress handler runs each tick too, so that the
-    // caller's window can take a cancel; the library hears no progress of its own then.
-    if (mc == CURLM_OK && running && req_.kind == OpKind::Connect && !Tick()) {
+    // While the server is reached and greets, and while a listing waits on it, the progress handler
+    // runs each tick too, so that the caller's window can take a cancel; the library hears no
+    // progress of its own then.
+    if (mc == CURLM_OK && running && (req_.kind == OpKind::Connect || req_.kind == OpKind::List) && !Tick()) {
       rc = CURLE_ABORTED_BY_CALLBACK;
       break;
     }

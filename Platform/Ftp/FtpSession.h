@@ -71,6 +71,7 @@
 #include "Files/Descriptor.h"
 #include "Ftp/FtpMessages.h"
 #include "Ftp/FtpPaths.h"
+#include "Ftp/FtpWaitingReplies.h"
 
 namespace zftp {
 
@@ -283,6 +284,15 @@ class Session {
   // (kVerdictMilliseconds, within the reply limit), the progress handler raised meanwhile, and then
   // it is the request's reason. The connection is closed then.
   void AwaitVerdict(CURLcode rc);
+  // Runs the prepared request once (see Perform).
+  CURLcode PerformOnce(OpKind kind, std::int64_t bytes, std::int64_t total, std::function<std::int64_t()> count);
+  // Whether the request, made on a kept connection, ended before anything was transferred because a
+  // step was answered with a reply of the wrong kind (a reply that came unasked, late): it may go
+  // again on a new connection.
+  bool OutOfStepBeforeTransfer(CURLcode rc) const;
+  // Whether the running request opened a connection to the server's control port (the transfer
+  // library found the kept one closed).
+  bool OpenedControlConnection() const;
   // Starts over with fresh handles; the kept connection is closed with QUIT only with `quit`.
   void ResetHandles(bool quit) noexcept;
   // Which limit ended a request that timed out.
@@ -292,6 +302,16 @@ class Session {
   // Whether the transfer library read bytes of the control connection `socket` that it has not
   // passed on as reply lines (a reply that came with the last one it read).
   bool LibraryHoldsUnread(int socket) const;
+  // The bytes of the control connection `socket` that came and were not passed on as reply lines:
+  // those the library holds, and with `withWaiting` those still waiting on the connection too;
+  // nothing when they cannot be counted.
+  std::optional<std::uint64_t> Undelivered(int socket, bool withWaiting) const;
+  // The final reply of a transfer that the library holds unread on the kept connection `socket`:
+  // a NOOP asked on it (through a handle of its own, within the reply limit) makes the library pass
+  // on what it holds first. Nothing when no final reply came before the question.
+  std::optional<WaitingReply> HeldFinalReply(int socket);
+  // Takes `reply`, the final reply awaited after a preliminary one, as the transfer's.
+  CURLcode TakeFinalReply(CURLcode rc, const WaitingReply& reply);
   // Takes the replies at the head of what waits on `socket`, up to `end` bytes, off the connection.
   void TakeOff(int socket, std::size_t end);
   // A transfer whose final reply the library took from a preliminary one: the real final reply is

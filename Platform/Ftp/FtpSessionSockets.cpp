@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <cstddef>
 #include <thread>
 
@@ -42,23 +44,91 @@ ino_t SocketInode(int fd) {
   return info.st_ino;
 }
 
-// A reply that ends no transfer when it comes during one: a preliminary reply ("110 MARK"). A
-// success other than the transfer's own ("226", "250") is the server's final word all the same.
-bool EndsNoTransfer(int code) { return code < 200; }
+// A reply that ends no transfer when it comes during one: a preliminary reply ("110 MARK"), or a
+// greeting the server sends again on the same connection. A success other than the transfer's own
+// ("226", "250") is the server's final word all the same.
+bool EndsNoTransfer(int code) { return code < 200 || code == 220; }
 
 }  // namespace
 
-bool Session::LibraryHoldsUnread(int socket) const {
-  if (socket < 0) return false;
+std::optional<std::uint64_t> Session::Undelivered(int socket, bool withWaiting) const {
   tcp_info info{};
   socklen_t size = sizeof info;
   int waiting = 0;
-  // What cannot be counted is taken as held.
   if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
       size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received ||
-      ::ioctl(socket, SIOCINQ, &waiting) != 0 || waiting < 0)
-    return true;
-  return info.tcpi_bytes_received - static_cast<std::uint64_t>(waiting) > controlDelivered_;
+      ::ioctl(socket, SIOCINQ, &waiting) != 0 || waiting < 0 || info.tcpi_bytes_received < controlDelivered_)
+    return std::nullopt;
+  const std::uint64_t read = info.tcpi_bytes_received - (withWaiting ? 0 : static_cast<std::uint64_t>(waiting));
+  return read > controlDelivered_ ? read - controlDelivered_ : 0;
+}
+
+bool Session::LibraryHoldsUnread(int socket) const {
+  if (socket < 0) return false;
+  // What cannot be counted is taken as held.
+  return Undelivered(socket, false).value_or(1) > 0;
+}
+
+namespace {
+
+size_t OnProbeHeader(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+int OnProbeProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* self = static_cast<const Session*>(user);
+  return self->abortRequested || self->closeRequested ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<WaitingReply> Session::HeldFinalReply(int socket) {
+  // Every byte that came before the question is asked: the replies the library holds, and those
+  // waiting on the connection. A reply that ends within them was sent before the question.
+  const std::optional<std::uint64_t> before = Undelivered(socket, true);
+  if (!before || *before == 0) return std::nullopt;
+  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(), &curl_easy_cleanup);
+  if (!probe) return std::nullopt;
+  CURL* const handle = probe.get();
+  const std::string url = "ftp://" + server.urlAuthority + "/";
+  std::string heard;
+  CurlList ask;
+  ask.Add("*NOOP");
+  const long wait = std::min<long>(static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft());
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+  if (!user.empty()) {
+    curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+  }
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle, CURLOPT_QUOTE, ask.list);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, wait);
+  curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (wait + 999) / 1000));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, wait);
+  curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnProbeHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &heard);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnProbeProgress);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+  if (curl_multi_add_handle(multi_, handle) != CURLM_OK) return std::nullopt;
+  for (int running = 1; running;) {
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) break;
+    if (running && curl_multi_poll(multi_, nullptr, 0, kTickMilliseconds, nullptr) != CURLM_OK) break;
+  }
+  long connects = 0;
+  curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &connects);
+  curl_multi_remove_handle(multi_, handle);
+  // Only the kept connection's replies tell: a new one's greeting answers nothing of the transfer.
+  if (connects != 0) return std::nullopt;
+  for (WaitingReply& reply : ReadReplies(heard, false, password)) {
+    if (reply.end > *before) break;
+    if (!EndsNoTransfer(reply.code)) return std::move(reply);
+  }
+  return std::nullopt;
 }
 
 void Session::TakeOff(int socket, std::size_t end) {
@@ -76,11 +146,15 @@ CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
   if (!transfer || socket < 0 || !req_.dataStarted || req_.stopNow || req_.stoppedByUs || req_.handlerError ||
       closeRequested || LastCode() <= 0 || !EndsNoTransfer(LastCode()))
     return rc;
-  // The final reply came with the one the library took, and it holds it unread: what it says cannot
-  // be known, and the conversation is out of step.
+  // The final reply came with the one the library took, and it holds it unread: one more question on
+  // the connection makes the library pass it on first. The connection is out of step then.
   if (LibraryHoldsUnread(socket)) {
-    req_.wrongKindReply = true;
-    return rc;
+    const std::optional<WaitingReply> held = HeldFinalReply(socket);
+    if (!held) {
+      req_.wrongKindReply = true;
+      return rc;
+    }
+    return TakeFinalReply(rc, *held);
   }
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::milliseconds(std::min<long>(
@@ -90,12 +164,7 @@ CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
     for (const WaitingReply& reply : waiting.replies) {
       if (EndsNoTransfer(reply.code)) continue;
       TakeOff(socket, reply.end);
-      req_.replyCodes.push_back(reply.code);
-      req_.lastReply = reply.text;
-      if (reply.code < 300) return CURLE_OK;
-      req_.closingReply = reply.code == 421;
-      req_.wrongKindReply = reply.code < 400;
-      return rc;
+      return TakeFinalReply(rc, reply);
     }
     if (waiting.closed) {
       req_.closedInTransfer = true;
@@ -105,6 +174,15 @@ CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (req_.kind != OpKind::List && !Tick()) return CURLE_ABORTED_BY_CALLBACK;
   }
+}
+
+CURLcode Session::TakeFinalReply(CURLcode rc, const WaitingReply& reply) {
+  req_.replyCodes.push_back(reply.code);
+  req_.lastReply = reply.text;
+  if (reply.code < 300) return CURLE_OK;
+  req_.closingReply = reply.code == 421;
+  req_.wrongKindReply = reply.code < 400;
+  return rc;
 }
 
 int Session::OnCloseSocket(void* user, curl_socket_t socket) {
@@ -181,6 +259,12 @@ void Session::LookAtKeptConnection() {
   Renew();
 }
 
+bool Session::OpenedControlConnection() const {
+  return std::any_of(opened_.begin(), opened_.end(), [this](const OpenedSocket& socket) {
+    return SocketInode(socket.fd) == socket.inode && PeerPort(socket.fd) == server.port;
+  });
+}
+
 int Session::DataSocket() const {
   if (opened_.empty()) return -1;
   const OpenedSocket& last = opened_.back();
@@ -212,21 +296,30 @@ bool Session::Watching() const {
 }
 
 void Session::WatchControl() {
-  if (!Watching()) return;
+  const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download || req_.kind == OpKind::List;
+  if (!transfer || req_.stopNow) return;
+  const bool watching = Watching();
   const int control = ControlSocket();
   if (control < 0) return;
   const WaitingReplies waiting = PeekReplies(control, password);
   // The replies that end nothing, ahead of any other, are taken off the connection: the library
-  // reads the transfer's own final reply.
+  // reads the transfer's own final reply. Before the data moves, the library reads the replies
+  // itself, and one that ends nothing would be taken for the answer to its command: only the
+  // reply that opens the transfer (125, 150) and the greeting of a new connection reach it.
+  const auto endsNothing = [&](int code) {
+    if (watching) return EndsNoTransfer(code);
+    return EndsNoTransfer(code) && code != 125 && code != 150 && !(code == 220 && expectGreeting_);
+  };
   std::size_t stray = 0;
   for (const WaitingReply& reply : waiting.replies) {
-    if (!EndsNoTransfer(reply.code)) break;
+    if (!endsNothing(reply.code)) break;
     stray = reply.end;
   }
   if (stray > 0) {
     TakeOff(control, stray);
     req_.strayReply = true;
   }
+  if (!watching) return;
   for (const WaitingReply& reply : waiting.replies) {
     if (reply.end <= stray) continue;
     // A download's or listing's end: the library reads it once the data is in. An upload the

@@ -1,5 +1,6 @@
 #include "HeldKeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -51,15 +52,26 @@ bool OpensOrChoosesMenu(const QWidget& window, const QKeySequence& typed) {
   });
 }
 
+// Whether `key` moves the focus (Tab, Shift+Tab) or presses the focused button (Space, Enter), as a
+// click on the button would.
+bool MovesFocusOrPresses(const QKeyEvent& key, Qt::KeyboardModifiers modifiers) {
+  if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (modifiers & ~Qt::ShiftModifier) == 0)) return true;
+  const bool press = key.key() == Qt::Key_Space || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+  return press && modifiers == Qt::NoModifier && qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+}
+
 // The keys that act while work lets events run, as a click would: those that open a menu or choose
 // an item of one (a menu bar's access key, an item's shortcut, every key of a menu opened meanwhile
-// or of a menu bar that has the keyboard), and Escape, the close box's key. The keyboard reaches a
-// window's Disconnect and Close this way, which must stop the work rather than wait for it.
+// or of a menu bar that has the keyboard), Escape, the close box's key, and the keys that move the
+// focus or press the focused button (see eventFilter: only when no key typed before waits). The
+// keyboard reaches a window's Disconnect, Close and Cancel this way, which must stop the work
+// rather than wait for it.
 bool ActsAtOnce(QWindow& window, const QKeyEvent& key) {
   if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) || qobject_cast<QMenuBar*>(QApplication::focusWidget()))
     return true;
   const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
   if (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) return true;
+  if (MovesFocusOrPresses(key, modifiers)) return true;
   if (key.key() == 0 || key.key() == Qt::Key_unknown) return false;
   const QKeySequence typed(QKeyCombination(modifiers, static_cast<Qt::Key>(key.key())));
   const QWidgetList windows = QApplication::topLevelWidgets();
@@ -96,7 +108,10 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   QWindow* window = WindowOf(watched);
   if (!window) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  if (yielding && ActsAtOnce(*window, *key)) return false;
+  // A focus move or a button's press acts only after the keys typed before it, as they came.
+  if (yielding && ActsAtOnce(*window, *key) &&
+      (!MovesFocusOrPresses(*key, key->modifiers() & ~Qt::KeypadModifier) || !WaitsAtOrBelow(level)))
+    return false;
   event->accept();
   // No shortcut acts now: the key press that follows is held, and its shortcut acts when it comes back.
   if (type == QEvent::ShortcutOverride) return true;

@@ -66,6 +66,26 @@ TEST_F(FtpStoredSize, AnUploadTheServerDidNotKeepWholeFails) {
   }
 }
 
+// A server that answers each SIZE twice, the second reply a moment later: whether it comes before
+// the next request or is taken for the answer to one of its steps, the connection is not used
+// again, and every upload and the requests after them go on, on new connections.
+TEST_F(FtpStoredSize, ASecondSizeReplyNeverFailsTheNextRequest) {
+  Restart("sizetwice");
+  if (IsSkipped()) return;
+  const std::string bytes = Bytes(300000, 7);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Upload(bytes, true), "");
+    EXPECT_EQ(ReadFile(server.Root() / "up.bin"), bytes);
+  }
+  try {
+    ftp.SetRemoteDirectory(u"/");
+    EXPECT_EQ(List(ftp).at("up.bin").length, 300000);
+  } catch (const zcom::ComError& error) {
+    ADD_FAILURE() << error.what();
+  }
+}
+
 // Text mode: a server that stores LF line ends holds less than was sent, honestly; one that keeps
 // less than the text with one byte per line end does not.
 TEST_F(FtpStoredSize, AnHonestTextUploadNeverFailsAndAShortOneDoes) {

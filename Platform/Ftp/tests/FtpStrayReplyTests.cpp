@@ -1,7 +1,8 @@
 // A reply that comes out of turn during a transfer (every class of reply, and a line without a
 // code, at every point of a download or an upload) never hangs the client nor shifts the replies
 // of the session: the transfer ends within its limits, complete when the server's final reply is a
-// success and all the bytes moved, else failed with the reply quoted; and the next commands on the
+// success and all the bytes moved (a preliminary reply or a greeting again, alone or in the same
+// write as the next reply, changes nothing), else failed with the reply quoted; and the next commands on the
 // same session (a change of folder, a listing) work, or fail at once when the connection is gone.
 #include <chrono>
 #include <filesystem>
@@ -18,32 +19,43 @@ using Clock = std::chrono::steady_clock;
 
 enum class Outcome {
   Complete,  // the transfer is whole
-  Quoted,    // the transfer failed, quoting the reply
-  Either     // the final reply came with the one before it: complete, or failed with the reply quoted
+  Quoted     // the transfer failed, quoting the reply
 };
+
+// The classes of reply: 1xx, 2xx, a greeting again, 3xx, 4xx, 5xx, a line without a code.
+constexpr int kClasses = 7;
 
 struct Point {
   const char* at;
-  // What each class of reply (1xx, 2xx, 3xx, 4xx, 5xx, a line without a code) leads to there.
-  Outcome upload[6];
-  Outcome download[6];
+  // What each class of reply leads to there.
+  Outcome upload[kClasses];
+  Outcome download[kClasses];
 };
 
-constexpr Outcome C = Outcome::Complete, Q = Outcome::Quoted, E = Outcome::Either;
+constexpr Outcome C = Outcome::Complete, Q = Outcome::Quoted;
 
-const char* const kReplies[6] = {"110 MARK still receiving", "200 Stray success", "350 Stray pending",
-                                 "450 Stray refusal",        "550 Stray failure", "garbage"};
+const char* const kReplies[kClasses] = {"110 MARK still receiving",
+                                        "200 Stray success",
+                                        "220 Service ready again",
+                                        "350 Stray pending",
+                                        "450 Stray refusal",
+                                        "550 Stray failure",
+                                        "garbage"};
 
-// Before the reply that opens the transfer, any reply is taken for the answer to the transfer's
-// command: only a line without a code leaves the transfer as it is. After it, and in the middle of
-// the data, a preliminary reply is no failure. A success taken for the final reply of a store that
-// the server took whole leaves it complete (the size it then holds is checked); a download's ends
-// it. After the final reply, a refusal is the late verdict on a store (see the store's NOOP), and
-// nothing else changes the result.
+// A preliminary reply, at any point and whether it comes alone or with the reply after it, is no
+// failure: the final reply decides. So is a greeting sent again on the same connection. Before the
+// reply that opens the transfer, any other reply is taken for the answer to the transfer's command:
+// only a line without a code leaves the transfer as it is. After it, and in the middle of the data,
+// a success taken for the final reply of a store that the server took whole leaves it complete (the
+// size it then holds is checked); a download's ends it. After the final reply, a refusal is the late
+// verdict on a store (see the store's NOOP), and nothing else changes the result.
 const Point kPoints[] = {
-    {"open-before", {Q, Q, Q, Q, Q, C}, {Q, Q, Q, Q, Q, C}}, {"open-after", {C, C, Q, Q, Q, C}, {C, Q, Q, Q, Q, C}},
-    {"mid-data", {C, C, Q, Q, Q, C}, {C, Q, Q, Q, Q, C}},    {"final-before", {E, C, Q, Q, Q, C}, {E, Q, Q, Q, Q, C}},
-    {"final-after", {C, C, C, Q, Q, C}, {C, C, C, C, C, C}},
+    {"open-before", {C, Q, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
+    {"open-joined", {C, Q, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
+    {"open-after", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
+    {"mid-data", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
+    {"final-before", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
+    {"final-after", {C, C, C, C, Q, Q, C}, {C, C, C, C, C, C, C}},
 };
 
 class FtpStrayReply : public ScriptedFtpTest {};
@@ -63,7 +75,7 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
   ftp.SetLowSpeedTimeSeconds(5);
   ftp.SetBinaryTransfer(true);
   for (const Point& point : kPoints) {
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < kClasses; ++kind) {
       for (const bool upload : {true, false}) {
         const std::string reply = kReplies[kind];
         SCOPED_TRACE(std::string(upload ? "upload, " : "download, ") + point.at + ", " + reply);
@@ -90,11 +102,11 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
         }
         EXPECT_LT(SecondsSince(start), 3);
         if (failure.empty()) {
-          EXPECT_NE(expected, Outcome::Quoted) << "complete";
+          EXPECT_EQ(expected, Outcome::Complete) << "complete";
           // Complete means whole.
           EXPECT_EQ(ReadFile(upload ? server.Root() / "up.bin" : server.LocalDir() / "down.bin"), bytes);
         } else {
-          EXPECT_NE(expected, Outcome::Complete) << failure;
+          EXPECT_EQ(expected, Outcome::Quoted) << failure;
           EXPECT_NE(failure.find(reply), std::string::npos) << failure;
           if (!upload) {
             EXPECT_FALSE(fs::exists(server.LocalDir() / "down.bin"));

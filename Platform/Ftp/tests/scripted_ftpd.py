@@ -34,6 +34,7 @@ Modes:
             that "/x" and the login folder's "x" are two folders
   relpwd    as nopwd, but PWD answers with the relative name "home"
   pwdstall  PWD (asked right after the login) is never answered
+  liststall  LIST is never answered
   droplist  every LIST is answered with "421" and the control connection is closed
   smallsize SIZE answers half the file's size
   negsize   SIZE answers -1
@@ -87,13 +88,15 @@ Modes:
   listtrap421  LIST of a path that holds "trap" is answered with "421" and the connection is closed
   interject  every STOR and RETR goes as usual, with one reply more, --reply ("garbage": a line
             without a code), sent at --at: "open-before" (just before the reply that opens the
-            transfer), "open-after" (just after it), "mid-data" (once --bytes bytes moved, 64 KiB
-            by default), "final-before" (just before the transfer's final reply), "final-after"
-            (just after it, in the same write); when the file given by --listing exists, its
+            transfer), "open-joined" (just before it, in the same write), "open-after" (just after
+            it), "mid-data" (once --bytes bytes moved, 64 KiB by default), "final-before" (just
+            before the transfer's final reply, in the same write), "final-after" (just after it,
+            in the same write); when the file given by --listing exists, its
             first line names the point and its second the reply, read afresh for each transfer
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
+  sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
@@ -213,7 +216,10 @@ class ScriptedHandler(FTPHandler):
             self.ioloop.call_later(self.delay, confirm, _errback=self.handle_error)
             return
         if self.mode == "interject" and getattr(self, "_interject", False):
-            if resp[:4] in ("125 ", "150 ") and self.at in ("open-before", "open-after"):
+            if resp[:4] in ("125 ", "150 ") and self.at in ("open-before", "open-joined", "open-after"):
+                if self.at == "open-joined":
+                    self.push(self.stray() + resp + "\r\n")
+                    return
                 if self.at == "open-before":
                     self.push(self.stray())
                 FTPHandler.respond(self, resp, logfun)
@@ -351,6 +357,8 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_PASV(self, line)
 
     def ftp_LIST(self, path):
+        if self.mode == "liststall":
+            return
         if self.mode == "list550" and os.path.exists(os.path.join(path, "nolist")):
             self.respond(self.reply or "550 Cannot list this folder.")
             return None
@@ -460,6 +468,11 @@ class ScriptedHandler(FTPHandler):
         if self.mode in ("smallsize", "negsize") and self.fs.isfile(path):
             size = self.fs.getsize(path) // 2 if self.mode == "smallsize" else -1
             self.respond("213 %d" % size)
+            return None
+        if self.mode == "sizetwice":
+            FTPHandler.ftp_SIZE(self, path)
+            again = self._last_response
+            self.ioloop.call_later(0.001, lambda: self._closed or self.push(again + "\r\n"), _errback=self.handle_error)
             return None
         return FTPHandler.ftp_SIZE(self, path)
 
