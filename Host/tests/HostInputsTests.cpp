@@ -183,9 +183,7 @@ TEST_F(HostInputs, AValueHoldingANulIsRefusedByEveryMemberThatTakesAPath) {
     put(progId, folder, Variant(site), Variant(nulFolder), S_OK, 1);
     put(progId, u"FTPRoot", Variant(u"ftp.example.org"), nulServer, E_INVALIDARG, 0);
   }
-  const std::vector<std::pair<std::u16string, Variant>> server = {{u"FTPRoot", Variant(u"127.0.0.1")},
-                                                                  {u"FTPLogin", Variant(u"user")}};
-  call("ZelmarVeskFTP.SingleClient", server, u"SaveFileOnFTP", {Variant(WithNul(upload, u"/x"))}, S_OK, false, 1);
+  call("ZelmarVeskFTP.SingleClient", Server(), u"SaveFileOnFTP", {Variant(WithNul(upload, u"/x"))}, S_OK, false, 1);
   call("ZelmarVeskFTP.SingleClient", {}, u"SaveFileOnFTP", {Variant(upload), nulServer, Variant(u"user"), Variant(u"")},
        E_INVALIDARG, std::nullopt, 0);
   for (const Case& c : cases) {
