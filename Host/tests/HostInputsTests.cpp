@@ -79,6 +79,55 @@ class HostInputs : public ::testing::Test {
     return text;
   }
 
+  // A call of a member that shows a dialog: the object's class, the properties set first, the
+  // member and its arguments; then the interface that a failure names and the form it shows first.
+  struct DialogCall {
+    const char* progId;
+    std::vector<std::pair<std::u16string, Variant>> before;
+    std::u16string member;
+    std::vector<Variant> args;
+    std::string source;
+    std::string form;
+  };
+  // Every member of every library that shows a dialog, each called so that it shows one.
+  std::vector<DialogCall> DialogCalls() const {
+    const std::u16string site = U16(site_);
+    auto with = [](std::u16string name, Variant value) { return Server({{std::move(name), std::move(value)}}); };
+    return {
+        {"ZelmarFiles.Converter",
+         {},
+         u"VerifyFormat",
+         {Variant(site), Variant(std::int32_t{2})},
+         "_Converter",
+         "frmConvert"},
+        {"ZelmarCdf.ActiveChannel",
+         {},
+         u"MakeChannel",
+         {Variant(site), Variant(u"www.example.org")},
+         "_ActiveChannel",
+         "frmChannels"},
+        {"ZelmarVeskRobot.Spider", {{u"BasePath", Variant(site)}}, u"MakeRobotFile", {}, "_Spider", "frmWizRobot"},
+        {"ZelmarVeskFTP.SingleClient",
+         with(u"DownloadPath", Variant(site)),
+         u"OpenFileFromFTP",
+         {},
+         "_SingleClient",
+         "frmFtpConnect"},
+        {"ZelmarVeskFTP.SingleClient",
+         Server(),
+         u"SaveFileOnFTP",
+         {Variant(U16(site_ / "upload.txt"))},
+         "_SingleClient",
+         "frmFtpConnect"},
+        {"ZelmarVeskFTP.SiteManager",
+         with(u"BasePath", Variant(site)),
+         u"ConnectToFTP",
+         {},
+         "_SiteManager",
+         "frmFtpConnect"},
+    };
+  }
+
   fs::path dir_, site_;
 };
 
@@ -134,9 +183,7 @@ TEST_F(HostInputs, AValueHoldingANulIsRefusedByEveryMemberThatTakesAPath) {
     put(progId, folder, Variant(site), Variant(nulFolder), S_OK, 1);
     put(progId, u"FTPRoot", Variant(u"ftp.example.org"), nulServer, E_INVALIDARG, 0);
   }
-  const std::vector<std::pair<std::u16string, Variant>> server = {{u"FTPRoot", Variant(u"127.0.0.1")},
-                                                                  {u"FTPLogin", Variant(u"user")}};
-  call("ZelmarVeskFTP.SingleClient", server, u"SaveFileOnFTP", {Variant(WithNul(upload, u"/x"))}, S_OK, false, 1);
+  call("ZelmarVeskFTP.SingleClient", Server(), u"SaveFileOnFTP", {Variant(WithNul(upload, u"/x"))}, S_OK, false, 1);
   call("ZelmarVeskFTP.SingleClient", {}, u"SaveFileOnFTP", {Variant(upload), nulServer, Variant(u"user"), Variant(u"")},
        E_INVALIDARG, std::nullopt, 0);
   for (const Case& c : cases) {
@@ -173,51 +220,7 @@ TEST_F(HostInputs, AValueHoldingANulIsRefusedByEveryMemberThatTakesAPath) {
 // once, and the host reads why, naming the form, in the exception information of the call.
 TEST_F(HostInputs, ADialogMemberWithoutADriverSaysWhichFormItCouldNotShow) {
   ASSERT_EQ(zforms::CurrentDriver(), nullptr);
-  const std::u16string site = U16(site_);
-  struct Case {
-    const char* progId;
-    std::vector<std::pair<std::u16string, Variant>> before;
-    std::u16string member;
-    std::vector<Variant> args;
-    std::string source;
-    std::string form;
-  };
-  const auto server = Server();
-  auto with = [](std::u16string name, Variant value) { return Server({{std::move(name), std::move(value)}}); };
-  const Case cases[] = {
-      {"ZelmarFiles.Converter",
-       {},
-       u"VerifyFormat",
-       {Variant(site), Variant(std::int32_t{2})},
-       "_Converter",
-       "frmConvert"},
-      {"ZelmarCdf.ActiveChannel",
-       {},
-       u"MakeChannel",
-       {Variant(site), Variant(u"www.example.org")},
-       "_ActiveChannel",
-       "frmChannels"},
-      {"ZelmarVeskRobot.Spider", {{u"BasePath", Variant(site)}}, u"MakeRobotFile", {}, "_Spider", "frmWizRobot"},
-      {"ZelmarVeskFTP.SingleClient",
-       with(u"DownloadPath", Variant(site)),
-       u"OpenFileFromFTP",
-       {},
-       "_SingleClient",
-       "frmFtpConnect"},
-      {"ZelmarVeskFTP.SingleClient",
-       server,
-       u"SaveFileOnFTP",
-       {Variant(U16(site_ / "upload.txt"))},
-       "_SingleClient",
-       "frmFtpConnect"},
-      {"ZelmarVeskFTP.SiteManager",
-       with(u"BasePath", Variant(site)),
-       u"ConnectToFTP",
-       {},
-       "_SiteManager",
-       "frmFtpConnect"},
-  };
-  for (const Case& c : cases) {
+  for (const DialogCall& c : DialogCalls()) {
     SCOPED_TRACE(std::string(c.progId) + "." + Utf16ToUtf8(c.member));
     auto obj = Prepared(c.progId, c.before);
     ASSERT_TRUE(obj);
@@ -258,32 +261,19 @@ class GivingUpDriver final : public zforms::Driver {
 // member leaves no form loaded, so that the same call on a new object starts afresh and shows the
 // same form first, however often it is made.
 TEST_F(HostInputs, AFailedModalWaitLeavesNoFormLoaded) {
-  const std::u16string site = U16(site_);
-  struct Case {
-    const char* progId;
-    std::vector<std::pair<std::u16string, Variant>> before;
-    std::u16string member;
-    std::vector<Variant> args;
-  };
-  const auto server = Server();
-  auto with = [](std::u16string name, Variant value) { return Server({{std::move(name), std::move(value)}}); };
-  const Case cases[] = {
-      {"ZelmarFiles.Converter", {}, u"VerifyFormat", {Variant(site), Variant(std::int32_t{2})}},
-      {"ZelmarCdf.ActiveChannel", {}, u"MakeChannel", {Variant(site), Variant(u"www.example.org")}},
-      {"ZelmarVeskRobot.Spider", {{u"BasePath", Variant(site)}}, u"MakeRobotFile", {}},
-      {"ZelmarVeskFTP.SingleClient", with(u"DownloadPath", Variant(site)), u"OpenFileFromFTP", {}},
-      {"ZelmarVeskFTP.SingleClient", server, u"SaveFileOnFTP", {Variant(U16(site_ / "upload.txt"))}},
+  std::vector<DialogCall> cases = DialogCalls();
+  cases.push_back(
       {"ZelmarVeskFTP.SingleClient",
        {},
        u"SaveFileOnFTP",
-       {Variant(U16(site_ / "upload.txt")), Variant(u"ftp://127.0.0.1:1/"), Variant(u"user"), Variant(u"pw")}},
-      {"ZelmarVeskFTP.SiteManager", with(u"BasePath", Variant(site)), u"ConnectToFTP", {}},
-  };
+       {Variant(U16(site_ / "upload.txt")), Variant(u"ftp://127.0.0.1:1/"), Variant(u"user"), Variant(u"pw")},
+       "_SingleClient",
+       "frmFtpConnect"});
   // The page that the converter would convert: the wait fails before it is.
   std::ofstream(site_ / "page.htm", std::ios::binary) << "<html>\r\n</html>\r\n";
   GivingUpDriver driver;
   zforms::Driver* const previous = zforms::SetDriver(&driver);
-  for (const Case& c : cases) {
+  for (const DialogCall& c : cases) {
     SCOPED_TRACE(std::string(c.progId) + "." + Utf16ToUtf8(c.member));
     std::vector<std::vector<std::string>> shown;
     for (int call = 0; call < 3; ++call) {

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <string>
 
 #include "ZhostRunner.h"
@@ -35,7 +34,7 @@ class RegistryLineTest : public ZhostTest {
     fs::copy_file(PLANTED_LIB, at, fs::copy_options::overwrite_existing);
   }
   void WriteRegistry(const std::string& text) const {
-    std::ofstream(RegistryFile(), std::ios::binary) << text;
+    WriteFile(RegistryFile(), text);
     ::chmod(RegistryFile().c_str(), 0600);
   }
   static std::string Line(const std::string& library, const std::string& end = "\n") {
@@ -112,13 +111,11 @@ TEST_F(RegistryLineTest, AReasonShowsTheLibraryPathAsItIs) {
 // that class gives the registry's own reason, naming the lines, not "not registered".
 TEST_F(RegistryLineTest, AClassThatUsesCommonServicesNamesItsDamagedLines) {
   Register();
-  std::ifstream in(RegistryFile(), std::ios::binary);
-  std::string text, line, services;
-  while (std::getline(in, line)) {
+  std::string text, services;
+  for (const std::string& line : Lines(ReadFile(RegistryFile()))) {
     text += line + "\n";
     if (line.starts_with("ZelmarServices.CommonServices\t")) services = line;
   }
-  in.close();
   ASSERT_FALSE(services.empty());
   const std::string clsid = services.substr(services.find('\t') + 1, 38);
   const std::string extra[] = {services + "\r\n",
@@ -138,10 +135,8 @@ TEST_F(RegistryLineTest, AClassThatUsesCommonServicesNamesItsDamagedLines) {
 
 TEST_F(RegistryLineTest, ALineEndingInCrLfReadsAsTheLine) {
   Register();
-  std::ifstream in(RegistryFile(), std::ios::binary);
-  std::string text, line;
-  while (std::getline(in, line)) text += line + "\r\n";
-  in.close();
+  std::string text;
+  for (const std::string& line : Lines(ReadFile(RegistryFile()))) text += line + "\r\n";
   WriteRegistry(text);
   Outcome r = Run({"members", "ZelmarHtmlCtls.EditActions"});
   EXPECT_EQ(r.exitCode, 0) << r;

@@ -1,7 +1,6 @@
 #include "Registry.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,25 +70,28 @@ void Diagnose(const std::string& text) {
     std::fprintf(stderr, "zcom: %s\n", text.c_str());
 }
 
-// Whether `path` may be handed to dlopen: a path a registry line may hold, naming a regular file
-// (a link to one is followed). Nothing of a refused path is loaded.
-HRESULT CheckLibraryPath(const std::string& path) {
-  const std::string problem = LibraryPathProblem(path);
-  if (problem.empty()) return S_OK;
-  Diagnose(problem + "; nothing is loaded for it");
-  return CO_E_DLLNOTFOUND;
+// The one place a library is loaded: only a path a registry line may hold, naming a regular file
+// (a link to one is followed), is handed to dlopen; nothing of a refused path is loaded.
+HRESULT OpenLibrary(const std::string& path, void** handle) {
+  *handle = nullptr;
+  if (const std::string problem = LibraryPathProblem(path); !problem.empty()) {
+    Diagnose(problem + "; nothing is loaded for it");
+    return CO_E_DLLNOTFOUND;
+  }
+  *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!*handle) {
+    Diagnose("cannot load " + Shown(path) + ": " + dlerror());
+    return CO_E_DLLNOTFOUND;
+  }
+  return S_OK;
 }
 
 HRESULT LoadLibrary(const std::string& path, Loaded** out) {
   auto& s = S();
   auto it = s.loaded.find(path);
   if (it == s.loaded.end()) {
-    if (HRESULT hr = CheckLibraryPath(path); Failed(hr)) return hr;
-    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-      Diagnose("cannot load " + Shown(path) + ": " + dlerror());
-      return CO_E_DLLNOTFOUND;
-    }
+    void* h = nullptr;
+    if (HRESULT hr = OpenLibrary(path, &h); Failed(hr)) return hr;
     Loaded l;
     l.handle = h;
     l.getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(h, "DllGetClassObject"));
@@ -232,12 +234,8 @@ int LoadedLibraryCount() {
 
 namespace {
 HRESULT CallEntry(const std::string& path, const char* name) {
-  if (HRESULT hr = CheckLibraryPath(path); Failed(hr)) return hr;
-  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) {
-    Diagnose("cannot load " + Shown(path) + ": " + dlerror());
-    return CO_E_DLLNOTFOUND;
-  }
+  void* h = nullptr;
+  if (HRESULT hr = OpenLibrary(path, &h); Failed(hr)) return hr;
   auto fn = reinterpret_cast<SimpleFn>(dlsym(h, name));
   if (!fn) Diagnose(path + " is not a component library: it has no " + name);
   HRESULT hr = fn ? fn() : CO_E_ERRORINDLL;

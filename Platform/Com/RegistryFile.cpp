@@ -240,10 +240,16 @@ std::string LastProblem() {
   return LastError();
 }
 
+namespace {
+// Whether a field of a line holds a control character (a NUL would cut a path short).
+bool HoldsControl(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+}  // namespace
+
 std::string LibraryPathProblem(const std::string& path) {
   if (path.empty()) return "it names no library";
-  for (unsigned char c : path)
-    if (c < 0x20 || c == 0x7F) return "the library path " + Shown(path) + " holds a control character";
+  if (HoldsControl(path)) return "the library path " + Shown(path) + " holds a control character";
   if (path.front() != '/')
     return "the library path " + Shown(path) +
            " is not a full path (it would be looked up in the current folder or the system's library path)";
@@ -265,12 +271,6 @@ std::string Bare(const std::string& progId) {
   return progId.substr(begin, end - begin);
 }
 
-bool HoldsControl(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
-}
-}  // namespace
-
-namespace {
 // A line of the registry file: an entry when `damage` is empty.
 struct Line {
   int number = 0;

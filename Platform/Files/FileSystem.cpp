@@ -12,7 +12,6 @@
 #include "Files/AtomicFile.h"
 #include "Com/BStr.h"
 #include "Com/ComError.h"
-#include "Com/ComError.h"
 
 namespace zfiles {
 
