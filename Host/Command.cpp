@@ -9,7 +9,6 @@
 
 #include "Arguments.h"
 #include "Com/Registry.h"
-#include "Ftp/FtpListing.h"
 #include "Text/Unseen.h"
 
 namespace zhost {
@@ -96,8 +95,6 @@ std::u16string PathArgument(const std::string& arg, bool absolute) {
   }
   return zcom::Utf8ToUtf16Lossless(path);
 }
-
-std::u16string RemoteArgument(const std::string& arg) { return zftp::listing::DisplayName(arg); }
 
 std::vector<std::u16string> PathSegments(const std::u16string& path) {
   std::vector<std::u16string> out;
