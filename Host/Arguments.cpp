@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Command.h"
+#include "Ftp/FtpListing.h"
 #include "Text/Unseen.h"
 
 namespace zhost {
@@ -65,8 +66,6 @@ Holds HoldsOf(std::string_view valueName) {
 
 }  // namespace
 
-bool IsUtf8(std::string_view text) { return zcom::Utf16ToUtf8(zcom::Utf8ToUtf16(text)) == text; }
-
 std::optional<std::u16string> NotHeld(std::u16string_view text, Holds holds) {
   if (holds != Holds::FieldText && holds != Holds::Login && holds != Holds::ServerName) return std::nullopt;
   const ztext::Unseen kind = holds == Holds::ServerName ? ztext::Unseen::Invisible : ztext::Unseen::LineBreaks;
@@ -124,9 +123,9 @@ bool CheckValue(const std::string& command, const std::string& name, const std::
     std::fprintf(stderr, "zhost %s: '%s' %s\n", command.c_str(), Escape(value).c_str(), why.c_str());
     return false;
   };
-  if (pair && !IsUtf8(value.substr(0, givenAt)))
+  if (pair && !zftp::listing::IsUtf8(value.substr(0, givenAt)))
     return refuse("is not UTF-8: " + who + " takes " + valueName.substr(0, namedAt) + " as UTF-8 text");
-  if (holds != Holds::AnyName && !IsUtf8(part))
+  if (holds != Holds::AnyName && !zftp::listing::IsUtf8(part))
     return refuse("is not UTF-8: " + who + " takes " + valueName + " as UTF-8 text");
   if (holds == Holds::Login && value.size() > kLongestLogin) {
     // Named by its start: the whole value would fill the screen.

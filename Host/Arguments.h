@@ -32,8 +32,6 @@ enum class Holds { Text, FieldText, Login, ServerName, AnyName };
 // line of 65,535 bytes at most, "USER " or "PASS ", the value and CR LF.
 inline constexpr std::size_t kLongestLogin = 65528;
 
-// Whether the bytes are UTF-8.
-bool IsUtf8(std::string_view text);
 // The first character of `text` (its units) that a value of that kind may not hold, beyond being
 // UTF-8: for FieldText a control character or line separator but TAB, CR and LF; for Login any
 // control character or line separator; for ServerName any character nobody sees

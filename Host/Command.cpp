@@ -9,7 +9,6 @@
 
 #include "Arguments.h"
 #include "Com/Registry.h"
-#include "Ftp/FtpListing.h"
 #include "Text/Unseen.h"
 
 namespace zhost {
@@ -26,22 +25,6 @@ bool HiddenOnOutput(char32_t c) {
 
 namespace {
 
-// Calls each(c, units) for every character of the text in turn: a surrogate pair is judged as the
-// one character it makes, a lone surrogate as itself.
-template <class Each>
-void ForEachCharacter(std::u16string_view text, Each each) {
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = text[i];
-    std::size_t length = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      length = 2;
-    }
-    each(c, text.substr(i, length));
-    i += length;
-  }
-}
-
 // Appends `value` as `format` writes it ("\\u%04X", "\\x%02X").
 void AppendEscape(std::string& out, const char* format, unsigned value) {
   char hex[8];
@@ -53,7 +36,10 @@ void AppendEscape(std::string& out, const char* format, unsigned value) {
 
 std::string Escape(std::u16string_view text) {
   std::string out;
-  ForEachCharacter(text, [&](char32_t c, std::u16string_view units) {
+  // A surrogate pair is judged as the one character it makes, a lone surrogate as itself.
+  for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
+    const char32_t c = zcom::CharacterAt(text, i, &length);
+    const std::u16string_view units = text.substr(i, length);
     switch (c) {
       case U'\r': out += "\\r"; break;
       case U'\n': out += "\\n"; break;
@@ -68,7 +54,7 @@ std::string Escape(std::u16string_view text) {
           out += zcom::Utf16ToUtf8(units);
         }
     }
-  });
+  }
   return out;
 }
 
@@ -96,8 +82,6 @@ std::u16string PathArgument(const std::string& arg, bool absolute) {
   }
   return zcom::Utf8ToUtf16Lossless(path);
 }
-
-std::u16string RemoteArgument(const std::string& arg) { return zftp::listing::DisplayName(arg); }
 
 std::vector<std::u16string> PathSegments(const std::u16string& path) {
   std::vector<std::u16string> out;

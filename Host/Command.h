@@ -55,10 +55,6 @@ std::string EscapedLines(std::u16string_view text, const char* indent);
 // keeps its bytes. With `absolute`, a relative path is taken from the current folder.
 std::u16string PathArgument(const std::string& arg, bool absolute = false);
 
-// A name or path on the server named on the command line, as the FTP windows show it: UTF-8 text
-// when its bytes are UTF-8, else each byte read as Latin-1 (as a listing reads such a name).
-std::u16string RemoteArgument(const std::string& arg);
-
 // The parts of a "/"-separated path, empty parts left out: "/a//b/c" gives a, b, c.
 std::vector<std::u16string> PathSegments(const std::u16string& path);
 

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "Command.h"
+#include "Ftp/FtpListing.h"
 
 namespace zhost {
 
@@ -65,7 +66,10 @@ zc::ListItem* RowNamed(zc::ListView& list, std::u16string_view text) {
 }
 
 namespace {
-std::u16string ReadAsListed(std::u16string_view name) { return RemoteArgument(zcom::Utf16ToUtf8Lossless(name)); }
+// The name's bytes as the FTP client shows a name it lists: UTF-8 decoded, else read as Latin-1.
+std::u16string ReadAsListed(std::u16string_view name) {
+  return zftp::listing::DisplayName(zcom::Utf16ToUtf8Lossless(name));
+}
 }  // namespace
 
 zc::Node* RemoteChild(zc::Node* node, std::u16string_view name) {

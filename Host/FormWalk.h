@@ -52,7 +52,7 @@ zcontrols::ListItem* RowNamed(zcontrols::ListView& list, std::u16string_view tex
 // The child or row of an FTP window's remote tree or list for a name given on the command line
 // (its bytes as PathArgument keeps them, a byte that is not UTF-8 as U+DC80..U+DCFF): the FTP
 // client lists the server's name of those bytes so, or, when they are not UTF-8, read as Latin-1
-// (RemoteArgument); the first of the two found.
+// (zftp::listing::DisplayName); the first of the two found.
 zcontrols::Node* RemoteChild(zcontrols::Node* node, std::u16string_view name);
 zcontrols::ListItem* RemoteRow(zcontrols::ListView& list, std::u16string_view name);
 

@@ -4,6 +4,7 @@
 #include "Com/ComError.h"
 #include "Command.h"
 #include "Gui.h"
+#include "Ftp/FtpListing.h"
 #include "Ftp/FtpPaths.h"
 #include "Text/Unseen.h"
 
@@ -240,7 +241,7 @@ bool CheckPassword(const std::string& command, std::string* error) {
     return false;
   }
   // Judged as --user is, the other field of the connect dialog; the value is never shown.
-  if (!IsUtf8(password)) {
+  if (!zftp::listing::IsUtf8(password)) {
     *error = "ZHOST_FTP_PASSWORD is not UTF-8: the password is taken as UTF-8 text (the value is not shown)";
     return false;
   }
