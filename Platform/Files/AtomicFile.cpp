@@ -264,6 +264,22 @@ int MoveAside(int dirFd, const std::string& name, const struct stat& want, std::
   return ESTALE;
 }
 
+// Gives the open file `fd`, which `from` in the folder `dirFd` leads to (`want`), the name `to`
+// instead, never in the place of another file (EEXIST): a second name through the descriptor (the
+// very file), then `from` goes while it still leads to that file. On a file system without hard
+// links, `from` is renamed, while it leads to that file (EINVAL otherwise), never over another file.
+// 0 or the errno.
+int TakeName(int fd, int dirFd, const std::string& from, const struct stat& want, const std::string& to) {
+  const int e = LinkOpenFile(fd, dirFd, to);
+  if (e == 0) {
+    (void)RemoveIfHolds(dirFd, from, want);
+    return 0;
+  }
+  if (e == EEXIST) return e;
+  if (!Holds(dirFd, from, want)) return EINVAL;
+  return ::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 FolderFacts FolderFacts::Of(int dirFd) {
@@ -797,19 +813,7 @@ int AtomicFile::MoveBack() {
 
 int AtomicFile::KeepReplacedAs(const std::string& name) {
   if (replacedAt_.empty() || replacedFd_ < 0) return EBADF;
-  // A second name, given through the descriptor (to the very file, never over another), then the
-  // temporary's name goes, where it still leads to that file.
-  int e = LinkOpenFile(replacedFd_, dirFd_, name);
-  if (e == 0) {
-    (void)RemoveIfHolds(dirFd_, replacedAt_, replaced_);
-  } else if (e != EEXIST) {
-    // A file system without hard links: the temporary's name is renamed, while it leads to that
-    // file, never over another one.
-    if (!Holds(dirFd_, replacedAt_, replaced_)) return EINVAL;
-    if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) return errno;
-  } else {
-    return e;
-  }
+  if (int e = TakeName(replacedFd_, dirFd_, replacedAt_, replaced_, name)) return e;
   replacedAt_.clear();
   if (durable_) ::fsync(dirFd_);
   return 0;
@@ -825,19 +829,7 @@ int AtomicFile::KeepAs(const std::string& name) {
   if (tempName_.empty() || exchanged_) return EBADF;
   struct stat mine {};
   if (int e = OwnStatus(&mine)) return e;
-  // A second name through the descriptor (the very file, never over another), then the
-  // temporary's name goes while it still leads to it.
-  int e = LinkOpenFile(HeldFd(), dirFd_, name);
-  if (e == 0) {
-    (void)RemoveIfHolds(dirFd_, tempName_, mine);
-  } else if (e != EEXIST) {
-    // A file system without hard links: the temporary's name is renamed, while it leads to the
-    // temporary, never over another file.
-    if (!Holds(dirFd_, tempName_, mine)) return EINVAL;
-    if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) return errno;
-  } else {
-    return e;
-  }
+  if (int e = TakeName(HeldFd(), dirFd_, tempName_, mine, name)) return e;
   tempName_.clear();
   if (durable_) ::fsync(dirFd_);
   return 0;
