@@ -472,22 +472,10 @@ int AtomicFile::MakeNamed() {
       // The first name is this process's alone (made with O_EXCL, drawn at random): it must still
       // lead to the temporary.
       if (!Holds(dirFd_, first, mine)) return ENOENT;
-      int r = ::renameat2(dirFd_, first.c_str(), dirFd_, drawn.c_str(), RENAME_NOREPLACE);
-      if (r != 0 && errno == EINVAL) {
-        // A file system that cannot rename without replacing: only over nothing.
-        struct stat there {};
-        if (::fstatat(dirFd_, drawn.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-          errno = EEXIST;
-        else if (errno == ENOENT)
-          r = ::renameat(dirFd_, first.c_str(), dirFd_, drawn.c_str());
-      }
-      if (r == 0) {
-        tempName_ = drawn;
-        return 0;
-      }
-      e = errno;
+      e = RenameNoReplace(dirFd_, first, drawn);
+      if (e == 0) tempName_ = drawn;
     }
-    return e;  // the caller's Discard removes it under its first name
+    return e;  // on failure, the caller's Discard removes it under its first name
   }
   return EEXIST;
 }
