@@ -50,17 +50,6 @@ std::u16string ResultField(std::u16string_view field) {
   return out;
 }
 
-// A failure's reason as printed: a converted copy kept beside the file is named at the end of the
-// reason, by a path in the file's own folder, which is printed as every path is (its name may hold
-// any byte but "/").
-std::string ReasonOut(std::u16string_view path, const std::u16string& reason) {
-  const std::size_t slash = path.rfind(u'/');
-  const std::size_t kept =
-      slash == std::u16string_view::npos ? std::u16string::npos : reason.rfind(path.substr(0, slash + 1));
-  if (kept == std::u16string::npos) return Escape(reason);
-  return Escape(reason.substr(0, kept)) + Escape(std::u16string_view(reason).substr(kept));
-}
-
 class ConvertUser : public BuiltInUser {
  public:
   ConvertUser() : BuiltInUser("convert") {}
@@ -157,8 +146,8 @@ int RunConvert(const std::vector<std::string>& args) {
         notConverted = std::atoi(Utf16ToUtf8(fields[1]).c_str());
         counted = true;
       } else if (fields.size() == 3 && fields[0] == u"failed") {
-        const std::u16string path = ResultField(fields[1]);
-        std::printf("not converted: %s: %s\n", Escape(path).c_str(), ReasonOut(path, ResultField(fields[2])).c_str());
+        std::printf("not converted: %s: %s\n", Escape(ResultField(fields[1])).c_str(),
+                    Escape(ResultField(fields[2])).c_str());
       } else if (fields.size() == 2 && fields[0] == u"unread" && !foldersCounted) {
         unreadFolders = std::atoi(Utf16ToUtf8(fields[1]).c_str());
         foldersCounted = true;
