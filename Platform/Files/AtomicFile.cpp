@@ -568,17 +568,8 @@ int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
   if (tempName_.empty() || exchanged_ || HeldFd() < 0) return EBADF;
   // The leftover of a kill after the exchange is known by the target's name its own carries.
   if (g_exchangeRefused || name_.size() > kWholeName) return EINVAL;
-  replacedFd_ = replacedFd;
-  replaced_ = {};
-  if (replacedStatus)
-    replaced_ = *replacedStatus;
-  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
-    return errno;
-  CallHook(BeforeReplaceHook, dirFd_, tempName_);
-  seen_ = {};
   struct stat mine {};
-  if (int e = OwnStatus(&mine)) return e;
-  if (int e = TemporaryStillOurs(mine)) return e;
+  if (int e = BeforeSwap(replacedFd, replacedStatus, &mine)) return e;
   // And the target's to the file meant: one another program renamed over it stays (nothing is done).
   if (replacedFd >= 0 || replacedStatus) {
     seen_.target = HolderOf(dirFd_, name_, replaced_);
@@ -611,6 +602,19 @@ int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
   }
   CallHook(AfterExchangeHook, dirFd_, tempName_);
   return 0;
+}
+
+int AtomicFile::BeforeSwap(int replacedFd, const struct stat* replacedStatus, struct stat* mine) {
+  replacedFd_ = replacedFd;
+  replaced_ = {};
+  if (replacedStatus)
+    replaced_ = *replacedStatus;
+  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
+    return errno;
+  CallHook(BeforeReplaceHook, dirFd_, tempName_);
+  seen_ = {};
+  if (int e = OwnStatus(mine)) return e;
+  return TemporaryStillOurs(*mine);
 }
 
 int AtomicFile::TemporaryStillOurs(const struct stat& mine) {
@@ -735,17 +739,8 @@ bool AtomicFile::UndoneSwap(int targetFd, const struct stat& atTarget, int tempo
 
 int AtomicFile::ReplaceAside(int replacedFd, const struct stat* replacedStatus) {
   if (tempName_.empty() || exchanged_ || aside_ || HeldFd() < 0) return EBADF;
-  replacedFd_ = replacedFd;
-  replaced_ = {};
-  if (replacedStatus)
-    replaced_ = *replacedStatus;
-  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
-    return errno;
-  CallHook(BeforeReplaceHook, dirFd_, tempName_);
-  seen_ = {};
   struct stat mine {};
-  if (int e = OwnStatus(&mine)) return e;
-  if (int e = TemporaryStillOurs(mine)) return e;
+  if (int e = BeforeSwap(replacedFd, replacedStatus, &mine)) return e;
   // Aside under the characters of the temporary's inode, so that a later pass knows it for the
   // file its replacement replaced, and puts it back where a kill left the name free.
   std::string aside = TempName(name_, Drawn(mine.st_ino), kAsideSuffix);
