@@ -96,6 +96,18 @@ FileOutcome Conversion::Failed(Reason reason, int error) {
   return r_;
 }
 
+FileOutcome Conversion::KeptAs(Reason reason, int error, const std::string& name) {
+  Fail(reason, error);
+  r_.keptAs = path_.substr(0, path_.size() - name_.size()) + name;
+  return r_;
+}
+
+FileOutcome Conversion::TemporaryElsewhere() {
+  const auto& seen = out_.Seen();
+  return KeptAs(seen.temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved,
+                0, seen.takenName);
+}
+
 void Conversion::Settle(Outcome ifChange) {
   r_.formatBefore = scan_.Info().Format();
   r_.outcome = !scan_.Info().isText                ? Outcome::NotText
@@ -374,16 +386,10 @@ FileOutcome Conversion::PutBack() {
     return NameTaken(back);
   }
   if (!reached && !kept.empty()) (void)out_.Unlink(kept);
-  const std::string folder = path_.substr(0, path_.size() - name_.size());
   if (!reached) {
     out_.Discard();
-    if (!out_.Seen().takenName.empty()) {
-      // What another program put under the temporary's name meanwhile stays there, and is named.
-      Fail(out_.Seen().temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved,
-           0);
-      r_.keptAs = folder + out_.Seen().takenName;
-      return r_;
-    }
+    // What another program put under the temporary's name meanwhile stays there, and is named.
+    if (!out_.Seen().takenName.empty()) return TemporaryElsewhere();
     return putBackReason_ == Reason::InUse ? Failed(Reason::InUse, EAGAIN) : Failed(Reason::Changed, 0);
   }
   // Where it could have no second name (a file system without hard links), it is renamed now; where
@@ -391,9 +397,7 @@ FileOutcome Conversion::PutBack() {
   if (kept.empty()) kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.KeepAs(name); });
   if (kept.empty()) kept = out_.Abandon();
   out_.Discard();  // the temporary's name, where the copy has its own
-  Fail(originalBack ? Reason::CopyKept : Reason::ReplacedCopyKept, 0);
-  r_.keptAs = folder + kept;
-  return r_;
+  return KeptAs(originalBack ? Reason::CopyKept : Reason::ReplacedCopyKept, 0, kept);
 }
 
 // Right after the swap, a name did not hold what the swap put there: another program renamed a
@@ -406,14 +410,12 @@ FileOutcome Conversion::NamesMoved() {
   const auto& seen = out_.Seen();
   using Holder = zfiles::AtomicFile::Holder;
   if (seen.temporary == Holder::Meant) return NameTaken(seen.target == Holder::Nothing ? ENOENT : EEXIST);
-  const std::string taken = path_.substr(0, path_.size() - name_.size()) + seen.takenName;
+  const std::string taken = seen.takenName;
   out_.Discard();
-  Fail(seen.temporary == Holder::Nothing ? Reason::TemporaryMoved
-       : seen.target == Holder::Meant    ? Reason::TemporaryReplaced
-                                         : Reason::TemporaryTaken,
-       0);
-  r_.keptAs = taken;
-  return r_;
+  return KeptAs(seen.temporary == Holder::Nothing ? Reason::TemporaryMoved
+                : seen.target == Holder::Meant    ? Reason::TemporaryReplaced
+                                                  : Reason::TemporaryTaken,
+                0, taken);
 }
 
 // The file's name no longer leads to the converted copy when it is to be put back: another program
@@ -429,17 +431,14 @@ FileOutcome Conversion::NameTaken(int back) {
     const std::string taken = out_.Seen().takenName;
     out_.Discard();
     if (taken.empty()) return Failed(Reason::ChangedWhileReplaced, 0);
-    Fail(Reason::TemporaryReplaced, 0);
-    r_.keptAs = path_.substr(0, path_.size() - name_.size()) + taken;
-    return r_;
+    return KeptAs(Reason::TemporaryReplaced, 0, taken);
   }
   std::string kept = NameCopy(kOriginalSuffix, [this](const std::string& name) { return out_.KeepReplacedAs(name); });
   // Where it can have no name of its own, it stays under the temporary's, which the run names.
   if (kept.empty()) kept = out_.ReplacedName();
   out_.Discard();
-  Fail(back == ENOENT ? Reason::MovedMeanwhile : Reason::ReplacedMeanwhile, back);
-  if (!kept.empty()) r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
-  return r_;
+  const Reason reason = back == ENOENT ? Reason::MovedMeanwhile : Reason::ReplacedMeanwhile;
+  return kept.empty() ? Failed(reason, back) : KeptAs(reason, back, kept);
 }
 
 // Before the swap: the file is gone (nothing is made in its place), or another program took the
@@ -453,14 +452,12 @@ bool Conversion::TemporaryLost() {
     // times are too coarse to tell when that file came): it is kept beside.
     const std::string kept = NameCopy(kCopySuffix, [this](const std::string& name) { return out_.KeepAs(name); });
     if (!kept.empty()) {
-      Fail(Reason::ReplacedCopyKept, 0);
-      r_.keptAs = path_.substr(0, path_.size() - name_.size()) + kept;
+      KeptAs(Reason::ReplacedCopyKept, 0, kept);
       return false;
     }
   }
   if (seen.takenName.empty()) return Fail(Reason::Changed, 0);
-  Fail(seen.temporary == zfiles::AtomicFile::Holder::Other ? Reason::TemporaryTaken : Reason::TemporaryMoved, 0);
-  r_.keptAs = path_.substr(0, path_.size() - name_.size()) + seen.takenName;
+  TemporaryElsewhere();
   return false;
 }
 

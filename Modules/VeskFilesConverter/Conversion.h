@@ -84,6 +84,11 @@ class Conversion {
   // Ends the conversion as failed: always false.
   bool Fail(Reason reason, int error);
   FileOutcome Failed(Reason reason, int error);
+  // Failed, naming the file kept (or left) under `name` in the file's folder (FileOutcome::keptAs).
+  FileOutcome KeptAs(Reason reason, int error, const std::string& name);
+  // Failed: another program took the temporary's name (Reason::TemporaryTaken) or moved the file
+  // under it away (Reason::TemporaryMoved); that name is named.
+  FileOutcome TemporaryElsewhere();
   // The outcome from what the detection saw.
   void Settle(Outcome ifChange);
   // Fail, for a reason that comes of the file's status (its bits, owner, links...), unless that

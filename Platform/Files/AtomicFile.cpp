@@ -264,6 +264,22 @@ int MoveAside(int dirFd, const std::string& name, const struct stat& want, std::
   return ESTALE;
 }
 
+// Gives the open file `fd`, which `from` in the folder `dirFd` leads to (`want`), the name `to`
+// instead, never in the place of another file (EEXIST): a second name through the descriptor (the
+// very file), then `from` goes while it still leads to that file. On a file system without hard
+// links, `from` is renamed, while it leads to that file (EINVAL otherwise), never over another file.
+// 0 or the errno.
+int TakeName(int fd, int dirFd, const std::string& from, const struct stat& want, const std::string& to) {
+  const int e = LinkOpenFile(fd, dirFd, to);
+  if (e == 0) {
+    (void)RemoveIfHolds(dirFd, from, want);
+    return 0;
+  }
+  if (e == EEXIST) return e;
+  if (!Holds(dirFd, from, want)) return EINVAL;
+  return ::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 FolderFacts FolderFacts::Of(int dirFd) {
@@ -456,22 +472,10 @@ int AtomicFile::MakeNamed() {
       // The first name is this process's alone (made with O_EXCL, drawn at random): it must still
       // lead to the temporary.
       if (!Holds(dirFd_, first, mine)) return ENOENT;
-      int r = ::renameat2(dirFd_, first.c_str(), dirFd_, drawn.c_str(), RENAME_NOREPLACE);
-      if (r != 0 && errno == EINVAL) {
-        // A file system that cannot rename without replacing: only over nothing.
-        struct stat there {};
-        if (::fstatat(dirFd_, drawn.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-          errno = EEXIST;
-        else if (errno == ENOENT)
-          r = ::renameat(dirFd_, first.c_str(), dirFd_, drawn.c_str());
-      }
-      if (r == 0) {
-        tempName_ = drawn;
-        return 0;
-      }
-      e = errno;
+      e = RenameNoReplace(dirFd_, first, drawn);
+      if (e == 0) tempName_ = drawn;
     }
-    return e;  // the caller's Discard removes it under its first name
+    return e;  // on failure, the caller's Discard removes it under its first name
   }
   return EEXIST;
 }
@@ -564,17 +568,8 @@ int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
   if (tempName_.empty() || exchanged_ || HeldFd() < 0) return EBADF;
   // The leftover of a kill after the exchange is known by the target's name its own carries.
   if (g_exchangeRefused || name_.size() > kWholeName) return EINVAL;
-  replacedFd_ = replacedFd;
-  replaced_ = {};
-  if (replacedStatus)
-    replaced_ = *replacedStatus;
-  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
-    return errno;
-  CallHook(BeforeReplaceHook, dirFd_, tempName_);
-  seen_ = {};
   struct stat mine {};
-  if (int e = OwnStatus(&mine)) return e;
-  if (int e = TemporaryStillOurs(mine)) return e;
+  if (int e = BeforeSwap(replacedFd, replacedStatus, &mine)) return e;
   // And the target's to the file meant: one another program renamed over it stays (nothing is done).
   if (replacedFd >= 0 || replacedStatus) {
     seen_.target = HolderOf(dirFd_, name_, replaced_);
@@ -607,6 +602,19 @@ int AtomicFile::Exchange(int replacedFd, const struct stat* replacedStatus) {
   }
   CallHook(AfterExchangeHook, dirFd_, tempName_);
   return 0;
+}
+
+int AtomicFile::BeforeSwap(int replacedFd, const struct stat* replacedStatus, struct stat* mine) {
+  replacedFd_ = replacedFd;
+  replaced_ = {};
+  if (replacedStatus)
+    replaced_ = *replacedStatus;
+  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
+    return errno;
+  CallHook(BeforeReplaceHook, dirFd_, tempName_);
+  seen_ = {};
+  if (int e = OwnStatus(mine)) return e;
+  return TemporaryStillOurs(*mine);
 }
 
 int AtomicFile::TemporaryStillOurs(const struct stat& mine) {
@@ -731,17 +739,8 @@ bool AtomicFile::UndoneSwap(int targetFd, const struct stat& atTarget, int tempo
 
 int AtomicFile::ReplaceAside(int replacedFd, const struct stat* replacedStatus) {
   if (tempName_.empty() || exchanged_ || aside_ || HeldFd() < 0) return EBADF;
-  replacedFd_ = replacedFd;
-  replaced_ = {};
-  if (replacedStatus)
-    replaced_ = *replacedStatus;
-  else if (replacedFd >= 0 && ::fstat(replacedFd, &replaced_) != 0)
-    return errno;
-  CallHook(BeforeReplaceHook, dirFd_, tempName_);
-  seen_ = {};
   struct stat mine {};
-  if (int e = OwnStatus(&mine)) return e;
-  if (int e = TemporaryStillOurs(mine)) return e;
+  if (int e = BeforeSwap(replacedFd, replacedStatus, &mine)) return e;
   // Aside under the characters of the temporary's inode, so that a later pass knows it for the
   // file its replacement replaced, and puts it back where a kill left the name free.
   std::string aside = TempName(name_, Drawn(mine.st_ino), kAsideSuffix);
@@ -797,19 +796,7 @@ int AtomicFile::MoveBack() {
 
 int AtomicFile::KeepReplacedAs(const std::string& name) {
   if (replacedAt_.empty() || replacedFd_ < 0) return EBADF;
-  // A second name, given through the descriptor (to the very file, never over another), then the
-  // temporary's name goes, where it still leads to that file.
-  int e = LinkOpenFile(replacedFd_, dirFd_, name);
-  if (e == 0) {
-    (void)RemoveIfHolds(dirFd_, replacedAt_, replaced_);
-  } else if (e != EEXIST) {
-    // A file system without hard links: the temporary's name is renamed, while it leads to that
-    // file, never over another one.
-    if (!Holds(dirFd_, replacedAt_, replaced_)) return EINVAL;
-    if (::renameat2(dirFd_, replacedAt_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) return errno;
-  } else {
-    return e;
-  }
+  if (int e = TakeName(replacedFd_, dirFd_, replacedAt_, replaced_, name)) return e;
   replacedAt_.clear();
   if (durable_) ::fsync(dirFd_);
   return 0;
@@ -825,19 +812,7 @@ int AtomicFile::KeepAs(const std::string& name) {
   if (tempName_.empty() || exchanged_) return EBADF;
   struct stat mine {};
   if (int e = OwnStatus(&mine)) return e;
-  // A second name through the descriptor (the very file, never over another), then the
-  // temporary's name goes while it still leads to it.
-  int e = LinkOpenFile(HeldFd(), dirFd_, name);
-  if (e == 0) {
-    (void)RemoveIfHolds(dirFd_, tempName_, mine);
-  } else if (e != EEXIST) {
-    // A file system without hard links: the temporary's name is renamed, while it leads to the
-    // temporary, never over another file.
-    if (!Holds(dirFd_, tempName_, mine)) return EINVAL;
-    if (::renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE) != 0) return errno;
-  } else {
-    return e;
-  }
+  if (int e = TakeName(HeldFd(), dirFd_, tempName_, mine, name)) return e;
   tempName_.clear();
   if (durable_) ::fsync(dirFd_);
   return 0;

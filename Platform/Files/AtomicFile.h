@@ -253,6 +253,10 @@ class AtomicFile {
   int HeldFd() const { return fd_ ? fd_.Get() : lockFd_.Get(); }
   // SwapBack after ReplaceAside.
   int MoveBack();
+  // Before Exchange or ReplaceAside: notes the file meant to be replaced (as Exchange takes it),
+  // calls the hook, and reads the temporary's status into *mine, whose name must still lead to it
+  // (TemporaryStillOurs). 0 or the errno.
+  int BeforeSwap(int replacedFd, const struct stat* replacedStatus, struct stat* mine);
   // Before a swap: the temporary's name must still lead to the temporary (`mine`); ENOENT when not
   // (what is there now stays; Seen names it).
   int TemporaryStillOurs(const struct stat& mine);

@@ -21,6 +21,8 @@ namespace {
 
 using converter_tests::HostRun;
 using converter_tests::RunProgram;
+using converter_tests::Slowed;
+using converter_tests::StraceWorks;
 using ZhostConvert = converter_tests::ZhostFolder;
 
 TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProtection) {
@@ -77,8 +79,7 @@ TEST_F(ZhostConvert, ProgramsAppendingToAFileLoseNoLineWhicheverStepOfItsReplace
   // checks (newfstatat), the swap and the swap back (renameat2), the removal (unlinkat), the
   // writes. Every line any of them wrote must be in the file, or in the converted copy kept beside
   // it, which the run then names; nothing else may be left.
-  if (RunProgram({"strace", "-f", "-qq", "-o", "/dev/null", "true"}) != 0)
-    GTEST_SKIP() << "strace is not installed or cannot trace here";
+  if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
   // The call, how long each is slowed (µs), how many runs: the swap most, where a program held by
   // the lease on the original and another that found the copy by its name meet.
   const struct {
@@ -94,8 +95,7 @@ TEST_F(ZhostConvert, ProgramsAppendingToAFileLoseNoLineWhicheverStepOfItsReplace
                                                converter_tests::LineWriter("c")};
       for (int i = 0; i < 3; ++i) writers[i].Start(log, false, 3000 + 1000 * i);
       HostRun r = Zhost({"convert", Path("site"), "--to", "unix"}, 0,
-                        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
-                         std::string("inject=") + call + ":delay_exit=" + std::to_string(us)});
+                        Slowed(call, std::string(call) + ":delay_exit=" + std::to_string(us)));
       ::usleep(20000);
       std::string all;
       int written[3];
@@ -123,8 +123,7 @@ TEST_F(ZhostConvert, ACopyKeptBesideAFileIsNamedAsTheFileIs) {
   // converted copy, whose lease holds it in its open) and the original, under the temporary's
   // name, is chmod'ed: the original is put back and the copy, which the program wrote to, kept.
   // The run names the copy as it names every path.
-  if (RunProgram({"strace", "-f", "-qq", "-o", "/dev/null", "true"}) != 0)
-    GTEST_SKIP() << "strace is not installed or cannot trace here";
+  if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
   const std::string name = "odd\xFF\tna\\me.log";
   const std::string log = Write("site/" + name, "old\r\n");
   const ino_t original = Stat(log).st_ino;
@@ -141,9 +140,8 @@ TEST_F(ZhostConvert, ACopyKeptBesideAFileIsNamedAsTheFileIs) {
     program.Start(log, [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\r\n"; });
     ::chmod(temp.c_str(), 0640);
   });
-  HostRun r = Zhost(
-      {"convert", Path("site"), "--to", "unix", "--set", "Language=1"}, 0,
-      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:delay_exit=300000"});
+  HostRun r = Zhost({"convert", Path("site"), "--to", "unix", "--set", "Language=1"}, 0,
+                    Slowed("renameat2", "renameat2:delay_exit=300000"));
   meanwhile.join();
   program.Wait();
   const std::string shown = Path("site") + "/odd\\xFF\\tna\\\\me.log";
@@ -283,10 +281,9 @@ TEST_F(ZhostConvert, AFileOfAnInterruptedRunThatTheScanKeepsIsNamedWithWhy) {
       ::raise(SIGKILL);
     }
     ::wait(nullptr);
-    std::string temp;
-    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
-      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) temp = e.path().string();
-    ASSERT_FALSE(temp.empty());
+    const std::string hidden = HiddenIn("site");
+    ASSERT_FALSE(hidden.empty());
+    const std::string temp = Path("site/" + hidden);
     if (c.swapped) std::ofstream(temp, std::ios::app) << "logger\r\n";
     const std::string before = Read(temp);
     HostRun r = Zhost({"convert", Path("site"), "--to", "unix", "--set", std::string("Language=") + c.language});

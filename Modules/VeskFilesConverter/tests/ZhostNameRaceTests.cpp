@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "Files/AtomicFile.h"
 #include "OtherPrograms.h"
 #include "ZhostRun.h"
 
@@ -49,11 +48,7 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
   bool rotated_ = false;
 
   // The converter's hidden file in the folder ("" when none).
-  std::string Hidden() const {
-    for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
-      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) return e.path().filename().string();
-    return "";
-  }
+  std::string Hidden() const { return HiddenIn("site"); }
 
   void Act(Program program) {
     rotated_ = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/AtomicFile.h"
 #include "TempTree.h"
 
 namespace converter_tests {
@@ -80,6 +81,13 @@ class ZhostFolder : public TempTree {
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return r;
+  }
+
+  // The name of a hidden file of the converter's own in the folder `rel` ("" when none).
+  std::string HiddenIn(const std::string& rel) const {
+    for (const auto& e : std::filesystem::directory_iterator(root_ / rel))
+      if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string())) return e.path().filename().string();
+    return "";
   }
 
   std::string registry_;
