@@ -317,6 +317,14 @@ class Session {
   // A transfer whose final reply the library took from a preliminary one: the real final reply is
   // awaited on `socket`, within the reply limit, and decides.
   CURLcode AwaitFinalReply(CURLcode rc, int socket);
+  // How a wait on the control connection `socket` (AwaitReply) ended.
+  enum class Awaited { Reply, Closed, TimedOut, Stopped };
+  // Waits at most `milliseconds` for the first reply waiting on `socket` that `decides` holds for
+  // (put in `reply`, left on the connection), or for the server to close it, the progress handler
+  // raised meanwhile for a download or upload (Stopped when it stops the transfer).
+  Awaited AwaitReply(int socket, long milliseconds, bool (*decides)(int code), WaitingReply& reply);
+  // The reply limit, within what is left of the operation's time.
+  long ReplyWaitMilliseconds() const;
   // Throws `number` with "WHAT failed: WHY" and the note.
   [[noreturn]] void FailRequest(std::int32_t number, const std::string& what, const std::string& why,
                                 const std::string& note) const;
