@@ -293,6 +293,9 @@ class Session {
   // Whether the running request opened a connection to the server's control port (the transfer
   // library found the kept one closed).
   bool OpenedControlConnection() const;
+  // Points `handle` at `urlPath` on the server, as the session's user. Every handle of the session
+  // is pointed so, which lets the transfer library give them the same kept connection.
+  void Address(CURL* handle, const std::string& urlPath) const;
   // Starts over with fresh handles; the kept connection is closed with QUIT only with `quit`.
   void ResetHandles(bool quit) noexcept;
   // Which limit ended a request that timed out.

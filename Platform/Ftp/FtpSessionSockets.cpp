@@ -91,24 +91,16 @@ std::optional<WaitingReply> Session::HeldFinalReply(int socket) {
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(), &curl_easy_cleanup);
   if (!probe) return std::nullopt;
   CURL* const handle = probe.get();
-  const std::string url = "ftp://" + server.urlAuthority + "/";
   std::string heard;
   CurlList ask;
   ask.Add("*NOOP");
   const long wait = ReplyWaitMilliseconds();
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
-  if (!user.empty()) {
-    curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
-  }
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  Address(handle, "");
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(handle, CURLOPT_QUOTE, ask.list);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, wait);
   curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (wait + 999) / 1000));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, wait);
-  curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnProbeHeader);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &heard);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
