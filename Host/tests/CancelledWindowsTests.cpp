@@ -22,6 +22,15 @@ struct Cancelled {
 
 void PrintTo(const Cancelled& c, std::ostream* os) { *os << c.args[0]; }
 
+// A case's name: its command, then its place among the cases.
+template <class Case>
+std::string RunName(const testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.args[0] + std::to_string(info.index);
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
 class ZhostScreen : public ZhostScreenTest, public testing::WithParamInterface<Cancelled> {};
 
 TEST_P(ZhostScreen, ACancelledWindowIsSaid) {
@@ -79,12 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   "False\n",
                   "zhost call: ZelmarVeskRobot.Spider.MakeRobotFile was cancelled in its window; nothing was done\n"}),
-    [](const testing::TestParamInfo<Cancelled>& info) {
-      std::string name = info.param.args[0] + std::to_string(info.index);
-      for (char& c : name)
-        if (c == '-') c = '_';
-      return name;
-    });
+    RunName<Cancelled>);
 
 // A server that takes the connection and never greets, or one that never answers the first
 // listing: once the person confirms the connect dialog it stays on screen while the connection is
@@ -159,12 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stopped{{"site", "--host", "HOST", "--user", "tester", "--base", "@", "--set", "Language=1", "--gui"},
                 "Connexion FTP",
                 ""}),
-    [](const testing::TestParamInfo<Stopped>& info) {
-      std::string name = info.param.args[0] + std::to_string(info.index);
-      for (char& c : name)
-        if (c == '-') c = '_';
-      return name;
-    });
+    RunName<Stopped>);
 
 }  // namespace
 }  // namespace zhost::test

@@ -262,13 +262,7 @@ TEST_F(ZhostFtpGet, RefusesBadArgumentsBeforeConnecting) {
 TEST_F(ZhostFtpGet, APreliminaryReplyInTheMiddleOfADownloadIsNoFailure) {
   for (const char* at : {"mid-data", "open-before", "open-joined", "final-before"}) {
     SCOPED_TRACE(at);
-    server.Stop();
-    zftp::test::FtpServer::Options options;
-    options.scriptedMode = "interject";
-    options.reply = "110 MARK still sending";
-    options.at = at;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, &error)) << error;
+    Restart("interject", "110 MARK still sending", 0, at);
     fs::remove(download / "big.bin");
     const std::string bytes(300000, 'd');
     WriteFile(server.Root() / "big.bin", bytes);

@@ -243,16 +243,9 @@ TEST_F(ZhostSite, AReplyOutOfTurnOrAFileKeptShortIsNeverTakenForAnotherAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.at + " " + c.language);
-    server.Stop();
+    Restart(c.mode, "110 MARK still receiving", 150000, c.at);
     fs::remove_all(server.Root() / "after");
     fs::remove(server.Root() / "up.bin");
-    zftp::test::FtpServer::Options options;
-    options.scriptedMode = c.mode;
-    options.reply = "110 MARK still receiving";
-    options.at = c.at;
-    options.bytes = 150000;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, &error)) << error;
     const auto start = std::chrono::steady_clock::now();
     Outcome r = Site({"--upload", "up.bin", "--mkdir", "after", "--set", std::string("Language=") + c.language});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

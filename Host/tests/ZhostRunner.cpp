@@ -158,12 +158,14 @@ void ZhostFtpTest::SetUp() {
 
 void ZhostFtpTest::TearDown() { server.Stop(); }
 
-void ZhostFtpTest::Restart(const std::string& mode, const std::string& reply, std::int64_t bytes) {
+void ZhostFtpTest::Restart(const std::string& mode, const std::string& reply, std::int64_t bytes,
+                           const std::string& at) {
   server.Stop();
   zftp::test::FtpServer::Options options;
   options.scriptedMode = mode;
   options.reply = reply;
   options.bytes = bytes;
+  options.at = at;
   std::string error;
   ASSERT_TRUE(server.Start(options, &error)) << error;
   Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);

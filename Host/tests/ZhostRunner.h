@@ -79,8 +79,9 @@ class ZhostFtpTest : public ZhostTest {
   void SetUp() override;
   void TearDown() override;
   // Starts the server again, in `mode` of the scripted server (the stock one for ""), on the same root;
-  // `reply` and `bytes` as the mode takes them (FtpServer::Options).
-  void Restart(const std::string& mode, const std::string& reply = "", std::int64_t bytes = 0);
+  // `reply`, `bytes` and `at` as the mode takes them (FtpServer::Options).
+  void Restart(const std::string& mode, const std::string& reply = "", std::int64_t bytes = 0,
+               const std::string& at = "");
 
   zftp::test::FtpServer server;
 };

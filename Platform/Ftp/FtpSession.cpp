@@ -252,18 +252,23 @@ bool Session::Tick() {
 
 // ---- requests ----
 
+void Session::Address(CURL* handle, const std::string& urlPath) const {
+  const std::string url = "ftp://" + server.urlAuthority + "/" + urlPath;
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
+  if (!user.empty()) {
+    curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+  }
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+}
+
 void Session::Prepare(const std::string& urlPath) {
   LookAtKeptConnection();
   curl_easy_reset(curl_);
   errorBuffer_[0] = 0;
-  const std::string url = "ftp://" + server.urlAuthority + "/" + urlPath;
-  curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "ftp");
-  if (!user.empty()) {
-    curl_easy_setopt(curl_, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PASSWORD, password.c_str());
-  }
-  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  Address(curl_, urlPath);
   curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeout));
   curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.responseTimeout));
@@ -273,7 +278,6 @@ void Session::Prepare(const std::string& urlPath) {
   // request at once with a timeout).
   curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, MillisecondsLeft());
   curl_easy_setopt(curl_, CURLOPT_MAXAGE_CONN, kMaxConnectionAgeSeconds);
-  curl_easy_setopt(curl_, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   const bool changesFolder = urlPath.find('/') != std::string::npos;
   if (loginFolderReturn_ == LoginFolderReturn::NoKeptConnection ||
       (loginFolderReturn_ == LoginFolderReturn::ByNewConnection && changesFolder))

@@ -293,6 +293,9 @@ class Session {
   // Whether the running request opened a connection to the server's control port (the transfer
   // library found the kept one closed).
   bool OpenedControlConnection() const;
+  // Points `handle` at `urlPath` on the server, as the session's user. Every handle of the session
+  // is pointed so, which lets the transfer library give them the same kept connection.
+  void Address(CURL* handle, const std::string& urlPath) const;
   // Starts over with fresh handles; the kept connection is closed with QUIT only with `quit`.
   void ResetHandles(bool quit) noexcept;
   // Which limit ended a request that timed out.
@@ -317,6 +320,14 @@ class Session {
   // A transfer whose final reply the library took from a preliminary one: the real final reply is
   // awaited on `socket`, within the reply limit, and decides.
   CURLcode AwaitFinalReply(CURLcode rc, int socket);
+  // How a wait on the control connection `socket` (AwaitReply) ended.
+  enum class Awaited { Reply, Closed, TimedOut, Stopped };
+  // Waits at most `milliseconds` for the first reply waiting on `socket` that `decides` holds for
+  // (put in `reply`, left on the connection), or for the server to close it, the progress handler
+  // raised meanwhile for a download or upload (Stopped when it stops the transfer).
+  Awaited AwaitReply(int socket, long milliseconds, bool (*decides)(int code), WaitingReply& reply);
+  // The reply limit, within what is left of the operation's time.
+  long ReplyWaitMilliseconds() const;
   // Throws `number` with "WHAT failed: WHY" and the note.
   [[noreturn]] void FailRequest(std::int32_t number, const std::string& what, const std::string& why,
                                 const std::string& note) const;

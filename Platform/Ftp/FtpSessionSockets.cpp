@@ -91,24 +91,16 @@ std::optional<WaitingReply> Session::HeldFinalReply(int socket) {
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(), &curl_easy_cleanup);
   if (!probe) return std::nullopt;
   CURL* const handle = probe.get();
-  const std::string url = "ftp://" + server.urlAuthority + "/";
   std::string heard;
   CurlList ask;
   ask.Add("*NOOP");
-  const long wait = std::min<long>(static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft());
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp");
-  if (!user.empty()) {
-    curl_easy_setopt(handle, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
-  }
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  const long wait = ReplyWaitMilliseconds();
+  Address(handle, "");
   curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(handle, CURLOPT_QUOTE, ask.list);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, wait);
   curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (wait + 999) / 1000));
   curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, wait);
-  curl_easy_setopt(handle, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnProbeHeader);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &heard);
   curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -156,24 +148,37 @@ CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
     }
     return TakeFinalReply(rc, *held);
   }
+  const auto endsTransfer = [](int code) { return !EndsNoTransfer(code); };
+  WaitingReply reply;
+  switch (AwaitReply(socket, ReplyWaitMilliseconds(), endsTransfer, reply)) {
+    case Awaited::Reply: TakeOff(socket, reply.end); return TakeFinalReply(rc, reply);
+    case Awaited::Closed: req_.closedInTransfer = true; return CURLE_RECV_ERROR;
+    case Awaited::TimedOut: return CURLE_OPERATION_TIMEDOUT;
+    case Awaited::Stopped: return CURLE_ABORTED_BY_CALLBACK;
+  }
+  return rc;
+}
+
+Session::Awaited Session::AwaitReply(int socket, long milliseconds, bool (*decides)(int code), WaitingReply& reply) {
   using Clock = std::chrono::steady_clock;
-  const auto end = Clock::now() + std::chrono::milliseconds(std::min<long>(
-                                      static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft()));
+  const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download;
   for (;;) {
     const WaitingReplies waiting = PeekReplies(socket, password);
-    for (const WaitingReply& reply : waiting.replies) {
-      if (EndsNoTransfer(reply.code)) continue;
-      TakeOff(socket, reply.end);
-      return TakeFinalReply(rc, reply);
+    for (const WaitingReply& waited : waiting.replies) {
+      if (!decides(waited.code)) continue;
+      reply = waited;
+      return Awaited::Reply;
     }
-    if (waiting.closed) {
-      req_.closedInTransfer = true;
-      return CURLE_RECV_ERROR;
-    }
-    if (Clock::now() >= end) return CURLE_OPERATION_TIMEDOUT;
+    if (waiting.closed) return Awaited::Closed;
+    if (Clock::now() >= end) return Awaited::TimedOut;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (req_.kind != OpKind::List && !Tick()) return CURLE_ABORTED_BY_CALLBACK;
+    if (transfer && !Tick()) return Awaited::Stopped;
   }
+}
+
+long Session::ReplyWaitMilliseconds() const {
+  return std::min<long>(static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft());
 }
 
 CURLcode Session::TakeFinalReply(CURLcode rc, const WaitingReply& reply) {
@@ -213,24 +218,11 @@ void Session::AwaitVerdict(CURLcode rc) {
   // said why.
   const bool broken = rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR;
   if (broken && !req_.stopNow && !req_.stoppedByUs && !req_.handlerError && !req_.closingReply && !closeRequested) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() +
-                     std::chrono::milliseconds(std::min<long>(
-                         {kVerdictMilliseconds, static_cast<long>(limits.responseTimeout) * 1000, MillisecondsLeft()}));
-    const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download;
-    for (;;) {
-      const WaitingReplies waiting = PeekReplies(control.Get(), password);
-      // The first final reply is the server's word on the transfer; a success refuses nothing.
-      const auto verdict = std::find_if(waiting.replies.begin(), waiting.replies.end(),
-                                        [](const WaitingReply& reply) { return reply.code >= 200; });
-      if (verdict != waiting.replies.end()) {
-        TakeVerdict(verdict->code, verdict->text);
-        break;
-      }
-      if (waiting.closed || Clock::now() >= end) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (transfer && !Tick()) break;
-    }
+    // The first final reply is the server's word on the transfer; a success refuses nothing.
+    const auto isFinal = [](int code) { return code >= 200; };
+    const long wait = std::min<long>(kVerdictMilliseconds, ReplyWaitMilliseconds());
+    WaitingReply verdict;
+    if (AwaitReply(control.Get(), wait, isFinal, verdict) == Awaited::Reply) TakeVerdict(verdict.code, verdict.text);
   }
 }
 

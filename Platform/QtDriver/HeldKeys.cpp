@@ -62,16 +62,16 @@ bool MovesFocusOrPresses(const QKeyEvent& key, Qt::KeyboardModifiers modifiers) 
 
 // The keys that act while work lets events run, as a click would: those that open a menu or choose
 // an item of one (a menu bar's access key, an item's shortcut, every key of a menu opened meanwhile
-// or of a menu bar that has the keyboard), Escape, the close box's key, and the keys that move the
-// focus or press the focused button (see eventFilter: only when no key typed before waits). The
-// keyboard reaches a window's Disconnect, Close and Cancel this way, which must stop the work
-// rather than wait for it.
-bool ActsAtOnce(QWindow& window, const QKeyEvent& key) {
+// or of a menu bar that has the keyboard), Escape, the close box's key, and, when no key typed
+// before them waits (`keysWait`), the keys that move the focus or press the focused button: those
+// act only after the keys typed before them, as they came. The keyboard reaches a window's
+// Disconnect, Close and Cancel this way, which must stop the work rather than wait for it.
+bool ActsAtOnce(QWindow& window, const QKeyEvent& key, bool keysWait) {
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  if (MovesFocusOrPresses(key, modifiers)) return !keysWait;
   if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) || qobject_cast<QMenuBar*>(QApplication::focusWidget()))
     return true;
-  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
   if (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) return true;
-  if (MovesFocusOrPresses(key, modifiers)) return true;
   if (key.key() == 0 || key.key() == Qt::Key_unknown) return false;
   const QKeySequence typed(QKeyCombination(modifiers, static_cast<Qt::Key>(key.key())));
   const QWidgetList windows = QApplication::topLevelWidgets();
@@ -108,10 +108,7 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   QWindow* window = WindowOf(watched);
   if (!window) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  // A focus move or a button's press acts only after the keys typed before it, as they came.
-  if (yielding && ActsAtOnce(*window, *key) &&
-      (!MovesFocusOrPresses(*key, key->modifiers() & ~Qt::KeypadModifier) || !WaitsAtOrBelow(level)))
-    return false;
+  if (yielding && ActsAtOnce(*window, *key, WaitsAtOrBelow(level))) return false;
   event->accept();
   // No shortcut acts now: the key press that follows is held, and its shortcut acts when it comes back.
   if (type == QEvent::ShortcutOverride) return true;

@@ -200,15 +200,8 @@ TEST_F(ClientFaults, TheWindowKeepsLettingMessagesRunWhileADownloadWaits) {
 // limit; the window then opens disconnected, its log saying that the connection was stopped, in
 // the library's language.
 TEST_F(ClientFaults, TheConnectDialogStopsAConnectionTheServerNeverGreets) {
-  using zelmar::ftp::testing::StopBy;
-  const struct {
-    const char* what;
-    std::int16_t language;
-    StopBy how;
-  } cases[] = {
-      {"Cancel", 2, StopBy::kCancel}, {"the close box", 2, StopBy::kCloseBox}, {"Annuler", 1, StopBy::kCancel}};
   Restart("nogreeting");
-  for (const auto& c : cases) {
+  for (const auto& c : zelmar::ftp::testing::kConnectStops) {
     SCOPED_TRACE(c.what);
     auto d = zelmar::ftp::testing::SingleClientFor(server, server.Settings().password);
     ASSERT_EQ(zcom::PutProperty(d.Get(), u"Language", Variant(std::int32_t{c.language})), zcom::S_OK);

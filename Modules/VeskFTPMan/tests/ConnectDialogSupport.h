@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,15 @@
 namespace zelmar::ftp::testing {
 
 enum class StopBy { kCancel, kCloseBox };
+
+// The stops a test of either window tries, each with the library's language (1 French, 2 English).
+struct ConnectStop {
+  const char* what;
+  std::int16_t language;
+  StopBy how;
+};
+inline constexpr ConnectStop kConnectStops[] = {
+    {"Cancel", 2, StopBy::kCancel}, {"the close box", 2, StopBy::kCloseBox}, {"Annuler", 1, StopBy::kCancel}};
 
 // What the scripted user does at the attempt's first progress: checks the dialog, then stops it.
 inline std::function<void()> StopWhileConnecting(zforms::ScriptedUser& user, StopBy how) {

@@ -717,16 +717,10 @@ class GulpStoreDTP(SlowStoreDTP):
     pause = 2.2
 
     def handle_read(self):
-        try:
-            chunk = self.recv(self.gulp)
-        except socket.error:
-            self.handle_error()
+        self.ac_in_buffer_size = self.gulp
+        DTPHandler.handle_read(self)
+        if self._closed or self.transfer_finished:
             return
-        self.tot_bytes_received += len(chunk)
-        if not chunk:
-            self.transfer_finished = True
-            return
-        self.file_obj.write(chunk)
         self.ioloop.unregister(self._fileno)
         self.ioloop.call_later(self.pause, self.resume, _errback=self.handle_error)
 
