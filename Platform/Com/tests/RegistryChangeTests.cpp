@@ -2,10 +2,14 @@
 // the file's rules refuse around it (its lock file, a library that others may write).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,6 +102,32 @@ TEST_F(RegistryChangeTest, ProcessesChangingTheRegistryAtOnceKeepEveryLine) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"registry.tsv", "registry.tsv.lock"}));
+}
+
+// A process killed while it holds the registry's lock leaves nobody waiting: the lock goes with it,
+// and the lock file it leaves is the one the next change takes.
+TEST_F(RegistryChangeTest, ALockHeldByAKilledProcessIsLetGo) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string lock = path_ + ".lock";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const char held = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+    (void)!::write(ready[1], &held, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(held, 'y');
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(registry::Write(EntryOf(0, 0)), S_OK) << registry::LastProblem();
+  EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
 }
 
 // A change keeps every line that is not of its class as it was (a damaged one, a CR LF line end, a
