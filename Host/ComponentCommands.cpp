@@ -1,5 +1,4 @@
 // zhost register | unregister | classes | members | call
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "BuiltInUser.h"
 #include "Com/Registry.h"
 #include "Command.h"
+#include "ComponentLibraries.h"
 #include "Forms/Form.h"
 #include "Gui.h"
 #include "Options.h"
@@ -33,19 +33,46 @@ fs::path LibraryDir() {
   return fs::path(self).parent_path().parent_path() / "lib";
 }
 
-std::vector<std::string> ComponentLibraries() {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(LibraryDir(), ec)) {
-    if (e.path().extension() != ".so") continue;
-    void* h = dlopen(e.path().c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (!h) continue;
-    bool isComponent = dlsym(h, "DllRegisterServer") != nullptr;
-    dlclose(h);
-    if (isComponent) out.push_back(fs::canonical(e.path()).string());
+// The component libraries of the library folder, found without loading anything. Every other
+// "*.so" name is named on standard error; one that is not a regular file (or cannot be read) fails
+// the command before anything is registered: false.
+bool ComponentLibraries(const char* command, bool reg, std::vector<std::string>* out) {
+  bool usable = true;
+  for (const LibraryFile& f : LibraryFiles(LibraryDir())) {
+    if (f.kind == LibraryKind::Component) {
+      out->push_back(f.path);
+      continue;
+    }
+    std::fprintf(stderr, "zhost %s: %s %s%s\n", command, Escape((LibraryDir() / f.name).string()).c_str(),
+                 Escape(f.why).c_str(), f.kind == LibraryKind::Unusable ? "" : "; passed over");
+    usable = usable && f.kind != LibraryKind::Unusable;
   }
-  std::sort(out.begin(), out.end());
-  return out;
+  if (!usable) std::fprintf(stderr, "zhost %s: nothing was %sregistered\n", command, reg ? "" : "un");
+  return usable;
+}
+
+// The damaged lines of the registry, as they are listed.
+std::vector<std::string> DamagedLines() {
+  std::vector<registry::Entry> entries;
+  std::vector<registry::DamagedLine> damaged;
+  registry::Read(&entries, &damaged);
+  std::vector<std::string> texts;
+  for (const auto& d : damaged) texts.push_back(d.text);
+  return texts;
+}
+
+// Names each damaged line of `before` that the registry no longer holds: a line of a class that
+// was registered or unregistered, replaced or taken out with it.
+void NameReplacedLines(const char* command, bool reg, const std::vector<std::string>& before) {
+  std::vector<std::string> after = DamagedLines();
+  for (const std::string& line : before) {
+    if (auto it = std::find(after.begin(), after.end(), line); it != after.end()) {
+      after.erase(it);
+      continue;
+    }
+    std::fprintf(stderr, "zhost %s: the damaged line of a class %s was %s: %s\n", command,
+                 reg ? "registered now" : "unregistered now", reg ? "replaced" : "taken out", Escape(line).c_str());
+  }
 }
 
 // "zhost COMMAND: WHAT: status ..." (without WHAT when it is empty), then the registry's reason when
@@ -81,13 +108,15 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
     std::printf("no registry file %s: nothing to unregister\n", Escape(registry::Path()).c_str());
     return 0;
   }
-  auto libs = ComponentLibraries();
+  std::vector<std::string> libs;
+  if (!ComponentLibraries(command, reg, &libs)) return 1;
   if (libs.empty()) {
     std::fprintf(stderr, "zhost %s: no component library found in %s\n", command,
                  Escape(LibraryDir().string()).c_str());
     return 1;
   }
   const std::vector<registry::Entry> before = reg ? std::vector<registry::Entry>{} : registry::ReadAll();
+  const std::vector<std::string> damagedBefore = DamagedLines();
   int rc = 0;
   for (const auto& lib : libs) {
     HRESULT hr = reg ? registry::RegisterLibrary(lib) : registry::UnregisterLibrary(lib);
@@ -102,6 +131,7 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
                            : "not registered",
                   Escape(fs::path(lib).filename().string()).c_str());
   }
+  NameReplacedLines(command, reg, damagedBefore);
   std::printf("registry: %s\n", Escape(registry::Path()).c_str());
   return rc;
 }

@@ -9,6 +9,23 @@ include(CMakePackageConfigHelpers)
 set(ZELMAR_COMPONENT_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/zelmar)
 set(ZELMAR_PACKAGE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zelmar)
 
+# An installed target has one run path, the same in the build folder and installed: the folders
+# given ($ORIGIN-based), then those of the libraries it links from outside the project (none for
+# the system's own). A run path that CMake rewrites at install time would be padded in the build
+# folder with an empty entry, which the loader reads as the current folder: a library in the build
+# folder would load its dependencies from wherever its host was started. A target that is not
+# installed keeps the full folders of the build.
+function(zelmar_run_path target)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${ARGN}"
+                                             INSTALL_RPATH_USE_LINK_PATH ON)
+endfunction()
+# A component library finds the platform library beside it in the build folder, and one folder up
+# installed.
+zelmar_run_path(zplatform)
+foreach(component IN LISTS ZELMAR_COMPONENTS)
+  zelmar_run_path(${component} "$ORIGIN/.." "$ORIGIN")
+endforeach()
+
 install(TARGETS zplatform EXPORT ZelmarTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ${ZELMAR_COMPONENTS} LIBRARY DESTINATION ${ZELMAR_COMPONENT_INSTALL_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Platform/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelmar

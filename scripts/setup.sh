@@ -5,7 +5,7 @@
 #   setup.sh ci      that, and the second compiler and the static checker that .ci/run uses
 set -euo pipefail
 what=${1:-tests}
-host=(cmake g++ make pkg-config libicu-dev libcurl4-openssl-dev libxml2-dev qt6-base-dev shared-mime-info
+host=(cmake g++ make pkg-config libicu-dev libcurl4-openssl-dev libxml2-dev libelf-dev qt6-base-dev shared-mime-info
       fonts-liberation2 qt6-translations-l10n adwaita-icon-theme)
 tests=(libgtest-dev libgmock-dev libseccomp-dev python3 python3-pyftpdlib python3-protego libbenchmark-dev dos2unix
        curl xvfb xdotool)

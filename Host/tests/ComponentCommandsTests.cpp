@@ -1,5 +1,6 @@
 // zhost register, unregister, classes, members and call, run as a user runs them.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include "ZhostRunner.h"
 
@@ -141,6 +142,42 @@ TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
   EXPECT_EQ(r.exitCode, 1) << r;
   EXPECT_EQ(r.err, "zhost register: no component library found in " + (Dir() / "empty").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+}
+
+// `register` looks at each "*.so" name of the library folder before it loads anything: a file that
+// is no component library is named and passed over without its code running (the planted library
+// marks its loading), and a name that is not a regular file (a named pipe, which opening for
+// reading would wait on for ever) ends the command at once, naming it, before anything is
+// registered.
+TEST_F(ZhostTest, RegisterLooksAtEachNameBeforeLoadingIt) {
+  namespace fs = std::filesystem;
+  const fs::path lib = Dir() / "lib", marker = Dir() / "planted-code-ran";
+  fs::create_directories(lib);
+  fs::create_symlink(EDITACTIONS_LIB, lib / "libEditActions.so");
+  fs::copy_file(PLANTED_LIB, lib / "libplanted.so");
+  WriteFile(lib / "notes.so", "not a library\n");
+  Program().SetEnv("ZHOST_LIB_DIR", lib.string());
+  Program().SetEnv("PLANTED_MARKER", marker.string());
+  for (const char* command : {"register", "unregister"}) {
+    SCOPED_TRACE(command);
+    Outcome r = Run({command});
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_THAT(r.out, HasSubstr("registered libEditActions.so\n")) << r;
+    const std::string prefix = std::string("zhost ") + command + ": " + lib.string();
+    EXPECT_THAT(r.err, HasSubstr(prefix + "/libplanted.so is not a component library (it has no DllRegisterServer); "
+                                          "passed over\n"))
+        << r;
+    EXPECT_THAT(r.err, HasSubstr(prefix + "/notes.so is not a shared library; passed over\n")) << r;
+    EXPECT_FALSE(fs::exists(marker)) << "the planted library ran";
+  }
+  ASSERT_EQ(::mkfifo((lib / "aa.so").c_str(), 0600), 0);
+  const std::string before = ReadFile(RegistryFile());
+  Outcome r = Run({"register"});
+  EXPECT_EQ(r.exitCode, 1) << r;
+  EXPECT_THAT(r.err, HasSubstr("zhost register: " + (lib / "aa.so").string() + " is not a regular file\n")) << r;
+  EXPECT_THAT(r.err, EndsWith("zhost register: nothing was registered\n")) << r;
+  EXPECT_EQ(r.out, "") << r;
+  EXPECT_EQ(ReadFile(RegistryFile()), before);
 }
 
 TEST_F(ZhostTest, MembersInInterfaceOrder) {

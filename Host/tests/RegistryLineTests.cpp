@@ -37,6 +37,18 @@ class RegistryLineTest : public ZhostTest {
     WriteFile(RegistryFile(), text);
     ::chmod(RegistryFile().c_str(), 0600);
   }
+  // Registers the built libraries; gives the registry file (each line ending in LF), and the line of
+  // `progId` and its class id.
+  std::string Registered(const std::string& progId, std::string* line, std::string* clsid) {
+    Register();
+    std::string text;
+    for (const std::string& l : Lines(ReadFile(RegistryFile()))) {
+      text += l + "\n";
+      if (l.starts_with(progId + "\t")) *line = l;
+    }
+    if (!line->empty()) *clsid = line->substr(line->find('\t') + 1, 38);
+    return text;
+  }
   static std::string Line(const std::string& library, const std::string& end = "\n") {
     return std::string(kProgId) + "\t" + kClsid + "\t" + library + end;
   }
@@ -110,14 +122,9 @@ TEST_F(RegistryLineTest, AReasonShowsTheLibraryPathAsItIs) {
 // The CommonServices class that another class uses, named by two lines or a damaged one: creating
 // that class gives the registry's own reason, naming the lines, not "not registered".
 TEST_F(RegistryLineTest, AClassThatUsesCommonServicesNamesItsDamagedLines) {
-  Register();
-  std::string text, services;
-  for (const std::string& line : Lines(ReadFile(RegistryFile()))) {
-    text += line + "\n";
-    if (line.starts_with("ZelmarServices.CommonServices\t")) services = line;
-  }
+  std::string services, clsid;
+  const std::string text = Registered("ZelmarServices.CommonServices", &services, &clsid);
   ASSERT_FALSE(services.empty());
-  const std::string clsid = services.substr(services.find('\t') + 1, 38);
   const std::string extra[] = {services + "\r\n",
                                "ZelmarServices.CommonServices\t" + clsid + "\tzelmar/libZelmarServices.so\n"};
   for (const std::string& second : extra) {
@@ -130,6 +137,32 @@ TEST_F(RegistryLineTest, AClassThatUsesCommonServicesNamesItsDamagedLines) {
         << r;
     EXPECT_THAT(r.err, HasSubstr("on 2 lines")) << r;
     EXPECT_THAT(r.err, Not(HasSubstr("is not registered"))) << r;
+  }
+}
+
+// `register` and `unregister` keep every line that is not of a class they change as it was (one a
+// person wrote included), and name each damaged line of such a class that they replace or take out.
+TEST_F(RegistryLineTest, RegisterKeepsOtherLinesAndNamesTheDamagedLinesItReplaces) {
+  std::string editActions, clsid;
+  const std::string text = Registered("ZelmarHtmlCtls.EditActions", &editActions, &clsid);
+  ASSERT_FALSE(editActions.empty());
+  const std::string mine = "# my own note\n" + Line("/opt/planted/libplanted.so") + Line("relative/libplanted.so");
+  const std::string damaged = "ZelmarHtmlCtls.EditActions\t" + clsid + "\tzelmar/libEditActions.so";
+  const std::string shown = "ZelmarHtmlCtls.EditActions\\t" + clsid + "\\tzelmar/libEditActions.so";  // escaped
+  struct Case {
+    const char* command;
+    const char* said;
+  } cases[] = {{"register", "registered now was replaced"}, {"unregister", "unregistered now was taken out"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    WriteRegistry(text + mine + damaged + "\n");
+    Outcome r = Run({c.command});
+    EXPECT_EQ(r.exitCode, 0) << r;
+    EXPECT_THAT(r.err, HasSubstr(std::string("zhost ") + c.command + ": the damaged line of a class " + c.said + ": " +
+                                 shown + "\n"))
+        << r;
+    EXPECT_THAT(ReadFile(RegistryFile()), HasSubstr(mine));
+    EXPECT_THAT(ReadFile(RegistryFile()), Not(HasSubstr(damaged)));
   }
 }
 

@@ -25,7 +25,8 @@ void SetPath(std::string path);  // "" goes back to the default
 // Whether the registry may be used (for writing too, when asked): S_OK, or E_ACCESSDENIED with a
 // one-line reason. The file and its folder must belong to the current user (or root) and be
 // writable by nobody else; the file must be a regular file reached without a symbolic link. A
-// registry that does not exist yet reads as empty; for writing its folder must be writable.
+// registry that does not exist yet reads as empty; for writing its folder must be writable, and
+// its lock file (below), when there is one, is held to the same rules as the file.
 HRESULT Check(bool forWriting, std::string* why);
 
 // A line of the file that is not an entry (skipped when reading). A line is an entry when it holds
@@ -43,8 +44,11 @@ struct DamagedLine {
 
 // Why `path` may not be loaded as a component library ("" when it may): the rules above for the
 // library path of a registry line, and a path that names something other than a regular file
-// (a folder, a device, a fifo) is refused too. A line whose ProgID holds a control character is
-// damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
+// (a folder, a device, a fifo) is refused too, as is a library that another user may have placed
+// or changed, by the registry file's own rule: it must belong to the current user (or root) and be
+// writable by nobody else, and so must the folder it is named in and the one it really lies in,
+// unless that folder has the sticky bit (as /tmp: nobody may replace another's file there). A line whose ProgID holds a
+// control character is damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
 // characters around it, so that creating the class names the line.
 std::string LibraryPathProblem(const std::string& path);
 
@@ -56,8 +60,14 @@ std::string Shown(const std::string& text);
 // The entries in file order; a refused registry gives its status (see Check) and no entries.
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged);
 std::vector<Entry> ReadAll();  // Read, with nothing for a refused registry
-// Adds or replaces (every entry of the same ProgID or class id) one entry; the file is rewritten
-// atomically through a new private file of its own.
+// Adds one entry, in the place of every line of the class (a line whose class id is the entry's,
+// or whose ProgID is, in any letter case, without the blanks around it; damaged or not), or takes
+// out every line of a class id. Every other line stays as it was, a damaged one included.
+// The file is rewritten atomically through a new private file of its own, under the registry's
+// lock (an exclusive flock on the file REGISTRY.lock beside it, created private to the user and
+// held to the file's own rules) from the read to the rename: changes made at once by any number of
+// processes each keep the lines of the others. The lock goes with the descriptor that holds it, so
+// a killed process leaves no lock behind. Readers take no lock: they see a whole file.
 HRESULT Write(const Entry& e);
 HRESULT Remove(const CLSID& clsid);
 

@@ -4,6 +4,7 @@
 // nobody else may write them, the way ssh treats its files: a registry names libraries that get
 // loaded into the process, so a file that another user could have placed or changed is refused.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,17 +77,60 @@ HRESULT CheckFolder(const fs::path& folder, bool forWriting, std::string* why) {
   return S_OK;
 }
 
-// Checks an open registry file.
-HRESULT CheckFile(int fd, const std::string& path, std::string* why) {
+// Checks an open registry file, or its lock file (`what` names it: "the registry").
+HRESULT CheckFile(int fd, const std::string& what, const std::string& path, std::string* why) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return *why = Reason("cannot read the registry " + path, errno), E_ACCESSDENIED;
-  if (S_ISDIR(st.st_mode)) return *why = "the registry " + path + " is a folder, not a file", E_ACCESSDENIED;
-  if (!S_ISREG(st.st_mode)) return *why = "the registry " + path + " is not a regular file", E_ACCESSDENIED;
+  if (::fstat(fd, &st) != 0) return *why = Reason("cannot read " + what + " " + path, errno), E_ACCESSDENIED;
+  if (S_ISDIR(st.st_mode)) return *why = what + " " + path + " is a folder, not a file", E_ACCESSDENIED;
+  if (!S_ISREG(st.st_mode)) return *why = what + " " + path + " is not a regular file", E_ACCESSDENIED;
   if (!Trusted(st))
-    return *why = "the registry " + path + " belongs to another user or may be written by others; refusing to use it",
+    return *why = what + " " + path + " belongs to another user or may be written by others; refusing to use it",
            E_ACCESSDENIED;
   return S_OK;
 }
+
+constexpr char kLockFile[] = "the registry's lock file";
+std::string LockPathOf(const std::string& path) { return path + ".lock"; }
+
+// Opens the registry's lock file (created, private, when `create`), refusing one that is not a
+// regular file of the user's own that only the user may write, as the registry itself. No
+// descriptor, with S_OK, when it does not exist and is not to be created.
+HRESULT OpenLockFile(const std::string& path, bool create, zfiles::UniqueFd* fd, std::string* why) {
+  const std::string lock = LockPathOf(path);
+  fd->Reset(::open(lock.c_str(), (create ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+  if (!*fd) {
+    if (errno == ENOENT && !create) return S_OK;
+    if (errno == ELOOP)
+      return *why = std::string(kLockFile) + " " + lock + " is a symbolic link; refusing to use it", E_ACCESSDENIED;
+    if (errno == EISDIR) return *why = std::string(kLockFile) + " " + lock + " is a folder, not a file", E_ACCESSDENIED;
+    return *why = Reason("cannot open " + std::string(kLockFile) + " " + lock, errno), E_ACCESSDENIED;
+  }
+  HRESULT hr = CheckFile(fd->Get(), kLockFile, lock, why);
+  if (Failed(hr)) fd->Reset();
+  return hr;
+}
+
+// The registry's lock, held by one change of the file at a time from its read to its rename: an
+// exclusive flock on REGISTRY.lock beside it. The lock file is never removed (a process that
+// removed it would let the next one lock another file than the one a waiting process holds); the
+// lock dies with its holder's descriptor, so a killed process leaves nobody waiting. Readers take
+// no lock: the file is replaced whole by a rename, so a reader sees the old file or the new one.
+class ChangeLock {
+ public:
+  HRESULT Take(const std::string& path, std::string* why) {
+    if (HRESULT hr = OpenLockFile(path, true, &fd_, why); Failed(hr)) return hr;
+    while (::flock(fd_.Get(), LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      fd_.Reset();
+      return *why = Reason("cannot lock " + std::string(kLockFile) + " " + LockPathOf(path), error), E_ACCESSDENIED;
+    }
+    return S_OK;
+  }
+
+ private:
+  zfiles::UniqueFd fd_;  // closing it lets the lock go
+};
 
 // Opens the registry for reading: no descriptor, with S_OK, when it does not exist yet.
 HRESULT OpenForReading(const std::string& path, zfiles::UniqueFd* fd, std::string* why) {
@@ -104,7 +148,7 @@ HRESULT OpenForReading(const std::string& path, zfiles::UniqueFd* fd, std::strin
       return *why = "the registry " + path + " is a symbolic link; refusing to use it", E_ACCESSDENIED;
     return *why = Reason("cannot read the registry " + path, errno), E_ACCESSDENIED;
   }
-  hr = CheckFile(fd->Get(), path, why);
+  hr = CheckFile(fd->Get(), "the registry", path, why);
   if (Failed(hr)) fd->Reset();
   return hr;
 }
@@ -135,13 +179,10 @@ bool WriteWhole(int fd, const std::string& text) {
   return true;
 }
 
-HRESULT WriteAll(const std::vector<Entry>& entries, std::string* why) {
-  const std::string path = Path();
-  if (path.empty())
-    return *why = "no registry file: set ZELMAR_REGISTRY to its path (there is no home folder)", E_ACCESSDENIED;
+// Puts `text` in the place of the registry file at `path` (in a folder already checked), through a
+// new file of its own renamed over it.
+HRESULT WriteAll(const std::string& path, const std::string& text, std::string* why) {
   const fs::path folder = FolderOf(path);
-  HRESULT hr = CheckFolder(folder, true, why);
-  if (Failed(hr)) return hr;
   // A new file is readable by all; a rewritten one keeps the permission bits its owner gave it
   // (a private 0600 registry stays private), never with write rights for others.
   mode_t mode = 0644;
@@ -152,8 +193,6 @@ HRESULT WriteAll(const std::vector<Entry>& entries, std::string* why) {
       return *why = "the registry " + path + " is not a regular file; refusing to replace it", E_ACCESSDENIED;
     mode = st.st_mode & 0755;
   }
-  std::string text;
-  for (const auto& e : entries) text += e.progId + '\t' + e.clsid.ToString() + '\t' + e.libraryPath + '\n';
 
   // A new file of our own, never an existing name or a link someone placed there.
   std::random_device random;
@@ -228,6 +267,7 @@ HRESULT Check(bool forWriting, std::string* why) {
       reason = "the registry " + path + " is a folder, not a file";
       hr = E_ACCESSDENIED;
     }
+    if (Succeeded(hr)) hr = OpenLockFile(path, false, &fd, &reason);
   }
   if (why) *why = reason;
   return hr;
@@ -256,8 +296,25 @@ std::string LibraryPathProblem(const std::string& path) {
   for (const auto& part : fs::path(path))
     if (part == "." || part == "..") return "the library path " + Shown(path) + " has a '.' or '..' component";
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    return "the library path " + Shown(path) + " names something that is not a regular file";
+  if (::stat(path.c_str(), &st) != 0) return {};  // loading it says what is wrong
+  if (!S_ISREG(st.st_mode)) return "the library path " + Shown(path) + " names something that is not a regular file";
+  // Code that another user could have placed or changed is refused, as a registry file is: the
+  // library, and the folder it is named in and the one it really lies in (a sticky folder such as
+  // /tmp lets nobody replace the file of another).
+  if (!Trusted(st))
+    return "the library " + Shown(path) + " belongs to another user or may be written by others; refusing to load it";
+  std::vector<fs::path> folders{fs::path(path).parent_path()};
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    folders.push_back(fs::path(real).parent_path());
+    std::free(real);
+  }
+  for (const fs::path& folder : folders) {
+    struct stat fst {};
+    if (::stat(folder.c_str(), &fst) == 0 && !Trusted(fst) &&
+        !((fst.st_mode & S_ISVTX) && (fst.st_uid == ::geteuid() || fst.st_uid == 0)))
+      return "the library " + Shown(path) + " lies in the folder " + Shown(folder.string()) +
+             ", which belongs to another user or may be written by others; refusing to load it";
+  }
   return {};
 }
 
@@ -280,45 +337,58 @@ struct Line {
   std::string damage;
 };
 
+// What one line of the file (without its LF) holds; `number` is 1-based.
+Line ParseLine(std::string raw, int number) {
+  if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // a CR LF line end
+  Line line;
+  line.number = number;
+  line.text = raw;
+  std::istringstream fields(raw);
+  std::string prog, id, path;
+  const bool three = std::getline(fields, prog, '\t') && std::getline(fields, id, '\t') && std::getline(fields, path);
+  line.entry.progId = prog;
+  line.clsid = Guid::TryParse(id);
+  if (!three || !line.clsid || prog.empty() || path.find('\t') != std::string::npos)
+    line.damage = "it is not a ProgID, a class id and a library path separated by tabs";
+  else if (HoldsControl(prog))
+    line.damage = "its ProgID " + Shown(prog) + " holds a control character";
+  else
+    line.damage = LibraryPathProblem(path);
+  if (line.damage.empty()) line.entry = {prog, *line.clsid, path};
+  return line;
+}
+
+// Calls `each` with every line of `text` as it stands in the file (without its LF), numbered.
+void EachRawLine(const std::string& text, const std::function<void(const std::string&, int)>& each) {
+  int number = 0;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    each(text.substr(begin, end - begin), ++number);
+    begin = end + 1;
+  }
+}
+
+// The whole registry file at `path` ("" when it does not exist yet), checked as OpenForReading says.
+HRESULT ReadText(const std::string& path, std::string* text, std::string* why) {
+  text->clear();
+  zfiles::UniqueFd fd;
+  HRESULT hr = OpenForReading(path, &fd, why);
+  if (Failed(hr) || !fd) return hr;
+  if (!ReadWhole(fd.Get(), text)) return *why = Reason("cannot read the registry " + path, errno), E_ACCESSDENIED;
+  return S_OK;
+}
+
 // The lines of the registry, numbered; empty lines left out.
 HRESULT ReadLines(std::vector<Line>* lines) {
   lines->clear();
-  std::string why;
-  zfiles::UniqueFd fd;
-  HRESULT hr = OpenForReading(Path(), &fd, &why);
+  std::string why, text;
+  HRESULT hr = ReadText(Path(), &text, &why);
   NoteError(hr, why);
-  if (Failed(hr) || !fd) return hr;
-  std::string text;
-  const bool ok = ReadWhole(fd.Get(), &text);
-  fd.Reset();
-  if (!ok) {
-    NoteError(E_ACCESSDENIED, "cannot read the registry " + Path());
-    return E_ACCESSDENIED;
-  }
-  std::istringstream in(text);
-  std::string raw;
-  int number = 0;
-  while (std::getline(in, raw)) {
-    ++number;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // a CR LF line end
-    if (raw.empty()) continue;
-    Line line;
-    line.number = number;
-    line.text = raw;
-    std::istringstream fields(raw);
-    std::string prog, id, path;
-    const bool three = std::getline(fields, prog, '\t') && std::getline(fields, id, '\t') && std::getline(fields, path);
-    line.entry.progId = prog;
-    line.clsid = Guid::TryParse(id);
-    if (!three || !line.clsid || prog.empty() || path.find('\t') != std::string::npos)
-      line.damage = "it is not a ProgID, a class id and a library path separated by tabs";
-    else if (HoldsControl(prog))
-      line.damage = "its ProgID " + Shown(prog) + " holds a control character";
-    else
-      line.damage = LibraryPathProblem(path);
-    if (line.damage.empty()) line.entry = {prog, *line.clsid, path};
-    lines->push_back(std::move(line));
-  }
+  if (Failed(hr)) return hr;
+  EachRawLine(text, [&](const std::string& raw, int number) {
+    if (!raw.empty() && raw != "\r") lines->push_back(ParseLine(raw, number));
+  });
   return S_OK;
 }
 
@@ -384,27 +454,50 @@ std::vector<Entry> ReadAll() {
   return out;
 }
 
-HRESULT Write(const Entry& e) {
-  std::vector<Entry> all;
-  HRESULT hr = Read(&all, nullptr);
-  if (Failed(hr)) return hr;
-  std::erase_if(all, [&](const Entry& x) { return x.clsid == e.clsid || Lower(x.progId) == Lower(e.progId); });
-  all.push_back(e);
-  std::string why;
-  hr = WriteAll(all, &why);
+namespace {
+// One change of the registry file, under its lock from the read to the rename: every line that
+// `replaced` picks out is left out, every other line stays as it was (a damaged one, or one a person
+// wrote, included), and `added` (when given) comes last.
+HRESULT Change(const std::function<bool(const Line&)>& replaced, const Entry* added) {
+  const std::string path = Path();
+  std::string why, text;
+  HRESULT hr = S_OK;
+  ChangeLock lock;
+  if (path.empty()) {
+    why = "no registry file: set ZELMAR_REGISTRY to its path (there is no home folder)";
+    hr = E_ACCESSDENIED;
+  }
+  // A registry that cannot be used is refused before its folder or lock file is made; what it
+  // holds is read again under the lock.
+  if (Succeeded(hr)) hr = ReadText(path, &text, &why);
+  if (Succeeded(hr)) hr = CheckFolder(FolderOf(path), true, &why);
+  if (Succeeded(hr)) hr = lock.Take(path, &why);
+  if (Succeeded(hr)) hr = ReadText(path, &text, &why);
+  if (Succeeded(hr)) {
+    std::string kept;
+    EachRawLine(text, [&](const std::string& raw, int number) {
+      if (!replaced(ParseLine(raw, number))) kept += raw + '\n';
+    });
+    if (added) kept += added->progId + '\t' + added->clsid.ToString() + '\t' + added->libraryPath + '\n';
+    hr = WriteAll(path, kept, &why);
+  }
   NoteError(hr, why);
   return hr;
 }
+}  // namespace
+
+HRESULT Write(const Entry& e) {
+  // The lines of the class: its class id, or its ProgID as a host would type it.
+  const std::string progId = Lower(Bare(e.progId));
+  return Change(
+      [&](const Line& l) {
+        return l.clsid == e.clsid || (!l.entry.progId.empty() && Lower(Bare(l.entry.progId)) == progId);
+      },
+      &e);
+}
 
 HRESULT Remove(const CLSID& clsid) {
-  std::vector<Entry> all;
-  HRESULT hr = Read(&all, nullptr);
-  if (Failed(hr)) return hr;
-  std::erase_if(all, [&](const Entry& x) { return x.clsid == clsid; });
-  std::string why;
-  hr = WriteAll(all, &why);
-  NoteError(hr, why);
-  return hr;
+  return Change([&](const Line& l) { return l.clsid == clsid; }, nullptr);
 }
 
 }  // namespace zcom::registry

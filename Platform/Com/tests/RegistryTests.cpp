@@ -256,8 +256,6 @@ TEST_F(RegistryTest, FoldersAndUnwritablePlaces) {
   }
 }
 
-// Registering replaces every entry of the same ProgID (any case) or class id, wherever it stands;
-// damaged lines are reported and skipped.
 TEST_F(RegistryTest, ARewriteKeepsTheFilesPermissions) {
   // A new registry is readable by all; one its owner made private (or read-only) stays so after
   // every register and unregister.
@@ -274,6 +272,8 @@ TEST_F(RegistryTest, ARewriteKeepsTheFilesPermissions) {
   fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Registering replaces every entry of the same ProgID (any case) or class id, wherever it stands;
+// damaged lines are reported, skipped and kept.
 TEST_F(RegistryTest, WriteReplacesStaleEntriesAndReportsDamagedLines) {
   {
     std::ofstream out(path_);
@@ -294,14 +294,16 @@ TEST_F(RegistryTest, WriteReplacesStaleEntriesAndReportsDamagedLines) {
   EXPECT_EQ(damaged[1].text, "Bad.Guid\tnot-a-guid\t/x.so");
 
   ASSERT_EQ(registry::Write(kEntry), S_OK);
-  ASSERT_EQ(registry::Read(&entries, nullptr), S_OK);
+  damaged.clear();
+  ASSERT_EQ(registry::Read(&entries, &damaged), S_OK);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].progId, "Kept.Class");
   EXPECT_EQ(entries[1].progId, "Zelmar.Test");
+  EXPECT_EQ(damaged.size(), 2u);  // kept as they were
   EXPECT_EQ(registry::FindByProgId("zelmar.test")->libraryPath, "/opt/libtest.so");
   EXPECT_EQ(registry::FindByClsid(kEntry.clsid)->libraryPath, "/opt/libtest.so");
-  // No temporary file is left beside it.
+  // No temporary file is left beside it, only its lock file.
   int files = 0;
   for (auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(files, 2);
 }

@@ -1,0 +1,263 @@
+// Changes of the registry file: processes changing it at once, the lines a change keeps, and what
+// the file's rules refuse around it (its lock file, a library that others may write).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "Com/Registry.h"
+#include "SampleComponent.h"
+#include "TempRegistry.h"
+
+using namespace zcom;
+using zcom::registry::Entry;
+namespace fs = std::filesystem;
+
+namespace {
+
+using RegistryChangeTest = TempRegistry;
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A class id of its own for each process and number.
+CLSID ClassOf(int process, int number) {
+  char text[64];
+  std::snprintf(text, sizeof text, "{0A1B2C3D-0000-4000-8000-1%03X%08X}", process, number);
+  return *Guid::TryParse(text);
+}
+
+Entry EntryOf(int process, int number) {
+  return {"Proc" + std::to_string(process) + ".Class" + std::to_string(number), ClassOf(process, number),
+          "/opt/zelmar-test/p" + std::to_string(process) + "-" + std::to_string(number) + ".so"};
+}
+
+}  // namespace
+
+// Processes that register and unregister classes of their own on one registry at the same time
+// each keep every line they wrote: each change is made under the registry's lock from its read to
+// its rename. Process 0 goes through a library's own DllRegisterServer / DllUnregisterServer.
+// Whatever the order the scheduler gives them, one final file alone is right.
+TEST_F(RegistryChangeTest, ProcessesChangingTheRegistryAtOnceKeepEveryLine) {
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 16;
+  const std::string byHand = "# a line of the user's own\n";
+  WriteText(path_, byHand);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Each round registers a class, and takes out the one of the round before when that round
+      // was odd: the classes of the even rounds stay.
+      bool ok = true;
+      for (int r = 0; r < kRounds; ++r) {
+        ok = ok && registry::Write(EntryOf(p, r)) == S_OK;
+        if (r % 2 == 1) ok = ok && registry::Remove(ClassOf(p, r)) == S_OK;
+        if (p == 0)
+          ok = ok && (r % 2 == 0 ? registry::RegisterLibrary(ZCOM_SAMPLE_LIB)
+                                 : registry::UnregisterLibrary(ZCOM_SAMPLE_LIB)) == S_OK;
+      }
+      if (p == 0) ok = ok && registry::RegisterLibrary(ZCOM_SAMPLE_LIB) == S_OK;
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process saw a change fail";
+  }
+  std::vector<Entry> entries;
+  std::vector<registry::DamagedLine> damaged;
+  ASSERT_EQ(registry::Read(&entries, &damaged), S_OK);
+  std::set<std::string> found, expected{"ZelmarSample.Sample", "ZelmarSample.Nested"};
+  for (const Entry& e : entries) found.insert(e.progId);
+  for (int p = 0; p < kProcesses; ++p)
+    for (int r = 0; r < kRounds; r += 2) expected.insert(EntryOf(p, r).progId);
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(entries.size(), expected.size()) << "a class has more than one line";
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(damaged[0].text + "\n", byHand);
+  // Nothing is left beside the file but its lock file.
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"registry.tsv", "registry.tsv.lock"}));
+}
+
+// A process killed while it holds the registry's lock leaves nobody waiting: the lock goes with it,
+// and the lock file it leaves is the one the next change takes.
+TEST_F(RegistryChangeTest, ALockHeldByAKilledProcessIsLetGo) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const std::string lock = path_ + ".lock";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const char held = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+    (void)!::write(ready[1], &held, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(held, 'y');
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(registry::Write(EntryOf(0, 0)), S_OK) << registry::LastProblem();
+  EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
+}
+
+// A change keeps every line that is not of its class as it was (a damaged one, a CR LF line end, a
+// last line without its LF), and replaces or takes out the lines of its class, damaged or not.
+TEST_F(RegistryChangeTest, AChangeKeepsTheLinesOfOtherClassesAsTheyAre) {
+  const Entry entry{"Zelmar.Test", Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000001}"), "/opt/libtest.so"};
+  const std::string others =
+      "not an entry\n"
+      "Kept.Class\t{0A1B2C3D-0000-4000-8000-0000000000F2}\t/kept.so\r\n"
+      "\n"
+      "Bad.Guid\tnot-a-guid\t/x.so\n"
+      "Relative.Class\t{0A1B2C3D-0000-4000-8000-0000000000F3}\tzelmar/librelative.so\n";
+  WriteText(path_, "zelmar.TEST\t{0A1B2C3D-0000-4000-8000-0000000000F1}\t/stale/by-progid.so\n" + others +
+                       "Renamed.Class\t{0A1B2C3D-0000-4000-8000-000000000001}\t/stale/by-clsid.so\n"
+                       " Zelmar.Test\t{0A1B2C3D-0000-4000-8000-0000000000F4}\tdamaged/same-progid.so\n"
+                       "Last.Class\t{0A1B2C3D-0000-4000-8000-0000000000F5}\t/last.so");
+  const std::string last = "Last.Class\t{0A1B2C3D-0000-4000-8000-0000000000F5}\t/last.so\n";
+  const std::string line = "Zelmar.Test\t{0A1B2C3D-0000-4000-8000-000000000001}\t/opt/libtest.so\n";
+  ASSERT_EQ(registry::Write(entry), S_OK);
+  EXPECT_EQ(ReadText(path_), others + last + line);
+  EXPECT_EQ(registry::FindByProgId("zelmar.test")->libraryPath, "/opt/libtest.so");
+  ASSERT_EQ(registry::Remove(entry.clsid), S_OK);
+  EXPECT_EQ(ReadText(path_), others + last);
+}
+
+// The lock file beside the registry is held to the registry file's own rules: one that is a
+// symbolic link, that others may write or that is not a regular file refuses every change, and
+// the registry stays as it was.
+TEST_F(RegistryChangeTest, ALockFileThatIsNotTheUsersOwnRefusesChanges) {
+  const Entry entry{"Zelmar.Test", Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000001}"), "/opt/libtest.so"};
+  ASSERT_EQ(registry::Write(entry), S_OK);
+  const fs::path lock = path_ + ".lock";
+  const fs::path elsewhere = dir_ / "elsewhere";
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // puts something in the lock file's place
+    const char* reason;
+  } cases[] = {
+      {"symbolic link",
+       [&] {
+         WriteText(elsewhere, "");
+         fs::create_symlink(elsewhere, lock);
+       },
+       "is a symbolic link"},
+      {"other-writable",
+       [&] {
+         WriteText(lock, "");
+         fs::permissions(lock, fs::perms::others_write, fs::perm_options::add);
+       },
+       "belongs to another user or may be written by others"},
+      {"group-writable",
+       [&] {
+         WriteText(lock, "");
+         fs::permissions(lock, fs::perms::group_write, fs::perm_options::add);
+       },
+       "belongs to another user or may be written by others"},
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "is not a regular file"},
+      {"folder", [&] { fs::create_directory(lock); }, "is a folder"},
+  };
+  const std::string before = ReadText(path_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(lock);
+    c.make();
+    std::string why;
+    EXPECT_EQ(registry::Check(true, &why), E_ACCESSDENIED);
+    EXPECT_NE(why.find("lock file " + lock.string() + " " + c.reason), std::string::npos) << why;
+    EXPECT_EQ(registry::Write({"Other.Class", Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000009}"), "/o.so"}),
+              E_ACCESSDENIED);
+    EXPECT_NE(registry::LastProblem().find(c.reason), std::string::npos) << registry::LastProblem();
+    EXPECT_EQ(registry::Remove(entry.clsid), E_ACCESSDENIED);
+    EXPECT_EQ(ReadText(path_), before);
+    EXPECT_TRUE(registry::FindByProgId("Zelmar.Test")) << "reading takes no lock";
+  }
+  fs::remove_all(lock);
+  EXPECT_EQ(ReadText(elsewhere), "");
+}
+
+// A registry line naming a library that another user may have placed or changed loads nothing,
+// as a registry file that others may write is refused: the library, the folder it is named in
+// and the folder it really lies in must be the user's (or root's) and writable by nobody else,
+// unless the folder has the sticky bit.
+TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
+  const fs::path safe = dir_ / "safe", open = dir_ / "open";
+  struct Case {
+    const char* what;
+    fs::path folder;       // where the library lies
+    fs::perms folderMode;  // that folder's mode
+    fs::perms libraryMode;
+    bool throughLink;    // the line names a link to it in the safe folder
+    std::string reason;  // "" when the library loads
+  } cases[] = {
+      {"the user's own", safe, fs::perms::owner_all, fs::perms::owner_all, false, ""},
+      {"other-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::others_write, false,
+       "may be written by others; refusing to load it"},
+      {"group-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_write, false,
+       "may be written by others; refusing to load it"},
+      {"folder others may write", open, fs::perms::all, fs::perms::owner_all, false,
+       "lies in the folder '" + open.string() + "'"},
+      {"through a link from a safe folder", open, fs::perms::all, fs::perms::owner_all, true,
+       "lies in the folder '" + open.string() + "'"},
+      {"sticky folder others may write", open, fs::perms::all | fs::perms::sticky_bit, fs::perms::owner_all, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry::FreeUnusedLibraries();
+    fs::remove_all(safe);
+    fs::remove_all(open);
+    fs::create_directories(c.folder);
+    fs::create_directories(safe);
+    fs::permissions(safe, fs::perms::owner_all);
+    const fs::path library = c.folder / "libsample.so";
+    fs::copy_file(ZCOM_SAMPLE_LIB, library);
+    fs::permissions(library, c.libraryMode);
+    fs::permissions(c.folder, c.folderMode);
+    fs::path named = library;
+    if (c.throughLink) fs::create_symlink(library, named = safe / "liblinked.so");
+    WriteText(path_, "ZelmarSample.Sample\t" + sample::CLSID_Sample.ToString() + "\t" + named.string() + "\n");
+    HRESULT hr = E_FAIL;
+    auto object = registry::CreateDispatch("ZelmarSample.Sample", &hr);
+    if (c.reason.empty()) {
+      EXPECT_EQ(hr, S_OK) << registry::LastProblem();
+      continue;
+    }
+    EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
+    EXPECT_NE(registry::LastProblem().find(c.reason), std::string::npos) << registry::LastProblem();
+    EXPECT_EQ(registry::LoadedLibraryCount(), 0);
+    EXPECT_EQ(registry::RegisterLibrary(named.string()), CO_E_DLLNOTFOUND);
+    EXPECT_NE(registry::LastProblem().find(c.reason), std::string::npos) << registry::LastProblem();
+  }
+  registry::FreeUnusedLibraries();
+  fs::permissions(open, fs::perms::owner_all);
+}

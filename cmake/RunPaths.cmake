@@ -1,0 +1,33 @@
+# zelmar_check_run_paths(FILE...): fails, naming each, when a program or shared library among the
+# FILEs (other files are passed over) has a run path (RUNPATH or RPATH) with an entry that is not a
+# full folder or an $ORIGIN-based one. The loader reads an empty entry, or a relative one, below the
+# current folder: a library there named like a dependency would be loaded in its place.
+function(zelmar_check_run_paths)
+  set(bad "")
+  foreach(file IN LISTS ARGN)
+    if(IS_DIRECTORY ${file} OR IS_SYMLINK ${file})
+      continue()
+    endif()
+    file(READ ${file} magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+      continue()
+    endif()
+    file(READ_ELF ${file} RUNPATH runpath RPATH rpath)
+    foreach(kind runpath rpath)
+      if("${${kind}}" STREQUAL "")
+        continue()
+      endif()
+      # READ_ELF gives the entries as a list, empty ones kept.
+      string(REPLACE ":" ";" entries "${${kind}}")
+      string(REPLACE ";" ":" shown "${entries}")
+      foreach(entry IN LISTS entries)
+        if(NOT entry MATCHES "^(/|\\$ORIGIN(/|$)|\\$\\{ORIGIN\\}(/|$))")
+          string(APPEND bad "${file}: ${kind} '${shown}' holds the entry '${entry}'\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(bad)
+    message(FATAL_ERROR "run paths with an entry that is not a full folder:\n${bad}")
+  endif()
+endfunction()
