@@ -98,6 +98,11 @@ bool HeldKeys::WaitsAtOrBelow(int level) const {
   return std::any_of(held_.begin(), held_.end(), [level](const Held& h) { return h.level >= level; });
 }
 
+bool HeldKeys::PressWaits(int key) const {
+  return std::any_of(held_.begin(), held_.end(),
+                     [key](const Held& h) { return h.type == QEvent::KeyPress && h.key == key; });
+}
+
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
@@ -108,6 +113,9 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   QWindow* window = WindowOf(watched);
   if (!window) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
+  // A release whose press is not held goes its way: the release of the key that started the work
+  // must not hold the keys typed after it.
+  if (type == QEvent::KeyRelease && !PressWaits(key->key())) return false;
   if (yielding && ActsAtOnce(*window, *key, WaitsAtOrBelow(level))) return false;
   event->accept();
   // No shortcut acts now: the key press that follows is held, and its shortcut acts when it comes back.

@@ -22,6 +22,8 @@
 //   message box, a modal form) takes its keys at once; the keys held below it wait until the
 //   program is back at their level and no work there lets events run.
 // - Once a key is held at a level, later keys at that level are held behind it, so none overtakes.
+// - A key's release is held only behind its own press: the release of the key that started the
+//   work (Enter or an access key on Connect) goes its way, and holds nothing typed after it.
 // - A held key is typed again through the window system's own path (access keys and shortcuts
 //   first, then the focused widget of its window); a key whose window has gone is dropped.
 // - Shortcut-override requests during the hold are accepted, so that no shortcut acts before the
@@ -75,6 +77,8 @@ class HeldKeys : public QObject {
   };
   // Whether a key held at `level` or deeper waits.
   bool WaitsAtOrBelow(int level) const;
+  // Whether the press of `key` is held.
+  bool PressWaits(int key) const;
   // Types the first held key that the loop running now may take, then schedules the next.
   void TypeNext();
   void Schedule(int delayMs = 0);

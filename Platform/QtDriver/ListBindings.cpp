@@ -44,7 +44,8 @@ class ListModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : columns_; }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!list_ || index.row() >= list_->ListItems().Count()) return {};
+    // The view asks for its current row even when it has none (Ctrl+C on an empty list).
+    if (!list_ || !index.isValid() || index.row() >= list_->ListItems().Count()) return {};
     const zc::ListItem& item = list_->ListItems()(index.row() + 1);
     const int col = index.column();
     switch (role) {
@@ -68,7 +69,7 @@ class ListModel : public QAbstractTableModel {
   }
 
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
-    if (!list_ || o != Qt::Horizontal || section >= list_->ColumnHeaders().Count()) return {};
+    if (!list_ || o != Qt::Horizontal || section < 0 || section >= list_->ColumnHeaders().Count()) return {};
     if (role == Qt::DisplayRole) return Q(list_->ColumnHeaders()(section + 1).Text());
     if (role == Qt::TextAlignmentRole) return AlignmentOf(section + 1);
     return {};

@@ -22,6 +22,7 @@
 #include "Binding.h"
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
+#include "EntryGuard.h"
 #include "FileIcons.h"
 #include "FormWindow.h"
 #include "OneLineField.h"
@@ -244,13 +245,7 @@ void QtDriver::ApplyScreenPointer() {
 }
 
 void QtDriver::Act(const std::function<void()>& gesture) {
-  try {
-    gesture();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zelmar: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "zelmar: unknown error\n");
-  }
+  Guarded(gesture);
   Flush();
 }
 

@@ -39,6 +39,7 @@
 
 #include "BindingHost.h"
 #include "Controls/Observer.h"
+#include "EntryGuard.h"
 #include "FormWindow.h"
 #include "Forms/Driver.h"
 #include "HeldKeys.h"
@@ -133,6 +134,8 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   void QuitLoopsOf(const zforms::Form& form);
   void Retire(std::unique_ptr<FormWindow> window);
 
+  // First made and last gone: no error of the windows' code goes back into Qt (EntryGuard.h).
+  GuardedDelivery guard_;
   zforms::Driver* previousDriver_ = nullptr;
   zcontrols::ControlObserver* previousObserver_ = nullptr;
   void Changed(Subject subject, const zcontrols::Control* control);

@@ -281,4 +281,40 @@ TEST_F(HeldKeysTest, KeysThatWorkAMenuOrCloseTheWindowActDuringTheWork) {
   }
 }
 
+// The key that starts the work (an access key, or Enter for the default button) is released while
+// the work lets events run: its release holds nothing, so Tab and then Space on the button it
+// reaches act at once, as after a click on the button that started it.
+TEST_F(HeldKeysTest, TheReleaseOfTheKeyThatStartedTheWorkHoldsNoKeyTypedAfterIt) {
+  const struct {
+    const char* what;
+    Key start;
+  } cases[] = {
+      {"the access key of the button", {Qt::Key_S, Qt::AltModifier}},
+      {"Enter for the default button", {Qt::Key_Return}},
+  };
+  form->Send->SetDefault(true);
+  QPointer<QWindow> handle = window->windowHandle();
+  const Key* start = nullptr;
+  // The release, Tab (to Go, after the text box) and Space come while the work lets events run.
+  form->Send->Click = [&] {
+    QTimer::singleShot(0, handle, [&] {
+      if (!handle) return;
+      QTest::keyRelease(handle.data(), start->key, start->modifiers);
+      QTest::keyClick(handle.data(), Qt::Key_Tab);
+      QTest::keyClick(handle.data(), Qt::Key_Space);
+    });
+    form->Work();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver.Flush();
+    driver.WidgetOf(&*form->Name)->setFocus();
+    form->events.clear();
+    start = &c.start;
+    QTest::keyPress(handle.data(), c.start.key, c.start.modifiers);
+    WaitForEvents(3);
+    EXPECT_EQ(form->events, (std::vector<std::u16string>{u"send", u"Go", u"sent"}));
+  }
+}
+
 }  // namespace
