@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "EntryGuard.h"
+
 // QtGui's entry for a key that the window system delivers (its test library types through it):
 // the shortcut map first, then the window's focused widget, as for a key from the keyboard.
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
@@ -104,6 +106,10 @@ bool HeldKeys::PressWaits(int key) const {
 }
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
+  return Guarded(false, [&] { return Hold(watched, event); });
+}
+
+bool HeldKeys::Hold(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
   const int level = LoopLevel();
@@ -129,10 +135,13 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
 void HeldKeys::Schedule(int delayMs) {
   if (scheduled_) return;
   scheduled_ = true;
-  QTimer::singleShot(delayMs, this, [this] {
-    scheduled_ = false;
-    TypeNext();
-  });
+  Later(
+      this,
+      [this] {
+        scheduled_ = false;
+        TypeNext();
+      },
+      delayMs);
 }
 
 void HeldKeys::TypeNext() {

@@ -75,6 +75,8 @@ class HeldKeys : public QObject {
     int count;
     int level;  // the event-loop level it came at
   };
+  // The filter's work: true when the key is held (or a shortcut request during the hold taken).
+  bool Hold(QObject* watched, QEvent* event);
   // Whether a key held at `level` or deeper waits.
   bool WaitsAtOrBelow(int level) const;
   // Whether the press of `key` is held.
