@@ -54,12 +54,21 @@ bool OpensOrChoosesMenu(const QWidget& window, const QKeySequence& typed) {
   });
 }
 
+// The widget a key typed into `window` goes to: the focused widget of the window's own widget, also
+// while the window is not the active one yet (a dialog shown again while its work runs).
+QWidget* FocusedIn(const QWindow& window) {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (QWidget* w : windows)
+    if (w->windowHandle() == &window) return w->focusWidget();
+  return nullptr;
+}
+
 // Whether `key` moves the focus (Tab, Shift+Tab) or presses the focused button (Space, Enter), as a
 // click on the button would.
-bool MovesFocusOrPresses(const QKeyEvent& key, Qt::KeyboardModifiers modifiers) {
+bool MovesFocusOrPresses(const QWindow& window, const QKeyEvent& key, Qt::KeyboardModifiers modifiers) {
   if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (modifiers & ~Qt::ShiftModifier) == 0)) return true;
   const bool press = key.key() == Qt::Key_Space || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-  return press && modifiers == Qt::NoModifier && qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  return press && modifiers == Qt::NoModifier && qobject_cast<QAbstractButton*>(FocusedIn(window));
 }
 
 // The keys that act while work lets events run, as a click would: those that open a menu or choose
@@ -70,7 +79,7 @@ bool MovesFocusOrPresses(const QKeyEvent& key, Qt::KeyboardModifiers modifiers) 
 // Disconnect, Close and Cancel this way, which must stop the work rather than wait for it.
 bool ActsAtOnce(QWindow& window, const QKeyEvent& key, bool keysWait) {
   const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-  if (MovesFocusOrPresses(key, modifiers)) return !keysWait;
+  if (MovesFocusOrPresses(window, key, modifiers)) return !keysWait;
   if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) || qobject_cast<QMenuBar*>(QApplication::focusWidget()))
     return true;
   if (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) return true;

@@ -15,8 +15,9 @@
 // - So do the keys that reach such commands as a press does: the access key of a menu of the
 //   window's menu bar, the shortcut of a menu item, every key of a menu opened meanwhile (or of a
 //   menu bar that has the keyboard), and Escape, the close box's key. They act at once, ahead of
-//   keys held before them. Tab, Shift+Tab, and Space or Enter on a focused button act at once too,
-//   but only when no key typed before them waits; every other key (typing, arrows, a button's
+//   keys held before them. Tab, Shift+Tab, and Space or Enter on a focused button (the one focused
+//   in the key's window, also while that window is not the active one) act at once too, but only
+//   when no key typed before them waits; every other key (typing, arrows, a button's
 //   access key) is held.
 // - A key is held with the event-loop level it came at. A loop that starts inside the work (a
 //   message box, a modal form) takes its keys at once; the keys held below it wait until the
