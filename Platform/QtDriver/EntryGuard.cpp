@@ -19,10 +19,18 @@ bool DeliverGuarded(void** data) {
   Guarded([&] { *handled = app->notify(receiver, event); });
   return true;
 }
+
+// How many GuardedDelivery live: the first takes the hook and the last gives it back (Qt drops
+// every registration of a hook at once).
+int g_guards = 0;
 }  // namespace
 
-GuardedDelivery::GuardedDelivery() { QInternal::registerCallback(QInternal::EventNotifyCallback, DeliverGuarded); }
+GuardedDelivery::GuardedDelivery() {
+  if (g_guards++ == 0) QInternal::registerCallback(QInternal::EventNotifyCallback, DeliverGuarded);
+}
 
-GuardedDelivery::~GuardedDelivery() { QInternal::unregisterCallback(QInternal::EventNotifyCallback, DeliverGuarded); }
+GuardedDelivery::~GuardedDelivery() {
+  if (--g_guards == 0) QInternal::unregisterCallback(QInternal::EventNotifyCallback, DeliverGuarded);
+}
 
 }  // namespace zqt

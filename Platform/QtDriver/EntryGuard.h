@@ -71,7 +71,8 @@ void Later(const QObject* context, Work work, int delayMs = 0) {
 
 // While one lives, every event the application delivers on its own thread goes through Guarded:
 // an error that an event's receiver lets out is reported, and the event counts as not handled.
-// Deliveries on other threads (Qt's own workers) are left as they are. One at a time.
+// Deliveries on other threads (Qt's own workers) are left as they are. They may nest (a driver
+// made while another lives); made and ended on the forms' thread.
 class GuardedDelivery {
  public:
   GuardedDelivery();

@@ -120,6 +120,16 @@ TEST_F(EntryGuardTest, AnErrorWhereQtCallsOurCodeIsReportedAndTheProgramGoesOn) 
   }
 }
 
+// A driver made and gone while another lives (a host's own beside a library's) leaves the guard of
+// the one that lives in place.
+TEST_F(EntryGuardTest, TheGuardStaysWhileADriverLives) {
+  { zqt::QtDriver meanwhile; }
+  QWidget window;
+  QTimer::singleShot(0, &window, [] { Fail(); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !errors_.empty(); }, 2000));
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
 // An error other than the platform's own is reported with the number of an unexpected error.
 TEST_F(EntryGuardTest, AnyOtherErrorIsReportedAsAnUnexpectedOne) {
   QWidget window;
