@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "EntryGuard.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
 
@@ -50,7 +51,7 @@ struct HeldMessage {
 };
 std::vector<HeldMessage> g_held;
 
-void HoldDuringStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   const std::string category = context.category ? context.category : "";
   if (type != QtFatalMsg) {
     g_held.push_back({type, category, text});
@@ -76,6 +77,11 @@ void HoldDuringStart(QtMsgType type, const QMessageLogContext& context, const QS
   std::fflush(stderr);
   RemoveRuntimeDir();
   std::_Exit(2);
+}
+
+// Qt calls it: nothing it throws goes back into Qt.
+void HoldDuringStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  zqt::Guarded([&] { HoldMessage(type, context, text); });
 }
 }  // namespace
 

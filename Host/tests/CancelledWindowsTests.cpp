@@ -102,13 +102,17 @@ struct Stopped {
 
 void PrintTo(const Stopped& c, std::ostream* os) { *os << c.args[0] << " " << c.title; }
 
-class ZhostScreenSilentServer : public ZhostScreenTest, public testing::WithParamInterface<Stopped> {
+// The screen, and an FTP server on 127.0.0.1 started in `mode` of the scripted server ("" for the
+// stock one, with an empty root).
+template <class Param>
+class ZhostScreenWithServer : public ZhostScreenTest, public testing::WithParamInterface<Param> {
  protected:
+  explicit ZhostScreenWithServer(const char* mode) : mode_(mode) {}
   void SetUp() override {
     ZhostScreenTest::SetUp();
     if (IsSkipped()) return;
     if (!zftp::test::FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
-    Serve("nogreeting");
+    Serve(mode_);
   }
   void Serve(const char* mode) {
     server.Stop();
@@ -122,7 +126,25 @@ class ZhostScreenSilentServer : public ZhostScreenTest, public testing::WithPara
     server.Stop();
     ZhostScreenTest::TearDown();
   }
+  // The command's arguments, "@" standing for `site` and "HOST" for the server.
+  std::vector<std::string> Args(const std::vector<std::string>& given, const fs::path& site) const {
+    std::vector<std::string> args;
+    for (std::string a : given) {
+      if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, site.string());
+      if (a == "HOST") a = server.HostPort();
+      args.push_back(a);
+    }
+    return args;
+  }
   zftp::test::FtpServer server;
+
+ private:
+  const char* mode_;
+};
+
+class ZhostScreenSilentServer : public ZhostScreenWithServer<Stopped> {
+ protected:
+  ZhostScreenSilentServer() : ZhostScreenWithServer("nogreeting") {}
 };
 
 TEST_P(ZhostScreenSilentServer, EscapeInTheConnectDialogStopsTheAttempt) {
@@ -132,12 +154,7 @@ TEST_P(ZhostScreenSilentServer, EscapeInTheConnectDialogStopsTheAttempt) {
   for (const char* mode : {"nogreeting", "liststall"}) {
     SCOPED_TRACE(mode);
     Serve(mode);
-    std::vector<std::string> args;
-    for (std::string a : GetParam().args) {
-      if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, site.string());
-      if (a == "HOST") a = server.HostPort();
-      args.push_back(a);
-    }
+    const std::vector<std::string> args = Args(GetParam().args, site);
     // Enter connects; a few idle keys give the attempt time to start; Escape stops it; Escape
     // closes the window that then opens.
     const auto start = std::chrono::steady_clock::now();
@@ -164,6 +181,81 @@ INSTANTIATE_TEST_SUITE_P(
                 "Connexion FTP",
                 ""}),
     RunName<Stopped>);
+
+// The person brings the focus to an empty list of the window with Tab and types the keys and
+// chords of a list there (copy, paste, cut, select all, undo, the menu keys, the moves, a letter):
+// the window goes on working, and Escape then closes it as it did. (Ctrl+C used to end the
+// process, the list's error going out through the window system.)
+struct ChordsOnAnEmptyList {
+  std::vector<std::string> args;   // "@" stands for the site folder, "HOST" for the server
+  std::string title;               // of the window the person starts in
+  std::vector<std::string> reach;  // the keys (and windows) that bring the focus to the empty list
+  int exitCode;
+  std::string err;
+};
+
+void PrintTo(const ChordsOnAnEmptyList& c, std::ostream* os) { *os << c.args[0] << " " << c.title; }
+
+class ZhostScreenEmptyList : public ZhostScreenWithServer<ChordsOnAnEmptyList> {
+ protected:
+  ZhostScreenEmptyList() : ZhostScreenWithServer("") {}
+};
+
+TEST_P(ZhostScreenEmptyList, ChordsLeaveTheWindowWorking) {
+  Register();
+  const fs::path site = Dir() / "site";
+  WriteFile(site / "index.htm", "<p>\r\n");
+  std::vector<std::string> keys = GetParam().reach;
+  for (const char* chord :
+       {"ctrl+c", "ctrl+Insert", "ctrl+x", "ctrl+v", "shift+Insert", "shift+Delete", "Delete",    "ctrl+a",
+        "ctrl+z", "ctrl+y",      "F2",     "Menu",   "shift+F10",    "Home",         "shift+End", "ctrl+End",
+        "Prior",  "Next",        "ctrl+q", "a",      "ctrl+c"})
+    keys.push_back(chord);
+  keys.push_back("Escape");
+  Outcome r = RunAtTheScreen(Args(GetParam().args, site), GetParam().title, keys);
+  EXPECT_EQ(r.exitCode, GetParam().exitCode) << r;
+  EXPECT_EQ(r.err, GetParam().err) << r;
+  EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
+}
+
+const std::string kWindow = ZhostScreenTest::kWindowStep;
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeWindows, ZhostScreenEmptyList,
+    testing::Values(
+        ChordsOnAnEmptyList{{"robots", "--gui", "--base", "@", "--root", "www.example.org"},
+                            "Zelmar Vesk.Robot Engine Wizard",
+                            {"Tab", "Tab"},
+                            1,
+                            "zhost robots: the wizard was cancelled; no robots.txt was written\n"},
+        ChordsOnAnEmptyList{{"robots", "--gui", "--base", "@", "--root", "www.example.org", "--set", "Language=1"},
+                            "Zelmar Vesk.Robot Engine Wizard",
+                            {"Tab", "Tab"},
+                            1,
+                            "zhost robots: the wizard was cancelled; no robots.txt was written\n"},
+        ChordsOnAnEmptyList{{"ftp-get", "--host", "HOST", "--user", "tester", "--download", "@", "--gui"},
+                            "FTP Connection",
+                            {"Return", kWindow + "Open a Remote File", "Tab"},
+                            1,
+                            "zhost ftp-get: the FTP window was closed without a download; nothing was downloaded\n"},
+        ChordsOnAnEmptyList{
+            {"ftp-get", "--host", "HOST", "--user", "tester", "--download", "@", "--set", "Language=1", "--gui"},
+            "Connexion FTP",
+            {"Return", kWindow + "Ouvrir un fichier distant", "Tab"},
+            1,
+            "zhost ftp-get: the FTP window was closed without a download; nothing was downloaded\n"},
+        ChordsOnAnEmptyList{{"site", "--host", "HOST", "--user", "tester", "--base", "@", "--gui"},
+                            "FTP Connection",
+                            {"Return", kWindow + "Zelmar Vesk.FTP Manager", "Tab", "Tab", "Tab", "Tab"},
+                            0,
+                            ""},
+        ChordsOnAnEmptyList{
+            {"site", "--host", "HOST", "--user", "tester", "--base", "@", "--set", "Language=1", "--gui"},
+            "Connexion FTP",
+            {"Return", kWindow + "Zelmar Vesk.FTP Manager", "Tab", "Tab", "Tab", "Tab"},
+            0,
+            ""}),
+    RunName<ChordsOnAnEmptyList>);
 
 }  // namespace
 }  // namespace zhost::test

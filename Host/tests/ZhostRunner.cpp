@@ -215,10 +215,14 @@ void ZhostScreenTest::TearDown() {
 
 Outcome ZhostScreenTest::RunAtTheScreen(const std::vector<std::string>& args, const std::string& title,
                                         const std::vector<std::string>& keys) {
-  std::string script = "export DISPLAY=" + display_ + "; w=$(timeout 60 xdotool search --sync --onlyvisible --name '^" +
-                       title +
-                       "$' | head -n 1) && sleep 0.5 && xdotool windowfocus --sync \"$w\" && xdotool key --delay 200";
-  for (const std::string& k : keys) script += " " + k;
+  // Waits for the window titled `t` to show, then gives it the keyboard.
+  const auto focus = [](const std::string& t) {
+    return "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^" + t +
+           "$' | head -n 1) && sleep 0.5 && xdotool windowfocus --sync \"$w\" && xdotool key --delay 200";
+  };
+  std::string script = "export DISPLAY=" + display_ + "; " + focus(title);
+  for (const std::string& k : keys)
+    script += k.rfind(kWindowStep, 0) == 0 ? " && " + focus(k.substr(std::string(kWindowStep).size())) : " " + k;
   // The person acts in a shell of their own while zhost runs.
   std::thread person([script] {
     std::vector<std::string> store{"/bin/sh", "-c", script};

@@ -90,11 +90,15 @@ class ZhostFtpTest : public ZhostTest {
 // --gui opens its windows on, and a person at it who works them with the keyboard (xdotool).
 // Skipped when Xvfb or xdotool is missing.
 class ZhostScreenTest : public ZhostTest {
+ public:
+  static constexpr const char* kWindowStep = "window:";
+
  protected:
   void SetUp() override;
   void TearDown() override;
   // Runs zhost while the person waits for the window titled `title` to show, then presses `keys`
-  // (xdotool's key names: "Escape", "alt+c", "Tab") in it, one after another.
+  // (xdotool's key names: "Escape", "alt+c", "Tab") in it, one after another. A step
+  // kWindowStep + TITLE waits for the window of that title to show and types the keys after it there.
   Outcome RunAtTheScreen(const std::vector<std::string>& args, const std::string& title,
                          const std::vector<std::string>& keys);
 

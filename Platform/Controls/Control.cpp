@@ -56,12 +56,23 @@ void GuardedCall(const std::function<void()>& handler) {
     handler();
   } catch (const ScriptAbort&) {
     throw;
-  } catch (const zcom::ComError& e) {
-    Report(e.Number(), e.Description());
-  } catch (const std::exception& e) {
-    Report(440, e.what());
   } catch (...) {
-    Report(440, "unknown error");
+    ReportCaughtError();
+  }
+}
+
+void ReportCaughtError() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const zcom::ComError& e) {
+      Report(e.Number(), e.Description());
+    } catch (const std::exception& e) {
+      Report(440, e.what());
+    } catch (...) {
+      Report(440, "unknown error");
+    }
+  } catch (...) {  // NOLINT(bugprone-empty-catch): a sink that throws, or no memory for the text, reports nothing
   }
 }
 

@@ -29,6 +29,9 @@ EventErrorSink SetEventErrorSink(EventErrorSink sink);  // returns the previous 
 // Runs one handler: a zcom::ComError or any other exception it raises is reported to the sink
 // and the program goes on (a ScriptAbort passes through).
 void GuardedCall(const std::function<void()>& handler);
+// Reports the error being handled (call it inside a catch block) to the sink, as the guard does:
+// a zcom::ComError with its number and description, any other with 440 and its text.
+void ReportCaughtError() noexcept;
 // Number of guarded handlers running right now (0 outside every event).
 int EventDepth();
 

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "Binding.h"
+#include "EntryGuard.h"
 #include "Controls/ListView.h"
 #include "Controls/ProgressBar.h"
 #include "Controls/Toolbar.h"
@@ -53,7 +54,7 @@ class ToolbarBinding : public Binding {
                                                                                       : w->addAction(QString());
         if (b.Style() != zc::tbrSeparator && b.Style() != zc::tbrPlaceholder) {
           a->setObjectName(Q(b.Key()));
-          QObject::connect(a, &QAction::triggered, this, [this, i] { Act([&] { bar_.UserClickButton(i); }); });
+          On(a, &QAction::triggered, this, [this, i] { Act([&] { bar_.UserClickButton(i); }); });
         }
         actions_.push_back(a);
       }
@@ -90,7 +91,7 @@ class StatusBarBinding : public Binding {
     w->setSizeGripEnabled(false);
     w->setObjectName(Q(c.Name()));
     widget_ = w;
-    QObject::connect(&clock_, &QTimer::timeout, this, [this] { Refresh(); });
+    On(&clock_, &QTimer::timeout, this, [this] { Refresh(); });
   }
   void Sync() override {
     auto* w = static_cast<QStatusBar*>(widget_);
@@ -140,8 +141,8 @@ class TabStripBinding : public Binding {
     page_->setAutoFillBackground(true);
     box->addWidget(tabs_);
     box->addWidget(page_, 1);
-    QObject::connect(tabs_, &QTabBar::tabBarClicked, this, [this](int i) {
-      if (i >= 0) Act([&] { strip_.UserClickTab(i + 1); });
+    On(tabs_, &QTabBar::tabBarClicked, this, [this](int i) {
+      if (i >= 0 && i < strip_.TabCount()) Act([&] { strip_.UserClickTab(i + 1); });
     });
     // Ctrl+Tab and Ctrl+Shift+Tab (Ctrl+PgDown, Ctrl+PgUp) go to the next and previous tab, from
     // anywhere in the window, as in every tabbed dialog.
@@ -150,13 +151,13 @@ class TabStripBinding : public Binding {
           std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
           std::pair{QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1}}) {
       auto* shortcut = new QShortcut(keys, w, nullptr, nullptr, Qt::WindowShortcut);
-      QObject::connect(shortcut, &QShortcut::activated, this, [this, step = step] {
+      On(shortcut, &QShortcut::activated, this, [this, step = step] {
         const int n = tabs_->count();
         if (n > 0 && TakesKeys()) tabs_->setCurrentIndex((tabs_->currentIndex() + step + n) % n);
       });
     }
     // A tab chosen from the keyboard (its access key, the arrows) is clicked too.
-    QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int i) {
+    On(tabs_, &QTabBar::currentChanged, this, [this](int i) {
       if (i >= 0 && i < strip_.TabCount() && strip_.SelectedItem() != &strip_.Tabs(i + 1))
         Act([&] { strip_.UserClickTab(i + 1); });
     });
@@ -225,8 +226,8 @@ class UpDownBinding : public Binding {
     for (QToolButton* b : {up, down}) b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     box->addWidget(up);
     box->addWidget(down);
-    QObject::connect(up, &QToolButton::clicked, this, [this] { Act([this] { spin_.UserUp(); }); });
-    QObject::connect(down, &QToolButton::clicked, this, [this] { Act([this] { spin_.UserDown(); }); });
+    On(up, &QToolButton::clicked, this, [this] { Act([this] { spin_.UserUp(); }); });
+    On(down, &QToolButton::clicked, this, [this] { Act([this] { spin_.UserDown(); }); });
     widget_ = w;
   }
   void Sync() override {}

@@ -16,6 +16,7 @@
 #include "Controls/Intrinsic.h"
 #include "Forms/CommonDialog.h"
 #include "BindingHost.h"
+#include "EntryGuard.h"
 #include "Rfc/ZRRfc.h"
 
 namespace zqt {
@@ -230,6 +231,10 @@ int TypeAhead::Find(const QString& typed, int current, int count, const std::fun
     if (textAt(i).startsWith(what, Qt::CaseInsensitive)) return i;
   }
   return -1;
+}
+
+bool Binding::eventFilter(QObject* watched, QEvent* event) {
+  return !detached_ && Guarded(false, [&] { return Filter(watched, event); });
 }
 
 void Binding::Act(const std::function<void()>& gesture) {

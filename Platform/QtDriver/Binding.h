@@ -99,6 +99,9 @@ class Binding : public QObject {
   // Whether the widget lies wholly behind a sibling in front of it (a page of a tab strip that is
   // not the one in front): it then takes no input, neither focus nor access keys nor typing.
   void SetCovered(bool covered);
+  // The events of the widgets the binding watches go to Filter, inside the guard (EntryGuard.h),
+  // while the control is there; an error there lets the event go on to the widget.
+  bool eventFilter(QObject* watched, QEvent* event) final;
   // Whether a change shows at once rather than when events next run (progress bars).
   virtual bool Immediate() const { return false; }
   // What changed in the tree this binding shows, as the tree reports it (tree views only).
@@ -107,6 +110,8 @@ class Binding : public QObject {
  protected:
   virtual void Sync() = 0;
   virtual void OnDetach() {}
+  // An event of a watched widget (installEventFilter(this)); true when the binding took it.
+  virtual bool Filter(QObject*, QEvent*) { return false; }
   // Runs a gesture unless the control is gone.
   void Act(const std::function<void()>& gesture);
 

@@ -44,8 +44,8 @@ class BindingHost {
  public:
   // The bindings of the windows, by what they show (the windows fill it).
   virtual BindingRegistry& Bindings() = 0;
-  // Runs a gesture from a widget: errors stay inside (reported on standard error), and the
-  // widgets show the result at once.
+  // Runs a gesture from a widget: errors stay inside (reported on the forms' error path, as an
+  // event handler's are), and the widgets show the result at once.
   virtual void Act(const std::function<void()>& gesture) = 0;
   // Marks a binding for its next refresh (nothing for nullptr or a detached binding).
   virtual void MarkDirty(Binding* b) = 0;

@@ -12,6 +12,7 @@
 #include <QStyleOption>
 
 #include "Binding.h"
+#include "EntryGuard.h"
 
 namespace zqt {
 
@@ -99,12 +100,14 @@ class FocusRepaint : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
-      if (auto* v = qobject_cast<QAbstractItemView*>(o)) {
-        v->update();
-        v->viewport()->update();
+    Guarded([&] {
+      if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut) {
+        if (auto* v = qobject_cast<QAbstractItemView*>(o)) {
+          v->update();
+          v->viewport()->update();
+        }
       }
-    }
+    });
     return false;
   }
 };

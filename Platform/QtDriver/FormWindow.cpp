@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "Binding.h"
+#include "EntryGuard.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/Screen.h"
 #include "Forms/Gestures.h"
@@ -73,7 +74,7 @@ void FillMenu(BindingHost& host, QMenu* into, zc::Menu& menu) {
     a->setEnabled(item->Enabled());
     a->setCheckable(item->Checked());
     a->setChecked(item->Checked());
-    QObject::connect(a, &QAction::triggered, into, [&host, item] { host.Act([item] { item->UserClick(); }); });
+    On(a, &QAction::triggered, into, [&host, item] { host.Act([item] { item->UserClick(); }); });
   }
 }
 
@@ -444,30 +445,35 @@ void FormWindow::Detach() {
 
 void FormWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  AskClose();
+  Guarded([this] { AskClose(); });
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* e) {
+  if (Guarded(false, [&] { return TakeKey(e); })) return;
+  QWidget::keyPressEvent(e);
+}
+
+bool FormWindow::TakeKey(const QKeyEvent* e) {
   const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   if (e->key() == Qt::Key_Escape && plain) {
     AskClose();
-    return;
+    return true;
   }
   // Enter that no widget took (a button takes it, a multi-line box breaks the line): the form's
   // default button, when it has one.
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && plain && !detached_ &&
       zforms::DefaultButton(*form_)) {
     host_.Act([this] { zforms::UserPressEnter(*form_); });
-    return;
+    return true;
   }
-  QWidget::keyPressEvent(e);
+  return false;
 }
 
 void FormWindow::AskClose() {
   if (detached_) return;
   // The close box asks the form; it may refuse (or only hide).
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
-  QTimer::singleShot(0, this, [this, weak, guard = QPointer<FormWindow>(this)] {
+  Later(this, [this, weak, guard = QPointer<FormWindow>(this)] {
     auto f = weak.lock();
     if (!guard || detached_ || !f || !f->IsLoaded()) return;
     host_.Act([&] { f->RequestClose(zforms::vbFormControlMenu); });
@@ -476,10 +482,13 @@ void FormWindow::AskClose() {
 
 void FormWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange || !isActiveWindow() || detached_) return;
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && !detached_) Guarded([this] { Activated(); });
+}
+
+void FormWindow::Activated() {
   FollowLanguage(form_->TextLanguage());
   std::weak_ptr<zforms::Form> weak = form_->weak_from_this();
-  QTimer::singleShot(0, this, [this, weak, guard = QPointer<FormWindow>(this)] {
+  Later(this, [this, weak, guard = QPointer<FormWindow>(this)] {
     auto f = weak.lock();
     if (!guard || detached_ || !f || !f->IsLoaded() || !f->Visible()) return;
     host_.Act([&] { f->RaiseActivate(); });

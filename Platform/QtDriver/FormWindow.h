@@ -9,6 +9,7 @@
 #include "BindingHost.h"
 #include "Forms/Form.h"
 
+class QKeyEvent;
 class QMenuBar;
 class QLayout;
 class QBoxLayout;
@@ -60,6 +61,11 @@ class FormWindow : public QWidget {
   void OrderTabs();
   // The close box: asks the form when events next run; it may refuse.
   void AskClose();
+  // A key no widget took: Escape (the close box), Enter (the default button). False when neither.
+  bool TakeKey(const QKeyEvent* e);
+  // The window became the active one: the platform speaks its form's language, and the form
+  // hears of it when events next run.
+  void Activated();
   // Gives the focus to the first control that Tab reaches, past a tab strip (whose keys only
   // change the page), when nothing has it yet: a window opens ready for typing in its first field.
   void FocusFirstField();

@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "EntryGuard.h"
+
 // QtGui's entry for a key that the window system delivers (its test library types through it):
 // the shortcut map first, then the window's focused widget, as for a key from the keyboard.
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
@@ -52,12 +54,21 @@ bool OpensOrChoosesMenu(const QWidget& window, const QKeySequence& typed) {
   });
 }
 
+// The widget a key typed into `window` goes to: the focused widget of the window's own widget, also
+// while the window is not the active one yet (a dialog shown again while its work runs).
+QWidget* FocusedIn(const QWindow& window) {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (QWidget* w : windows)
+    if (w->windowHandle() == &window) return w->focusWidget();
+  return nullptr;
+}
+
 // Whether `key` moves the focus (Tab, Shift+Tab) or presses the focused button (Space, Enter), as a
 // click on the button would.
-bool MovesFocusOrPresses(const QKeyEvent& key, Qt::KeyboardModifiers modifiers) {
+bool MovesFocusOrPresses(const QWindow& window, const QKeyEvent& key, Qt::KeyboardModifiers modifiers) {
   if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (modifiers & ~Qt::ShiftModifier) == 0)) return true;
   const bool press = key.key() == Qt::Key_Space || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-  return press && modifiers == Qt::NoModifier && qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  return press && modifiers == Qt::NoModifier && qobject_cast<QAbstractButton*>(FocusedIn(window));
 }
 
 // The keys that act while work lets events run, as a click would: those that open a menu or choose
@@ -68,7 +79,7 @@ bool MovesFocusOrPresses(const QKeyEvent& key, Qt::KeyboardModifiers modifiers) 
 // Disconnect, Close and Cancel this way, which must stop the work rather than wait for it.
 bool ActsAtOnce(QWindow& window, const QKeyEvent& key, bool keysWait) {
   const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-  if (MovesFocusOrPresses(key, modifiers)) return !keysWait;
+  if (MovesFocusOrPresses(window, key, modifiers)) return !keysWait;
   if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) || qobject_cast<QMenuBar*>(QApplication::focusWidget()))
     return true;
   if (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier) return true;
@@ -98,7 +109,16 @@ bool HeldKeys::WaitsAtOrBelow(int level) const {
   return std::any_of(held_.begin(), held_.end(), [level](const Held& h) { return h.level >= level; });
 }
 
+bool HeldKeys::PressWaits(int key) const {
+  return std::any_of(held_.begin(), held_.end(),
+                     [key](const Held& h) { return h.type == QEvent::KeyPress && h.key == key; });
+}
+
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
+  return Guarded(false, [&] { return Hold(watched, event); });
+}
+
+bool HeldKeys::Hold(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
   const int level = LoopLevel();
@@ -108,6 +128,9 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   QWindow* window = WindowOf(watched);
   if (!window) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
+  // A release whose press is not held goes its way: the release of the key that started the work
+  // must not hold the keys typed after it.
+  if (type == QEvent::KeyRelease && !PressWaits(key->key())) return false;
   if (yielding && ActsAtOnce(*window, *key, WaitsAtOrBelow(level))) return false;
   event->accept();
   // No shortcut acts now: the key press that follows is held, and its shortcut acts when it comes back.
@@ -121,10 +144,13 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
 void HeldKeys::Schedule(int delayMs) {
   if (scheduled_) return;
   scheduled_ = true;
-  QTimer::singleShot(delayMs, this, [this] {
-    scheduled_ = false;
-    TypeNext();
-  });
+  Later(
+      this,
+      [this] {
+        scheduled_ = false;
+        TypeNext();
+      },
+      delayMs);
 }
 
 void HeldKeys::TypeNext() {

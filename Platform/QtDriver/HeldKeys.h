@@ -15,13 +15,16 @@
 // - So do the keys that reach such commands as a press does: the access key of a menu of the
 //   window's menu bar, the shortcut of a menu item, every key of a menu opened meanwhile (or of a
 //   menu bar that has the keyboard), and Escape, the close box's key. They act at once, ahead of
-//   keys held before them. Tab, Shift+Tab, and Space or Enter on a focused button act at once too,
-//   but only when no key typed before them waits; every other key (typing, arrows, a button's
+//   keys held before them. Tab, Shift+Tab, and Space or Enter on a focused button (the one focused
+//   in the key's window, also while that window is not the active one) act at once too, but only
+//   when no key typed before them waits; every other key (typing, arrows, a button's
 //   access key) is held.
 // - A key is held with the event-loop level it came at. A loop that starts inside the work (a
 //   message box, a modal form) takes its keys at once; the keys held below it wait until the
 //   program is back at their level and no work there lets events run.
 // - Once a key is held at a level, later keys at that level are held behind it, so none overtakes.
+// - A key's release is held only behind its own press: the release of the key that started the
+//   work (Enter or an access key on Connect) goes its way, and holds nothing typed after it.
 // - A held key is typed again through the window system's own path (access keys and shortcuts
 //   first, then the focused widget of its window); a key whose window has gone is dropped.
 // - Shortcut-override requests during the hold are accepted, so that no shortcut acts before the
@@ -73,8 +76,12 @@ class HeldKeys : public QObject {
     int count;
     int level;  // the event-loop level it came at
   };
+  // The filter's work: true when the key is held (or a shortcut request during the hold taken).
+  bool Hold(QObject* watched, QEvent* event);
   // Whether a key held at `level` or deeper waits.
   bool WaitsAtOrBelow(int level) const;
+  // Whether the press of `key` is held.
+  bool PressWaits(int key) const;
   // Types the first held key that the loop running now may take, then schedules the next.
   void TypeNext();
   void Schedule(int delayMs = 0);

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "Binding.h"
+#include "EntryGuard.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/RichTextBox.h"
 #include "Forms/Form.h"
@@ -56,7 +57,7 @@ class LabelBinding : public Binding {
   }
 
  private:
-  bool eventFilter(QObject* o, QEvent* e) override {
+  bool Filter(QObject* o, QEvent* e) override {
     if (o != widget_ || detached_) return false;
     if (e->type() == QEvent::FontChange) Fit();
     if (e->type() == QEvent::Resize) ShowCut();
@@ -94,8 +95,9 @@ class KeyRouter : public Edit {
   KeyRouter(QWidget* parent, std::function<bool(QKeyEvent*)> onKey) : Edit(parent), onKey_(std::move(onKey)) {}
 
  protected:
+  // A key the control failed on is not the widget's either.
   void keyPressEvent(QKeyEvent* e) override {
-    if (!onKey_(e)) Edit::keyPressEvent(e);
+    if (!Guarded(true, [&] { return onKey_(e); })) Edit::keyPressEvent(e);
   }
   std::function<bool(QKeyEvent*)> onKey_;
 };
@@ -152,14 +154,14 @@ class TextBoxBinding : public Binding {
     if (multi_) {
       auto* w = new KeyRouter<QPlainTextEdit>(parent, onKey);
       w->setTabChangesFocus(true);  // Tab moves on, as in every dialog
-      QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { PushSelection(); });
-      QObject::connect(w, &QPlainTextEdit::textChanged, this, [this, w] { TakeWidgetEdit(w->toPlainText()); });
+      On(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      On(w, &QPlainTextEdit::textChanged, this, [this, w] { TakeWidgetEdit(w->toPlainText()); });
       widget_ = w;
     } else {
       auto* w = new KeyRouter<QLineEdit>(parent, onKey);
-      QObject::connect(w, &QLineEdit::selectionChanged, this, [this] { PushSelection(); });
-      QObject::connect(w, &QLineEdit::cursorPositionChanged, this, [this] { PushSelection(); });
-      QObject::connect(w, &QLineEdit::textEdited, this, [this](const QString& now) { TakeWidgetEdit(now); });
+      On(w, &QLineEdit::selectionChanged, this, [this] { PushSelection(); });
+      On(w, &QLineEdit::cursorPositionChanged, this, [this] { PushSelection(); });
+      On(w, &QLineEdit::textEdited, this, [this](const QString& now) { TakeWidgetEdit(now); });
       widget_ = w;
     }
     widget_->setObjectName(Q(c.Name()));
@@ -331,7 +333,7 @@ class ButtonBinding : public Binding {
     auto* w = new QPushButton(parent);
     w->setAutoDefault(false);
     w->setObjectName(Q(c.Name()));
-    QObject::connect(w, &QPushButton::clicked, this, [this] { Act([this] { button_.UserClick(); }); });
+    On(w, &QPushButton::clicked, this, [this] { Act([this] { button_.UserClick(); }); });
     w->installEventFilter(this);
     widget_ = w;
   }
@@ -343,7 +345,7 @@ class ButtonBinding : public Binding {
   }
 
  private:
-  bool eventFilter(QObject* o, QEvent* e) override {
+  bool Filter(QObject* o, QEvent* e) override {
     if (o != widget_ || detached_) return false;
     if (ClickOnAccessKey(*static_cast<QPushButton*>(widget_), e)) return true;
     if (e->type() != QEvent::KeyPress) return false;
@@ -379,7 +381,7 @@ class CheckBoxBinding : public Binding {
     auto* w = new QCheckBox(parent);
     w->setTristate(true);
     w->setObjectName(Q(c.Name()));
-    QObject::connect(w, &QCheckBox::clicked, this, [this] { Act([this] { box_.UserClick(); }); });
+    On(w, &QCheckBox::clicked, this, [this] { Act([this] { box_.UserClick(); }); });
     w->installEventFilter(this);
     widget_ = w;
   }
@@ -393,7 +395,7 @@ class CheckBoxBinding : public Binding {
   }
 
  private:
-  bool eventFilter(QObject* o, QEvent* e) override {
+  bool Filter(QObject* o, QEvent* e) override {
     return o == widget_ && !detached_ && ClickOnAccessKey(*static_cast<QCheckBox*>(widget_), e);
   }
 
@@ -406,7 +408,7 @@ class OptionBinding : public Binding {
     auto* w = new QRadioButton(parent);
     w->setAutoExclusive(false);  // the control keeps its group
     w->setObjectName(Q(c.Name()));
-    QObject::connect(w, &QRadioButton::clicked, this, [this] { Act([this] { option_.UserClick(); }); });
+    On(w, &QRadioButton::clicked, this, [this] { Act([this] { option_.UserClick(); }); });
     w->installEventFilter(this);
     widget_ = w;
   }
@@ -418,7 +420,7 @@ class OptionBinding : public Binding {
   }
 
  private:
-  bool eventFilter(QObject* o, QEvent* e) override {
+  bool Filter(QObject* o, QEvent* e) override {
     return o == widget_ && !detached_ && ClickOnAccessKey(*static_cast<QRadioButton*>(widget_), e);
   }
 
@@ -431,7 +433,7 @@ class ComboBinding : public Binding {
     auto* w = new QComboBox(parent);
     w->setObjectName(Q(c.Name()));
     w->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(w, &QComboBox::activated, this, [this](int i) { Act([&] { combo_.UserSelect(i); }); });
+    On(w, &QComboBox::activated, this, [this](int i) { Act([&] { combo_.UserSelect(i); }); });
     widget_ = w;
   }
   void Sync() override {
@@ -441,7 +443,7 @@ class ComboBinding : public Binding {
     if (w->isEditable() != editable) {
       w->setEditable(editable);
       if (editable) {
-        QObject::connect(w->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        On(w->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
           std::u16string text = U(t);
           Act([&] { combo_.SetText(text); });
         });

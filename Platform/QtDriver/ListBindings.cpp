@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "Binding.h"
+#include "EntryGuard.h"
 #include "Controls/Fonts.h"
 #include "Controls/ImageList.h"
 #include "Controls/ListView.h"
@@ -44,34 +45,10 @@ class ListModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : columns_; }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!list_ || index.row() >= list_->ListItems().Count()) return {};
-    const zc::ListItem& item = list_->ListItems()(index.row() + 1);
-    const int col = index.column();
-    switch (role) {
-      case Qt::DisplayRole:
-        if (col == 0) return Q(item.Text());
-        return col < list_->ColumnHeaders().Count() ? Q(item.SubItems(col)) : QVariant();
-      case Qt::DecorationRole: {
-        if (col != 0) return {};
-        const std::u16string picture =
-            PictureName(list_->View() == zc::lvwIcon ? item.Icon() : item.SmallIcon(), nullptr);
-        return IsFilePicture(picture) ? FileIcon(Q(item.Text())) : PictureIcon(picture);
-      }
-      case Qt::ForegroundRole:
-        if (item.Ghosted()) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
-        return {};
-      case Qt::TextAlignmentRole:
-        if (col >= 1 && col <= list_->ColumnHeaders().Count()) return AlignmentOf(col + 1);
-        return {};
-    }
-    return {};
+    return Guarded(QVariant(), [&] { return DataOf(index, role); });
   }
-
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
-    if (!list_ || o != Qt::Horizontal || section >= list_->ColumnHeaders().Count()) return {};
-    if (role == Qt::DisplayRole) return Q(list_->ColumnHeaders()(section + 1).Text());
-    if (role == Qt::TextAlignmentRole) return AlignmentOf(section + 1);
-    return {};
+    return Guarded(QVariant(), [&] { return HeaderOf(section, o, role); });
   }
 
   // Brings the view up to the list: rows appended at the end are inserted, anything else
@@ -114,6 +91,38 @@ class ListModel : public QAbstractTableModel {
   }
 
  private:
+  QVariant DataOf(const QModelIndex& index, int role) const {
+    // The view asks for its current row even when it has none (Ctrl+C on an empty list).
+    if (!list_ || !index.isValid() || index.row() >= list_->ListItems().Count()) return {};
+    const zc::ListItem& item = list_->ListItems()(index.row() + 1);
+    const int col = index.column();
+    switch (role) {
+      case Qt::DisplayRole:
+        if (col == 0) return Q(item.Text());
+        return col < list_->ColumnHeaders().Count() ? Q(item.SubItems(col)) : QVariant();
+      case Qt::DecorationRole: {
+        if (col != 0) return {};
+        const std::u16string picture =
+            PictureName(list_->View() == zc::lvwIcon ? item.Icon() : item.SmallIcon(), nullptr);
+        return IsFilePicture(picture) ? FileIcon(Q(item.Text())) : PictureIcon(picture);
+      }
+      case Qt::ForegroundRole:
+        if (item.Ghosted()) return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+      case Qt::TextAlignmentRole:
+        if (col >= 1 && col <= list_->ColumnHeaders().Count()) return AlignmentOf(col + 1);
+        return {};
+    }
+    return {};
+  }
+
+  QVariant HeaderOf(int section, Qt::Orientation o, int role) const {
+    if (!list_ || o != Qt::Horizontal || section < 0 || section >= list_->ColumnHeaders().Count()) return {};
+    if (role == Qt::DisplayRole) return Q(list_->ColumnHeaders()(section + 1).Text());
+    if (role == Qt::TextAlignmentRole) return AlignmentOf(section + 1);
+    return {};
+  }
+
   QVariant AlignmentOf(int column) const {
     switch (list_->ColumnHeaders()(column).Alignment()) {
       case zc::lvwColumnRight: return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -185,13 +194,13 @@ class ListBinding : public Binding {
     v->setModel(&model_);
     v->header()->setStretchLastSection(true);
     v->header()->setSectionsMovable(false);
-    QObject::connect(v->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+    On(v->header(), &QHeaderView::sectionClicked, this, [this](int section) {
       if (section < list_.ColumnHeaders().Count())
         Act([&] { list_.UserClickColumn(list_.ColumnHeaders()(section + 1)); });
     });
     // Scrolling by the person moves the list's first shown row, so that the list's EnsureVisible
     // and its mouse positions start from what the screen shows.
-    QObject::connect(v->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, v] {
+    On(v->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, v] {
       if (detached_ || syncing_) return;
       QModelIndex top = v->indexAt(QPoint(0, 0));
       if (!top.isValid()) return;
@@ -204,7 +213,7 @@ class ListBinding : public Binding {
     v->viewport()->setAcceptDrops(true);
     hover_.setSingleShot(true);
     hover_.setInterval(kHoverMs);
-    QObject::connect(&hover_, &QTimer::timeout, this, [this] { HoverRests(); });
+    On(&hover_, &QTimer::timeout, this, [this] { HoverRests(); });
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
     widget_ = v;
@@ -292,7 +301,7 @@ class ListBinding : public Binding {
     return item && item->Index() <= model_.rowCount({}) ? model_.index(item->Index() - 1, 0) : QModelIndex();
   }
 
-  bool eventFilter(QObject* o, QEvent* e) override {
+  bool Filter(QObject* o, QEvent* e) override {
     if (detached_) return false;
     auto* v = static_cast<QTreeView*>(widget_);
     if (o == v && e->type() == QEvent::FocusIn) MarkFocus(*v, SelectedIndex());
@@ -306,15 +315,11 @@ class ListBinding : public Binding {
         list_.SetVisibleRows(rows);
         // Once the view has taken its new size (its scroll range follows it).
         if (lastShown && list_.TopIndex() + rows <= n)
-          QMetaObject::invokeMethod(
-              this,
-              [this, v] {
-                const int count = list_.ListItems().Count();
-                if (detached_ || count == 0) return;
-                v->scrollTo(model_.index(std::max(0, count - list_.VisibleRows()), 0),
-                            QAbstractItemView::PositionAtTop);
-              },
-              Qt::QueuedConnection);
+          Later(this, [this, v] {
+            const int count = list_.ListItems().Count();
+            if (detached_ || count == 0) return;
+            v->scrollTo(model_.index(std::max(0, count - list_.VisibleRows()), 0), QAbstractItemView::PositionAtTop);
+          });
       }
       return false;
     }

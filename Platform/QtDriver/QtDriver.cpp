@@ -22,6 +22,7 @@
 #include "Binding.h"
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
+#include "EntryGuard.h"
 #include "FileIcons.h"
 #include "FormWindow.h"
 #include "OneLineField.h"
@@ -79,7 +80,7 @@ QtDriver::QtDriver() {
   previousDriver_ = zforms::SetDriver(this);
   previousObserver_ = zc::SetControlObserver(this);
   auto* pointerWatch = new QTimer(this);
-  QObject::connect(pointerWatch, &QTimer::timeout, this, [this] { ApplyScreenPointer(); });
+  On(pointerWatch, &QTimer::timeout, this, [this] { ApplyScreenPointer(); });
   pointerWatch->start(100);
   // Forms loaded before the driver came get their windows now.
   for (zforms::Form* f : zforms::LoadedForms()) {
@@ -139,8 +140,7 @@ void QtDriver::MarkDirty(Binding* b) {
 void QtDriver::Schedule() {
   if (scheduled_) return;
   scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] { Flush(); }, Qt::QueuedConnection);
+  Later(this, [this] { Flush(); });
 }
 
 void QtDriver::Changed(Subject subject, const zc::Control* control) {
@@ -244,13 +244,7 @@ void QtDriver::ApplyScreenPointer() {
 }
 
 void QtDriver::Act(const std::function<void()>& gesture) {
-  try {
-    gesture();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "zelmar: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "zelmar: unknown error\n");
-  }
+  Guarded(gesture);
   Flush();
 }
 
@@ -291,9 +285,8 @@ void QtDriver::Retire(std::unique_ptr<FormWindow> window) {
   FormWindow* raw = window.get();
   retiring_.push_back(std::move(window));
   auto* token = new QObject;
-  QObject::connect(token, &QObject::destroyed, this, [this, raw] {
-    std::erase_if(retiring_, [raw](const std::unique_ptr<FormWindow>& w) { return w.get() == raw; });
-  });
+  On(token, &QObject::destroyed, this,
+     [this, raw] { std::erase_if(retiring_, [raw](const std::unique_ptr<FormWindow>& w) { return w.get() == raw; }); });
   token->deleteLater();
 }
 
@@ -507,7 +500,7 @@ void QtDriver::PopupMenu(zforms::Form& form, zc::Menu& menu) {
     a->setEnabled(item->Enabled());
     a->setCheckable(item->Checked());
     a->setChecked(item->Checked());
-    QObject::connect(a, &QAction::triggered, &popup, [&chosen, item] { chosen = item; });
+    On(a, &QAction::triggered, &popup, [&chosen, item] { chosen = item; });
   }
   popup.exec(QCursor::pos());
   if (chosen) Act([chosen] { chosen->UserClick(); });

@@ -18,6 +18,10 @@
 //   second, without taking any input.
 // - Windows are laid out from the form's Layout(): twips scaled to the screen, or Qt layouts
 //   built from its word arrangement.
+// - No error of the windows' code goes back into Qt (EntryGuard.h): while the driver lives, an
+//   error where Qt calls our code is reported on the forms' error path (the host's event error
+//   sink, as an event handler's error is) and the window goes on working, whoever made the
+//   application object.
 //
 // The driver owns each form's window (FormWindow, one unique owner from load to unload; an unloaded
 // form's window goes once the event loop gets back to where it unloaded) and the registry of
@@ -39,6 +43,7 @@
 
 #include "BindingHost.h"
 #include "Controls/Observer.h"
+#include "EntryGuard.h"
 #include "FormWindow.h"
 #include "Forms/Driver.h"
 #include "HeldKeys.h"
@@ -133,6 +138,8 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   void QuitLoopsOf(const zforms::Form& form);
   void Retire(std::unique_ptr<FormWindow> window);
 
+  // First made and last gone: no error of the windows' code goes back into Qt (EntryGuard.h).
+  GuardedDelivery guard_;
   zforms::Driver* previousDriver_ = nullptr;
   zcontrols::ControlObserver* previousObserver_ = nullptr;
   void Changed(Subject subject, const zcontrols::Control* control);

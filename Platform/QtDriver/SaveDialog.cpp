@@ -7,6 +7,7 @@
 #include <QIdentityProxyModel>
 
 #include "Binding.h"
+#include "EntryGuard.h"
 #include "Files/MimeDatabase.h"
 #include "Translations.h"
 
@@ -25,6 +26,11 @@ class FileColumnsInLanguage : public QIdentityProxyModel {
       : QIdentityProxyModel(parent), language_(language), locale_(LocaleOf(language)) {}
 
   QVariant data(const QModelIndex& index, int role) const override {
+    return Guarded(QVariant(), [&] { return DataOf(index, role); });
+  }
+
+ private:
+  QVariant DataOf(const QModelIndex& index, int role) const {
     auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
     const int column = index.column();
     if (role != Qt::DisplayRole || !files || column == kName) return QIdentityProxyModel::data(index, role);
@@ -41,7 +47,6 @@ class FileColumnsInLanguage : public QIdentityProxyModel {
     }
   }
 
- private:
   QString TypeName(const QString& name, bool folder) const {
     const auto language =
         language_ == zforms::Language::kFrench ? zfiles::mime::Language::kFrench : zfiles::mime::Language::kEnglish;
@@ -78,8 +83,8 @@ QString ExtensionOfFilter(const QString& nameFilter) {
 
 void AddExtensionOfChosenType(QFileDialog& dialog) {
   dialog.setDefaultSuffix(ExtensionOfFilter(dialog.selectedNameFilter()));
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                   [&dialog](const QString& filter) { dialog.setDefaultSuffix(ExtensionOfFilter(filter)); });
+  On(&dialog, &QFileDialog::filterSelected, &dialog,
+     [&dialog](const QString& filter) { dialog.setDefaultSuffix(ExtensionOfFilter(filter)); });
 }
 
 }  // namespace zqt

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Binding.h"
+#include "EntryGuard.h"
 #include "Controls/ImageList.h"
 #include "Forms/Gestures.h"
 
@@ -66,6 +67,9 @@ class TreeModel : public QAbstractItemModel {
   }
   int columnCount(const QModelIndex&) const override { return 1; }
   QVariant data(const QModelIndex& index, int role) const override {
+    return Guarded(QVariant(), [&] { return DataOf(index, role); });
+  }
+  QVariant DataOf(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const Entry& e = *EntryOf(index);
     if (role == Qt::DisplayRole) return e.text;
@@ -295,7 +299,7 @@ class TreeWidget : public QTreeView {
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // The width follows the rows around the ones on view: scrolling to others measures them.
-    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { resizeColumnToContents(0); });
+    On(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { resizeColumnToContents(0); });
   }
 
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
@@ -338,8 +342,8 @@ class TreeBinding : public Binding {
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setModel(&model_);
-    QObject::connect(v, &QTreeView::expanded, this, [this](const QModelIndex& i) { Expand(i, true); });
-    QObject::connect(v, &QTreeView::collapsed, this, [this](const QModelIndex& i) { Expand(i, false); });
+    On(v, &QTreeView::expanded, this, [this](const QModelIndex& i) { Expand(i, true); });
+    On(v, &QTreeView::collapsed, this, [this](const QModelIndex& i) { Expand(i, false); });
     v->viewport()->installEventFilter(this);
     v->installEventFilter(this);
     widget_ = v;
@@ -377,7 +381,7 @@ class TreeBinding : public Binding {
     syncing_ = false;
   }
 
-  bool eventFilter(QObject* o, QEvent* e) override {
+  bool Filter(QObject* o, QEvent* e) override {
     if (detached_) return false;
     auto* v = static_cast<QTreeView*>(widget_);
     if (o == v->viewport() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {

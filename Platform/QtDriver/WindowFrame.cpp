@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <qdrawutil.h>
 
+#include "EntryGuard.h"
+
 namespace zqt {
 namespace {
 
@@ -15,17 +17,19 @@ class FramePainter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == &window_ && e->type() == QEvent::Paint) {
-      QPainter p(&window_);
-      // A raised two-pixel panel (light outer top-left, dark outer bottom-right), then the face.
-      qDrawWinPanel(&p, window_.rect(), window_.palette(), false);
-      p.setPen(window_.palette().color(QPalette::Button));
-      p.drawRect(window_.rect().adjusted(2, 2, -3, -3));
-    }
+    if (watched == &window_ && e->type() == QEvent::Paint) Guarded([&] { Paint(); });
     return false;
   }
 
  private:
+  // A raised two-pixel panel (light outer top-left, dark outer bottom-right), then the face.
+  void Paint() {
+    QPainter p(&window_);
+    qDrawWinPanel(&p, window_.rect(), window_.palette(), false);
+    p.setPen(window_.palette().color(QPalette::Button));
+    p.drawRect(window_.rect().adjusted(2, 2, -3, -3));
+  }
+
   QWidget& window_;
 };
 

@@ -281,4 +281,55 @@ TEST_F(HeldKeysTest, KeysThatWorkAMenuOrCloseTheWindowActDuringTheWork) {
   }
 }
 
+// The key that starts the work (an access key, or Enter for the default button) is released while
+// the work lets events run: its release holds nothing, so Tab and then Space on the button it
+// reaches act at once, as after a click on the button that started it; also while the window is
+// not the active one (a dialog shown again for the work), the keys going to its focused widget.
+TEST_F(HeldKeysTest, TheReleaseOfTheKeyThatStartedTheWorkHoldsNoKeyTypedAfterIt) {
+  const struct {
+    const char* what;
+    Key start;
+    bool inactive;  // another window is the active one while the work runs
+  } cases[] = {
+      {"the access key of the button", {Qt::Key_S, Qt::AltModifier}, false},
+      {"Enter for the default button", {Qt::Key_Return}, false},
+      {"Enter, the window not active", {Qt::Key_Return}, true},
+  };
+  form->Send->SetDefault(true);
+  QPointer<QWindow> handle = window->windowHandle();
+  const Key* start = nullptr;
+  bool inactive = false;
+  QWidget other;
+  other.resize(50, 50);
+  // The release, Tab (to Go, after the text box) and Space come while the work lets events run.
+  form->Send->Click = [&] {
+    if (inactive) {
+      other.show();
+      other.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+    QTimer::singleShot(0, handle, [&] {
+      if (!handle) return;
+      QTest::keyRelease(handle.data(), start->key, start->modifiers);
+      QTest::keyClick(handle.data(), Qt::Key_Tab);
+      QTest::keyClick(handle.data(), Qt::Key_Space);
+    });
+    form->Work();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    driver.Flush();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    driver.WidgetOf(&*form->Name)->setFocus();
+    form->events.clear();
+    start = &c.start;
+    inactive = c.inactive;
+    QTest::keyPress(handle.data(), c.start.key, c.start.modifiers);
+    WaitForEvents(3);
+    EXPECT_EQ(form->events, (std::vector<std::u16string>{u"send", u"Go", u"sent"}));
+    other.hide();
+  }
+}
+
 }  // namespace
