@@ -226,6 +226,10 @@ class Session {
   // The connection the library opened last in this request (for a transfer, its data connection),
   // while it is open (an upload's, until the request ends); -1 otherwise.
   int DataSocket() const;
+  // Whether the server opened the upload whose first bytes the library asks for: it answered the
+  // store with "150" or "125", or with a reply that ends nothing (a preliminary one) ahead of that
+  // answer. Otherwise the reply is of the wrong kind ("331", "200"), and no byte may go.
+  bool StoreOpened();
   // Ends the request at the library's next turn; the reason is in the request's state.
   void StopRequest() { req_.stopNow = true; }
 

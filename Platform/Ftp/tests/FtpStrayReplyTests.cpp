@@ -1,9 +1,10 @@
-// A reply that comes out of turn during a transfer (every class of reply, and a line without a
-// code, at every point of a download or an upload) never hangs the client nor shifts the replies
-// of the session: the transfer ends within its limits, complete when the server's final reply is a
-// success and all the bytes moved (a preliminary reply or a greeting again, alone or in the same
-// write as the next reply, changes nothing), else failed with the reply quoted; and the next commands on the
-// same session (a change of folder, a listing) work, or fail at once when the connection is gone.
+// A reply that comes out of turn during a transfer (every class of reply, one of several lines, and
+// a line without a code, at every point of a download and of an upload in binary and in text mode)
+// never hangs the client nor shifts the replies of the session: the transfer ends within its
+// limits, complete when the server's final reply is a success and all the bytes moved (a
+// preliminary reply or a greeting again, alone or in the same write as the next reply, changes
+// nothing), else failed with the reply quoted; and the session goes on: the next commands (a change
+// of folder, a listing) work, on a new connection after a failure.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -19,46 +20,71 @@ using Clock = std::chrono::steady_clock;
 
 enum class Outcome {
   Complete,  // the transfer is whole
-  Quoted     // the transfer failed, quoting the reply
+  Quoted,    // the transfer failed, quoting the reply
+  // Either, as the moment decides: a success that may be the store's own ("226") taken for its end
+  // while the server still reads the bytes. Complete is then whole, and a failure quotes the reply
+  // or gives both counts.
+  Either
 };
 
-// The classes of reply: 1xx, 2xx, a greeting again, 3xx, 4xx, 5xx, a line without a code.
-constexpr int kClasses = 7;
+struct Stray {
+  const char* reply;   // as the server sends it, lines separated by "\n"
+  const char* quoted;  // what a failure quotes of it
+};
+
+const Stray kReplies[] = {
+    {"110 MARK still receiving", "110 MARK still receiving"},
+    {"220 Service ready again", "220 Service ready again"},
+    {"garbage", "garbage"},
+    {"200 Stray success", "200 Stray success"},
+    {"213 4096", "213 4096"},
+    {"211-Stray status\n211 End of stray status", "211 End of stray status"},
+    {"226 Stray transfer complete", "226 Stray transfer complete"},
+    {"331 Stray need password", "331 Stray need password"},
+    {"350 Stray pending", "350 Stray pending"},
+    {"450 Stray refusal", "450 Stray refusal"},
+    {"550 Stray failure", "550 Stray failure"},
+};
+constexpr int kClasses = sizeof kReplies / sizeof kReplies[0];
 
 struct Point {
   const char* at;
-  // What each class of reply leads to there.
+  // What each reply of kReplies leads to there.
   Outcome upload[kClasses];
   Outcome download[kClasses];
 };
 
-constexpr Outcome C = Outcome::Complete, Q = Outcome::Quoted;
+constexpr Outcome C = Outcome::Complete, Q = Outcome::Quoted, E = Outcome::Either;
 
-const char* const kReplies[kClasses] = {"110 MARK still receiving",
-                                        "200 Stray success",
-                                        "220 Service ready again",
-                                        "350 Stray pending",
-                                        "450 Stray refusal",
-                                        "550 Stray failure",
-                                        "garbage"};
-
-// A preliminary reply, at any point and whether it comes alone or with the reply after it, is no
-// failure: the final reply decides. So is a greeting sent again on the same connection. Before the
-// reply that opens the transfer, any other reply is taken for the answer to the transfer's command:
-// only a line without a code leaves the transfer as it is. After it, and in the middle of the data,
-// a success taken for the final reply of a store that the server took whole leaves it complete (the
-// size it then holds is checked); a download's ends it. After the final reply, a refusal is the late
-// verdict on a store (see the store's NOOP), and nothing else changes the result.
+// A preliminary reply, a greeting again and a line without a code are no failure anywhere. Before
+// the reply that opens the transfer, any other reply is taken for the answer to the transfer's
+// command. After it, a success that is not a transfer's end ("200", "213", one of several lines)
+// ends no upload: the store's own final reply decides; a download takes it for its end, of the
+// wrong kind. A "226" there is a download's end (its bytes are all in by then) and, for an upload,
+// may be taken for the store's end while the server still reads the bytes: the size the server
+// then gives decides. After the final reply, a refusal is the late verdict on a store (see the
+// store's NOOP), and nothing else changes the result.
 const Point kPoints[] = {
-    {"open-before", {C, Q, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"open-joined", {C, Q, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"open-after", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"mid-data", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"final-before", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"final-after", {C, C, C, C, Q, Q, C}, {C, C, C, C, C, C, C}},
+    {"open-before", {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}},
+    {"open-joined", {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}},
+    {"open-after", {C, C, C, C, C, C, E, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, C, Q, Q, Q, Q}},
+    {"mid-data", {C, C, C, C, C, C, E, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, C, Q, Q, Q, Q}},
+    {"final-before", {C, C, C, C, C, C, C, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, C, Q, Q, Q, Q}},
+    {"final-after", {C, C, C, C, C, C, C, C, C, Q, Q}, {C, C, C, C, C, C, C, C, C, C, C}},
 };
 
-class FtpStrayReply : public ScriptedFtpTest {};
+enum class Transfer { BinaryUpload, TextUpload, Download };
+
+class FtpStrayReply : public ScriptedFtpTest {
+ protected:
+  // How many times a user has logged in to the server so far.
+  std::size_t Logins() const {
+    const std::string log = server.Log();
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find("logged in", at)) != std::string::npos; at += 9) ++count;
+    return count;
+  }
+};
 
 TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
   FtpServer::Options options;
@@ -66,33 +92,44 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
   StartWith(options, false);
   if (IsSkipped()) return;
   const std::string bytes = Bytes(300000, 5);
+  std::string text;
+  while (text.size() < 300000)
+    text += "a line of text for an upload in text mode " + std::to_string(text.size()) + "\n";
   WriteFile(server.Root() / "down.bin", bytes);
   WriteFile(server.LocalDir() / "up.bin", bytes);
+  WriteFile(server.LocalDir() / "up.txt", text);
   SetServer(ftp, server);
   // Limits well above what any case may take: a case that waits for one fails.
   ftp.SetConnectTimeoutSeconds(5);
   ftp.SetResponseTimeoutSeconds(5);
   ftp.SetLowSpeedTimeSeconds(5);
-  ftp.SetBinaryTransfer(true);
+  ftp.OpenConnection();
   for (const Point& point : kPoints) {
     for (int kind = 0; kind < kClasses; ++kind) {
-      for (const bool upload : {true, false}) {
-        const std::string reply = kReplies[kind];
-        SCOPED_TRACE(std::string(upload ? "upload, " : "download, ") + point.at + ", " + reply);
+      for (const Transfer transfer : {Transfer::BinaryUpload, Transfer::TextUpload, Transfer::Download}) {
+        const Stray& stray = kReplies[kind];
+        const bool upload = transfer != Transfer::Download;
+        SCOPED_TRACE(std::string(transfer == Transfer::BinaryUpload ? "binary upload, "
+                                 : transfer == Transfer::TextUpload ? "text upload, "
+                                                                    : "download, ") +
+                     point.at + ", " + stray.reply);
         // The server reads where and what for each transfer.
-        WriteFile(listingFile, std::string(point.at) + "\n" + reply);
-        if (!ftp.Connected()) ftp.OpenConnection();
-        fs::remove(server.Root() / "up.bin");
+        WriteFile(listingFile, std::string(point.at) + "\n" + stray.reply);
+        const std::string name = transfer == Transfer::TextUpload ? "up.txt" : "up.bin";
+        fs::remove(server.Root() / name);
         fs::remove(server.LocalDir() / "down.bin");
         const Outcome expected = upload ? point.upload[kind] : point.download[kind];
         std::string failure;
         const auto start = Clock::now();
         try {
+          ASSERT_TRUE(ftp.Connected());
           if (upload) {
-            ftp.SetLocalFile(U((server.LocalDir() / "up.bin").string()));
-            ftp.SetRemoteFile(u"/up.bin");
+            ftp.SetBinaryTransfer(transfer == Transfer::BinaryUpload);
+            ftp.SetLocalFile(U((server.LocalDir() / name).string()));
+            ftp.SetRemoteFile(U("/" + name));
             ftp.UploadFile();
           } else {
+            ftp.SetBinaryTransfer(true);
             ftp.SetLocalFile(U((server.LocalDir() / "down.bin").string()));
             ftp.SetRemoteFile(u"/down.bin");
             ftp.DownloadFile();
@@ -101,33 +138,80 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
           failure = error.what();
         }
         EXPECT_LT(SecondsSince(start), 3);
+        const std::string& whole = transfer == Transfer::TextUpload ? text : bytes;
         if (failure.empty()) {
-          EXPECT_EQ(expected, Outcome::Complete) << "complete";
+          EXPECT_NE(expected, Outcome::Quoted) << "complete";
           // Complete means whole.
-          EXPECT_EQ(ReadFile(upload ? server.Root() / "up.bin" : server.LocalDir() / "down.bin"), bytes);
+          EXPECT_EQ(ReadFile(upload ? server.Root() / name : server.LocalDir() / "down.bin"), whole);
         } else {
-          EXPECT_EQ(expected, Outcome::Quoted) << failure;
-          EXPECT_NE(failure.find(reply), std::string::npos) << failure;
+          EXPECT_NE(expected, Outcome::Complete) << failure;
+          const bool quoted = failure.find(stray.quoted) != std::string::npos;
+          const bool counted =
+              expected == Outcome::Either && failure.find("the server holds only ") != std::string::npos &&
+              failure.find(", while " + std::to_string(whole.size()) + " were sent") != std::string::npos;
+          EXPECT_TRUE(quoted || counted) << failure;
           if (!upload) {
             EXPECT_FALSE(fs::exists(server.LocalDir() / "down.bin"));
           }
         }
-        // The session goes on: its next replies answer its next requests.
+        // The session goes on: its next replies answer its next requests, on a new connection after a
+        // failure.
+        const std::size_t logins = Logins();
         const auto next = Clock::now();
-        if (ftp.Connected()) {
-          try {
-            ftp.SetRemoteDirectory(u"/");
-            EXPECT_EQ(ftp.RemoteDirectory(), u"/");
-            const auto entries = List(ftp);
-            EXPECT_EQ(entries.count("down.bin"), 1U);
-          } catch (const zcom::ComError& error) {
-            ADD_FAILURE() << "the next command failed: " << error.what();
-          }
-        } else {
-          Error([&] { List(ftp); }, kErrConnectionLost);
+        EXPECT_TRUE(ftp.Connected());
+        try {
+          ftp.SetRemoteDirectory(u"/");
+          EXPECT_EQ(ftp.RemoteDirectory(), u"/");
+          const auto entries = List(ftp);
+          EXPECT_EQ(entries.count("down.bin"), 1U);
+        } catch (const zcom::ComError& error) {
+          ADD_FAILURE() << "the next command failed: " << error.what();
+          if (!ftp.Connected()) ftp.OpenConnection();
+        }
+        if (!failure.empty()) {
+          EXPECT_GT(Logins(), logins) << "the next command went out on the connection of the failed transfer";
         }
         EXPECT_LT(SecondsSince(next), 3);
       }
+    }
+  }
+}
+
+// A success that ends no store ("200", "213", one of several lines) comes once the server has read
+// 250,000 bytes of an upload of 300,000 (the rest waits in the systems' buffers: the client has
+// sent it all), and the server reads the rest a second later: the upload waits for the store's own
+// final reply and is complete, whole, in binary and in text mode; it is never taken for a short one.
+TEST_F(FtpStrayReply, ASuccessThatEndsNoStoreNeverEndsAnUploadEarly) {
+  FtpServer::Options options;
+  options.scriptedMode = "interject";
+  options.bytes = 250000;
+  options.delaySeconds = 1;
+  StartWith(options, false);
+  if (IsSkipped()) return;
+  const std::string bytes = Bytes(300000, 8);
+  std::string text;
+  while (text.size() < 300000) text += "one more line of text " + std::to_string(text.size()) + "\n";
+  WriteFile(server.LocalDir() / "up.bin", bytes);
+  WriteFile(server.LocalDir() / "up.txt", text);
+  SetServer(ftp, server);
+  ftp.SetConnectTimeoutSeconds(5);
+  ftp.SetResponseTimeoutSeconds(5);
+  ftp.OpenConnection();
+  for (const char* reply : {"200 Stray success", "213 4096", "211-Stray status\n211 End of stray status"}) {
+    for (const bool binary : {true, false}) {
+      SCOPED_TRACE(std::string(binary ? "binary, " : "text, ") + reply);
+      WriteFile(listingFile, std::string("mid-data\n") + reply);
+      const std::string name = binary ? "up.bin" : "up.txt";
+      fs::remove(server.Root() / name);
+      ftp.SetBinaryTransfer(binary);
+      ftp.SetLocalFile(U((server.LocalDir() / name).string()));
+      ftp.SetRemoteFile(U("/" + name));
+      try {
+        ftp.UploadFile();
+      } catch (const zcom::ComError& error) {
+        ADD_FAILURE() << error.what();
+      }
+      EXPECT_EQ(ReadFile(server.Root() / name), binary ? bytes : text);
     }
   }
 }

@@ -92,10 +92,13 @@ Modes:
             it), "mid-data" (once --bytes bytes moved, 64 KiB by default), "final-before" (just
             before the transfer's final reply, in the same write), "final-after" (just after it,
             in the same write); when the file given by --listing exists, its
-            first line names the point and its second the reply, read afresh for each transfer
+            first line names the point and the lines after it the reply (several lines: a reply
+            of several lines), read afresh for each transfer; every login is logged ("logged in");
+            with --delay, a store's data is read no further for that long once the reply more went
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
+  halfstore-refused  as halfstore, and SIZE is refused with --reply
   sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
             connections take in no more than a few KiB before the server reads them)
@@ -198,9 +201,18 @@ class ScriptedHandler(FTPHandler):
     reply = None
     at = None  # interject: where the reply more goes
 
+    def get_repr_info(self, as_str=False, extra_info=None):
+        # The stock handler asks its data channel's file, closed once a transfer ended, whether it
+        # is sent with sendfile: every message logged about the connection then fails, traceback
+        # and all, as often as a send to a client that has gone is tried.
+        try:
+            return FTPHandler.get_repr_info(self, as_str, extra_info)
+        except ValueError:
+            return "" if as_str else {}
+
     def stray(self):
         """The reply more of the "interject" mode, as it goes on the wire."""
-        return ("garbage without a code" if self.reply == "garbage" else self.reply) + "\r\n"
+        return ("garbage without a code" if self.reply == "garbage" else self.reply).replace("\n", "\r\n") + "\r\n"
 
     def respond(self, resp, logfun=logging.debug):
         # The reply that opens a RETR announces half the file's size.
@@ -264,7 +276,7 @@ class ScriptedHandler(FTPHandler):
         if self._interject and self.listing_file and os.path.exists(self.listing_file):
             with open(self.listing_file) as f:
                 lines = f.read().split("\n")
-            self.at, self.reply = lines[0], lines[1]
+            self.at, self.reply = lines[0], "\n".join(line for line in lines[1:] if line)
 
     def ftp_RETR(self, file):
         self.read_interjection()
@@ -411,6 +423,8 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_PWD(self, line)
 
     def on_login(self, username):
+        if self.mode == "interject":
+            logging.warning("logged in")
         if self.mode in ("nopwd", "relpwd") and self.fs.isdir(self.fs.ftp2fs("/home")):
             self.fs.cwd = "/home"
         if self.mode == "idle":
@@ -459,6 +473,9 @@ class ScriptedHandler(FTPHandler):
         self.ioloop.call_later(0.02, self._endless_greeting, _errback=self.handle_error)
 
     def ftp_SIZE(self, path):
+        if self.mode == "halfstore-refused":
+            self.respond(self.reply)
+            return None
         if self.mode in ("halfsize", "announce", "endlessretr", "halfstore-nosize"):
             self.respond("502 SIZE not implemented.")
             return None
@@ -655,12 +672,20 @@ class InterjectDTP(FileDTP):
     mode goes on the control connection when that is where it goes ("mid-data")."""
 
     limit = 65536
+    pause = 0
     interjected = False
 
     def interject(self):
         if not self.interjected and self.cmd_channel.at == "mid-data" and not self.cmd_channel._closed:
             self.interjected = True
             self.cmd_channel.push(self.cmd_channel.stray())
+            if self.receive and self.pause > 0 and not self._closed:
+                self.ioloop.unregister(self._fileno)
+                self.ioloop.call_later(self.pause, self.resume, _errback=self.handle_error)
+
+    def resume(self):
+        if not self._closed:
+            self.ioloop.register(self._fileno, self, self.ioloop.READ)
 
     def send_file(self, producer):
         data = whole(producer)
@@ -781,6 +806,7 @@ def main():
     if args.delay is not None:
         ScriptedHandler.delay = args.delay
         CutStoreDTP.pause = args.delay
+        InterjectDTP.pause = args.delay
     ScriptedHandler.reply = args.reply
     ScriptedHandler.at = args.at
     if args.bytes is not None:
@@ -802,6 +828,7 @@ def main():
            "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
            "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
+           "halfstore-refused": HalfStoreDTP,
            "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
