@@ -118,8 +118,9 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   if (req.awaitingData) curl_multi_wakeup(self->multi_);
   if (code == 220) {
     if (!self->expectGreeting_) {
-      // A new connection in the middle of a session: stop before anything is done on it.
-      if (self->OpenedControlConnection()) {
+      // A new connection in the middle of a session: stop before anything is done on it. (A
+      // connection the request opened, already greeted, is greeted again on the same connection.)
+      if (self->OpenedControlConnection() && !req.greeted) {
         req.unexpectedGreeting = true;
         return 0;
       }
@@ -127,6 +128,7 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
       req.strayReply = true;
     }
     self->expectGreeting_ = false;
+    req.greeted = true;
   }
   return length;
 }

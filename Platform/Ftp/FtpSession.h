@@ -127,6 +127,7 @@ struct RequestState {
   // connection is not used again.
   bool strayReply = false;
   bool newConnection = false;  // the request may open a connection (greeting and login)
+  bool greeted = false;        // a greeting came during the request
   bool loggedIn = false;       // a 230 or 202 reply was seen
   double seconds = 0;          // how long the request took
   std::exception_ptr handlerError;

@@ -216,5 +216,67 @@ TEST_F(FtpStrayReply, ASuccessThatEndsNoStoreNeverEndsAnUploadEarly) {
   }
 }
 
+// A reply that comes with the answer to TYPE, just before the store's command goes: the client
+// has it before the store's own answer, whatever the timing, and takes it for that answer. A
+// preliminary reply or a greeting again is no failure: the upload is complete and whole; another
+// reply fails it, quoted. Either way the session goes on, and its next command works.
+TEST_F(FtpStrayReply, AReplyReadBeforeTheStoresAnswerIsTakenAsOneOutOfTurn) {
+  FtpServer::Options options;
+  options.scriptedMode = "interject";
+  StartWith(options, false);
+  if (IsSkipped()) return;
+  const std::string bytes = Bytes(300000, 9);
+  std::string text;
+  while (text.size() < 300000) text += "text sent in ASCII mode " + std::to_string(text.size()) + "\n";
+  WriteFile(server.LocalDir() / "up.bin", bytes);
+  WriteFile(server.LocalDir() / "up.txt", text);
+  fs::create_directories(server.Root() / "sub");
+  SetServer(ftp, server);
+  ftp.SetConnectTimeoutSeconds(5);
+  ftp.SetResponseTimeoutSeconds(5);
+  ftp.OpenConnection();
+  struct Case {
+    const char* reply;
+    bool complete;
+  };
+  for (const Case& c :
+       {Case{"110 MARK injected", true}, Case{"220 Service ready again", true}, Case{"200 Stray success", false},
+        Case{"226 Stray transfer complete", false}, Case{"331 Stray need password", false}}) {
+    for (const bool binary : {true, false}) {
+      SCOPED_TRACE(std::string(binary ? "binary, " : "text, ") + c.reply);
+      WriteFile(listingFile, std::string("type-joined\n") + c.reply);
+      const std::string name = binary ? "up.bin" : "up.txt";
+      fs::remove(server.Root() / name);
+      ftp.SetBinaryTransfer(binary);
+      ftp.SetLocalFile(U((server.LocalDir() / name).string()));
+      ftp.SetRemoteFile(U("/" + name));
+      std::string failure;
+      try {
+        ftp.UploadFile();
+      } catch (const zcom::ComError& error) {
+        failure = error.what();
+      }
+      if (c.complete) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(ReadFile(server.Root() / name), binary ? bytes : text);
+      } else {
+        EXPECT_NE(failure.find("the server's replies no longer match the requests (the server answered \"" +
+                               std::string(c.reply) + "\")"),
+                  std::string::npos)
+            << failure;
+      }
+      // Changes of folder, which leave the transfer type as it is: the next upload sends its own.
+      EXPECT_TRUE(ftp.Connected());
+      try {
+        ftp.SetRemoteDirectory(u"/sub");
+        ftp.SetRemoteDirectory(u"/");
+        EXPECT_EQ(ftp.RemoteDirectory(), u"/");
+      } catch (const zcom::ComError& error) {
+        ADD_FAILURE() << "the next command failed: " << error.what();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zftp::test

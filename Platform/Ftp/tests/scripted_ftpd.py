@@ -91,10 +91,13 @@ Modes:
             transfer), "open-joined" (just before it, in the same write), "open-after" (just after
             it), "mid-data" (once --bytes bytes moved, 64 KiB by default), "final-before" (just
             before the transfer's final reply, in the same write), "final-after" (just after it,
-            in the same write); when the file given by --listing exists, its
+            in the same write), "type-joined" (just after the reply to TYPE, in the same write: the
+            client has it before it sends the transfer's command), "binary-joined" (the same, after
+            "TYPE I" only); when the file given by --listing exists, its
             first line names the point and the lines after it the reply (several lines: a reply
             of several lines), read afresh for each transfer; every login is logged ("logged in");
-            with --delay, a store's data is read no further for that long once the reply more went
+            with --delay, a store's data is read no further for that long once the reply more went;
+            a file whose name holds "calm" goes without the reply more
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
@@ -227,6 +230,10 @@ class ScriptedHandler(FTPHandler):
                     FTPHandler.respond(self, resp, logfun)
             self.ioloop.call_later(self.delay, confirm, _errback=self.handle_error)
             return
+        if getattr(self, "_type_joined", False) and resp.startswith("200"):
+            self._type_joined = False
+            self.push(resp + "\r\n" + self.stray())
+            return
         if self.mode == "interject" and getattr(self, "_interject", False):
             if resp[:4] in ("125 ", "150 ") and self.at in ("open-before", "open-joined", "open-after"):
                 if self.at == "open-joined":
@@ -271,15 +278,19 @@ class ScriptedHandler(FTPHandler):
             return
         FTPHandler.ftp_NOOP(self, line)
 
-    def read_interjection(self):
-        self._interject = self.mode == "interject"
-        if self._interject and self.listing_file and os.path.exists(self.listing_file):
+    def read_point(self):
+        if self.listing_file and os.path.exists(self.listing_file):
             with open(self.listing_file) as f:
                 lines = f.read().split("\n")
             self.at, self.reply = lines[0], "\n".join(line for line in lines[1:] if line)
 
+    def read_interjection(self, file):
+        self._interject = self.mode == "interject" and "calm" not in os.path.basename(file)
+        if self._interject:
+            self.read_point()
+
     def ftp_RETR(self, file):
-        self.read_interjection()
+        self.read_interjection(file)
         if self.mode == "announce" and self.fs.isfile(file):
             self._retr_size = self.fs.getsize(file)
         return FTPHandler.ftp_RETR(self, file)
@@ -287,7 +298,7 @@ class ScriptedHandler(FTPHandler):
     def ftp_STOR(self, file, mode="w"):
         self._stores = getattr(self, "_stores", 0) + 1
         self._early = self.mode == "early226"
-        self.read_interjection()
+        self.read_interjection(file)
         self._slow = self.mode == "slow226"
         if self.mode in ("storreply", "storsilent"):
             for line in (self.reply or "").split("\n") if self.mode == "storreply" else []:
@@ -407,6 +418,9 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "type150":
             self.respond("150 Here comes nothing.")
             return
+        if self.mode == "interject":
+            self.read_point()
+            self._type_joined = self.at == "type-joined" or (self.at == "binary-joined" and line.strip().upper() == "I")
         FTPHandler.ftp_TYPE(self, line)
         if self.mode == "rawtype":
             self._current_type = "i"
@@ -676,7 +690,7 @@ class InterjectDTP(FileDTP):
     interjected = False
 
     def interject(self):
-        if not self.interjected and self.cmd_channel.at == "mid-data" and not self.cmd_channel._closed:
+        if not self.interjected and self.cmd_channel._interject and self.cmd_channel.at == "mid-data" and not self.cmd_channel._closed:
             self.interjected = True
             self.cmd_channel.push(self.cmd_channel.stray())
             if self.receive and self.pause > 0 and not self._closed:
