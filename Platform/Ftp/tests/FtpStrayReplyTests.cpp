@@ -77,6 +77,46 @@ enum class Transfer { BinaryUpload, TextUpload, Download };
 
 class FtpStrayReply : public ScriptedFtpTest {
  protected:
+  // Starts the server in the "interject" mode (`bytes` and `delaySeconds` as the mode takes them)
+  // with "down.bin" on it and the local "up.bin" and "up.txt" (text) of 300,000 bytes each, and
+  // connects with limits well above what any case may take. False when the test is skipped.
+  bool Begin(std::int64_t bytes = 0, double delaySeconds = 0) {
+    FtpServer::Options options;
+    options.scriptedMode = "interject";
+    options.bytes = bytes;
+    options.delaySeconds = delaySeconds;
+    StartWith(options, false);
+    if (IsSkipped() || HasFatalFailure()) return false;
+    while (text.size() < 300000)
+      text += "a line of text for an upload in text mode " + std::to_string(text.size()) + "\n";
+    WriteFile(server.Root() / "down.bin", binary);
+    WriteFile(server.LocalDir() / "up.bin", binary);
+    WriteFile(server.LocalDir() / "up.txt", text);
+    SetServer(ftp, server);
+    ftp.SetConnectTimeoutSeconds(5);
+    ftp.SetResponseTimeoutSeconds(5);
+    ftp.SetLowSpeedTimeSeconds(5);
+    ftp.OpenConnection();
+    return true;
+  }
+  // Uploads "up.bin" or "up.txt" to the root folder; the failure's text, or "" when it was complete.
+  std::string Upload(bool binaryMode) {
+    const std::string name = binaryMode ? "up.bin" : "up.txt";
+    fs::remove(server.Root() / name);
+    ftp.SetBinaryTransfer(binaryMode);
+    ftp.SetLocalFile(U((server.LocalDir() / name).string()));
+    ftp.SetRemoteFile(U("/" + name));
+    try {
+      ftp.UploadFile();
+    } catch (const zcom::ComError& error) {
+      return error.what();
+    }
+    return {};
+  }
+
+  const std::string binary = Bytes(300000, 5);
+  std::string text;
+
   // How many times a user has logged in to the server so far.
   std::size_t Logins() const {
     const std::string log = server.Log();
@@ -87,23 +127,7 @@ class FtpStrayReply : public ScriptedFtpTest {
 };
 
 TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
-  FtpServer::Options options;
-  options.scriptedMode = "interject";
-  StartWith(options, false);
-  if (IsSkipped()) return;
-  const std::string bytes = Bytes(300000, 5);
-  std::string text;
-  while (text.size() < 300000)
-    text += "a line of text for an upload in text mode " + std::to_string(text.size()) + "\n";
-  WriteFile(server.Root() / "down.bin", bytes);
-  WriteFile(server.LocalDir() / "up.bin", bytes);
-  WriteFile(server.LocalDir() / "up.txt", text);
-  SetServer(ftp, server);
-  // Limits well above what any case may take: a case that waits for one fails.
-  ftp.SetConnectTimeoutSeconds(5);
-  ftp.SetResponseTimeoutSeconds(5);
-  ftp.SetLowSpeedTimeSeconds(5);
-  ftp.OpenConnection();
+  if (!Begin()) return;
   for (const Point& point : kPoints) {
     for (int kind = 0; kind < kClasses; ++kind) {
       for (const Transfer transfer : {Transfer::BinaryUpload, Transfer::TextUpload, Transfer::Download}) {
@@ -116,29 +140,25 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
         // The server reads where and what for each transfer.
         WriteFile(listingFile, std::string(point.at) + "\n" + stray.reply);
         const std::string name = transfer == Transfer::TextUpload ? "up.txt" : "up.bin";
-        fs::remove(server.Root() / name);
         fs::remove(server.LocalDir() / "down.bin");
         const Outcome expected = upload ? point.upload[kind] : point.download[kind];
         std::string failure;
         const auto start = Clock::now();
-        try {
-          ASSERT_TRUE(ftp.Connected());
-          if (upload) {
-            ftp.SetBinaryTransfer(transfer == Transfer::BinaryUpload);
-            ftp.SetLocalFile(U((server.LocalDir() / name).string()));
-            ftp.SetRemoteFile(U("/" + name));
-            ftp.UploadFile();
-          } else {
+        ASSERT_TRUE(ftp.Connected());
+        if (upload) {
+          failure = Upload(transfer == Transfer::BinaryUpload);
+        } else {
+          try {
             ftp.SetBinaryTransfer(true);
             ftp.SetLocalFile(U((server.LocalDir() / "down.bin").string()));
             ftp.SetRemoteFile(u"/down.bin");
             ftp.DownloadFile();
+          } catch (const zcom::ComError& error) {
+            failure = error.what();
           }
-        } catch (const zcom::ComError& error) {
-          failure = error.what();
         }
         EXPECT_LT(SecondsSince(start), 3);
-        const std::string& whole = transfer == Transfer::TextUpload ? text : bytes;
+        const std::string& whole = transfer == Transfer::TextUpload ? text : binary;
         if (failure.empty()) {
           EXPECT_NE(expected, Outcome::Quoted) << "complete";
           // Complete means whole.
@@ -182,36 +202,13 @@ TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
 // sent it all), and the server reads the rest a second later: the upload waits for the store's own
 // final reply and is complete, whole, in binary and in text mode; it is never taken for a short one.
 TEST_F(FtpStrayReply, ASuccessThatEndsNoStoreNeverEndsAnUploadEarly) {
-  FtpServer::Options options;
-  options.scriptedMode = "interject";
-  options.bytes = 250000;
-  options.delaySeconds = 1;
-  StartWith(options, false);
-  if (IsSkipped()) return;
-  const std::string bytes = Bytes(300000, 8);
-  std::string text;
-  while (text.size() < 300000) text += "one more line of text " + std::to_string(text.size()) + "\n";
-  WriteFile(server.LocalDir() / "up.bin", bytes);
-  WriteFile(server.LocalDir() / "up.txt", text);
-  SetServer(ftp, server);
-  ftp.SetConnectTimeoutSeconds(5);
-  ftp.SetResponseTimeoutSeconds(5);
-  ftp.OpenConnection();
+  if (!Begin(250000, 1)) return;
   for (const char* reply : {"200 Stray success", "213 4096", "211-Stray status\n211 End of stray status"}) {
-    for (const bool binary : {true, false}) {
-      SCOPED_TRACE(std::string(binary ? "binary, " : "text, ") + reply);
+    for (const bool binaryMode : {true, false}) {
+      SCOPED_TRACE(std::string(binaryMode ? "binary, " : "text, ") + reply);
       WriteFile(listingFile, std::string("mid-data\n") + reply);
-      const std::string name = binary ? "up.bin" : "up.txt";
-      fs::remove(server.Root() / name);
-      ftp.SetBinaryTransfer(binary);
-      ftp.SetLocalFile(U((server.LocalDir() / name).string()));
-      ftp.SetRemoteFile(U("/" + name));
-      try {
-        ftp.UploadFile();
-      } catch (const zcom::ComError& error) {
-        ADD_FAILURE() << error.what();
-      }
-      EXPECT_EQ(ReadFile(server.Root() / name), binary ? bytes : text);
+      EXPECT_EQ(Upload(binaryMode), "");
+      EXPECT_EQ(ReadFile(server.Root() / (binaryMode ? "up.bin" : "up.txt")), binaryMode ? binary : text);
     }
   }
 }
@@ -221,20 +218,8 @@ TEST_F(FtpStrayReply, ASuccessThatEndsNoStoreNeverEndsAnUploadEarly) {
 // preliminary reply or a greeting again is no failure: the upload is complete and whole; another
 // reply fails it, quoted. Either way the session goes on, and its next command works.
 TEST_F(FtpStrayReply, AReplyReadBeforeTheStoresAnswerIsTakenAsOneOutOfTurn) {
-  FtpServer::Options options;
-  options.scriptedMode = "interject";
-  StartWith(options, false);
-  if (IsSkipped()) return;
-  const std::string bytes = Bytes(300000, 9);
-  std::string text;
-  while (text.size() < 300000) text += "text sent in ASCII mode " + std::to_string(text.size()) + "\n";
-  WriteFile(server.LocalDir() / "up.bin", bytes);
-  WriteFile(server.LocalDir() / "up.txt", text);
+  if (!Begin()) return;
   fs::create_directories(server.Root() / "sub");
-  SetServer(ftp, server);
-  ftp.SetConnectTimeoutSeconds(5);
-  ftp.SetResponseTimeoutSeconds(5);
-  ftp.OpenConnection();
   struct Case {
     const char* reply;
     bool complete;
@@ -242,23 +227,13 @@ TEST_F(FtpStrayReply, AReplyReadBeforeTheStoresAnswerIsTakenAsOneOutOfTurn) {
   for (const Case& c :
        {Case{"110 MARK injected", true}, Case{"220 Service ready again", true}, Case{"200 Stray success", false},
         Case{"226 Stray transfer complete", false}, Case{"331 Stray need password", false}}) {
-    for (const bool binary : {true, false}) {
-      SCOPED_TRACE(std::string(binary ? "binary, " : "text, ") + c.reply);
+    for (const bool binaryMode : {true, false}) {
+      SCOPED_TRACE(std::string(binaryMode ? "binary, " : "text, ") + c.reply);
       WriteFile(listingFile, std::string("type-joined\n") + c.reply);
-      const std::string name = binary ? "up.bin" : "up.txt";
-      fs::remove(server.Root() / name);
-      ftp.SetBinaryTransfer(binary);
-      ftp.SetLocalFile(U((server.LocalDir() / name).string()));
-      ftp.SetRemoteFile(U("/" + name));
-      std::string failure;
-      try {
-        ftp.UploadFile();
-      } catch (const zcom::ComError& error) {
-        failure = error.what();
-      }
+      const std::string failure = Upload(binaryMode);
       if (c.complete) {
         EXPECT_EQ(failure, "");
-        EXPECT_EQ(ReadFile(server.Root() / name), binary ? bytes : text);
+        EXPECT_EQ(ReadFile(server.Root() / (binaryMode ? "up.bin" : "up.txt")), binaryMode ? binary : text);
       } else {
         EXPECT_NE(failure.find("the server's replies no longer match the requests (the server answered \"" +
                                std::string(c.reply) + "\")"),
