@@ -19,8 +19,8 @@
 // reply it did not ask for (see WatchControl), nor after a command that the server answered with
 // "500", which may have reached it in pieces, each answered in turn. A connection left out of step
 // is closed without QUIT: the transfer library must never read its unread replies. A reply of the
-// wrong kind in the middle of a request (a PASV reply that is none) drops the connection with a
-// message that says so.
+// wrong kind in the middle of a request (a PASV reply that is none, a "200" to a store) fails the
+// request with a message that says so and leaves the connection, not the session.
 //
 // While a download or upload runs, the progress handler is raised whenever the byte count changes
 // and, between those, about every kTickMilliseconds while the transfer waits on the server (for
