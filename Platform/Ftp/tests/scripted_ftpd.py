@@ -102,7 +102,8 @@ Modes:
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
   halfstore-refused  as halfstore, and SIZE is refused with --reply
-  sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own
+  sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own,
+            and before the answer to the next command at the latest
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
@@ -502,10 +503,22 @@ class ScriptedHandler(FTPHandler):
             return None
         if self.mode == "sizetwice":
             FTPHandler.ftp_SIZE(self, path)
-            again = self._last_response
-            self.ioloop.call_later(0.001, lambda: self._closed or self.push(again + "\r\n"), _errback=self.handle_error)
+            self._again = self._last_response
+            self.ioloop.call_later(0.001, self.say_again, _errback=self.handle_error)
             return None
         return FTPHandler.ftp_SIZE(self, path)
+
+    def say_again(self):
+        """The second answer of the "sizetwice" mode, once: never later than the answer to the next
+        command."""
+        again, self._again = getattr(self, "_again", None), None
+        if again and not self._closed:
+            self.push(again + "\r\n")
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.mode == "sizetwice":
+            self.say_again()
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
 
     def ftp_CWD(self, path):
         if self.mode == "slowcwd":
