@@ -331,6 +331,8 @@ bool Session::OutOfStepBeforeTransfer(CURLcode rc) const {
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_COULDNT_SET_TYPE:
+    // A change of folder answered with a reply that refuses nothing ("350", "110").
+    case CURLE_REMOTE_ACCESS_DENIED:
     // A RETR or LIST answered so: asking again reads nothing twice.
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_FTP_COULDNT_USE_REST:
