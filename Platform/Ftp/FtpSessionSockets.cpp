@@ -46,7 +46,7 @@ ino_t SocketInode(int fd) {
 
 // A reply that ends no transfer when it comes during one: a preliminary reply ("110 MARK"), or a
 // greeting the server sends again on the same connection. A success other than the transfer's own
-// ("226", "250") is the server's final word all the same.
+// ("226", "250") is the server's final word on a download or listing (see EndsTransfer).
 bool EndsNoTransfer(int code) { return code < 200 || code == 220; }
 
 // Whether `code`, come as a transfer's final reply, ends it. A store is confirmed by its own
