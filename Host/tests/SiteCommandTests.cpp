@@ -197,11 +197,11 @@ TEST_F(ZhostSite, AStoreTheServerDoesNotTakeEndsWithItsReply) {
   };
   const Case cases[] = {
       {"storreply", "331 Need account for storing files.", 0, "2",
-       "): the server's replies no longer match the requests (the server answered \"331 Need account for storing "
-       "files.\")\n"},
+       " failed: the server's replies no longer match the requests (the server answered \"331 Need account for "
+       "storing files.\")\n"},
       {"storreply", "331 Need account for storing files.", 0, "1",
-       ") : les réponses du serveur ne correspondent plus aux demandes (le serveur a répondu \"331 Need account "
-       "for storing files.\")\n"},
+       " a échoué : les réponses du serveur ne correspondent plus aux demandes (le serveur a répondu \"331 Need "
+       "account for storing files.\")\n"},
       {"storcut", "", 5000, "2",
        "): 421 Disk quota exceeded, closing control connection. The remote file may be incomplete.\n"},
       {"storcut", "", 5000, "1",
@@ -256,6 +256,58 @@ TEST_F(ZhostSite, AReplyOutOfTurnOrAFileKeptShortIsNeverTakenForAnotherAnswer) {
       EXPECT_TRUE(fs::is_directory(server.Root() / "after")) << r;
     } else {
       EXPECT_THAT(r.err, HasSubstr("zhost site: 'up.bin' was not uploaded\n"));
+    }
+  }
+}
+
+// A reply that comes before or with the one that opens an upload (or with the answer to "TYPE I",
+// just before the store's command goes, which fixes the moment), in binary or in text mode: a
+// preliminary one is no failure, and the later steps are done (the next file of the upload, which
+// the server answers in turn, a folder made); one of another kind fails that upload with the reply
+// quoted, the connection not lost.
+TEST_F(ZhostSite, AReplyOutOfTurnAtTheOpeningOfAnUploadLeavesTheSessionGoingOn) {
+  const std::string bytes(300000, 'u');
+  std::string text;
+  while (text.size() < 300000) text += "a line of the site's text\n";
+  WriteFile(site / "up.bin", bytes);
+  WriteFile(site / "up.txt", text);
+  WriteFile(site / "zz-calm.bin", "the next file\n");
+  struct Case {
+    const char* at;
+    const char* reply;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"open-before", "110 MARK still receiving", true},   {"open-joined", "110 MARK still receiving", true},
+      {"binary-joined", "110 MARK still receiving", true}, {"binary-joined", "220 Service ready again", true},
+      {"open-before", "200 Stray success", false},         {"open-joined", "226 Stray transfer complete", false},
+      {"open-before", "331 Stray need password", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* file : {"up.bin", "up.txt"}) {
+      // With the answer to "TYPE I": a binary upload's (a text upload and a listing ask "TYPE A").
+      if (std::string(c.at) == "binary-joined" && std::string(file) == "up.txt") continue;
+      SCOPED_TRACE(std::string(c.at) + ", " + c.reply + ", " + file);
+      Restart("interject", c.reply, 0, c.at);
+      fs::remove_all(server.Root() / "after");
+      fs::remove(server.Root() / file);
+      fs::remove(server.Root() / "zz-calm.bin");
+      Outcome r = Site({"--upload", file, "--upload", "zz-calm.bin", "--mkdir", "after"});
+      if (c.complete) {
+        EXPECT_EQ(r.exitCode, 0) << r;
+        EXPECT_EQ(ReadFile(server.Root() / "zz-calm.bin"), "the next file\n") << r;
+        EXPECT_EQ(ReadFile(server.Root() / file), std::string(file) == "up.bin" ? bytes : text);
+        EXPECT_TRUE(fs::is_directory(server.Root() / "after")) << r;
+        continue;
+      }
+      EXPECT_EQ(r.exitCode, 1) << r;
+      // The upload failed; the connection was not lost.
+      EXPECT_THAT(r.out, HasSubstr("Uploading to \"/" + std::string(file) +
+                                   "\" failed: the server's replies no longer match the requests (the server "
+                                   "answered \"" +
+                                   std::string(c.reply) + "\")"));
+      EXPECT_THAT(r.out, testing::Not(HasSubstr("was lost"))) << r;
+      EXPECT_THAT(r.err, HasSubstr("zhost site: '" + std::string(file) + "' was not uploaded\n"));
     }
   }
 }

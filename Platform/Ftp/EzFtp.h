@@ -72,9 +72,13 @@
 // Replies
 //   Every reply stays matched to its request. When the server has sent replies nobody asked for
 //   (two answers to one command), or answered a command with "500" (a command it may have taken in
-//   pieces), the next request goes out on a new connection, logged in again; a reply of the wrong
-//   kind in the middle of a request ends the connection (kErrConnectionLost) with a message that
-//   says so, a store answered with a reply that opens no transfer ("331") included. A "421" found
+//   pieces), the next request goes out on a new connection, logged in again; so it does after a
+//   reply of the wrong kind in the middle of a request, which fails that request with a message
+//   that says so (kErrTransferFailed for a transfer or listing, kErrRemoteRefused for another
+//   command) and leaves the object connected. A store answered with a reply that opens no transfer
+//   ("331", "200") is such a reply: it is sent once more on a new connection before it fails (no
+//   byte went). A preliminary reply or a greeting again taken for a store's answer lets the
+//   upload go, and the server's own answer decides. A "421" found
 //   waiting on the connection is the reason given for its loss. A store is followed by a NOOP on the
 //   same connection: a reply to it other than NOOP's own is the server's late answer to the store
 //   (after a success it sent before all the bytes were in), and that answer is the upload's
@@ -82,7 +86,9 @@
 //   a transfer's data still moves (bytes still to send, or waiting in the system's socket buffers;
 //   a download's or listing's bytes still to come), or the server closing the control connection
 //   then, ends the transfer at once with that reply quoted; a success sent before all the bytes
-//   are in does not end an upload (see the NOOP above). A server that resets the data connection
+//   are in does not end an upload (see the NOOP above). A success that confirms no store ("200",
+//   "213", anything but "226" and "250") ends no upload wherever it comes: the store's own final
+//   reply is awaited, within the response timeout, and decides. A server that resets the data connection
 //   and then refuses (one that cannot write or read the file) is quoted too: its reply is awaited
 //   for up to two seconds after the reset. A refusal other than "421" leaves the object connected.
 //
@@ -110,8 +116,8 @@
 //   and names that could not be a plain entry of the folder (containing "/", a control character
 //   such as a lone CR) are left out, each alone, and so are lines that cannot be read (the entries
 //   around them stay); a listing of which no line can be read fails with kErrBadListing. A listing
-//   the server does not open, whatever its reply ("450" too), fails (kErrTransferFailed, or
-//   kErrConnectionLost for a reply of the wrong kind) with that reply: it is never an empty folder.
+//   the server does not open, whatever its reply ("450" too, or one of the wrong kind), fails
+//   (kErrTransferFailed) with that reply: it is never an empty folder.
 //   A listing ends within
 //   ListingTimeoutSeconds (default 120; kErrConnectionLost after, as for every time limit); the checks of its links
 //   (which of them open as folders) take LinkCheckSeconds (default 20) at most, together, and the links not checked

@@ -118,8 +118,9 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
   if (req.awaitingData) curl_multi_wakeup(self->multi_);
   if (code == 220) {
     if (!self->expectGreeting_) {
-      // A new connection in the middle of a session: stop before anything is done on it.
-      if (self->OpenedControlConnection()) {
+      // A new connection in the middle of a session: stop before anything is done on it. (A
+      // connection the request opened, already greeted, is greeted again on the same connection.)
+      if (self->OpenedControlConnection() && !req.greeted) {
         req.unexpectedGreeting = true;
         return 0;
       }
@@ -127,6 +128,7 @@ size_t Session::OnHeader(char* data, size_t size, size_t count, void* user) {
       req.strayReply = true;
     }
     self->expectGreeting_ = false;
+    req.greeted = true;
   }
   return length;
 }
@@ -314,6 +316,11 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
 }
 
 bool Session::OutOfStepBeforeTransfer(CURLcode rc) const {
+  // A store answered with a reply that opens no transfer: not a byte went (see StoreOpened).
+  if (rc == CURLE_ABORTED_BY_CALLBACK && req_.kind == OpKind::Upload && req_.wrongKindReply && !req_.dataPhase &&
+      !req_.newConnection && !req_.handlerError && !req_.stoppedByUs && !closeRequested && !abortRequested &&
+      !req_.multiLineCode && LastCode() > 0 && LastCode() < 400)
+    return true;
   if (req_.newConnection || req_.dataStarted || req_.dataPhase || req_.stoppedByUs || req_.handlerError ||
       req_.closingReply || req_.multiLineCode || closeRequested || abortRequested)
     return false;
@@ -324,6 +331,8 @@ bool Session::OutOfStepBeforeTransfer(CURLcode rc) const {
     case CURLE_FTP_WEIRD_PASV_REPLY:
     case CURLE_FTP_WEIRD_227_FORMAT:
     case CURLE_FTP_COULDNT_SET_TYPE:
+    // A change of folder answered with a reply that refuses nothing ("350", "110").
+    case CURLE_REMOTE_ACCESS_DENIED:
     // A RETR or LIST answered so: asking again reads nothing twice.
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_FTP_COULDNT_USE_REST:

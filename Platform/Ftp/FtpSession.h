@@ -19,8 +19,8 @@
 // reply it did not ask for (see WatchControl), nor after a command that the server answered with
 // "500", which may have reached it in pieces, each answered in turn. A connection left out of step
 // is closed without QUIT: the transfer library must never read its unread replies. A reply of the
-// wrong kind in the middle of a request (a PASV reply that is none) drops the connection with a
-// message that says so.
+// wrong kind in the middle of a request (a PASV reply that is none, a "200" to a store) fails the
+// request with a message that says so and leaves the connection, not the session.
 //
 // While a download or upload runs, the progress handler is raised whenever the byte count changes
 // and, between those, about every kTickMilliseconds while the transfer waits on the server (for
@@ -127,6 +127,7 @@ struct RequestState {
   // connection is not used again.
   bool strayReply = false;
   bool newConnection = false;  // the request may open a connection (greeting and login)
+  bool greeted = false;        // a greeting came during the request
   bool loggedIn = false;       // a 230 or 202 reply was seen
   double seconds = 0;          // how long the request took
   std::exception_ptr handlerError;
@@ -226,6 +227,10 @@ class Session {
   // The connection the library opened last in this request (for a transfer, its data connection),
   // while it is open (an upload's, until the request ends); -1 otherwise.
   int DataSocket() const;
+  // Whether the server opened the upload whose first bytes the library asks for: it answered the
+  // store with "150" or "125", or with a reply that ends nothing (a preliminary one) ahead of that
+  // answer. Otherwise the reply is of the wrong kind ("331", "200"), and no byte may go.
+  bool StoreOpened();
   // Ends the request at the library's next turn; the reason is in the request's state.
   void StopRequest() { req_.stopNow = true; }
 

@@ -134,20 +134,28 @@ void Session::CheckRequest(CURLcode rc, const std::string& what, const std::stri
       req_.wrongKindReply || (IsStepRefused(rc) && !req_.multiLineCode && LastCode() > 0 && LastCode() < 400);
   // The passive-mode requests (EPSV, then PASV) refused: the server's refusal, not a reply out of step.
   const bool passiveRefused = rc == CURLE_FTP_WEIRD_PASV_REPLY && !req_.multiLineCode && LastCode() >= 400;
+  const bool gone = req_.unexpectedGreeting || req_.closedInTransfer || req_.closingReply;
+  if (!gone && rc != CURLE_OPERATION_TIMEDOUT && (wrongKind || (IsOutOfStep(rc) && !passiveRefused))) {
+    // A reply out of step (one nobody asked for, taken for the answer to a step) spoils the
+    // connection, not the session: the next request goes out on a new connection, logged in again.
+    const std::string detail = wrongKind
+                                   ? Say(Message::OutOfStep, {Say(Message::AnsweredWith, {Quoted(req_.lastReply)})})
+                                   : Say(Message::OutOfStep, {Detail(rc)});
+    Renew();
+    const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download || req_.kind == OpKind::List;
+    FailRequest(transfer ? kErrTransferFailed : kErrRemoteRefused, what, detail, note);
+  }
   // A refusal the server sent during the transfer decides, whatever the library met after it (the
   // reset data connection that came with it): the next request opens a new connection.
   const bool transportFailure = IsTransportFailure(rc) && !req_.replyInTransfer;
-  if (req_.unexpectedGreeting || req_.closedInTransfer || req_.closingReply || transportFailure || wrongKind ||
-      (rc == CURLE_PARTIAL_FILE && !req_.connectionAlive)) {
+  if (gone || transportFailure || (rc == CURLE_PARTIAL_FILE && !req_.connectionAlive)) {
     // A server that says why it closes (421) is believed before whatever the library saw after.
     std::string detail = req_.unexpectedGreeting || req_.closedInTransfer ? Say(Message::ServerClosed)
                          : req_.closingReply && !req_.lastReply.empty()   ? req_.lastReply
                          : rc == CURLE_OPERATION_TIMEDOUT                 ? TimeoutText()
-                         : wrongKind ? Say(Message::OutOfStep, {Say(Message::AnsweredWith, {Quoted(req_.lastReply)})})
                          : passiveRefused
                              ? Say(Message::ReasonAndReply, {Say(Message::ReasonPassiveRefused), req_.lastReply})
-                         : IsOutOfStep(rc) ? Say(Message::OutOfStep, {Detail(rc)})
-                                           : Detail(rc);
+                             : Detail(rc);
     Drop();
     Fail(kErrConnectionLost, Noted(Say(Message::ConnectionLost, {what, detail}), note));
   }

@@ -46,8 +46,16 @@ ino_t SocketInode(int fd) {
 
 // A reply that ends no transfer when it comes during one: a preliminary reply ("110 MARK"), or a
 // greeting the server sends again on the same connection. A success other than the transfer's own
-// ("226", "250") is the server's final word all the same.
+// ("226", "250") is the server's final word on a download or listing (see EndsTransfer).
 bool EndsNoTransfer(int code) { return code < 200 || code == 220; }
+
+// Whether `code`, come as a transfer's final reply, ends it. A store is confirmed by its own
+// success only ("226", "250"): another one ("200", "213") answers nothing asked, and the store's
+// own final reply is still to come.
+bool EndsDownload(int code) { return !EndsNoTransfer(code); }
+bool EndsUpload(int code) { return !EndsNoTransfer(code) && (code >= 300 || code == 226 || code == 250); }
+using FinalReplyTest = bool (*)(int code);
+FinalReplyTest EndsTransfer(OpKind kind) { return kind == OpKind::Upload ? &EndsUpload : &EndsDownload; }
 
 }  // namespace
 
@@ -118,7 +126,7 @@ std::optional<WaitingReply> Session::HeldFinalReply(int socket) {
   if (connects != 0) return std::nullopt;
   for (WaitingReply& reply : ReadReplies(heard, false, password)) {
     if (reply.end > *before) break;
-    if (!EndsNoTransfer(reply.code)) return std::move(reply);
+    if (EndsTransfer(req_.kind)(reply.code)) return std::move(reply);
   }
   return std::nullopt;
 }
@@ -136,7 +144,7 @@ void Session::TakeOff(int socket, std::size_t end) {
 CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
   const bool transfer = req_.kind == OpKind::Upload || req_.kind == OpKind::Download || req_.kind == OpKind::List;
   if (!transfer || socket < 0 || !req_.dataStarted || req_.stopNow || req_.stoppedByUs || req_.handlerError ||
-      closeRequested || LastCode() <= 0 || !EndsNoTransfer(LastCode()))
+      closeRequested || LastCode() <= 0 || EndsTransfer(req_.kind)(LastCode()))
     return rc;
   // The final reply came with the one the library took, and it holds it unread: one more question on
   // the connection makes the library pass it on first. The connection is out of step then.
@@ -148,9 +156,8 @@ CURLcode Session::AwaitFinalReply(CURLcode rc, int socket) {
     }
     return TakeFinalReply(rc, *held);
   }
-  const auto endsTransfer = [](int code) { return !EndsNoTransfer(code); };
   WaitingReply reply;
-  switch (AwaitReply(socket, ReplyWaitMilliseconds(), endsTransfer, reply)) {
+  switch (AwaitReply(socket, ReplyWaitMilliseconds(), EndsTransfer(req_.kind), reply)) {
     case Awaited::Reply: TakeOff(socket, reply.end); return TakeFinalReply(rc, reply);
     case Awaited::Closed: req_.closedInTransfer = true; return CURLE_RECV_ERROR;
     case Awaited::TimedOut: return CURLE_OPERATION_TIMEDOUT;
@@ -188,6 +195,20 @@ CURLcode Session::TakeFinalReply(CURLcode rc, const WaitingReply& reply) {
   req_.closingReply = reply.code == 421;
   req_.wrongKindReply = reply.code < 400;
   return rc;
+}
+
+bool Session::StoreOpened() {
+  if (req_.dataStarted) return true;
+  // A reply that ends nothing (a preliminary one, a greeting again) that came just before the
+  // store's answer, taken for it: that answer is still to come, and the watch of the control
+  // connection while the bytes go (WatchControl) takes it: a "150" ends nothing there, a refusal
+  // ends the transfer.
+  if (LastCode() > 0 && EndsNoTransfer(LastCode()) && !req_.multiLineCode) {
+    req_.dataStarted = true;
+    req_.strayReply = true;
+    return true;
+  }
+  return false;
 }
 
 int Session::OnCloseSocket(void* user, curl_socket_t socket) {

@@ -238,14 +238,14 @@ struct Uploader {
     if (req.stoppedByUs || req.handlerError || req.stopNow) return CURL_READFUNC_ABORT;
     if (!req.dataPhase) {
       // The library asks for the first bytes once the server has answered the store with a reply
-      // that refuses nothing: unless it opened the transfer ("150", "125"), that reply is of the
-      // wrong kind ("331"), and the server will take none of them.
-      req.dataPhase = true;
-      if (!req.dataStarted) {
+      // that refuses nothing: unless it opened the transfer, that reply is of the wrong kind
+      // ("331"), and the server will take none of them.
+      if (!self->session.StoreOpened()) {
         req.wrongKindReply = true;
         self->session.StopRequest();
         return CURL_READFUNC_ABORT;
       }
+      req.dataPhase = true;
     }
     size_t produced = 0;
     if (!self->ascii) {
@@ -371,7 +371,10 @@ std::optional<std::int64_t> StoredSize(Session& session, const std::string& remo
   const CURLcode rc = session.Perform(OpKind::Command);
   if (session.Interrupted()) session.CheckRequest(rc, what);
   if (rc == CURLE_OK && session.Request().sizeReply) return session.Request().sizeReply;
-  if (rc != CURLE_OK) {
+  // A refusal of SIZE ("550" included, which the transfer library takes for a missing file) says
+  // nothing of the file: its listing does.
+  const bool sizeRefused = session.LastCode() >= 400 && session.LastCode() != 421 && session.Request().connectionAlive;
+  if (rc != CURLE_OK && !sizeRefused) {
     // The question's failure says nothing of the file: the connection is left for a new one.
     session.Renew();
     return std::nullopt;

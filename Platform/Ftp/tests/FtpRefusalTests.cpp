@@ -211,9 +211,10 @@ TEST_F(FtpRefusal, RepliesNobodyAskedForNeverAnswerALaterRequest) {
   }
 }
 
-// A reply of the wrong kind in the middle of a request ends the connection and says so, with the
-// server's reply when it is one that refuses nothing.
-TEST_F(FtpRefusal, AReplyOfTheWrongKindEndsTheConnectionAndSaysSo) {
+// A reply of the wrong kind in the middle of a request fails it and says so, with the server's
+// reply when it is one that refuses nothing; the connection, out of step, is left, and the session
+// goes on: the next request opens a new one.
+TEST_F(FtpRefusal, AReplyOfTheWrongKindFailsTheRequestAndLeavesTheConnection) {
   struct Case {
     const char* mode;
     const char* said;
@@ -225,9 +226,11 @@ TEST_F(FtpRefusal, AReplyOfTheWrongKindEndsTheConnectionAndSaysSo) {
     SCOPED_TRACE(c.mode);
     server.Stop();
     Start(c.mode);
-    const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost);
+    const std::string text = Error([&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrTransferFailed);
     EXPECT_NE(text.find(c.said), std::string::npos) << text;
-    EXPECT_FALSE(ftp.Connected());
+    EXPECT_TRUE(ftp.Connected());
+    ftp.SetRemoteDirectory(u"/");
+    EXPECT_EQ(ftp.RemoteDirectory(), u"/");
   }
 }
 
@@ -358,7 +361,7 @@ TEST_F(FtpRefusal, AListingTheServerDoesNotOpenFailsWithItsReply) {
       {"550 Cannot list this folder.", kErrTransferFailed, "Listing \"/d\" failed: 550 Cannot list this folder."},
       {"425 Cannot open data connection.", kErrTransferFailed,
        "Listing \"/d\" failed: 425 Cannot open data connection."},
-      {"226 Nothing to list.", kErrConnectionLost,
+      {"226 Nothing to list.", kErrTransferFailed,
        "the server's replies no longer match the requests (the server answered \"226 Nothing to list.\")"},
   };
   for (const Case& c : cases) {
@@ -396,7 +399,7 @@ TEST_F(FtpRefusal, TheTransferLibrarysFailuresComeInTheLanguageAskedFor) {
     const char* english;
   };
   const Case cases[] = {
-      {"no address for the data connection", "badpasv", [&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrConnectionLost,
+      {"no address for the data connection", "badpasv", [&] { ftp.ListRemoteDirectory(u"*.*"); }, kErrTransferFailed,
        "la réponse du serveur à la demande de mode passif ne donne aucune adresse pour la connexion de données : le "
        "serveur a répondu \"2",
        "the server's reply to the passive-mode request gives no address for the data connection: the server "

@@ -83,7 +83,7 @@ TEST_F(FtpStoreEnds, EveryStoreTheServerDoesNotTakeEndsAtOnceOrAtALimitItNames) 
        "storreply",
        "331 Need account for storing files.",
        0,
-       kErrConnectionLost,
+       kErrTransferFailed,
        {outOfStep},
        1.5,
        false},

@@ -17,12 +17,14 @@ using Clock = std::chrono::steady_clock;
 
 class FtpStoredSize : public ScriptedFtpTest {
  protected:
-  // The server again in `mode` (`bytes`: what it keeps of a store, or how it paces), connected.
-  void Restart(const char* mode, std::int64_t bytes = 0) {
+  // The server again in `mode` (`bytes`: what it keeps of a store, or how it paces; `reply`: the
+  // mode's reply), connected.
+  void Restart(const char* mode, std::int64_t bytes = 0, const std::string& reply = "") {
     server.Stop();
     FtpServer::Options options;
     options.scriptedMode = mode;
     options.bytes = bytes;
+    options.reply = reply;
     StartWith(options, false);
     if (IsSkipped()) return;
     SetServer(ftp, server);
@@ -63,6 +65,21 @@ TEST_F(FtpStoredSize, AnUploadTheServerDidNotKeepWholeFails) {
       ftp.SetMessageLanguage(2);
       EXPECT_EQ(List(ftp).at("up.bin").length, static_cast<std::int64_t>(size / 2));
     }
+  }
+}
+
+// Whatever refusal answers SIZE after a store (one that says the file is missing included), the
+// listing says what the server holds: a file kept short fails with both counts.
+TEST_F(FtpStoredSize, AnyRefusalOfSizeLeadsToTheListing) {
+  for (const char* refusal : {"550 SIZE not allowed for this file.", "500 Unknown command.",
+                              "502 SIZE not implemented.", "450 File busy, try later."}) {
+    SCOPED_TRACE(refusal);
+    Restart("halfstore-refused", 150000, refusal);
+    if (IsSkipped()) return;
+    EXPECT_EQ(
+        Upload(Bytes(300000, 4), true),
+        "Uploading to \"/up.bin\" failed: the server holds only 150000 bytes of the file, while 300000 were sent.");
+    EXPECT_EQ(List(ftp).at("up.bin").length, 150000);
   }
 }
 

@@ -1,9 +1,10 @@
-// A reply that comes out of turn during a transfer (every class of reply, and a line without a
-// code, at every point of a download or an upload) never hangs the client nor shifts the replies
-// of the session: the transfer ends within its limits, complete when the server's final reply is a
-// success and all the bytes moved (a preliminary reply or a greeting again, alone or in the same
-// write as the next reply, changes nothing), else failed with the reply quoted; and the next commands on the
-// same session (a change of folder, a listing) work, or fail at once when the connection is gone.
+// A reply that comes out of turn during a transfer (every class of reply, one of several lines, and
+// a line without a code, at every point of a download and of an upload in binary and in text mode)
+// never hangs the client nor shifts the replies of the session: the transfer ends within its
+// limits, complete when the server's final reply is a success and all the bytes moved (a
+// preliminary reply or a greeting again, alone or in the same write as the next reply, changes
+// nothing), else failed with the reply quoted; and the session goes on: the next commands (a change
+// of folder, a listing) work, on a new connection after a failure.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -19,114 +20,234 @@ using Clock = std::chrono::steady_clock;
 
 enum class Outcome {
   Complete,  // the transfer is whole
-  Quoted     // the transfer failed, quoting the reply
+  Quoted,    // the transfer failed, quoting the reply
+  // Either, as the moment decides: a success that may be the store's own ("226") taken for its end
+  // while the server still reads the bytes. Complete is then whole, and a failure quotes the reply
+  // or gives both counts.
+  Either
 };
 
-// The classes of reply: 1xx, 2xx, a greeting again, 3xx, 4xx, 5xx, a line without a code.
-constexpr int kClasses = 7;
+struct Stray {
+  const char* reply;   // as the server sends it, lines separated by "\n"
+  const char* quoted;  // what a failure quotes of it
+};
+
+const Stray kReplies[] = {
+    {"110 MARK still receiving", "110 MARK still receiving"},
+    {"220 Service ready again", "220 Service ready again"},
+    {"garbage", "garbage"},
+    {"200 Stray success", "200 Stray success"},
+    {"213 4096", "213 4096"},
+    {"211-Stray status\n211 End of stray status", "211 End of stray status"},
+    {"226 Stray transfer complete", "226 Stray transfer complete"},
+    {"331 Stray need password", "331 Stray need password"},
+    {"350 Stray pending", "350 Stray pending"},
+    {"450 Stray refusal", "450 Stray refusal"},
+    {"550 Stray failure", "550 Stray failure"},
+};
+constexpr int kClasses = sizeof kReplies / sizeof kReplies[0];
 
 struct Point {
   const char* at;
-  // What each class of reply leads to there.
+  // What each reply of kReplies leads to there.
   Outcome upload[kClasses];
   Outcome download[kClasses];
 };
 
-constexpr Outcome C = Outcome::Complete, Q = Outcome::Quoted;
+constexpr Outcome C = Outcome::Complete, Q = Outcome::Quoted, E = Outcome::Either;
 
-const char* const kReplies[kClasses] = {"110 MARK still receiving",
-                                        "200 Stray success",
-                                        "220 Service ready again",
-                                        "350 Stray pending",
-                                        "450 Stray refusal",
-                                        "550 Stray failure",
-                                        "garbage"};
-
-// A preliminary reply, at any point and whether it comes alone or with the reply after it, is no
-// failure: the final reply decides. So is a greeting sent again on the same connection. Before the
-// reply that opens the transfer, any other reply is taken for the answer to the transfer's command:
-// only a line without a code leaves the transfer as it is. After it, and in the middle of the data,
-// a success taken for the final reply of a store that the server took whole leaves it complete (the
-// size it then holds is checked); a download's ends it. After the final reply, a refusal is the late
-// verdict on a store (see the store's NOOP), and nothing else changes the result.
+// A preliminary reply, a greeting again and a line without a code are no failure anywhere. Before
+// the reply that opens the transfer, any other reply is taken for the answer to the transfer's
+// command. After it, a success that is not a transfer's end ("200", "213", one of several lines)
+// ends no upload: the store's own final reply decides; a download takes it for its end, of the
+// wrong kind. A "226" there is a download's end (its bytes are all in by then) and, for an upload,
+// may be taken for the store's end while the server still reads the bytes: the size the server
+// then gives decides. After the final reply, a refusal is the late verdict on a store (see the
+// store's NOOP), and nothing else changes the result.
 const Point kPoints[] = {
-    {"open-before", {C, Q, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"open-joined", {C, Q, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"open-after", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"mid-data", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"final-before", {C, C, C, Q, Q, Q, C}, {C, Q, C, Q, Q, Q, C}},
-    {"final-after", {C, C, C, C, Q, Q, C}, {C, C, C, C, C, C, C}},
+    {"open-before", {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}},
+    {"open-joined", {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, Q, Q, Q, Q, Q}},
+    {"open-after", {C, C, C, C, C, C, E, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, C, Q, Q, Q, Q}},
+    {"mid-data", {C, C, C, C, C, C, E, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, C, Q, Q, Q, Q}},
+    {"final-before", {C, C, C, C, C, C, C, Q, Q, Q, Q}, {C, C, C, Q, Q, Q, C, Q, Q, Q, Q}},
+    {"final-after", {C, C, C, C, C, C, C, C, C, Q, Q}, {C, C, C, C, C, C, C, C, C, C, C}},
 };
 
-class FtpStrayReply : public ScriptedFtpTest {};
+enum class Transfer { BinaryUpload, TextUpload, Download };
+
+class FtpStrayReply : public ScriptedFtpTest {
+ protected:
+  // Starts the server in the "interject" mode (`bytes` and `delaySeconds` as the mode takes them)
+  // with "down.bin" on it and the local "up.bin" and "up.txt" (text) of 300,000 bytes each, and
+  // connects with limits well above what any case may take. False when the test is skipped.
+  bool Begin(std::int64_t bytes = 0, double delaySeconds = 0) {
+    FtpServer::Options options;
+    options.scriptedMode = "interject";
+    options.bytes = bytes;
+    options.delaySeconds = delaySeconds;
+    StartWith(options, false);
+    if (IsSkipped() || HasFatalFailure()) return false;
+    while (text.size() < 300000)
+      text += "a line of text for an upload in text mode " + std::to_string(text.size()) + "\n";
+    WriteFile(server.Root() / "down.bin", binary);
+    WriteFile(server.LocalDir() / "up.bin", binary);
+    WriteFile(server.LocalDir() / "up.txt", text);
+    SetServer(ftp, server);
+    ftp.SetConnectTimeoutSeconds(5);
+    ftp.SetResponseTimeoutSeconds(5);
+    ftp.SetLowSpeedTimeSeconds(5);
+    ftp.OpenConnection();
+    return true;
+  }
+  // Uploads "up.bin" or "up.txt" to the root folder; the failure's text, or "" when it was complete.
+  std::string Upload(bool binaryMode) {
+    const std::string name = binaryMode ? "up.bin" : "up.txt";
+    fs::remove(server.Root() / name);
+    ftp.SetBinaryTransfer(binaryMode);
+    ftp.SetLocalFile(U((server.LocalDir() / name).string()));
+    ftp.SetRemoteFile(U("/" + name));
+    try {
+      ftp.UploadFile();
+    } catch (const zcom::ComError& error) {
+      return error.what();
+    }
+    return {};
+  }
+
+  const std::string binary = Bytes(300000, 5);
+  std::string text;
+
+  // How many times a user has logged in to the server so far.
+  std::size_t Logins() const {
+    const std::string log = server.Log();
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find("logged in", at)) != std::string::npos; at += 9) ++count;
+    return count;
+  }
+};
 
 TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
-  FtpServer::Options options;
-  options.scriptedMode = "interject";
-  StartWith(options, false);
-  if (IsSkipped()) return;
-  const std::string bytes = Bytes(300000, 5);
-  WriteFile(server.Root() / "down.bin", bytes);
-  WriteFile(server.LocalDir() / "up.bin", bytes);
-  SetServer(ftp, server);
-  // Limits well above what any case may take: a case that waits for one fails.
-  ftp.SetConnectTimeoutSeconds(5);
-  ftp.SetResponseTimeoutSeconds(5);
-  ftp.SetLowSpeedTimeSeconds(5);
-  ftp.SetBinaryTransfer(true);
+  if (!Begin()) return;
   for (const Point& point : kPoints) {
     for (int kind = 0; kind < kClasses; ++kind) {
-      for (const bool upload : {true, false}) {
-        const std::string reply = kReplies[kind];
-        SCOPED_TRACE(std::string(upload ? "upload, " : "download, ") + point.at + ", " + reply);
+      for (const Transfer transfer : {Transfer::BinaryUpload, Transfer::TextUpload, Transfer::Download}) {
+        const Stray& stray = kReplies[kind];
+        const bool upload = transfer != Transfer::Download;
+        SCOPED_TRACE(std::string(transfer == Transfer::BinaryUpload ? "binary upload, "
+                                 : transfer == Transfer::TextUpload ? "text upload, "
+                                                                    : "download, ") +
+                     point.at + ", " + stray.reply);
         // The server reads where and what for each transfer.
-        WriteFile(listingFile, std::string(point.at) + "\n" + reply);
-        if (!ftp.Connected()) ftp.OpenConnection();
-        fs::remove(server.Root() / "up.bin");
+        WriteFile(listingFile, std::string(point.at) + "\n" + stray.reply);
+        const std::string name = transfer == Transfer::TextUpload ? "up.txt" : "up.bin";
         fs::remove(server.LocalDir() / "down.bin");
         const Outcome expected = upload ? point.upload[kind] : point.download[kind];
         std::string failure;
         const auto start = Clock::now();
-        try {
-          if (upload) {
-            ftp.SetLocalFile(U((server.LocalDir() / "up.bin").string()));
-            ftp.SetRemoteFile(u"/up.bin");
-            ftp.UploadFile();
-          } else {
+        ASSERT_TRUE(ftp.Connected());
+        if (upload) {
+          failure = Upload(transfer == Transfer::BinaryUpload);
+        } else {
+          try {
+            ftp.SetBinaryTransfer(true);
             ftp.SetLocalFile(U((server.LocalDir() / "down.bin").string()));
             ftp.SetRemoteFile(u"/down.bin");
             ftp.DownloadFile();
+          } catch (const zcom::ComError& error) {
+            failure = error.what();
           }
-        } catch (const zcom::ComError& error) {
-          failure = error.what();
         }
         EXPECT_LT(SecondsSince(start), 3);
+        const std::string& whole = transfer == Transfer::TextUpload ? text : binary;
         if (failure.empty()) {
-          EXPECT_EQ(expected, Outcome::Complete) << "complete";
+          EXPECT_NE(expected, Outcome::Quoted) << "complete";
           // Complete means whole.
-          EXPECT_EQ(ReadFile(upload ? server.Root() / "up.bin" : server.LocalDir() / "down.bin"), bytes);
+          EXPECT_EQ(ReadFile(upload ? server.Root() / name : server.LocalDir() / "down.bin"), whole);
         } else {
-          EXPECT_EQ(expected, Outcome::Quoted) << failure;
-          EXPECT_NE(failure.find(reply), std::string::npos) << failure;
+          EXPECT_NE(expected, Outcome::Complete) << failure;
+          const bool quoted = failure.find(stray.quoted) != std::string::npos;
+          const bool counted =
+              expected == Outcome::Either && failure.find("the server holds only ") != std::string::npos &&
+              failure.find(", while " + std::to_string(whole.size()) + " were sent") != std::string::npos;
+          EXPECT_TRUE(quoted || counted) << failure;
           if (!upload) {
             EXPECT_FALSE(fs::exists(server.LocalDir() / "down.bin"));
           }
         }
-        // The session goes on: its next replies answer its next requests.
+        // The session goes on: its next replies answer its next requests, on a new connection after a
+        // failure.
+        const std::size_t logins = Logins();
         const auto next = Clock::now();
-        if (ftp.Connected()) {
-          try {
-            ftp.SetRemoteDirectory(u"/");
-            EXPECT_EQ(ftp.RemoteDirectory(), u"/");
-            const auto entries = List(ftp);
-            EXPECT_EQ(entries.count("down.bin"), 1U);
-          } catch (const zcom::ComError& error) {
-            ADD_FAILURE() << "the next command failed: " << error.what();
-          }
-        } else {
-          Error([&] { List(ftp); }, kErrConnectionLost);
+        EXPECT_TRUE(ftp.Connected());
+        try {
+          ftp.SetRemoteDirectory(u"/");
+          EXPECT_EQ(ftp.RemoteDirectory(), u"/");
+          const auto entries = List(ftp);
+          EXPECT_EQ(entries.count("down.bin"), 1U);
+        } catch (const zcom::ComError& error) {
+          ADD_FAILURE() << "the next command failed: " << error.what();
+          if (!ftp.Connected()) ftp.OpenConnection();
+        }
+        if (!failure.empty()) {
+          EXPECT_GT(Logins(), logins) << "the next command went out on the connection of the failed transfer";
         }
         EXPECT_LT(SecondsSince(next), 3);
+      }
+    }
+  }
+}
+
+// A success that ends no store ("200", "213", one of several lines) comes once the server has read
+// 250,000 bytes of an upload of 300,000 (the rest waits in the systems' buffers: the client has
+// sent it all), and the server reads the rest a second later: the upload waits for the store's own
+// final reply and is complete, whole, in binary and in text mode; it is never taken for a short one.
+TEST_F(FtpStrayReply, ASuccessThatEndsNoStoreNeverEndsAnUploadEarly) {
+  if (!Begin(250000, 1)) return;
+  for (const char* reply : {"200 Stray success", "213 4096", "211-Stray status\n211 End of stray status"}) {
+    for (const bool binaryMode : {true, false}) {
+      SCOPED_TRACE(std::string(binaryMode ? "binary, " : "text, ") + reply);
+      WriteFile(listingFile, std::string("mid-data\n") + reply);
+      EXPECT_EQ(Upload(binaryMode), "");
+      EXPECT_EQ(ReadFile(server.Root() / (binaryMode ? "up.bin" : "up.txt")), binaryMode ? binary : text);
+    }
+  }
+}
+
+// A reply that comes with the answer to TYPE, just before the store's command goes: the client
+// has it before the store's own answer, whatever the timing, and takes it for that answer. A
+// preliminary reply or a greeting again is no failure: the upload is complete and whole; another
+// reply fails it, quoted. Either way the session goes on, and its next command works.
+TEST_F(FtpStrayReply, AReplyReadBeforeTheStoresAnswerIsTakenAsOneOutOfTurn) {
+  if (!Begin()) return;
+  fs::create_directories(server.Root() / "sub");
+  struct Case {
+    const char* reply;
+    bool complete;
+  };
+  for (const Case& c :
+       {Case{"110 MARK injected", true}, Case{"220 Service ready again", true}, Case{"200 Stray success", false},
+        Case{"226 Stray transfer complete", false}, Case{"331 Stray need password", false}}) {
+    for (const bool binaryMode : {true, false}) {
+      SCOPED_TRACE(std::string(binaryMode ? "binary, " : "text, ") + c.reply);
+      WriteFile(listingFile, std::string("type-joined\n") + c.reply);
+      const std::string failure = Upload(binaryMode);
+      if (c.complete) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(ReadFile(server.Root() / (binaryMode ? "up.bin" : "up.txt")), binaryMode ? binary : text);
+      } else {
+        EXPECT_NE(failure.find("the server's replies no longer match the requests (the server answered \"" +
+                               std::string(c.reply) + "\")"),
+                  std::string::npos)
+            << failure;
+      }
+      // Changes of folder, which leave the transfer type as it is: the next upload sends its own.
+      EXPECT_TRUE(ftp.Connected());
+      try {
+        ftp.SetRemoteDirectory(u"/sub");
+        ftp.SetRemoteDirectory(u"/");
+        EXPECT_EQ(ftp.RemoteDirectory(), u"/");
+      } catch (const zcom::ComError& error) {
+        ADD_FAILURE() << "the next command failed: " << error.what();
       }
     }
   }

@@ -91,12 +91,19 @@ Modes:
             transfer), "open-joined" (just before it, in the same write), "open-after" (just after
             it), "mid-data" (once --bytes bytes moved, 64 KiB by default), "final-before" (just
             before the transfer's final reply, in the same write), "final-after" (just after it,
-            in the same write); when the file given by --listing exists, its
-            first line names the point and its second the reply, read afresh for each transfer
+            in the same write), "type-joined" (just after the reply to TYPE, in the same write: the
+            client has it before it sends the transfer's command), "binary-joined" (the same, after
+            "TYPE I" only); when the file given by --listing exists, its
+            first line names the point and the lines after it the reply (several lines: a reply
+            of several lines), read afresh for each transfer; every login is logged ("logged in");
+            with --delay, a store's data is read no further for that long once the reply more went;
+            a file whose name holds "calm" goes without the reply more
   halfstore  STOR keeps the first --bytes bytes of the upload (half of 64 KiB by default), reads
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
-  sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own
+  halfstore-refused  as halfstore, and SIZE is refused with --reply
+  sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own,
+            and before the answer to the next command at the latest
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
@@ -198,9 +205,18 @@ class ScriptedHandler(FTPHandler):
     reply = None
     at = None  # interject: where the reply more goes
 
+    def get_repr_info(self, as_str=False, extra_info=None):
+        # The stock handler asks its data channel's file, closed once a transfer ended, whether it
+        # is sent with sendfile: every message logged about the connection then fails, traceback
+        # and all, as often as a send to a client that has gone is tried.
+        try:
+            return FTPHandler.get_repr_info(self, as_str, extra_info)
+        except ValueError:
+            return "" if as_str else {}
+
     def stray(self):
         """The reply more of the "interject" mode, as it goes on the wire."""
-        return ("garbage without a code" if self.reply == "garbage" else self.reply) + "\r\n"
+        return ("garbage without a code" if self.reply == "garbage" else self.reply).replace("\n", "\r\n") + "\r\n"
 
     def respond(self, resp, logfun=logging.debug):
         # The reply that opens a RETR announces half the file's size.
@@ -214,6 +230,10 @@ class ScriptedHandler(FTPHandler):
                 if not self._closed:
                     FTPHandler.respond(self, resp, logfun)
             self.ioloop.call_later(self.delay, confirm, _errback=self.handle_error)
+            return
+        if getattr(self, "_type_joined", False) and resp.startswith("200"):
+            self._type_joined = False
+            self.push(resp + "\r\n" + self.stray())
             return
         if self.mode == "interject" and getattr(self, "_interject", False):
             if resp[:4] in ("125 ", "150 ") and self.at in ("open-before", "open-joined", "open-after"):
@@ -259,15 +279,19 @@ class ScriptedHandler(FTPHandler):
             return
         FTPHandler.ftp_NOOP(self, line)
 
-    def read_interjection(self):
-        self._interject = self.mode == "interject"
-        if self._interject and self.listing_file and os.path.exists(self.listing_file):
+    def read_point(self):
+        if self.listing_file and os.path.exists(self.listing_file):
             with open(self.listing_file) as f:
                 lines = f.read().split("\n")
-            self.at, self.reply = lines[0], lines[1]
+            self.at, self.reply = lines[0], "\n".join(line for line in lines[1:] if line)
+
+    def read_interjection(self, file):
+        self._interject = self.mode == "interject" and "calm" not in os.path.basename(file)
+        if self._interject:
+            self.read_point()
 
     def ftp_RETR(self, file):
-        self.read_interjection()
+        self.read_interjection(file)
         if self.mode == "announce" and self.fs.isfile(file):
             self._retr_size = self.fs.getsize(file)
         return FTPHandler.ftp_RETR(self, file)
@@ -275,7 +299,7 @@ class ScriptedHandler(FTPHandler):
     def ftp_STOR(self, file, mode="w"):
         self._stores = getattr(self, "_stores", 0) + 1
         self._early = self.mode == "early226"
-        self.read_interjection()
+        self.read_interjection(file)
         self._slow = self.mode == "slow226"
         if self.mode in ("storreply", "storsilent"):
             for line in (self.reply or "").split("\n") if self.mode == "storreply" else []:
@@ -395,6 +419,9 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "type150":
             self.respond("150 Here comes nothing.")
             return
+        if self.mode == "interject":
+            self.read_point()
+            self._type_joined = self.at == "type-joined" or (self.at == "binary-joined" and line.strip().upper() == "I")
         FTPHandler.ftp_TYPE(self, line)
         if self.mode == "rawtype":
             self._current_type = "i"
@@ -411,6 +438,8 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_PWD(self, line)
 
     def on_login(self, username):
+        if self.mode == "interject":
+            logging.warning("logged in")
         if self.mode in ("nopwd", "relpwd") and self.fs.isdir(self.fs.ftp2fs("/home")):
             self.fs.cwd = "/home"
         if self.mode == "idle":
@@ -459,6 +488,9 @@ class ScriptedHandler(FTPHandler):
         self.ioloop.call_later(0.02, self._endless_greeting, _errback=self.handle_error)
 
     def ftp_SIZE(self, path):
+        if self.mode == "halfstore-refused":
+            self.respond(self.reply)
+            return None
         if self.mode in ("halfsize", "announce", "endlessretr", "halfstore-nosize"):
             self.respond("502 SIZE not implemented.")
             return None
@@ -471,10 +503,22 @@ class ScriptedHandler(FTPHandler):
             return None
         if self.mode == "sizetwice":
             FTPHandler.ftp_SIZE(self, path)
-            again = self._last_response
-            self.ioloop.call_later(0.001, lambda: self._closed or self.push(again + "\r\n"), _errback=self.handle_error)
+            self._again = self._last_response
+            self.ioloop.call_later(0.001, self.say_again, _errback=self.handle_error)
             return None
         return FTPHandler.ftp_SIZE(self, path)
+
+    def say_again(self):
+        """The second answer of the "sizetwice" mode, once: never later than the answer to the next
+        command."""
+        again, self._again = getattr(self, "_again", None), None
+        if again and not self._closed:
+            self.push(again + "\r\n")
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.mode == "sizetwice":
+            self.say_again()
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
 
     def ftp_CWD(self, path):
         if self.mode == "slowcwd":
@@ -655,12 +699,20 @@ class InterjectDTP(FileDTP):
     mode goes on the control connection when that is where it goes ("mid-data")."""
 
     limit = 65536
+    pause = 0
     interjected = False
 
     def interject(self):
-        if not self.interjected and self.cmd_channel.at == "mid-data" and not self.cmd_channel._closed:
+        if not self.interjected and self.cmd_channel._interject and self.cmd_channel.at == "mid-data" and not self.cmd_channel._closed:
             self.interjected = True
             self.cmd_channel.push(self.cmd_channel.stray())
+            if self.receive and self.pause > 0 and not self._closed:
+                self.ioloop.unregister(self._fileno)
+                self.ioloop.call_later(self.pause, self.resume, _errback=self.handle_error)
+
+    def resume(self):
+        if not self._closed:
+            self.ioloop.register(self._fileno, self, self.ioloop.READ)
 
     def send_file(self, producer):
         data = whole(producer)
@@ -781,6 +833,7 @@ def main():
     if args.delay is not None:
         ScriptedHandler.delay = args.delay
         CutStoreDTP.pause = args.delay
+        InterjectDTP.pause = args.delay
     ScriptedHandler.reply = args.reply
     ScriptedHandler.at = args.at
     if args.bytes is not None:
@@ -802,6 +855,7 @@ def main():
            "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
            "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
+           "halfstore-refused": HalfStoreDTP,
            "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
