@@ -4,6 +4,8 @@
 // Each system call that moves or removes a name is slowed in turn (strace), or zhost is held in
 // one while a program acts. Whatever the outcome, every program's file must still be in the folder,
 // whole, under its own name or under one the run names, and every line must be in one of them.
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "Files/AtomicFile.h"
 #include "HeldCall.h"
 #include "OtherPrograms.h"
 #include "ZhostRun.h"
@@ -23,6 +26,39 @@ namespace {
 using converter_tests::HeldCall;
 using converter_tests::HostRun;
 using converter_tests::Slowed;
+
+// Names given in a folder (made, or moved in), each seen however briefly it stays: the kernel
+// tells them, from the moment the watch is made.
+class NamesGiven {
+ public:
+  explicit NamesGiven(const std::string& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~NamesGiven() { ::close(fd_); }
+  NamesGiven(const NamesGiven&) = delete;
+  NamesGiven& operator=(const NamesGiven&) = delete;
+
+  // Waits until a name `wanted` takes is given; false once `over` holds first.
+  bool WaitFor(const std::function<bool(const std::string&)>& wanted, const std::function<bool()>& over) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) {
+        if (over() && ::poll(&ready, 1, 0) <= 0) return false;
+        continue;
+      }
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && wanted(event->name)) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
 
 enum class Program {
   Editor,      // writes .ed.save and renames it over ed.txt
@@ -110,8 +146,11 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
   HostRun Race(Program program, bool logger, int afterUs, const std::vector<std::string>& slowed,
                const std::vector<std::string>& options = {}) {
     WriteTheFile();
+    running_ = -1;
+    NamesGiven names(Path("site"));
     return Convert(slowed, options, [&](converter_tests::OtherProgram& appender) {
-      EXPECT_TRUE(converter_tests::WaitUntil([&] { return TemporaryNamed(); }, 10000)) << "no temporary seen";
+      EXPECT_TRUE(names.WaitFor(zfiles::AtomicFile::IsTemporaryName, [&] { return running_ == 0; }))
+          << "no temporary named";
       if (logger) Log(appender);
       ::usleep(static_cast<useconds_t>(afterUs));
       Act(program);
