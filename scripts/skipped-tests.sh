@@ -13,7 +13,7 @@ fi
 # its reason (one or more lines), then "[  SKIPPED ] Case (T ms)"; CTest ends the block with "Test
 # Pass Reason:" and "Skip regular expression found in output".
 awk '
-  / Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = ""; inReason = 0; skipped = 0; next }
+  /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); reason = ""; inReason = 0; next }
   /: Skipped$/ { inReason = 1; next }
   /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ { inReason = 0; next }
   inReason { reason = reason (reason == "" ? "" : " ") $0; next }
