@@ -6,6 +6,8 @@
 // own wait for zhost to come there on a busy machine, is the one cost of the moment.
 #pragma once
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +62,7 @@ class HeldCall {
   // there. `made` tells whether the call is made (the names swapped...). False when zhost ended
   // without coming there.
   bool Hold(bool before, const std::function<bool()>& made) {
+    const Urgent urgent;
     for (;;) {
       const pid_t tracer = tracer_.load();
       if (tracer == 0) return false;
@@ -88,6 +91,26 @@ class HeldCall {
   }
 
  private:
+  // While it lives, the thread that makes it runs before every ordinary process (where it may: as
+  // root), so that no busy program keeps it from seeing zhost come to the call within the delay.
+  class Urgent {
+   public:
+    Urgent() : set_(pthread_getschedparam(pthread_self(), &policy_, &old_) == 0) {
+      const sched_param urgent{sched_get_priority_min(SCHED_FIFO)};
+      set_ = set_ && pthread_setschedparam(pthread_self(), SCHED_FIFO, &urgent) == 0;
+    }
+    ~Urgent() {
+      if (set_) pthread_setschedparam(pthread_self(), policy_, &old_);
+    }
+    Urgent(const Urgent&) = delete;
+    Urgent& operator=(const Urgent&) = delete;
+
+   private:
+    int policy_ = SCHED_OTHER;
+    sched_param old_{};
+    bool set_;
+  };
+
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
