@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (the FTP tests start their own server on 127.0.0.1).
+# Sets up, builds and runs every test (the FTP tests start their own server on 127.0.0.1), then
+# lists the tests that skipped and why, whether the run passed or not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -9,4 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 # Tests use a registry file of their own; never the user's.
 export ZELMAR_REGISTRY="$build/test-registry.tsv"
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)" || status=$?
+"$root/scripts/skipped-tests.sh" "$build"
+exit $status

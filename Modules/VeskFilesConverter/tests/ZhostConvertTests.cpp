@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Files/AtomicFile.h"
+#include "HeldCall.h"
 #include "OtherPrograms.h"
 #include "TempTree.h"
 #include "ZhostRun.h"
@@ -34,7 +36,15 @@ TEST_F(ZhostConvert, FilesOnAFuseMountAreConvertedAndNamedAsConvertedWithoutProt
   std::string a = Write("site/a.txt", "one\r\n");
   std::string b = Write("site/sub/b.htm", "two\r\n");
   if (RunProgram({"bindfs", "--version"}) == 127) GTEST_SKIP() << "bindfs is not installed";
-  if (RunProgram({"bindfs", site, mnt}) != 0) GTEST_SKIP() << "FUSE mounts are not allowed here";
+  // Where the machine lets no FUSE file system be mounted (no /dev/fuse, or no right to mount, as in
+  // many containers), the test cannot be made: the reason is bindfs's own.
+  const std::string why = Path("bindfs.err");
+  if (RunProgram({"bindfs", site, mnt}, "", why) != 0) {
+    std::string reason = Read(why);
+    while (!reason.empty() && reason.back() == '\n') reason.pop_back();
+    GTEST_SKIP() << "FUSE mounts are not allowed here: " << reason;
+  }
+  std::filesystem::remove(why);
   struct Unmount {
     std::string at;
     ~Unmount() { RunProgram({"fusermount", "-u", at}); }
@@ -118,9 +128,9 @@ TEST_F(ZhostConvert, ProgramsAppendingToAFileLoseNoLineWhicheverStepOfItsReplace
 }
 
 TEST_F(ZhostConvert, ACopyKeptBesideAFileIsNamedAsTheFileIs) {
-  // A file whose name is not UTF-8 and holds a TAB and a backslash is converted with the swap and
-  // the swap back slowed (strace); meanwhile a program opens it to append a line (it reaches the
-  // converted copy, whose lease holds it in its open) and the original, under the temporary's
+  // A file whose name is not UTF-8 and holds a TAB and a backslash is converted; zhost is held
+  // right after the swap (strace), and meanwhile a program opens it to append a line (it reaches
+  // the converted copy, whose lease holds it in its open) and the original, under the temporary's
   // name, is chmod'ed: the original is put back and the copy, which the program wrote to, kept.
   // The run names the copy as it names every path.
   if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
@@ -128,20 +138,23 @@ TEST_F(ZhostConvert, ACopyKeptBesideAFileIsNamedAsTheFileIs) {
   const std::string log = Write("site/" + name, "old\r\n");
   const ino_t original = Stat(log).st_ino;
   converter_tests::OtherProgram program;
+  converter_tests::HeldCall swap(running_, SYS_renameat2);
   std::thread meanwhile([&] {
     // Once the names are swapped: the original under the temporary's name, the copy under the file's.
     std::string temp;
-    converter_tests::WaitUntil([&] {
+    EXPECT_TRUE(swap.Hold(false, [&] {
       for (const auto& e : std::filesystem::directory_iterator(root_ / "site"))
         if (zfiles::AtomicFile::IsTemporaryName(e.path().filename().string()) && Stat(e.path()).st_ino == original)
           temp = e.path().string();
       return !temp.empty();
-    });
+    })) << "zhost never swapped the names";
+    converter_tests::PastTheTickOf(log, Path("tick"));
     program.Start(log, [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\r\n"; });
     ::chmod(temp.c_str(), 0640);
+    swap.Release();
   });
   HostRun r = Zhost({"convert", Path("site"), "--to", "unix", "--set", "Language=1"}, 0,
-                    Slowed("renameat2", "renameat2:delay_exit=300000"));
+                    Slowed("renameat2", converter_tests::Held("renameat2", false, true)));
   meanwhile.join();
   program.Wait();
   const std::string shown = Path("site") + "/odd\\xFF\\tna\\\\me.log";

@@ -1,10 +1,13 @@
 // zhost convert while other programs act on a file's name during its replacement: an editor that
 // saves by renaming a new file over the name, a log rotation that moves the name away and renames
 // a new file in, a logger that opens the file just before the swap (held in its open by the lease).
-// Each system call that moves or removes a name is slowed in turn (strace). Whatever the outcome,
-// every program's file must still be in the folder, whole, under its own name or under one the run
-// names, and every line must be in one of them.
+// Each system call that moves or removes a name is slowed in turn (strace), or zhost is held in
+// one while a program acts. Whatever the outcome, every program's file must still be in the folder,
+// whole, under its own name or under one the run names, and every line must be in one of them.
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,19 +16,55 @@
 #include <string>
 #include <thread>
 
+#include "Files/AtomicFile.h"
+#include "HeldCall.h"
 #include "OtherPrograms.h"
 #include "ZhostRun.h"
 
 namespace {
 
+using converter_tests::HeldCall;
 using converter_tests::HostRun;
 using converter_tests::Slowed;
+
+// Names given in a folder (made, or moved in), each seen however briefly it stays: the kernel
+// tells them, from the moment the watch is made.
+class NamesGiven {
+ public:
+  explicit NamesGiven(const std::string& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~NamesGiven() { ::close(fd_); }
+  NamesGiven(const NamesGiven&) = delete;
+  NamesGiven& operator=(const NamesGiven&) = delete;
+
+  // Waits until a name `wanted` takes is given; false once `over` holds first.
+  bool WaitFor(const std::function<bool(const std::string&)>& wanted, const std::function<bool()>& over) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) {
+        if (over() && ::poll(&ready, 1, 0) <= 0) return false;
+        continue;
+      }
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && wanted(event->name)) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+};
 
 enum class Program {
   Editor,      // writes .ed.save and renames it over ed.txt
   Rotation,    // renames ed.txt to ed.txt.1, then a new file over ed.txt
   Intruder,    // writes .intruder and renames it over the converter's temporary's name
-  MoveHidden,  // moves the converter's temporary away, and back 400 ms later
+  MoveHidden,  // moves the converter's temporary away, and back once zhost has ended
   None,        // none: the file is left alone
 };
 
@@ -60,8 +99,7 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
       if (program == Program::Intruder) {
         std::filesystem::rename(Write("site/.intruder", kIntruder), at);
       } else if (::rename(at.c_str(), Path("site/moved").c_str()) == 0) {
-        ::usleep(400000);
-        ::rename(Path("site/moved").c_str(), at.c_str());
+        movedFrom_ = at;
       }
       return;
     }
@@ -71,29 +109,80 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
     std::filesystem::rename(fresh, Path("site/" + file_));
   }
 
+  // Where MoveHidden took the converter's temporary from ("": nowhere); PutBack puts it back there.
+  std::string movedFrom_;
+  void PutBack() {
+    if (!movedFrom_.empty()) ::rename(Path("site/moved").c_str(), movedFrom_.c_str());
+    movedFrom_.clear();
+  }
+
   // True once the converter's temporary has a name in the folder.
   bool TemporaryNamed() const { return !Hidden().empty(); }
 
-  // zhost converts site/ed.txt to Unix line ends under `slowed`; once the temporary is named, a
-  // logger (`logger`) opens ed.txt to append a line, and `afterUs` later `program` acts.
-  HostRun Race(Program program, bool logger, int afterUs, const std::vector<std::string>& slowed,
-               const std::vector<std::string>& options = {}) {
-    Write("site/" + file_, "one\r\ntwo\r\n");
+  // Puts the file in the folder: what follows converts it.
+  void WriteTheFile() { Write("site/" + file_, "one\r\ntwo\r\n"); }
+
+  // zhost converts site/ed.txt to Unix line ends under strace's `slowed` options while `meanwhile`
+  // runs beside it, with `logger` to open ed.txt to append a line.
+  HostRun Convert(const std::vector<std::string>& slowed, const std::vector<std::string>& options,
+                  const std::function<void(converter_tests::OtherProgram& logger)>& meanwhile) {
     converter_tests::OtherProgram appender;
-    std::thread meanwhile([&] {
-      EXPECT_TRUE(converter_tests::WaitUntil([&] { return TemporaryNamed(); }, 10000)) << "no temporary seen";
-      if (logger)
-        appender.Start(Path("site/" + file_),
-                       [](const std::string& path) { std::ofstream(path, std::ios::app) << "logger\r\n"; });
-      ::usleep(static_cast<useconds_t>(afterUs));
-      Act(program);
-    });
+    std::thread beside([&] { meanwhile(appender); });
     std::vector<std::string> args{"convert", Path("site"), "--to", "unix"};
     args.insert(args.end(), options.begin(), options.end());
     HostRun r = Zhost(args, 0, slowed);
-    meanwhile.join();
+    beside.join();
     appender.Wait();
+    PutBack();
     return r;
+  }
+  void Log(converter_tests::OtherProgram& logger) const {
+    logger.Start(Path("site/" + file_),
+                 [](const std::string& path) { std::ofstream(path, std::ios::app) << "logger\r\n"; });
+  }
+
+  // zhost converts site/ed.txt under `slowed`; once the temporary is named, a logger (`logger`)
+  // opens ed.txt to append a line, and `afterUs` later `program` acts.
+  HostRun Race(Program program, bool logger, int afterUs, const std::vector<std::string>& slowed,
+               const std::vector<std::string>& options = {}) {
+    WriteTheFile();
+    running_ = -1;
+    NamesGiven names(Path("site"));
+    return Convert(slowed, options, [&](converter_tests::OtherProgram& appender) {
+      EXPECT_TRUE(names.WaitFor(zfiles::AtomicFile::IsTemporaryName, [&] { return running_ == 0; }))
+          << "no temporary named";
+      if (logger) Log(appender);
+      ::usleep(static_cast<useconds_t>(afterUs));
+      Act(program);
+    });
+  }
+
+  // The calls zhost is held in: the swap, and the naming of the temporary.
+  enum class Call { Swap, Naming };
+
+  // zhost converts site/ed.txt, held in its first call `call`: a logger (`logger`) opens ed.txt
+  // while it is held before the call is made, and `program` acts while it is held before the call
+  // is made (`before`) or after. Each comes at that moment, whatever the machine's load.
+  HostRun HeldRace(Program program, bool logger, Call call, bool before, const std::vector<std::string>& options = {}) {
+    const bool swap = call == Call::Swap;
+    HeldCall held(running_, swap ? SYS_renameat2 : SYS_linkat);
+    WriteTheFile();
+    const ino_t original = Stat(Path("site/" + file_)).st_ino;
+    // Whether the call is made: the file's name leads to the converted copy, or the temporary is named.
+    auto made = [&] { return swap ? Stat(Path("site/" + file_)).st_ino != original : TemporaryNamed(); };
+    const std::vector<std::string> slowed = Slowed(
+        swap ? "renameat2" : "linkat", converter_tests::Held(swap ? "renameat2" : "linkat", logger || before, !before));
+    return Convert(slowed, options, [&](converter_tests::OtherProgram& appender) {
+      if (logger) {
+        EXPECT_TRUE(held.Hold(true, made)) << "zhost never came to the call";
+        Log(appender);
+        held.Release();
+      }
+      EXPECT_TRUE(held.Hold(before, made)) << "zhost never came to the call";
+      if (swap && !before) converter_tests::PastTheTickOf(Path("site/" + file_), Path("tick"));
+      Act(program);
+      held.Release();
+    });
   }
 
   // The file's name: ed.txt, or one too long for a temporary's name to carry, whose replacement
@@ -136,9 +225,9 @@ class ZhostNameRace : public converter_tests::ZhostFolder {
 };
 
 TEST_F(ZhostNameRace, AFileRenamedOverTheNameDuringASlowedSwapStaysWhereItIs) {
-  // The swap waits 1 s before it is done and 2 s after; a logger opens ed.txt just before it and is
-  // held in its open by the lease, so the original must be put back; 1.3 s later, the names being
-  // swapped, the editor saves by rename (or the log is rotated). The editor's save, or the new log,
+  // zhost is held at the swap: before it, a logger opens ed.txt and is held in its open by the
+  // lease, so the original must be put back; after it, the names being swapped, the editor saves
+  // by rename (or the log is rotated). The editor's save, or the new log,
   // stays under the name; the original, with the logger's line, is kept beside and named (in the
   // run's language); the rotated log keeps the converted copy it took with it.
   if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
@@ -156,9 +245,7 @@ TEST_F(ZhostNameRace, AFileRenamedOverTheNameDuringASlowedSwapStaysWhereItIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program == Program::Editor ? "editor" : "rotation");
-    HostRun r =
-        Race(c.program, true, 1300000, Slowed("renameat2", "renameat2:delay_enter=1000000:delay_exit=2000000:when=1"),
-             {"--set", std::string("Language=") + c.language});
+    HostRun r = HeldRace(c.program, true, Call::Swap, false, {"--set", std::string("Language=") + c.language});
     EXPECT_EQ(Read(Path("site/ed.txt")), c.program == Program::Editor ? kSaved : kNewLog) << r.out;
     EXPECT_EQ(Read(Path("site/ed.txt.original")), "one\r\ntwo\r\nlogger\r\n");
     if (c.program == Program::Rotation) {
@@ -203,33 +290,33 @@ TEST_F(ZhostNameRace, EveryProgramsFileIsKeptWhicheverNameCallIsSlowed) {
 
 TEST_F(ZhostNameRace, AFileRenamedOverEitherNameAtTheSwapStaysWhereItWasPutAndTheFileIsKept) {
   // Another program renames its own file over the converter's hidden name, or over the file's name
-  // (or moves the hidden file away, and back) while the swap, or the naming of the temporary, is
-  // slowed: in the instant before the swap or right after it. What that program put under a name
-  // stays there (a swap that moved it is undone), the file's contents are never left without a name
-  // (after the swap the converted copy under the file's name is the only copy of them), and the run
-  // names the hidden name, or the copy kept.
+  // (or moves the hidden file away, and back once zhost has ended) while zhost is held at the swap,
+  // or right after naming its temporary: in the instant before the swap or right after it. What that program put under
+  // a name stays there (a swap that moved it is undone), the file's contents are never left without a name (after the
+  // swap the converted copy under the file's name is the only copy of them), and the run names the hidden name, or the
+  // copy kept.
   if (!converter_tests::StraceWorks()) GTEST_SKIP() << "strace is not installed or cannot trace here";
   const struct {
     const char* what;
     Program program;
-    const char* slowed;
+    Call call;
+    bool before;       // the program acts before the call is made, or after
     std::string name;  // what ed.txt holds afterwards
     std::string said;  // the reason printed, before the hidden name
   } cases[] = {
-      {"over the hidden name before the swap", Program::Intruder, "renameat2:delay_enter=400000:when=1",
-       "one\r\ntwo\r\n", "another program put its own file under the converter's temporary name, where it stays: "},
-      {"over the hidden name after the swap", Program::Intruder, "renameat2:delay_exit=400000:when=1", "one\ntwo\n",
+      {"over the hidden name before the swap", Program::Intruder, Call::Swap, true, "one\r\ntwo\r\n",
+       "another program put its own file under the converter's temporary name, where it stays: "},
+      {"over the hidden name after the swap", Program::Intruder, Call::Swap, false, "one\ntwo\n",
        "converted, but another program put its own file under the converter's temporary name, in place of the file "
        "as it was; the converted copy has this name, and the other file stays at "},
-      {"over the file's name before the swap", Program::Editor, "renameat2:delay_enter=400000:when=1", kSaved,
+      {"over the file's name before the swap", Program::Editor, Call::Swap, true, kSaved,
        "put another file under this name, which stays there; the converted copy of the file as it was is kept as "},
-      {"the hidden file moved away and back", Program::MoveHidden, "linkat:delay_exit=300000:when=1", "one\r\ntwo\r\n",
+      {"the hidden file moved away and back", Program::MoveHidden, Call::Naming, false, "one\r\ntwo\r\n",
        "another program moved away the file under the converter's temporary name "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string call = std::string(c.slowed).substr(0, std::string(c.slowed).find(':'));
-    HostRun r = Race(c.program, false, 150000, Slowed(call, c.slowed));
+    HostRun r = HeldRace(c.program, false, c.call, c.before);
     EXPECT_EQ(Read(Path("site/ed.txt")), c.name) << r.out;
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;

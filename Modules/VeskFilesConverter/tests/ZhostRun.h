@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,10 @@ struct HostRun {
 
 // Runs `args` (a program found on the PATH, and its arguments) with its output and errors going to
 // the files `out` and `err` ("": nowhere), after `before` in the child; its exit status (127 when
-// it cannot be run, 128 + the signal that ended it).
+// it cannot be run, 128 + the signal that ended it). `running`, if given, holds the program's
+// process id while it runs, and 0 once it has ended.
 inline int RunProgram(const std::vector<std::string>& args, const std::string& out = "", const std::string& err = "",
-                      const std::function<void()>& before = {}) {
+                      const std::function<void()>& before = {}, std::atomic<pid_t>* running = nullptr) {
   pid_t pid = ::fork();
   if (pid == 0) {
     auto into = [](const std::string& file) {
@@ -41,8 +43,10 @@ inline int RunProgram(const std::vector<std::string>& args, const std::string& o
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  if (running) running->store(pid);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (running) running->store(0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -56,26 +60,30 @@ class ZhostFolder : public TempTree {
   }
 
   // Runs zhost with the arguments; `fileLimit` > 0 sets a file-size limit (bytes) first; `under`,
-  // a program that runs zhost (its arguments, zhost's path and arguments follow).
+  // a program that runs zhost (its arguments, zhost's path and arguments follow). While it runs,
+  // running_ holds its process id (`under`'s, if given), then 0.
   HostRun Zhost(const std::vector<std::string>& args, long fileLimit = 0, const std::vector<std::string>& under = {}) {
     std::string out = Path("stdout"), err = Path("stderr");
     std::vector<std::string> command = under;
     command.emplace_back(ZHOST_BIN);
     command.insert(command.end(), args.begin(), args.end());
     HostRun r;
-    r.status = RunProgram(command, out, err, [&] {
-      ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
-      // A leak checker (a sanitizer build) cannot work in a program that another one traces.
-      if (!under.empty()) {
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        ::setenv("ASAN_OPTIONS",
-                 (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
-      }
-      if (fileLimit > 0) {
-        rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-      }
-    });
+    r.status = RunProgram(
+        command, out, err,
+        [&] {
+          ::setenv("ZELMAR_REGISTRY", registry_.c_str(), 1);
+          // A leak checker (a sanitizer build) cannot work in a program that another one traces.
+          if (!under.empty()) {
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            ::setenv("ASAN_OPTIONS",
+                     (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
+          }
+          if (fileLimit > 0) {
+            rlimit limit{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+          }
+        },
+        &running_);
     r.out = Read(out);
     r.err = Read(err);
     std::filesystem::remove(out);
@@ -91,6 +99,8 @@ class ZhostFolder : public TempTree {
   }
 
   std::string registry_;
+  // -1 until Zhost starts its program (set it so before a thread waits on a run).
+  std::atomic<pid_t> running_{-1};
 };
 
 // Whether strace can run a program here (and slow its system calls).

@@ -25,8 +25,8 @@ class TagTreeJoin : public ::testing::Test {
   void SetUp() override {
     localizer_ = std::string(ZELMAR_LIB_DIR) + "/libVarnel3x.so";
     actions_ = std::string(ZELMAR_LIB_DIR) + "/libEditActions.so";
-    for (const auto& lib : {localizer_, actions_})
-      if (!fs::exists(lib)) GTEST_SKIP() << lib << " is not built";
+    // The test target depends on both libraries: a missing one is a fault of the build.
+    for (const auto& lib : {localizer_, actions_}) ASSERT_TRUE(fs::exists(lib)) << lib << " is not built";
     dir_ = fs::temp_directory_path() / ("tagtree-join-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     setenv("ZELMAR_REGISTRY", (dir_ / "registry.tsv").c_str(), 1);
