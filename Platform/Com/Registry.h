@@ -67,7 +67,8 @@ std::vector<Entry> ReadAll();  // Read, with nothing for a refused registry
 // lock (an exclusive flock on the file REGISTRY.lock beside it, created private to the user and
 // held to the file's own rules) from the read to the rename: changes made at once by any number of
 // processes each keep the lines of the others. The lock goes with the descriptor that holds it, so
-// a killed process leaves no lock behind. Readers take no lock: they see a whole file.
+// a killed process leaves no lock behind, and the next change takes away the temporary file one
+// killed right before its rename left. Readers take no lock: they see a whole file.
 HRESULT Write(const Entry& e);
 HRESULT Remove(const CLSID& clsid);
 

@@ -9,15 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <sstream>
 
+#include "Files/AtomicFile.h"
 #include "Files/Descriptor.h"
 #include "Registry.h"
 
@@ -180,7 +181,8 @@ bool WriteWhole(int fd, const std::string& text) {
 }
 
 // Puts `text` in the place of the registry file at `path` (in a folder already checked), through a
-// new file of its own renamed over it.
+// new file of its own renamed over it. The new file has no name until just before the rename
+// (zfiles::AtomicFile), so a process killed while it writes leaves nothing behind.
 HRESULT WriteAll(const std::string& path, const std::string& text, std::string* why) {
   const fs::path folder = FolderOf(path);
   // A new file is readable by all; a rewritten one keeps the permission bits its owner gave it
@@ -193,33 +195,47 @@ HRESULT WriteAll(const std::string& path, const std::string& text, std::string* 
       return *why = "the registry " + path + " is not a regular file; refusing to replace it", E_ACCESSDENIED;
     mode = st.st_mode & 0755;
   }
-
-  // A new file of our own, never an existing name or a link someone placed there.
-  std::random_device random;
-  std::string tmp;
-  zfiles::UniqueFd fd;
-  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000);
-    fd.Reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd && errno != EEXIST) break;
-  }
-  if (!fd) return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
-  bool ok = WriteWhole(fd.Get(), text) && ::fchmod(fd.Get(), mode) == 0 && ::fsync(fd.Get()) == 0;
-  int error = errno;
-  if (fd.Close() != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    *why = Reason("cannot write the registry " + path, error);
-    return E_ACCESSDENIED;
-  }
+  zfiles::AtomicFile out;
+  if (int error = out.Open(AT_FDCWD, path, mode))
+    return *why = Reason("cannot write in the registry folder " + folder.string(), error), E_ACCESSDENIED;
+  int error = WriteWhole(out.Fd(), text) ? out.Commit(/*durable=*/true) : errno;
+  if (error != 0) return *why = Reason("cannot write the registry " + path, error), E_ACCESSDENIED;
   return S_OK;
+}
+
+// True for the name of a temporary that an earlier version wrote beside the registry file `base`:
+// "BASE.tmpPID-NUMBER".
+bool IsOldTemporaryName(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".tmp";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t dash = rest.find('-');
+  auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  };
+  return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+// Under the registry's lock: removes the temporaries of the registry file that a process killed
+// in the middle of a change left in its folder. Every change holds the lock while its temporary
+// has a name, so none of them is still at work.
+void RemoveLeftovers(const std::string& path) {
+  const fs::path file(path);
+  const std::string base = file.filename().string();
+  zfiles::UniqueFd folder(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(FolderOf(file), ec)) {
+    const std::string name = e.path().filename().string();
+    if (zfiles::AtomicFile::IsTemporaryName(name) && zfiles::AtomicFile::LeftoverTarget(name) == base) {
+      zfiles::AtomicFile::RemoveLeftover(folder.Get(), name);
+    } else if (IsOldTemporaryName(name, base)) {
+      struct stat st {};
+      if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          st.st_uid == ::geteuid())
+        ::unlinkat(folder.Get(), name.c_str(), 0);
+    }
+  }
 }
 
 std::string& LastError() {
@@ -472,6 +488,7 @@ HRESULT Change(const std::function<bool(const Line&)>& replaced, const Entry* ad
   if (Succeeded(hr)) hr = ReadText(path, &text, &why);
   if (Succeeded(hr)) hr = CheckFolder(FolderOf(path), true, &why);
   if (Succeeded(hr)) hr = lock.Take(path, &why);
+  if (Succeeded(hr)) RemoveLeftovers(path);
   if (Succeeded(hr)) hr = ReadText(path, &text, &why);
   if (Succeeded(hr)) {
     std::string kept;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Com/Registry.h"
+#include "Files/AtomicFile.h"
 #include "SampleComponent.h"
 #include "TempRegistry.h"
 
@@ -128,6 +129,43 @@ TEST_F(RegistryChangeTest, ALockHeldByAKilledProcessIsLetGo) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_EQ(registry::Write(EntryOf(0, 0)), S_OK) << registry::LastProblem();
   EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
+}
+
+// A process killed in the middle of a change leaves the registry as it was, and the next change
+// takes away whatever temporary file it left beside it: the one it had named just before its
+// rename, and one of the "registry.tsv.tmpPID-NUMBER" names an earlier version used.
+TEST_F(RegistryChangeTest, AChangeKilledInTheMiddleLeavesNothingBehind) {
+  const std::string before = "# a line of the user's own\n";
+  WriteText(path_, before);
+  WriteText(path_ + ".tmp4242-123456", before);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Stops with its temporary named, right before the rename.
+    zfiles::hooks::SetBeforeReplace([&](int, const std::string&) {
+      (void)!::write(ready[1], "y", 1);
+      for (;;) ::pause();
+    });
+    registry::Write(EntryOf(1, 0));
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  char named = 0;
+  const bool stopped = ::read(ready[0], &named, 1) == 1;
+  ::close(ready[0]);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(stopped) << "the change never reached its rename";
+  EXPECT_EQ(ReadText(path_), before);
+  ASSERT_EQ(registry::Write(EntryOf(0, 0)), S_OK) << registry::LastProblem();
+  EXPECT_EQ(ReadText(path_), before + EntryOf(0, 0).progId + "\t" + EntryOf(0, 0).clsid.ToString() + "\t" +
+                                 EntryOf(0, 0).libraryPath + "\n");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"registry.tsv", "registry.tsv.lock"}));
 }
 
 // A change keeps every line that is not of its class as it was (a damaged one, a CR LF line end, a
