@@ -315,8 +315,8 @@ std::string LibraryPathProblem(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return {};  // loading it says what is wrong
   if (!S_ISREG(st.st_mode)) return "the library path " + Shown(path) + " names something that is not a regular file";
   // Code that another user could have placed or changed is refused, as a registry file is: the
-  // library, and the folder it is named in and the one it really lies in (a sticky folder such as
-  // /tmp lets nobody replace the file of another).
+  // library, the folder it is named in and the one it really lies in, and the folders above them
+  // (a sticky folder such as /tmp lets nobody replace the file of another).
   if (!Trusted(st))
     return "the library " + Shown(path) + " belongs to another user or may be written by others; refusing to load it";
   std::vector<fs::path> folders{fs::path(path).parent_path()};
@@ -324,13 +324,23 @@ std::string LibraryPathProblem(const std::string& path) {
     folders.push_back(fs::path(real).parent_path());
     std::free(real);
   }
-  for (const fs::path& folder : folders) {
+  // A folder that others may write is refused as the library's own, and as the folder above it,
+  // where the library's run path ($ORIGIN/..:$ORIGIN) looks first for the libraries it needs: a
+  // library of another user's placed there would be loaded with it.
+  auto othersMayWrite = [](const fs::path& folder) {
     struct stat fst {};
-    if (::stat(folder.c_str(), &fst) == 0 && !Trusted(fst) &&
-        !((fst.st_mode & S_ISVTX) && (fst.st_uid == ::geteuid() || fst.st_uid == 0)))
+    return ::stat(folder.c_str(), &fst) == 0 && !Trusted(fst) &&
+           !((fst.st_mode & S_ISVTX) && (fst.st_uid == ::geteuid() || fst.st_uid == 0));
+  };
+  for (const fs::path& folder : folders)
+    if (othersMayWrite(folder))
       return "the library " + Shown(path) + " lies in the folder " + Shown(folder.string()) +
              ", which belongs to another user or may be written by others; refusing to load it";
-  }
+  for (const fs::path& folder : folders)
+    if (othersMayWrite(folder.parent_path()))
+      return "the library " + Shown(path) + " looks for the libraries it needs in the folder " +
+             Shown(folder.parent_path().string()) +
+             ", which belongs to another user or may be written by others; refusing to load it";
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -246,8 +247,9 @@ TEST_F(RegistryChangeTest, ALockFileThatIsNotTheUsersOwnRefusesChanges) {
 
 // A registry line naming a library that another user may have placed or changed loads nothing,
 // as a registry file that others may write is refused: the library, the folder it is named in
-// and the folder it really lies in must be the user's (or root's) and writable by nobody else,
-// unless the folder has the sticky bit.
+// and the folder it really lies in, and the folder above each (where its run path looks for the
+// libraries it needs), must be the user's (or root's) and writable by nobody else, unless the
+// folder has the sticky bit.
 TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   const fs::path safe = dir_ / "safe", open = dir_ / "open";
   struct Case {
@@ -255,8 +257,9 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
     fs::path folder;       // where the library lies
     fs::perms folderMode;  // that folder's mode
     fs::perms libraryMode;
-    bool throughLink;    // the line names a link to it in the safe folder
-    std::string reason;  // "" when the library loads
+    bool throughLink;                                   // the line names a link to it in the safe folder
+    std::string reason;                                 // "" when the library loads
+    std::optional<fs::perms> aboveMode = std::nullopt;  // the mode of the folder above, when it is the open one
   } cases[] = {
       {"the user's own", safe, fs::perms::owner_all, fs::perms::owner_all, false, ""},
       {"other-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::others_write, false,
@@ -268,6 +271,13 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
       {"through a link from a safe folder", open, fs::perms::all, fs::perms::owner_all, true,
        "lies in the folder '" + open.string() + "'"},
       {"sticky folder others may write", open, fs::perms::all | fs::perms::sticky_bit, fs::perms::owner_all, false, ""},
+      {"folder above others may write", open / "lib", fs::perms::owner_all, fs::perms::owner_all, false,
+       "looks for the libraries it needs in the folder '" + open.string() + "'", fs::perms::all},
+      {"through a link into a folder whose folder above others may write", open / "lib", fs::perms::owner_all,
+       fs::perms::owner_all, true, "looks for the libraries it needs in the folder '" + open.string() + "'",
+       fs::perms::all},
+      {"sticky folder above others may write", open / "lib", fs::perms::owner_all, fs::perms::owner_all, false, "",
+       fs::perms::all | fs::perms::sticky_bit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,6 +291,7 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
     fs::copy_file(ZCOM_SAMPLE_LIB, library);
     fs::permissions(library, c.libraryMode);
     fs::permissions(c.folder, c.folderMode);
+    if (c.aboveMode) fs::permissions(c.folder.parent_path(), *c.aboveMode);
     fs::path named = library;
     if (c.throughLink) fs::create_symlink(library, named = safe / "liblinked.so");
     WriteText(path_, "ZelmarSample.Sample\t" + sample::CLSID_Sample.ToString() + "\t" + named.string() + "\n");
