@@ -4,6 +4,7 @@
 // nobody else may write them, the way ssh treats its files: a registry names libraries that get
 // loaded into the process, so a file that another user could have placed or changed is refused.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,28 @@ bool Trusted(const struct stat& st) {
   return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// What makes `st` untrusted, and what would make it usable, for the end of a reason: "(it is
+// writable by its group, mode 0775: 'chmod g-w' on it makes it usable)", or the user it belongs to.
+// `subject` names the file or folder ("it", "that folder").
+std::string WhyUntrusted(const struct stat& st, const std::string& subject) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    std::string owner = "uid " + std::to_string(st.st_uid);
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+      owner = "'" + std::string(found->pw_name) + "' (" + owner + ")";
+    return " (" + subject + " belongs to the user " + owner + ")";
+  }
+  const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
+  const std::string who = group && others ? "its group and others" : group ? "its group" : "others";
+  const std::string bits = group && others ? "go-w" : group ? "g-w" : "o-w";
+  return " (" + subject + " is writable by " + who + ", mode " + mode + ": 'chmod " + bits + "' on " + subject +
+         " makes it usable)";
+}
+
 fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
 // Checks the folder that holds (or will hold) the registry file. A folder that does not exist yet
@@ -71,7 +94,7 @@ HRESULT CheckFolder(const fs::path& folder, bool forWriting, std::string* why) {
   if (!S_ISDIR(st.st_mode)) return *why = "the registry folder " + folder.string() + " is not a folder", E_ACCESSDENIED;
   if (!Trusted(st))
     return *why = "the registry folder " + folder.string() +
-                  " belongs to another user or may be written by others; refusing to use it",
+                  " belongs to another user or may be written by others; refusing to use it" + WhyUntrusted(st, "it"),
            E_ACCESSDENIED;
   if (forWriting && ::access(folder.c_str(), W_OK | X_OK) != 0)
     return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
@@ -85,7 +108,8 @@ HRESULT CheckFile(int fd, const std::string& what, const std::string& path, std:
   if (S_ISDIR(st.st_mode)) return *why = what + " " + path + " is a folder, not a file", E_ACCESSDENIED;
   if (!S_ISREG(st.st_mode)) return *why = what + " " + path + " is not a regular file", E_ACCESSDENIED;
   if (!Trusted(st))
-    return *why = what + " " + path + " belongs to another user or may be written by others; refusing to use it",
+    return *why = what + " " + path + " belongs to another user or may be written by others; refusing to use it" +
+                  WhyUntrusted(st, "it"),
            E_ACCESSDENIED;
   return S_OK;
 }
@@ -318,7 +342,8 @@ std::string LibraryPathProblem(const std::string& path) {
   // library, the folder it is named in and the one it really lies in, and the folders above them
   // (a sticky folder such as /tmp lets nobody replace the file of another).
   if (!Trusted(st))
-    return "the library " + Shown(path) + " belongs to another user or may be written by others; refusing to load it";
+    return "the library " + Shown(path) + " belongs to another user or may be written by others; refusing to load it" +
+           WhyUntrusted(st, "it");
   std::vector<fs::path> folders{fs::path(path).parent_path()};
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     folders.push_back(fs::path(real).parent_path());
@@ -327,20 +352,22 @@ std::string LibraryPathProblem(const std::string& path) {
   // A folder that others may write is refused as the library's own, and as the folder above it,
   // where the library's run path ($ORIGIN/..:$ORIGIN) looks first for the libraries it needs: a
   // library of another user's placed there would be loaded with it.
-  auto othersMayWrite = [](const fs::path& folder) {
-    struct stat fst {};
-    return ::stat(folder.c_str(), &fst) == 0 && !Trusted(fst) &&
-           !((fst.st_mode & S_ISVTX) && (fst.st_uid == ::geteuid() || fst.st_uid == 0));
+  auto othersMayWrite = [](const fs::path& folder, struct stat* fst) {
+    return ::stat(folder.c_str(), fst) == 0 && !Trusted(*fst) &&
+           !((fst->st_mode & S_ISVTX) && (fst->st_uid == ::geteuid() || fst->st_uid == 0));
   };
+  struct stat fst {};
   for (const fs::path& folder : folders)
-    if (othersMayWrite(folder))
+    if (othersMayWrite(folder, &fst))
       return "the library " + Shown(path) + " lies in the folder " + Shown(folder.string()) +
-             ", which belongs to another user or may be written by others; refusing to load it";
+             ", which belongs to another user or may be written by others; refusing to load it" +
+             WhyUntrusted(fst, "that folder");
   for (const fs::path& folder : folders)
-    if (othersMayWrite(folder.parent_path()))
+    if (othersMayWrite(folder.parent_path(), &fst))
       return "the library " + Shown(path) + " looks for the libraries it needs in the folder " +
              Shown(folder.parent_path().string()) +
-             ", which belongs to another user or may be written by others; refusing to load it";
+             ", which belongs to another user or may be written by others; refusing to load it" +
+             WhyUntrusted(fst, "that folder");
   return {};
 }
 

@@ -263,11 +263,15 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   } cases[] = {
       {"the user's own", safe, fs::perms::owner_all, fs::perms::owner_all, false, ""},
       {"other-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::others_write, false,
-       "may be written by others; refusing to load it"},
+       "may be written by others; refusing to load it (it is writable by others, mode 0702: 'chmod o-w' on it "
+       "makes it usable)"},
       {"group-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_write, false,
-       "may be written by others; refusing to load it"},
+       "may be written by others; refusing to load it (it is writable by its group, mode 0720: 'chmod g-w' on it "
+       "makes it usable)"},
       {"folder others may write", open, fs::perms::all, fs::perms::owner_all, false,
-       "lies in the folder '" + open.string() + "'"},
+       "lies in the folder '" + open.string() +
+           "', which belongs to another user or may be written by others; refusing to load it (that folder is "
+           "writable by its group and others, mode 0777: 'chmod go-w' on that folder makes it usable)"},
       {"through a link from a safe folder", open, fs::perms::all, fs::perms::owner_all, true,
        "lies in the folder '" + open.string() + "'"},
       {"sticky folder others may write", open, fs::perms::all | fs::perms::sticky_bit, fs::perms::owner_all, false, ""},
