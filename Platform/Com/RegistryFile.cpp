@@ -388,10 +388,20 @@ struct Line {
   Entry entry;
   std::optional<Guid> clsid;  // the class id field, when it reads as one
   std::string damage;
+  bool libraryChecked = false;  // the library path was held to LibraryPathProblem
 };
 
-// What one line of the file (without its LF) holds; `number` is 1-based.
-Line ParseLine(std::string raw, int number) {
+// Holds the library path of a line that is otherwise whole to LibraryPathProblem, once.
+void CheckLibrary(Line& line) {
+  if (!line.damage.empty() || line.libraryChecked) return;
+  line.libraryChecked = true;
+  line.damage = LibraryPathProblem(line.entry.libraryPath);
+}
+
+// What one line of the file (without its LF) holds; `number` is 1-based. Its library path is
+// looked at on the disk only when `checkLibrary` (else CheckLibrary does it): a change of the file,
+// or a search for one class, has no need to look at the library of every other line.
+Line ParseLine(std::string raw, int number, bool checkLibrary) {
   if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // a CR LF line end
   Line line;
   line.number = number;
@@ -405,9 +415,8 @@ Line ParseLine(std::string raw, int number) {
     line.damage = "it is not a ProgID, a class id and a library path separated by tabs";
   else if (HoldsControl(prog))
     line.damage = "its ProgID " + Shown(prog) + " holds a control character";
-  else
-    line.damage = LibraryPathProblem(path);
   if (line.damage.empty()) line.entry = {prog, *line.clsid, path};
+  if (checkLibrary) CheckLibrary(line);
   return line;
 }
 
@@ -433,26 +442,31 @@ HRESULT ReadText(const std::string& path, std::string* text, std::string* why) {
 }
 
 // The lines of the registry, numbered; empty lines left out.
-HRESULT ReadLines(std::vector<Line>* lines) {
+HRESULT ReadLines(std::vector<Line>* lines, bool checkLibraries) {
   lines->clear();
   std::string why, text;
   HRESULT hr = ReadText(Path(), &text, &why);
   NoteError(hr, why);
   if (Failed(hr)) return hr;
   EachRawLine(text, [&](const std::string& raw, int number) {
-    if (!raw.empty() && raw != "\r") lines->push_back(ParseLine(raw, number));
+    if (!raw.empty() && raw != "\r") lines->push_back(ParseLine(raw, number, checkLibraries));
   });
   return S_OK;
 }
 
-// The one usable line that `names` picks out (see FindByProgId).
-HRESULT FindLine(const std::function<bool(const Line&)>& names, const std::string& what, Entry* out) {
+// The one usable line that `names` picks out (see FindByProgId), among the lines that `candidate`
+// picks out without their library being looked at.
+HRESULT FindLine(const std::function<bool(const Line&)>& candidate, const std::function<bool(const Line&)>& names,
+                 const std::string& what, Entry* out) {
   std::vector<Line> lines;
-  HRESULT hr = ReadLines(&lines);
+  HRESULT hr = ReadLines(&lines, false);
   if (Failed(hr)) return hr;
   std::vector<const Line*> found;
-  for (const auto& l : lines)
+  for (auto& l : lines) {
+    if (!candidate(l)) continue;
+    CheckLibrary(l);
     if (names(l)) found.push_back(&l);
+  }
   if (found.empty()) return REGDB_E_CLASSNOTREG;
   if (found.size() == 1 && found[0]->damage.empty()) {
     *out = found[0]->entry;
@@ -477,7 +491,7 @@ HRESULT FindLine(const std::function<bool(const Line&)>& names, const std::strin
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
   out->clear();
   std::vector<Line> lines;
-  HRESULT hr = ReadLines(&lines);
+  HRESULT hr = ReadLines(&lines, true);
   for (auto& l : lines) {
     if (l.damage.empty())
       out->push_back(std::move(l.entry));
@@ -489,16 +503,18 @@ HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
 
 HRESULT Find(const std::string& progId, Entry* out) {
   // A damaged line whose ProgID differs only by what nobody sees around it names the class too.
-  const std::string lower = Lower(Bare(progId));
-  return FindLine(
-      [&](const Line& l) {
-        return Lower(l.entry.progId) == Lower(progId) || (!l.damage.empty() && Lower(Bare(l.entry.progId)) == lower);
-      },
-      Shown(progId), out);
+  const std::string lower = Lower(Bare(progId)), exact = Lower(progId);
+  return FindLine([&](const Line& l) { return Lower(l.entry.progId) == exact || Lower(Bare(l.entry.progId)) == lower; },
+                  [&](const Line& l) {
+                    return Lower(l.entry.progId) == exact ||
+                           (!l.damage.empty() && Lower(Bare(l.entry.progId)) == lower);
+                  },
+                  Shown(progId), out);
 }
 
 HRESULT Find(const CLSID& clsid, Entry* out) {
-  return FindLine([&](const Line& l) { return l.clsid == clsid; }, "the class " + clsid.ToString(), out);
+  auto names = [&](const Line& l) { return l.clsid == clsid; };
+  return FindLine(names, names, "the class " + clsid.ToString(), out);
 }
 
 std::vector<Entry> ReadAll() {
@@ -530,7 +546,7 @@ HRESULT Change(const std::function<bool(const Line&)>& replaced, const Entry* ad
   if (Succeeded(hr)) {
     std::string kept;
     EachRawLine(text, [&](const std::string& raw, int number) {
-      if (!replaced(ParseLine(raw, number))) kept += raw + '\n';
+      if (!replaced(ParseLine(raw, number, false))) kept += raw + '\n';
     });
     if (added) kept += added->progId + '\t' + added->clsid.ToString() + '\t' + added->libraryPath + '\n';
     hr = WriteAll(path, kept, &why);
