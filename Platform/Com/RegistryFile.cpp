@@ -67,6 +67,8 @@ std::string WhyUntrusted(const struct stat& st, const std::string& subject) {
   const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
   const std::string who = group && others ? "its group and others" : group ? "its group" : "others";
   const std::string bits = group && others ? "go-w" : group ? "g-w" : "o-w";
+  // Only its owner may change its mode: root's folder (such as /tmp) is no place for the file.
+  if (st.st_uid != ::geteuid()) return " (" + subject + " is root's and writable by " + who + ", mode " + mode + ")";
   return " (" + subject + " is writable by " + who + ", mode " + mode + ": 'chmod " + bits + "' on " + subject +
          " makes it usable)";
 }
