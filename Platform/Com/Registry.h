@@ -48,8 +48,8 @@ struct DamagedLine {
 // or changed, by the registry file's own rule: it must belong to the current user (or root) and be
 // writable by nobody else, and so must the folder it is named in and the one it really lies in,
 // and the folder above each (where its run path, $ORIGIN/..:$ORIGIN, looks for the libraries it
-// needs), unless that folder has the sticky bit (as /tmp: nobody may replace another's file there). A line whose ProgID holds a
-// control character is damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
+// needs), with the sticky bit or not (in /tmp others may add a library that the run path finds). A line whose
+// ProgID holds a control character is damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
 // characters around it, so that creating the class names the line.
 std::string LibraryPathProblem(const std::string& path);
 

@@ -67,8 +67,10 @@ std::string WhyUntrusted(const struct stat& st, const std::string& subject) {
   const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
   const std::string who = group && others ? "its group and others" : group ? "its group" : "others";
   const std::string bits = group && others ? "go-w" : group ? "g-w" : "o-w";
-  // Only its owner may change its mode: root's folder (such as /tmp) is no place for the file.
+  // Only its owner may change its mode: root's folder is no place for the file, and neither is a
+  // folder meant for all (sticky, such as /tmp).
   if (st.st_uid != ::geteuid()) return " (" + subject + " is root's and writable by " + who + ", mode " + mode + ")";
+  if (st.st_mode & S_ISVTX) return " (" + subject + " is writable by " + who + ", mode " + mode + ")";
   return " (" + subject + " is writable by " + who + ", mode " + mode + ": 'chmod " + bits + "' on " + subject +
          " makes it usable)";
 }
@@ -341,8 +343,7 @@ std::string LibraryPathProblem(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return {};  // loading it says what is wrong
   if (!S_ISREG(st.st_mode)) return "the library path " + Shown(path) + " names something that is not a regular file";
   // Code that another user could have placed or changed is refused, as a registry file is: the
-  // library, the folder it is named in and the one it really lies in, and the folders above them
-  // (a sticky folder such as /tmp lets nobody replace the file of another).
+  // library, the folder it is named in and the one it really lies in, and the folders above them.
   if (!Trusted(st))
     return "the library " + Shown(path) + " belongs to another user or may be written by others; refusing to load it" +
            WhyUntrusted(st, "it");
@@ -351,12 +352,12 @@ std::string LibraryPathProblem(const std::string& path) {
     folders.push_back(fs::path(real).parent_path());
     std::free(real);
   }
-  // A folder that others may write is refused as the library's own, and as the folder above it,
-  // where the library's run path ($ORIGIN/..:$ORIGIN) looks first for the libraries it needs: a
-  // library of another user's placed there would be loaded with it.
+  // A folder that others may write is refused as the library's own, and as the folder above it:
+  // the library's run path ($ORIGIN/..:$ORIGIN) looks in both for the libraries it needs, and a
+  // library of another user's placed there would be loaded with it. The sticky bit (/tmp) does not
+  // help: it keeps others from replacing a file, not from adding one under a new name.
   auto othersMayWrite = [](const fs::path& folder, struct stat* fst) {
-    return ::stat(folder.c_str(), fst) == 0 && !Trusted(*fst) &&
-           !((fst->st_mode & S_ISVTX) && (fst->st_uid == ::geteuid() || fst->st_uid == 0));
+    return ::stat(folder.c_str(), fst) == 0 && !Trusted(*fst);
   };
   struct stat fst {};
   for (const fs::path& folder : folders)

@@ -248,8 +248,8 @@ TEST_F(RegistryChangeTest, ALockFileThatIsNotTheUsersOwnRefusesChanges) {
 // A registry line naming a library that another user may have placed or changed loads nothing,
 // as a registry file that others may write is refused: the library, the folder it is named in
 // and the folder it really lies in, and the folder above each (where its run path looks for the
-// libraries it needs), must be the user's (or root's) and writable by nobody else, unless the
-// folder has the sticky bit.
+// libraries it needs), must be the user's (or root's) and writable by nobody else, even with the
+// sticky bit (others may add a library there that the run path finds).
 TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   const fs::path safe = dir_ / "safe", open = dir_ / "open";
   struct Case {
@@ -274,13 +274,15 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
            "writable by its group and others, mode 0777: 'chmod go-w' on that folder makes it usable)"},
       {"through a link from a safe folder", open, fs::perms::all, fs::perms::owner_all, true,
        "lies in the folder '" + open.string() + "'"},
-      {"sticky folder others may write", open, fs::perms::all | fs::perms::sticky_bit, fs::perms::owner_all, false, ""},
+      {"sticky folder others may write (they may add a library there)", open, fs::perms::all | fs::perms::sticky_bit,
+       fs::perms::owner_all, false, "lies in the folder '" + open.string() + "'"},
       {"folder above others may write", open / "lib", fs::perms::owner_all, fs::perms::owner_all, false,
        "looks for the libraries it needs in the folder '" + open.string() + "'", fs::perms::all},
       {"through a link into a folder whose folder above others may write", open / "lib", fs::perms::owner_all,
        fs::perms::owner_all, true, "looks for the libraries it needs in the folder '" + open.string() + "'",
        fs::perms::all},
-      {"sticky folder above others may write", open / "lib", fs::perms::owner_all, fs::perms::owner_all, false, "",
+      {"sticky folder above others may write", open / "lib", fs::perms::owner_all, fs::perms::owner_all, false,
+       "looks for the libraries it needs in the folder '" + open.string() + "'",
        fs::perms::all | fs::perms::sticky_bit},
   };
   for (const Case& c : cases) {
