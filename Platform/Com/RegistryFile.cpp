@@ -50,7 +50,8 @@ bool Trusted(const struct stat& st) {
 }
 
 // What makes `st` untrusted, and what would make it usable, for the end of a reason: "(it is
-// writable by its group, mode 0775: 'chmod g-w' on it makes it usable)", or the user it belongs to.
+// writable by its group, mode 0775: 'chmod g-w' on it lifts this refusal)", or the user it belongs
+// to.
 // `subject` names the file or folder ("it", "that folder").
 std::string WhyUntrusted(const struct stat& st, const std::string& subject) {
   char mode[8];
@@ -72,7 +73,7 @@ std::string WhyUntrusted(const struct stat& st, const std::string& subject) {
   if (st.st_uid != ::geteuid()) return " (" + subject + " is root's and writable by " + who + ", mode " + mode + ")";
   if (st.st_mode & S_ISVTX) return " (" + subject + " is writable by " + who + ", mode " + mode + ")";
   return " (" + subject + " is writable by " + who + ", mode " + mode + ": 'chmod " + bits + "' on " + subject +
-         " makes it usable)";
+         " lifts this refusal)";
 }
 
 fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }

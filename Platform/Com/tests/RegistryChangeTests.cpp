@@ -264,14 +264,14 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
       {"the user's own", safe, fs::perms::owner_all, fs::perms::owner_all, false, ""},
       {"other-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::others_write, false,
        "may be written by others; refusing to load it (it is writable by others, mode 0702: 'chmod o-w' on it "
-       "makes it usable)"},
+       "lifts this refusal)"},
       {"group-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_write, false,
        "may be written by others; refusing to load it (it is writable by its group, mode 0720: 'chmod g-w' on it "
-       "makes it usable)"},
+       "lifts this refusal)"},
       {"folder others may write", open, fs::perms::all, fs::perms::owner_all, false,
        "lies in the folder '" + open.string() +
            "', which belongs to another user or may be written by others; refusing to load it (that folder is "
-           "writable by its group and others, mode 0777: 'chmod go-w' on that folder makes it usable)"},
+           "writable by its group and others, mode 0777: 'chmod go-w' on that folder lifts this refusal)"},
       {"through a link from a safe folder", open, fs::perms::all, fs::perms::owner_all, true,
        "lies in the folder '" + open.string() + "'"},
       {"sticky folder others may write (they may add a library there)", open, fs::perms::all | fs::perms::sticky_bit,
