@@ -44,9 +44,14 @@ bool DefinesSymbol(Elf* elf, const char* name) {
 
 // What the file at `path` is; sets `why` for any but a component library.
 LibraryKind Classify(const fs::path& path, std::string* why) {
+  // What is not a regular file is never opened: opening a named pipe wakes a program waiting to
+  // write to it, opening a device may act on it (a tape rewinds when it is closed).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return *why = "cannot be opened: " + zfiles::ErrorText(errno), LibraryKind::Unusable;
+  if (!S_ISREG(st.st_mode)) return *why = "is not a regular file", LibraryKind::Unusable;
   zfiles::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return *why = "cannot be opened: " + zfiles::ErrorText(errno), LibraryKind::Unusable;
-  struct stat st {};
   if (::fstat(fd.Get(), &st) != 0) return *why = "cannot be read: " + zfiles::ErrorText(errno), LibraryKind::Unusable;
   if (!S_ISREG(st.st_mode)) return *why = "is not a regular file", LibraryKind::Unusable;
   elf_version(EV_CURRENT);

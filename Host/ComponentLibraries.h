@@ -6,9 +6,9 @@
 //   for (const LibraryFile& f : LibraryFiles(folder))
 //     if (f.kind == LibraryKind::Component) ... registry::RegisterLibrary(f.path) ...
 //
-// Each name of the folder that ends in ".so" is opened without blocking (a symbolic link is
-// followed) and read as an ELF file: a component library is a shared library whose dynamic symbol
-// table defines DllRegisterServer.
+// Each name of the folder that ends in ".so" that leads to a regular file (a symbolic link is
+// followed; anything else is never opened) is opened without blocking and read as an ELF file: a component library is a
+// shared library whose dynamic symbol table defines DllRegisterServer.
 #pragma once
 #include <filesystem>
 #include <string>

@@ -1,6 +1,11 @@
 // zhost register, unregister, classes, members and call, run as a user runs them.
 #include <gmock/gmock.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
 
 #include "ZhostRunner.h"
 
@@ -147,8 +152,8 @@ TEST_F(ZhostTest, RegisterWithoutLibrariesFails) {
 // `register` looks at each "*.so" name of the library folder before it loads anything: a file that
 // is no component library is named and passed over without its code running (the planted library
 // marks its loading), and a name that is not a regular file (a named pipe, which opening for
-// reading would wait on for ever) ends the command at once, naming it, before anything is
-// registered.
+// reading would wait on for ever, or a folder) is never opened and ends the command at once,
+// naming it, before anything is registered.
 TEST_F(ZhostTest, RegisterLooksAtEachNameBeforeLoadingIt) {
   namespace fs = std::filesystem;
   const fs::path lib = Dir() / "lib", marker = Dir() / "planted-code-ran";
@@ -171,10 +176,24 @@ TEST_F(ZhostTest, RegisterLooksAtEachNameBeforeLoadingIt) {
     EXPECT_FALSE(fs::exists(marker)) << "the planted library ran";
   }
   ASSERT_EQ(::mkfifo((lib / "aa.so").c_str(), 0600), 0);
+  fs::create_directory(lib / "bb.so");
   const std::string before = ReadFile(RegistryFile());
+  // Neither is ever opened (opening a pipe wakes its writer; opening a device may act on it).
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, lib.c_str(), IN_OPEN), 0);
   Outcome r = Run({"register"});
+  alignas(inotify_event) char events[65536];
+  std::set<std::string> opened;
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+    for (char* at = events; at < events + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+      if (reinterpret_cast<inotify_event*>(at)->len) opened.insert(reinterpret_cast<inotify_event*>(at)->name);
+  ::close(watch);
+  EXPECT_EQ(opened.count("aa.so"), 0u);
+  EXPECT_EQ(opened.count("bb.so"), 0u);
   EXPECT_EQ(r.exitCode, 1) << r;
   EXPECT_THAT(r.err, HasSubstr("zhost register: " + (lib / "aa.so").string() + " is not a regular file\n")) << r;
+  EXPECT_THAT(r.err, HasSubstr("zhost register: " + (lib / "bb.so").string() + " is not a regular file\n")) << r;
   EXPECT_THAT(r.err, EndsWith("zhost register: nothing was registered\n")) << r;
   EXPECT_EQ(r.out, "") << r;
   EXPECT_EQ(ReadFile(RegistryFile()), before);

@@ -47,8 +47,9 @@ struct DamagedLine {
 // (a folder, a device, a fifo) is refused too, as is a library that another user may have placed
 // or changed, by the registry file's own rule: it must belong to the current user (or root) and be
 // writable by nobody else, and so must the folder it is named in and the one it really lies in,
-// unless that folder has the sticky bit (as /tmp: nobody may replace another's file there). A line whose ProgID holds a
-// control character is damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
+// and the folder above each (where its run path, $ORIGIN/..:$ORIGIN, looks for the libraries it
+// needs), with the sticky bit or not (in /tmp others may add a library that the run path finds). A line whose
+// ProgID holds a control character is damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
 // characters around it, so that creating the class names the line.
 std::string LibraryPathProblem(const std::string& path);
 
@@ -67,7 +68,8 @@ std::vector<Entry> ReadAll();  // Read, with nothing for a refused registry
 // lock (an exclusive flock on the file REGISTRY.lock beside it, created private to the user and
 // held to the file's own rules) from the read to the rename: changes made at once by any number of
 // processes each keep the lines of the others. The lock goes with the descriptor that holds it, so
-// a killed process leaves no lock behind. Readers take no lock: they see a whole file.
+// a killed process leaves no lock behind, and the next change takes away the temporary file one
+// killed right before its rename left. Readers take no lock: they see a whole file.
 HRESULT Write(const Entry& e);
 HRESULT Remove(const CLSID& clsid);
 

@@ -4,20 +4,22 @@
 // nobody else may write them, the way ssh treats its files: a registry names libraries that get
 // loaded into the process, so a file that another user could have placed or changed is refused.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <sstream>
 
+#include "Files/AtomicFile.h"
 #include "Files/Descriptor.h"
 #include "Registry.h"
 
@@ -47,6 +49,33 @@ bool Trusted(const struct stat& st) {
   return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// What makes `st` untrusted, and what would make it usable, for the end of a reason: "(it is
+// writable by its group, mode 0775: 'chmod g-w' on it lifts this refusal)", or the user it belongs
+// to.
+// `subject` names the file or folder ("it", "that folder").
+std::string WhyUntrusted(const struct stat& st, const std::string& subject) {
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    std::string owner = "uid " + std::to_string(st.st_uid);
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+      owner = "'" + std::string(found->pw_name) + "' (" + owner + ")";
+    return " (" + subject + " belongs to the user " + owner + ")";
+  }
+  const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
+  const std::string who = group && others ? "its group and others" : group ? "its group" : "others";
+  const std::string bits = group && others ? "go-w" : group ? "g-w" : "o-w";
+  // Only its owner may change its mode: root's folder is no place for the file, and neither is a
+  // folder meant for all (sticky, such as /tmp).
+  if (st.st_uid != ::geteuid()) return " (" + subject + " is root's and writable by " + who + ", mode " + mode + ")";
+  if (st.st_mode & S_ISVTX) return " (" + subject + " is writable by " + who + ", mode " + mode + ")";
+  return " (" + subject + " is writable by " + who + ", mode " + mode + ": 'chmod " + bits + "' on " + subject +
+         " lifts this refusal)";
+}
+
 fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
 // Checks the folder that holds (or will hold) the registry file. A folder that does not exist yet
@@ -70,7 +99,7 @@ HRESULT CheckFolder(const fs::path& folder, bool forWriting, std::string* why) {
   if (!S_ISDIR(st.st_mode)) return *why = "the registry folder " + folder.string() + " is not a folder", E_ACCESSDENIED;
   if (!Trusted(st))
     return *why = "the registry folder " + folder.string() +
-                  " belongs to another user or may be written by others; refusing to use it",
+                  " belongs to another user or may be written by others; refusing to use it" + WhyUntrusted(st, "it"),
            E_ACCESSDENIED;
   if (forWriting && ::access(folder.c_str(), W_OK | X_OK) != 0)
     return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
@@ -84,7 +113,8 @@ HRESULT CheckFile(int fd, const std::string& what, const std::string& path, std:
   if (S_ISDIR(st.st_mode)) return *why = what + " " + path + " is a folder, not a file", E_ACCESSDENIED;
   if (!S_ISREG(st.st_mode)) return *why = what + " " + path + " is not a regular file", E_ACCESSDENIED;
   if (!Trusted(st))
-    return *why = what + " " + path + " belongs to another user or may be written by others; refusing to use it",
+    return *why = what + " " + path + " belongs to another user or may be written by others; refusing to use it" +
+                  WhyUntrusted(st, "it"),
            E_ACCESSDENIED;
   return S_OK;
 }
@@ -180,7 +210,8 @@ bool WriteWhole(int fd, const std::string& text) {
 }
 
 // Puts `text` in the place of the registry file at `path` (in a folder already checked), through a
-// new file of its own renamed over it.
+// new file of its own renamed over it. The new file has no name until just before the rename
+// (zfiles::AtomicFile), so a process killed while it writes leaves nothing behind.
 HRESULT WriteAll(const std::string& path, const std::string& text, std::string* why) {
   const fs::path folder = FolderOf(path);
   // A new file is readable by all; a rewritten one keeps the permission bits its owner gave it
@@ -193,33 +224,47 @@ HRESULT WriteAll(const std::string& path, const std::string& text, std::string* 
       return *why = "the registry " + path + " is not a regular file; refusing to replace it", E_ACCESSDENIED;
     mode = st.st_mode & 0755;
   }
-
-  // A new file of our own, never an existing name or a link someone placed there.
-  std::random_device random;
-  std::string tmp;
-  zfiles::UniqueFd fd;
-  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-    tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000);
-    fd.Reset(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd && errno != EEXIST) break;
-  }
-  if (!fd) return *why = Reason("cannot write in the registry folder " + folder.string(), errno), E_ACCESSDENIED;
-  bool ok = WriteWhole(fd.Get(), text) && ::fchmod(fd.Get(), mode) == 0 && ::fsync(fd.Get()) == 0;
-  int error = errno;
-  if (fd.Close() != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    *why = Reason("cannot write the registry " + path, error);
-    return E_ACCESSDENIED;
-  }
+  zfiles::AtomicFile out;
+  if (int error = out.Open(AT_FDCWD, path, mode))
+    return *why = Reason("cannot write in the registry folder " + folder.string(), error), E_ACCESSDENIED;
+  int error = WriteWhole(out.Fd(), text) ? out.Commit(/*durable=*/true) : errno;
+  if (error != 0) return *why = Reason("cannot write the registry " + path, error), E_ACCESSDENIED;
   return S_OK;
+}
+
+// True for the name of a temporary that an earlier version wrote beside the registry file `base`:
+// "BASE.tmpPID-NUMBER".
+bool IsOldTemporaryName(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".tmp";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t dash = rest.find('-');
+  auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  };
+  return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
+
+// Under the registry's lock: removes the temporaries of the registry file that a process killed
+// in the middle of a change left in its folder. Every change holds the lock while its temporary
+// has a name, so none of them is still at work.
+void RemoveLeftovers(const std::string& path) {
+  const fs::path file(path);
+  const std::string base = file.filename().string();
+  zfiles::UniqueFd folder(::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(FolderOf(file), ec)) {
+    const std::string name = e.path().filename().string();
+    if (zfiles::AtomicFile::IsTemporaryName(name) && zfiles::AtomicFile::LeftoverTarget(name) == base) {
+      zfiles::AtomicFile::RemoveLeftover(folder.Get(), name);
+    } else if (IsOldTemporaryName(name, base)) {
+      struct stat st {};
+      if (::fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+          st.st_uid == ::geteuid())
+        ::unlinkat(folder.Get(), name.c_str(), 0);
+    }
+  }
 }
 
 std::string& LastError() {
@@ -299,22 +344,34 @@ std::string LibraryPathProblem(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) return {};  // loading it says what is wrong
   if (!S_ISREG(st.st_mode)) return "the library path " + Shown(path) + " names something that is not a regular file";
   // Code that another user could have placed or changed is refused, as a registry file is: the
-  // library, and the folder it is named in and the one it really lies in (a sticky folder such as
-  // /tmp lets nobody replace the file of another).
+  // library, the folder it is named in and the one it really lies in, and the folders above them.
   if (!Trusted(st))
-    return "the library " + Shown(path) + " belongs to another user or may be written by others; refusing to load it";
+    return "the library " + Shown(path) + " belongs to another user or may be written by others; refusing to load it" +
+           WhyUntrusted(st, "it");
   std::vector<fs::path> folders{fs::path(path).parent_path()};
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     folders.push_back(fs::path(real).parent_path());
     std::free(real);
   }
-  for (const fs::path& folder : folders) {
-    struct stat fst {};
-    if (::stat(folder.c_str(), &fst) == 0 && !Trusted(fst) &&
-        !((fst.st_mode & S_ISVTX) && (fst.st_uid == ::geteuid() || fst.st_uid == 0)))
+  // A folder that others may write is refused as the library's own, and as the folder above it:
+  // the library's run path ($ORIGIN/..:$ORIGIN) looks in both for the libraries it needs, and a
+  // library of another user's placed there would be loaded with it. The sticky bit (/tmp) does not
+  // help: it keeps others from replacing a file, not from adding one under a new name.
+  auto othersMayWrite = [](const fs::path& folder, struct stat* fst) {
+    return ::stat(folder.c_str(), fst) == 0 && !Trusted(*fst);
+  };
+  struct stat fst {};
+  for (const fs::path& folder : folders)
+    if (othersMayWrite(folder, &fst))
       return "the library " + Shown(path) + " lies in the folder " + Shown(folder.string()) +
-             ", which belongs to another user or may be written by others; refusing to load it";
-  }
+             ", which belongs to another user or may be written by others; refusing to load it" +
+             WhyUntrusted(fst, "that folder");
+  for (const fs::path& folder : folders)
+    if (othersMayWrite(folder.parent_path(), &fst))
+      return "the library " + Shown(path) + " looks for the libraries it needs in the folder " +
+             Shown(folder.parent_path().string()) +
+             ", which belongs to another user or may be written by others; refusing to load it" +
+             WhyUntrusted(fst, "that folder");
   return {};
 }
 
@@ -335,10 +392,20 @@ struct Line {
   Entry entry;
   std::optional<Guid> clsid;  // the class id field, when it reads as one
   std::string damage;
+  bool libraryChecked = false;  // the library path was held to LibraryPathProblem
 };
 
-// What one line of the file (without its LF) holds; `number` is 1-based.
-Line ParseLine(std::string raw, int number) {
+// Holds the library path of a line that is otherwise whole to LibraryPathProblem, once.
+void CheckLibrary(Line& line) {
+  if (!line.damage.empty() || line.libraryChecked) return;
+  line.libraryChecked = true;
+  line.damage = LibraryPathProblem(line.entry.libraryPath);
+}
+
+// What one line of the file (without its LF) holds; `number` is 1-based. Its library path is
+// looked at on the disk only when `checkLibrary` (else CheckLibrary does it): a change of the file,
+// or a search for one class, has no need to look at the library of every other line.
+Line ParseLine(std::string raw, int number, bool checkLibrary) {
   if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // a CR LF line end
   Line line;
   line.number = number;
@@ -352,9 +419,8 @@ Line ParseLine(std::string raw, int number) {
     line.damage = "it is not a ProgID, a class id and a library path separated by tabs";
   else if (HoldsControl(prog))
     line.damage = "its ProgID " + Shown(prog) + " holds a control character";
-  else
-    line.damage = LibraryPathProblem(path);
   if (line.damage.empty()) line.entry = {prog, *line.clsid, path};
+  if (checkLibrary) CheckLibrary(line);
   return line;
 }
 
@@ -380,26 +446,31 @@ HRESULT ReadText(const std::string& path, std::string* text, std::string* why) {
 }
 
 // The lines of the registry, numbered; empty lines left out.
-HRESULT ReadLines(std::vector<Line>* lines) {
+HRESULT ReadLines(std::vector<Line>* lines, bool checkLibraries) {
   lines->clear();
   std::string why, text;
   HRESULT hr = ReadText(Path(), &text, &why);
   NoteError(hr, why);
   if (Failed(hr)) return hr;
   EachRawLine(text, [&](const std::string& raw, int number) {
-    if (!raw.empty() && raw != "\r") lines->push_back(ParseLine(raw, number));
+    if (!raw.empty() && raw != "\r") lines->push_back(ParseLine(raw, number, checkLibraries));
   });
   return S_OK;
 }
 
-// The one usable line that `names` picks out (see FindByProgId).
-HRESULT FindLine(const std::function<bool(const Line&)>& names, const std::string& what, Entry* out) {
+// The one usable line that `names` picks out (see FindByProgId), among the lines that `candidate`
+// picks out without their library being looked at.
+HRESULT FindLine(const std::function<bool(const Line&)>& candidate, const std::function<bool(const Line&)>& names,
+                 const std::string& what, Entry* out) {
   std::vector<Line> lines;
-  HRESULT hr = ReadLines(&lines);
+  HRESULT hr = ReadLines(&lines, false);
   if (Failed(hr)) return hr;
   std::vector<const Line*> found;
-  for (const auto& l : lines)
+  for (auto& l : lines) {
+    if (!candidate(l)) continue;
+    CheckLibrary(l);
     if (names(l)) found.push_back(&l);
+  }
   if (found.empty()) return REGDB_E_CLASSNOTREG;
   if (found.size() == 1 && found[0]->damage.empty()) {
     *out = found[0]->entry;
@@ -424,7 +495,7 @@ HRESULT FindLine(const std::function<bool(const Line&)>& names, const std::strin
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
   out->clear();
   std::vector<Line> lines;
-  HRESULT hr = ReadLines(&lines);
+  HRESULT hr = ReadLines(&lines, true);
   for (auto& l : lines) {
     if (l.damage.empty())
       out->push_back(std::move(l.entry));
@@ -436,16 +507,18 @@ HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
 
 HRESULT Find(const std::string& progId, Entry* out) {
   // A damaged line whose ProgID differs only by what nobody sees around it names the class too.
-  const std::string lower = Lower(Bare(progId));
-  return FindLine(
-      [&](const Line& l) {
-        return Lower(l.entry.progId) == Lower(progId) || (!l.damage.empty() && Lower(Bare(l.entry.progId)) == lower);
-      },
-      Shown(progId), out);
+  const std::string lower = Lower(Bare(progId)), exact = Lower(progId);
+  return FindLine([&](const Line& l) { return Lower(l.entry.progId) == exact || Lower(Bare(l.entry.progId)) == lower; },
+                  [&](const Line& l) {
+                    return Lower(l.entry.progId) == exact ||
+                           (!l.damage.empty() && Lower(Bare(l.entry.progId)) == lower);
+                  },
+                  Shown(progId), out);
 }
 
 HRESULT Find(const CLSID& clsid, Entry* out) {
-  return FindLine([&](const Line& l) { return l.clsid == clsid; }, "the class " + clsid.ToString(), out);
+  auto names = [&](const Line& l) { return l.clsid == clsid; };
+  return FindLine(names, names, "the class " + clsid.ToString(), out);
 }
 
 std::vector<Entry> ReadAll() {
@@ -472,11 +545,12 @@ HRESULT Change(const std::function<bool(const Line&)>& replaced, const Entry* ad
   if (Succeeded(hr)) hr = ReadText(path, &text, &why);
   if (Succeeded(hr)) hr = CheckFolder(FolderOf(path), true, &why);
   if (Succeeded(hr)) hr = lock.Take(path, &why);
+  if (Succeeded(hr)) RemoveLeftovers(path);
   if (Succeeded(hr)) hr = ReadText(path, &text, &why);
   if (Succeeded(hr)) {
     std::string kept;
     EachRawLine(text, [&](const std::string& raw, int number) {
-      if (!replaced(ParseLine(raw, number))) kept += raw + '\n';
+      if (!replaced(ParseLine(raw, number, false))) kept += raw + '\n';
     });
     if (added) kept += added->progId + '\t' + added->clsid.ToString() + '\t' + added->libraryPath + '\n';
     hr = WriteAll(path, kept, &why);

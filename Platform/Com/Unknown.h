@@ -81,9 +81,13 @@ class RefCountedBase {
   virtual ~RefCountedBase() {
     if (module_) --module_->objects;
   }
+  // Counts the object in its library's count, once: an object that one class's factory made and
+  // another's hands out (made through the registry while the other is made) stays counted in the
+  // first, the library whose code it is.
   void AttachModule(ModuleCounter* m) {
+    if (module_ || !m) return;
     module_ = m;
-    if (m) ++m->objects;
+    ++m->objects;
   }
 
  protected:

@@ -48,17 +48,22 @@ T Guarded(T otherwise, Work&& work) noexcept {
   }
 }
 
+// Calls `slot` with `args` when it takes them, else with none. A function of its own: Clang
+// instantiates both branches of an `if constexpr` that lies in a lambda of a generic lambda.
+template <class Slot, class... Args>
+void CallSlot(Slot& slot, const Args&... args) {
+  if constexpr (std::is_invocable_v<Slot&, const Args&...>)
+    slot(args...);
+  else
+    slot();
+}
+
 // Connects `signal` of `sender` to `slot`, which runs inside Guarded (with the signal's arguments,
 // or with none): the one way the windows' code is connected to a Qt signal.
 template <class Sender, class Signal, class Slot>
 QMetaObject::Connection On(Sender* sender, Signal signal, const QObject* context, Slot slot) {
   return QObject::connect(sender, signal, context, [slot = std::move(slot)](const auto&... args) mutable {
-    Guarded([&] {
-      if constexpr (std::is_invocable_v<Slot&, decltype(args)...>)
-        slot(args...);
-      else
-        slot();
-    });
+    Guarded([&] { CallSlot(slot, args...); });
   });
 }
 

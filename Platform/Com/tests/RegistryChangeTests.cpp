@@ -14,10 +14,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "Com/Registry.h"
+#include "Files/AtomicFile.h"
 #include "SampleComponent.h"
 #include "TempRegistry.h"
 
@@ -130,6 +132,43 @@ TEST_F(RegistryChangeTest, ALockHeldByAKilledProcessIsLetGo) {
   EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
 }
 
+// A process killed in the middle of a change leaves the registry as it was, and the next change
+// takes away whatever temporary file it left beside it: the one it had named just before its
+// rename, and one of the "registry.tsv.tmpPID-NUMBER" names an earlier version used.
+TEST_F(RegistryChangeTest, AChangeKilledInTheMiddleLeavesNothingBehind) {
+  const std::string before = "# a line of the user's own\n";
+  WriteText(path_, before);
+  WriteText(path_ + ".tmp4242-123456", before);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Stops with its temporary named, right before the rename.
+    zfiles::hooks::SetBeforeReplace([&](int, const std::string&) {
+      (void)!::write(ready[1], "y", 1);
+      for (;;) ::pause();
+    });
+    registry::Write(EntryOf(1, 0));
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  char named = 0;
+  const bool stopped = ::read(ready[0], &named, 1) == 1;
+  ::close(ready[0]);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(stopped) << "the change never reached its rename";
+  EXPECT_EQ(ReadText(path_), before);
+  ASSERT_EQ(registry::Write(EntryOf(0, 0)), S_OK) << registry::LastProblem();
+  EXPECT_EQ(ReadText(path_), before + EntryOf(0, 0).progId + "\t" + EntryOf(0, 0).clsid.ToString() + "\t" +
+                                 EntryOf(0, 0).libraryPath + "\n");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"registry.tsv", "registry.tsv.lock"}));
+}
+
 // A change keeps every line that is not of its class as it was (a damaged one, a CR LF line end, a
 // last line without its LF), and replaces or takes out the lines of its class, damaged or not.
 TEST_F(RegistryChangeTest, AChangeKeepsTheLinesOfOtherClassesAsTheyAre) {
@@ -208,8 +247,9 @@ TEST_F(RegistryChangeTest, ALockFileThatIsNotTheUsersOwnRefusesChanges) {
 
 // A registry line naming a library that another user may have placed or changed loads nothing,
 // as a registry file that others may write is refused: the library, the folder it is named in
-// and the folder it really lies in must be the user's (or root's) and writable by nobody else,
-// unless the folder has the sticky bit.
+// and the folder it really lies in, and the folder above each (where its run path looks for the
+// libraries it needs), must be the user's (or root's) and writable by nobody else, even with the
+// sticky bit (others may add a library there that the run path finds).
 TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   const fs::path safe = dir_ / "safe", open = dir_ / "open";
   struct Case {
@@ -217,19 +257,33 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
     fs::path folder;       // where the library lies
     fs::perms folderMode;  // that folder's mode
     fs::perms libraryMode;
-    bool throughLink;    // the line names a link to it in the safe folder
-    std::string reason;  // "" when the library loads
+    bool throughLink;                                   // the line names a link to it in the safe folder
+    std::string reason;                                 // "" when the library loads
+    std::optional<fs::perms> aboveMode = std::nullopt;  // the mode of the folder above, when it is the open one
   } cases[] = {
       {"the user's own", safe, fs::perms::owner_all, fs::perms::owner_all, false, ""},
       {"other-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::others_write, false,
-       "may be written by others; refusing to load it"},
+       "may be written by others; refusing to load it (it is writable by others, mode 0702: 'chmod o-w' on it "
+       "lifts this refusal)"},
       {"group-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_write, false,
-       "may be written by others; refusing to load it"},
+       "may be written by others; refusing to load it (it is writable by its group, mode 0720: 'chmod g-w' on it "
+       "lifts this refusal)"},
       {"folder others may write", open, fs::perms::all, fs::perms::owner_all, false,
-       "lies in the folder '" + open.string() + "'"},
+       "lies in the folder '" + open.string() +
+           "', which belongs to another user or may be written by others; refusing to load it (that folder is "
+           "writable by its group and others, mode 0777: 'chmod go-w' on that folder lifts this refusal)"},
       {"through a link from a safe folder", open, fs::perms::all, fs::perms::owner_all, true,
        "lies in the folder '" + open.string() + "'"},
-      {"sticky folder others may write", open, fs::perms::all | fs::perms::sticky_bit, fs::perms::owner_all, false, ""},
+      {"sticky folder others may write (they may add a library there)", open, fs::perms::all | fs::perms::sticky_bit,
+       fs::perms::owner_all, false, "lies in the folder '" + open.string() + "'"},
+      {"folder above others may write", open / "lib", fs::perms::owner_all, fs::perms::owner_all, false,
+       "looks for the libraries it needs in the folder '" + open.string() + "'", fs::perms::all},
+      {"through a link into a folder whose folder above others may write", open / "lib", fs::perms::owner_all,
+       fs::perms::owner_all, true, "looks for the libraries it needs in the folder '" + open.string() + "'",
+       fs::perms::all},
+      {"sticky folder above others may write", open / "lib", fs::perms::owner_all, fs::perms::owner_all, false,
+       "looks for the libraries it needs in the folder '" + open.string() + "'",
+       fs::perms::all | fs::perms::sticky_bit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,6 +297,7 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
     fs::copy_file(ZCOM_SAMPLE_LIB, library);
     fs::permissions(library, c.libraryMode);
     fs::permissions(c.folder, c.folderMode);
+    if (c.aboveMode) fs::permissions(c.folder.parent_path(), *c.aboveMode);
     fs::path named = library;
     if (c.throughLink) fs::create_symlink(library, named = safe / "liblinked.so");
     WriteText(path_, "ZelmarSample.Sample\t" + sample::CLSID_Sample.ToString() + "\t" + named.string() + "\n");

@@ -85,6 +85,11 @@ TEST_F(RegistryTest, AConstructorMayCreateAnotherRegisteredObject) {
   Variant r;
   EXPECT_EQ(CallMethod(obj.Get(), u"Greeting", {}, &r), S_OK);
   EXPECT_EQ(r.ToText(), u"Hello");
+  // Made by one class's factory and handed out by another's, the object counts once: once it is
+  // gone, the library can be unloaded.
+  obj.Reset();
+  registry::FreeUnusedLibraries();
+  EXPECT_EQ(registry::LoadedLibraryCount(), 0);
 }
 
 TEST_F(RegistryTest, TypeLibraryIsReadable) {
