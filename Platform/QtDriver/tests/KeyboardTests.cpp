@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -164,6 +165,40 @@ TEST_F(KeyboardTest, TabLeavesAMultiLineTextBox) {
   EXPECT_EQ(QApplication::focusWidget(), abstract);
   QTest::keyClick(abstract, Qt::Key_Return);
   EXPECT_EQ(form->Abstract->Text(), u"one\r\n") << "Enter still breaks the line";
+}
+
+// A key typed into a long text changes the text there and leaves the view where the person
+// scrolled it (the caret's line at the top), whatever the edit: a character, a line break, a
+// character of two UTF-16 units next to another.
+TEST_F(KeyboardTest, TypingIntoALongTextLeavesTheViewWhereItWas) {
+  auto* abstract = qobject_cast<QPlainTextEdit*>(W(*form->Abstract));
+  ASSERT_NE(abstract, nullptr);
+  std::u16string text;
+  for (int i = 0; i < 3000; ++i) text += u"line " + zcom::Utf8ToUtf16(std::to_string(i)) + u" \U0001F600\r\n";
+  form->Abstract->SetText(text);
+  const std::u16string before = u"line 1500 ";
+  const auto at = static_cast<std::int32_t>(text.find(before) + before.size());
+  form->Abstract->SetSelStart(at);
+  driver.Flush();
+  abstract->setFocus(Qt::TabFocusReason);
+  struct Case {
+    Qt::Key key;
+    const char* typed;
+    std::u16string expected;  // the text from the caret's line on
+  };
+  for (const Case& c : {Case{Qt::Key_X, "x", u"line 1500 x\U0001F600\r\n"},
+                        Case{Qt::Key_Return, "\r", u"line 1500 x\r\n\U0001F600\r\n"},
+                        Case{Qt::Key_unknown, "\U0001F601", u"line 1500 x\r\n\U0001F601\U0001F600\r\n"}}) {
+    SCOPED_TRACE(c.typed);
+    abstract->verticalScrollBar()->setValue(1500);  // the caret's line at the top
+    QTest::sendKeyEvent(QTest::Click, abstract, c.key, QString::fromUtf8(c.typed), Qt::NoModifier);
+    driver.Flush();
+    EXPECT_EQ(abstract->verticalScrollBar()->value(), 1500);
+    const std::u16string now = form->Abstract->Text();
+    EXPECT_EQ(now.substr(now.find(before), c.expected.size()), c.expected);
+    EXPECT_EQ(abstract->toPlainText(),
+              QString::fromStdU16String(now).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
 }
 
 // Enter presses the focused button; elsewhere it presses the form's default button, but in a
