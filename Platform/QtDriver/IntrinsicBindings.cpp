@@ -305,7 +305,9 @@ class TextBoxBinding : public Binding {
       return true;
     }
     if (e->matches(QKeySequence::Cut)) {
-      if (box_.SelLength() > 0 && box_.PasswordChar().empty()) QApplication::clipboard()->setText(Q(box_.SelText()));
+      // Nothing selected, nothing is cut (the key is no Backspace).
+      if (box_.SelLength() == 0) return true;
+      if (box_.PasswordChar().empty()) QApplication::clipboard()->setText(Q(box_.SelText()));
       Act([&] { box_.UserKey(8); });
       return true;
     }
@@ -313,11 +315,9 @@ class TextBoxBinding : public Binding {
       case Qt::Key_Backspace: Act([&] { box_.UserKey(8); }); return true;
       case Qt::Key_Delete:
         Act([&] {
-          if (box_.SelLength() == 0 && box_.SelStart() < static_cast<std::int32_t>(box_.Text().size())) {
-            std::int32_t at = box_.SelStart();
-            box_.SetSelStart(at);
-            box_.SetSelLength(1);
-          }
+          // The character after the caret, whole (a line end written CR LF, a character of two
+          // UTF-16 units).
+          if (box_.SelLength() == 0) box_.SetSelLength(zc::LengthOfCharacterAt(box_.Text(), box_.SelStart()));
           if (box_.SelLength() > 0) box_.UserKey(8);
         });
         return true;

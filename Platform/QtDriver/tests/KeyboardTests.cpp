@@ -201,6 +201,39 @@ TEST_F(KeyboardTest, TypingIntoALongTextLeavesTheViewWhereItWas) {
   }
 }
 
+// Backspace and Delete take the whole character next to the caret: a line end (CR LF in the
+// control's text) or a character of two UTF-16 units, never half of it; Ctrl+X and Shift+Delete
+// with nothing selected delete nothing.
+TEST_F(KeyboardTest, DeletingKeysTakeWholeCharactersAndCutTakesOnlyASelection) {
+  struct Case {
+    zc::TextBox* box;
+    std::u16string text;
+    std::int32_t caret;
+    QKeyCombination keys;
+    std::u16string left;
+  };
+  const std::u16string emoji = u"a\U0001F600b";
+  for (const Case& c : {Case{&*form->Abstract, u"a\r\nb", 3, QKeyCombination(Qt::Key_Backspace), u"ab"},
+                        Case{&*form->Abstract, u"a\r\nb", 1, QKeyCombination(Qt::Key_Delete), u"ab"},
+                        Case{&*form->Abstract, emoji, 3, QKeyCombination(Qt::Key_Backspace), u"ab"},
+                        Case{&*form->Abstract, emoji, 1, QKeyCombination(Qt::Key_Delete), u"ab"},
+                        Case{&*form->Title, emoji, 3, QKeyCombination(Qt::Key_Backspace), u"ab"},
+                        Case{&*form->Title, emoji, 1, QKeyCombination(Qt::Key_Delete), u"ab"},
+                        Case{&*form->Title, u"ab", 1, Qt::CTRL | Qt::Key_X, u"ab"},
+                        Case{&*form->Abstract, u"ab", 1, Qt::SHIFT | Qt::Key_Delete, u"ab"}}) {
+    SCOPED_TRACE(zcom::Utf16ToUtf8(c.box->Name()) + " " + QKeySequence(c.keys).toString().toStdString() + " at " +
+                 std::to_string(c.caret));
+    c.box->SetText(c.text);
+    c.box->SetSelStart(c.caret);
+    c.box->SetSelLength(0);
+    driver.Flush();
+    W(*c.box)->setFocus(Qt::OtherFocusReason);  // Tab would select the whole line
+    QTest::keyClick(W(*c.box), c.keys.key(), c.keys.keyboardModifiers());
+    driver.Flush();
+    EXPECT_EQ(c.box->Text(), c.left);
+  }
+}
+
 // Enter presses the focused button; elsewhere it presses the form's default button, but in a
 // multi-line text box, where it breaks the line. A form without a default button takes Enter
 // in a field as nothing.
