@@ -51,6 +51,25 @@ void TextBox::Replace(std::int32_t start, std::int32_t length, const std::u16str
 
 void TextBox::SetSelText(const std::u16string& t) { Replace(selStart_, selLength_, t); }
 
+namespace {
+// Whether a and b, in this order, make one character: CR LF, or a surrogate pair.
+bool OneCharacter(char16_t a, char16_t b) {
+  return (a == u'\r' && b == u'\n') || (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF);
+}
+}  // namespace
+
+std::int32_t LengthOfCharacterBefore(std::u16string_view text, std::int32_t at) {
+  const auto end = static_cast<std::size_t>(std::clamp<std::int32_t>(at, 0, static_cast<std::int32_t>(text.size())));
+  if (end == 0) return 0;
+  return end >= 2 && OneCharacter(text[end - 2], text[end - 1]) ? 2 : 1;
+}
+
+std::int32_t LengthOfCharacterAt(std::u16string_view text, std::int32_t at) {
+  const auto start = static_cast<std::size_t>(std::clamp<std::int32_t>(at, 0, static_cast<std::int32_t>(text.size())));
+  if (start == text.size()) return 0;
+  return start + 1 < text.size() && OneCharacter(text[start], text[start + 1]) ? 2 : 1;
+}
+
 bool TextBox::UserKey(std::int16_t keyAscii) {
   if (!InputEnabled() || !Visible()) return false;
   KeyPress(keyAscii);
@@ -59,7 +78,11 @@ bool TextBox::UserKey(std::int16_t keyAscii) {
     if (selLength_ > 0) {
       Replace(selStart_, selLength_, u"");
     } else if (selStart_ > 0) {
-      Replace(selStart_ - 1, 1, u"");
+      // The character before the caret goes whole: a line end (CR LF), or a character of two
+      // UTF-16 units, would otherwise leave half of itself behind (a lone CR that still shows as a
+      // line break, a lone surrogate).
+      const std::int32_t n = LengthOfCharacterBefore(text_, selStart_);
+      Replace(selStart_ - n, n, u"");
     }
   } else if (keyAscii == 13 || keyAscii == 10) {
     // Enter and Ctrl+Enter alike: a line end in a multi-line box, nothing in a single-line one.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Control.h"
@@ -23,6 +24,12 @@ class Label : public Control {
  private:
   std::u16string caption_;
 };
+
+// How many UTF-16 units the character that ends at `at` (before the caret), or starts at `at`
+// (after it), takes in a text box's text: 2 for a line end written CR LF and for a character of
+// two UTF-16 units, else 1; 0 at the start (before) or the end (after) of the text.
+std::int32_t LengthOfCharacterBefore(std::u16string_view text, std::int32_t at);
+std::int32_t LengthOfCharacterAt(std::u16string_view text, std::int32_t at);
 
 class TextBox : public Control {
  public:

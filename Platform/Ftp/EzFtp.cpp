@@ -80,12 +80,23 @@ struct EzFtp::Impl {
     return path;
   }
 
+  // A user name or password the transfer library would not send (it would fail as out of memory),
+  // named by its subject only: the password is never shown.
+  void CheckLoginLength(const std::u16string& text, Message subject) const {
+    const std::size_t bytes = U8(text).size();
+    if (bytes > kMaxLoginBytes)
+      Fail(kErrInvalidArgument,
+           Say(Message::LoginTooLong, {Say(subject), std::to_string(bytes), std::to_string(kMaxLoginBytes)}));
+  }
+
   void Open() {
     if (!session.Usable()) Fail(kErrInternal, Say(Message::LibraryNotReady));
     if (session.Busy()) Fail(kErrBusy, Say(Message::Busy));
     const HostPort target = ParseHost(host, session.language);
     CheckText(user, Message::SubjectUserName);
     CheckText(password, Message::SubjectPassword);
+    CheckLoginLength(user, Message::SubjectUserName);
+    CheckLoginLength(password, Message::SubjectPassword);
     session.server = target;
     session.user = U8(user);
     session.password = U8(password);

@@ -68,6 +68,8 @@
 //   A remote name longer than kMaxNameBytes bytes, or a remote path longer than kMaxPathBytes, is
 //   refused (kErrInvalidArgument) before anything is sent: servers cut longer commands and answer
 //   each piece, which would put every later reply out of step.
+//   A user name or password longer than kMaxLoginBytes bytes is refused (kErrInvalidArgument)
+//   before connecting: the transfer library sends no longer command.
 //
 // Replies
 //   Every reply stays matched to its request. When the server has sent replies nobody asked for
@@ -170,6 +172,9 @@ enum ErrorNumber : std::int32_t {
 // The longest remote name and path the object sends.
 inline constexpr std::size_t kMaxNameBytes = 255;
 inline constexpr std::size_t kMaxPathBytes = 1024;
+// The longest user name and password the object sends: the transfer library sends a command of
+// 65,535 bytes at most, "USER " or "PASS " and CR LF included.
+inline constexpr std::size_t kMaxLoginBytes = 65528;
 // How many bytes a download of a file whose size nobody gave may bring, by default (4 GiB).
 inline constexpr std::int64_t kDefaultMaxUnsizedDownloadBytes = std::int64_t{4} << 30;
 

@@ -14,6 +14,8 @@
 #include <QRadioButton>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "Binding.h"
@@ -130,6 +132,39 @@ std::int32_t FromWidget(const std::u16string& text, int position) {
   return static_cast<std::int32_t>(i);
 }
 
+// Where two texts differ: the length of the part they begin with and of the part they end with
+// (never splitting a character of two UTF-16 units), the rest of each being what changed.
+struct ChangedPart {
+  qsizetype head = 0;
+  qsizetype tail = 0;
+};
+ChangedPart ChangedBetween(const QString& before, const QString& now) {
+  ChangedPart p;
+  while (p.head < before.size() && p.head < now.size() && before[p.head] == now[p.head]) ++p.head;
+  if (p.head > 0 && before[p.head - 1].isHighSurrogate()) --p.head;
+  while (p.tail < before.size() - p.head && p.tail < now.size() - p.head &&
+         before[before.size() - 1 - p.tail] == now[now.size() - 1 - p.tail])
+    ++p.tail;
+  if (p.tail > 0 && before[before.size() - p.tail].isLowSurrogate()) --p.tail;
+  return p;
+}
+
+// Shows `now` in a multi-line widget by replacing only the part that changed, so that a key typed
+// into a long text neither lays the whole of it out again nor moves the view away from where the
+// person scrolled it. The widget keeps no undo step of it, as it kept none when the whole text
+// was set.
+void ShowChangedPart(QPlainTextEdit& w, const QString& now) {
+  const QString before = w.toPlainText();
+  const ChangedPart p = ChangedBetween(before, now);
+  QTextDocument& document = *w.document();
+  document.setUndoRedoEnabled(false);
+  QTextCursor cursor(&document);
+  cursor.setPosition(static_cast<int>(p.head));
+  cursor.setPosition(static_cast<int>(before.size() - p.tail), QTextCursor::KeepAnchor);
+  cursor.insertText(now.mid(p.head, now.size() - p.head - p.tail));
+  document.setUndoRedoEnabled(true);
+}
+
 // A password field shows each character as the control's password character ("*"), where the
 // style would draw its own.
 class PasswordCharStyle : public QProxyStyle {
@@ -174,7 +209,7 @@ class TextBoxBinding : public Binding {
       auto* w = static_cast<QPlainTextEdit*>(widget_);
       const std::u16string shown = box_.DisplayText();
       QString text = WidgetLines(shown);
-      if (w->toPlainText() != text) w->setPlainText(text);
+      if (w->toPlainText() != text) ShowChangedPart(*w, text);
       w->setReadOnly(box_.Locked());
       QTextCursor cursor = w->textCursor();
       cursor.setPosition(ToWidget(shown, start));
@@ -236,12 +271,7 @@ class TextBoxBinding : public Binding {
     const std::u16string text = box_.Text();
     const QString before = multi_ ? WidgetLines(box_.DisplayText()) : Q(text);
     if (now == before) return;
-    qsizetype head = 0;
-    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
-    qsizetype tail = 0;
-    while (tail < before.size() - head && tail < now.size() - head &&
-           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
-      ++tail;
+    const auto [head, tail] = ChangedBetween(before, now);
     const std::u16string typed = U(now.mid(head, now.size() - head - tail));
     const auto from = static_cast<std::int32_t>(multi_ ? FromWidget(text, static_cast<int>(head)) : head);
     const auto to = static_cast<std::int32_t>(multi_ ? FromWidget(text, static_cast<int>(before.size() - tail))
@@ -275,7 +305,9 @@ class TextBoxBinding : public Binding {
       return true;
     }
     if (e->matches(QKeySequence::Cut)) {
-      if (box_.SelLength() > 0 && box_.PasswordChar().empty()) QApplication::clipboard()->setText(Q(box_.SelText()));
+      // Nothing selected, nothing is cut (the key is no Backspace).
+      if (box_.SelLength() == 0) return true;
+      if (box_.PasswordChar().empty()) QApplication::clipboard()->setText(Q(box_.SelText()));
       Act([&] { box_.UserKey(8); });
       return true;
     }
@@ -283,11 +315,9 @@ class TextBoxBinding : public Binding {
       case Qt::Key_Backspace: Act([&] { box_.UserKey(8); }); return true;
       case Qt::Key_Delete:
         Act([&] {
-          if (box_.SelLength() == 0 && box_.SelStart() < static_cast<std::int32_t>(box_.Text().size())) {
-            std::int32_t at = box_.SelStart();
-            box_.SetSelStart(at);
-            box_.SetSelLength(1);
-          }
+          // The character after the caret, whole (a line end written CR LF, a character of two
+          // UTF-16 units).
+          if (box_.SelLength() == 0) box_.SetSelLength(zc::LengthOfCharacterAt(box_.Text(), box_.SelStart()));
           if (box_.SelLength() > 0) box_.UserKey(8);
         });
         return true;

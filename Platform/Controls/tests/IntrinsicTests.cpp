@@ -90,6 +90,13 @@ TEST(IntrinsicTest, TypedLineEndsAndEditsInTheMiddle) {
       {false, u"abc", 1, 1, u"b", u"abc", 0},
       {false, u"abc", 1, 0, u"xy", u"axybc", 2},
       {false, u"abc", 0, 3, u"z", u"z", 1},
+      // Backspace takes the whole character before the caret: a line end, a character of two
+      // UTF-16 units.
+      {true, u"a\r\nb", 3, 0, u"\b", u"ab", 1},
+      {true, u"a\r\n\r\nb", 5, 0, u"\b\b", u"ab", 2},
+      {false, u"a\U0001F600b", 3, 0, u"\b", u"ab", 1},
+      {false, u"\U0001F600\U0001F601", 4, 0, u"\b\b\b", u"", 2},
+      {false, u"ab", 1, 0, u"\b", u"b", 1},
   };
   for (const Case& c : cases) {
     TextBox box(u"CAbstract");

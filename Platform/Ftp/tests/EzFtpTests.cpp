@@ -78,6 +78,20 @@ TEST_F(FtpClient, BadHostNamesAndCredentialsAreRefusedBeforeConnecting) {
     ftp.SetUserPassword(bad);
     Error([&] { ftp.OpenConnection(); }, kErrInvalidArgument);
   }
+  // Longer than the transfer library sends in one command (counted in UTF-8 bytes): said to be too
+  // long, not taken for a lack of memory; a password is not shown.
+  const std::u16string longName(kMaxLoginBytes + 1, u'u');
+  const std::u16string longAccents(kMaxLoginBytes / 2 + 1, u'\u00e9');
+  for (const std::u16string& tooLong : {longName, longAccents}) {
+    ftp.SetUserName(tooLong);
+    ftp.SetUserPassword(u"pw");
+    EXPECT_NE(Error([&] { ftp.OpenConnection(); }, kErrInvalidArgument).find("too long"), std::string::npos);
+    ftp.SetUserName(u"user");
+    ftp.SetUserPassword(tooLong);
+    const std::string said =
+        ExpectError([&] { ftp.OpenConnection(); }, kErrInvalidArgument, zcom::Utf16ToUtf8(tooLong));
+    EXPECT_NE(said.find("password is too long"), std::string::npos) << said;
+  }
 }
 
 TEST_F(FtpClient, ListsFoldersAndFilesWithBlanksAndAccents) {

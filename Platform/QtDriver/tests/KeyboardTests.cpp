@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -164,6 +165,73 @@ TEST_F(KeyboardTest, TabLeavesAMultiLineTextBox) {
   EXPECT_EQ(QApplication::focusWidget(), abstract);
   QTest::keyClick(abstract, Qt::Key_Return);
   EXPECT_EQ(form->Abstract->Text(), u"one\r\n") << "Enter still breaks the line";
+}
+
+// A key typed into a long text changes the text there and leaves the view where the person
+// scrolled it (the caret's line at the top), whatever the edit: a character, a line break, a
+// character of two UTF-16 units next to another.
+TEST_F(KeyboardTest, TypingIntoALongTextLeavesTheViewWhereItWas) {
+  auto* abstract = qobject_cast<QPlainTextEdit*>(W(*form->Abstract));
+  ASSERT_NE(abstract, nullptr);
+  std::u16string text;
+  for (int i = 0; i < 3000; ++i) text += u"line " + zcom::Utf8ToUtf16(std::to_string(i)) + u" \U0001F600\r\n";
+  form->Abstract->SetText(text);
+  const std::u16string before = u"line 1500 ";
+  const auto at = static_cast<std::int32_t>(text.find(before) + before.size());
+  form->Abstract->SetSelStart(at);
+  driver.Flush();
+  abstract->setFocus(Qt::TabFocusReason);
+  struct Case {
+    Qt::Key key;
+    const char* typed;
+    std::u16string expected;  // the text from the caret's line on
+  };
+  for (const Case& c : {Case{Qt::Key_X, "x", u"line 1500 x\U0001F600\r\n"},
+                        Case{Qt::Key_Return, "\r", u"line 1500 x\r\n\U0001F600\r\n"},
+                        Case{Qt::Key_unknown, "\U0001F601", u"line 1500 x\r\n\U0001F601\U0001F600\r\n"}}) {
+    SCOPED_TRACE(c.typed);
+    abstract->verticalScrollBar()->setValue(1500);  // the caret's line at the top
+    QTest::sendKeyEvent(QTest::Click, abstract, c.key, QString::fromUtf8(c.typed), Qt::NoModifier);
+    driver.Flush();
+    EXPECT_EQ(abstract->verticalScrollBar()->value(), 1500);
+    const std::u16string now = form->Abstract->Text();
+    EXPECT_EQ(now.substr(now.find(before), c.expected.size()), c.expected);
+    EXPECT_EQ(abstract->toPlainText(),
+              QString::fromStdU16String(now).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
+}
+
+// Backspace and Delete take the whole character next to the caret: a line end (CR LF in the
+// control's text) or a character of two UTF-16 units, never half of it; Ctrl+X and Shift+Delete
+// with nothing selected delete nothing.
+TEST_F(KeyboardTest, DeletingKeysTakeWholeCharactersAndCutTakesOnlyASelection) {
+  struct Case {
+    zc::TextBox* box;
+    std::u16string text;
+    std::int32_t caret;
+    QKeyCombination keys;
+    std::u16string left;
+  };
+  const std::u16string emoji = u"a\U0001F600b";
+  for (const Case& c : {Case{&*form->Abstract, u"a\r\nb", 3, QKeyCombination(Qt::Key_Backspace), u"ab"},
+                        Case{&*form->Abstract, u"a\r\nb", 1, QKeyCombination(Qt::Key_Delete), u"ab"},
+                        Case{&*form->Abstract, emoji, 3, QKeyCombination(Qt::Key_Backspace), u"ab"},
+                        Case{&*form->Abstract, emoji, 1, QKeyCombination(Qt::Key_Delete), u"ab"},
+                        Case{&*form->Title, emoji, 3, QKeyCombination(Qt::Key_Backspace), u"ab"},
+                        Case{&*form->Title, emoji, 1, QKeyCombination(Qt::Key_Delete), u"ab"},
+                        Case{&*form->Title, u"ab", 1, Qt::CTRL | Qt::Key_X, u"ab"},
+                        Case{&*form->Abstract, u"ab", 1, Qt::SHIFT | Qt::Key_Delete, u"ab"}}) {
+    SCOPED_TRACE(zcom::Utf16ToUtf8(c.box->Name()) + " " + QKeySequence(c.keys).toString().toStdString() + " at " +
+                 std::to_string(c.caret));
+    c.box->SetText(c.text);
+    c.box->SetSelStart(c.caret);
+    c.box->SetSelLength(0);
+    driver.Flush();
+    W(*c.box)->setFocus(Qt::OtherFocusReason);  // Tab would select the whole line
+    QTest::keyClick(W(*c.box), c.keys.key(), c.keys.keyboardModifiers());
+    driver.Flush();
+    EXPECT_EQ(c.box->Text(), c.left);
+  }
 }
 
 // Enter presses the focused button; elsewhere it presses the form's default button, but in a
