@@ -216,20 +216,22 @@ bool Session::TooSlow(std::int64_t bytes) {
   // The pace is judged over every span that ends now and starts between one and two low-speed
   // times ago (at a kept count): the transfer goes on while one of them moved the limit's bytes
   // for each of its seconds. A count that moves in steps (an upload's, as the receiving system
-  // reopens its window by a whole quantum at a time) may keep no step within one low-speed time
+  // reopens its window only a full segment at a time) may hold no step within one low-speed time
   // though its pace is above the limit; reaching back further sees the steps, and a transfer that
   // stops moving still ends within two low-speed times of its last step.
   const auto time = std::chrono::seconds(limits.lowSpeedTime);
   while (now - speedSamples_.front().first > 2 * time) speedSamples_.pop_front();
-  bool judged = false;
+  const auto moved = [&](std::int64_t then, double seconds) {
+    return static_cast<double>(bytes - then) >= static_cast<double>(limits.lowSpeedLimit) * seconds;
+  };
+  const std::int64_t* youngest = nullptr;  // the count of the last look at least a low-speed time ago
   for (const auto& [at, then] : speedSamples_) {
-    const auto span = now - at;
-    if (span < time) break;
-    judged = true;
-    if (static_cast<double>(bytes - then) >= limits.lowSpeedLimit * std::chrono::duration<double>(span).count())
-      return false;
+    if (now - at < time) break;
+    if (moved(then, std::chrono::duration<double>(now - at).count())) return false;
+    youngest = &then;
   }
-  return judged;
+  // The shortest span is the low-speed time as the looks see it: what the message says of it holds.
+  return youngest && !moved(*youngest, limits.lowSpeedTime);
 }
 
 bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
