@@ -221,9 +221,9 @@ class EzFtp {
   // that ends now and starts LowSpeedTimeSeconds (default 60) to twice that ago, it moved fewer
   // than LowSpeedLimit bytes per second of the span (default 1024): one steadily slower than the
   // limit ends after LowSpeedTimeSeconds, one that stops moving within twice that of its last
-  // bytes; the message says which limit ended it. A listing longer than MaxListingEntries lines (default
-  // 200,000) or MaxListingBytes (default 64 MiB) stops with kErrBadListing. Values below 1 are
-  // taken as 1.
+  // bytes; the message says which limit ended it. A listing longer than MaxListingEntries lines
+  // (default 200,000) or MaxListingBytes (default 64 MiB) stops with kErrBadListing. Values below 1
+  // are taken as 1.
   std::int32_t TotalTimeoutSeconds() const;
   void SetTotalTimeoutSeconds(std::int32_t value);
   std::int32_t LowSpeedLimit() const;
