@@ -222,11 +222,13 @@ class EzFtp {
   void SetResponseTimeoutSeconds(std::int32_t value);
   // Limits that keep a slow or hostile server from holding the caller: every operation ends with
   // kErrConnectionLost after TotalTimeoutSeconds (default 21600, six hours; a listing and the
-  // checks of its links count as one operation) or when fewer than
-  // LowSpeedLimit bytes per second (default 1024) moved during LowSpeedTimeSeconds (default 60);
-  // the message says which limit ended it. A listing longer than MaxListingEntries lines (default
-  // 200,000) or MaxListingBytes (default 64 MiB) stops with kErrBadListing. Values below 1 are
-  // taken as 1.
+  // checks of its links count as one operation), and a download or upload when, over every span
+  // that ends now and starts LowSpeedTimeSeconds (default 60) to twice that ago, it moved fewer
+  // than LowSpeedLimit bytes per second of the span (default 1024): one steadily slower than the
+  // limit ends after LowSpeedTimeSeconds, one that stops moving within twice that of its last
+  // bytes; the message says which limit ended it. A listing longer than MaxListingEntries lines
+  // (default 200,000) or MaxListingBytes (default 64 MiB) stops with kErrBadListing. Values below 1
+  // are taken as 1.
   std::int32_t TotalTimeoutSeconds() const;
   void SetTotalTimeoutSeconds(std::int32_t value);
   std::int32_t LowSpeedLimit() const;

@@ -204,22 +204,34 @@ bool Session::TooSlow(std::int64_t bytes) {
                            ? req_.dataPhase && (!req_.dataHandedOver || bytes < req_.reportedTotal)
                            : req_.dataStarted && DataSocket() >= 0;
   if (!flowing) {
-    flowSince_.reset();
     speedSamples_.clear();
+    countBeforeFlow_ = bytes;
     return false;
   }
-  if (!flowSince_) flowSince_ = now;
-  if (!speedSamples_.empty() && now - speedSamples_.back().first < std::chrono::milliseconds(kTickMilliseconds))
-    return false;
+  // The flow starts from the count of the last look before it: bytes that went at once (into the
+  // server's system, up to its window) count for the first spans, whenever the first look came.
+  if (speedSamples_.empty()) speedSamples_.emplace_back(now, countBeforeFlow_);
+  if (now - speedSamples_.back().first < std::chrono::milliseconds(kTickMilliseconds)) return false;
   speedSamples_.emplace_back(now, bytes);
-  // Whatever the pace within it, every window of the low-speed time must move the limit's bytes:
-  // the count is compared with the one of the last look at least that long ago.
-  const auto window = std::chrono::seconds(limits.lowSpeedTime);
-  if (now - *flowSince_ < window) return false;
-  while (speedSamples_.size() > 1 && now - speedSamples_[1].first >= window) speedSamples_.pop_front();
-  const auto& [at, then] = speedSamples_.front();
-  const std::int64_t least = static_cast<std::int64_t>(limits.lowSpeedLimit) * limits.lowSpeedTime;
-  return now - at >= window && bytes - then < least;
+  // The pace is judged over every span that ends now and starts between one and two low-speed
+  // times ago (at a kept count): the transfer goes on while one of them moved the limit's bytes
+  // for each of its seconds. A count that moves in steps (an upload's, as the receiving system
+  // reopens its window only a full segment at a time) may hold no step within one low-speed time
+  // though its pace is above the limit; reaching back further sees the steps, and a transfer that
+  // stops moving still ends within two low-speed times of its last step.
+  const auto time = std::chrono::seconds(limits.lowSpeedTime);
+  while (now - speedSamples_.front().first > 2 * time) speedSamples_.pop_front();
+  const auto moved = [&](std::int64_t then, double seconds) {
+    return static_cast<double>(bytes - then) >= static_cast<double>(limits.lowSpeedLimit) * seconds;
+  };
+  const std::int64_t* youngest = nullptr;  // the count of the last look at least a low-speed time ago
+  for (const auto& [at, then] : speedSamples_) {
+    if (now - at < time) break;
+    if (moved(then, std::chrono::duration<double>(now - at).count())) return false;
+    youngest = &then;
+  }
+  // The shortest span is the low-speed time as the looks see it: what the message says of it holds.
+  return youngest && !moved(*youngest, limits.lowSpeedTime);
 }
 
 bool Session::Report(std::int64_t bytes, std::int64_t total, bool force) {
@@ -369,8 +381,8 @@ CURLcode Session::PerformOnce(OpKind kind, std::int64_t bytes, std::int64_t tota
   if (curl_multi_add_handle(multi_, curl_) != CURLM_OK) return CURLE_FAILED_INIT;
   busy_ = true;
   count_ = std::move(count);
-  flowSince_.reset();
   speedSamples_.clear();
+  countBeforeFlow_ = bytes;
   resumeWhen_ = nullptr;
   for (;;) {
     int running = 0;

@@ -42,10 +42,18 @@
 // decides. The loop also notes whether the data
 // connection was made after the server named its port, so that a wait that ended there is named.
 //
-// The low-speed limit: a download or upload that moves fewer than lowSpeedLimit x lowSpeedTime
-// bytes in any lowSpeedTime seconds while its data flows ends, named as too slow; for an upload,
-// until the server has taken every byte (the end told to the library included). The waits for
-// the server's replies before and after the data have the reply limit instead.
+// The low-speed limit: while its data flows, a download or upload ends, named as too slow, when
+// over every span that ends now and starts between lowSpeedTime and 2 x lowSpeedTime seconds ago
+// it moved fewer than lowSpeedLimit bytes for each second of the span (so fewer than lowSpeedLimit
+// x lowSpeedTime in the last lowSpeedTime seconds); for an upload, until the server has taken every
+// byte (the end told to the library included). A transfer steadily slower than the limit ends
+// after lowSpeedTime seconds; one that stops moving ends at the latest 2 x lowSpeedTime seconds
+// after its last bytes, sooner when those were few. The longer spans are there for an upload,
+// whose count is what the server's system acknowledged: a receiving system whose window closed
+// reopens it only once a full segment fits again (about 64 KiB on the same machine), so a server
+// that reads steadily above the limit moves the count in steps that may be further apart than
+// lowSpeedTime. The waits for the server's replies before and after the data have the reply limit
+// instead.
 //
 // Perform drives the transfer library itself rather than through its blocking call. When the
 // passive-mode reply (227, 229) is already there the first time the library looks for it, right
@@ -249,7 +257,8 @@ class Session {
   // `bytes` as a running request may report it: below a known total, never less than reported.
   std::int64_t RunningCount(std::int64_t bytes, std::int64_t total) const;
   // Whether the count of Perform's `count`, now `bytes`, has moved more slowly than the low-speed
-  // limit for the low-speed time.
+  // limit over every span of one to two low-speed times that ends now (see the low-speed limit
+  // above); keeps the counts of the last two low-speed times, one a tick.
   bool TooSlow(std::int64_t bytes);
   // How long the request's loop waits for the sockets before it looks again.
   int PollMilliseconds() const;
@@ -361,10 +370,10 @@ class Session {
   std::function<std::int64_t()> count_;  // the running transfer's count, asked at each tick
   std::function<bool()> resumeWhen_;     // the paused transfer goes on once this holds
   std::chrono::steady_clock::time_point pausedAt_{};
-  // The transfer's count while its data flows, looked at about every tick, for TooSlow: when the
-  // flow began, and the counts of the last low-speed time.
-  std::optional<std::chrono::steady_clock::time_point> flowSince_;
+  // The transfer's count while its data flows, looked at about every tick, for TooSlow: the counts
+  // of the last two low-speed times (the first one, as the flow began, the count before it).
   std::deque<std::pair<std::chrono::steady_clock::time_point, std::int64_t>> speedSamples_;
+  std::int64_t countBeforeFlow_ = 0;            // the count at the last look before the data flowed
   std::uint64_t controlDelivered_ = 0;          // bytes of the control connection passed on as reply lines
   std::size_t madeUpLine_ = 0;                  // the length of the line the library made up last
   curl_socket_t keptSocket_ = CURL_SOCKET_BAD;  // the control connection kept after the last request

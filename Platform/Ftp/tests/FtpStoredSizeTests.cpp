@@ -1,7 +1,8 @@
 // An upload is complete only when the server holds what was sent (its SIZE reply, else its
 // listing, says so; in text mode, at least the text with each line end as one byte); and a
-// transfer that moves fewer bytes than the low-speed limit asks for in any window of the
-// low-speed time ends, named as too slow, however the bytes come in bursts.
+// transfer ends, named as too slow, when over every span of one to two low-speed times back it
+// moved fewer bytes than the low-speed limit asks for, however the bytes come in bursts, while
+// one taken in bursts further apart than the low-speed time, above the limit, goes on.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -124,19 +125,22 @@ TEST_F(FtpStoredSize, AnHonestTextUploadNeverFailsAndAShortOneDoes) {
   }
 }
 
-// A server that takes, or sends, a gulp of 2 KiB every 2.2 seconds: about 930 bytes a second, with
-// some one-second samples far above the limit of 1,024. Fewer than limit x time bytes in any window
-// of the low-speed time end the transfer at about that time, named as too slow (never as a server
-// that did not answer), long before the file is through (about 20 seconds).
+// A server that takes, or sends, a gulp of 2 KiB every 2.2 seconds: about 930 bytes a second, well
+// below a limit of 1,536, with some one-second samples above it. Slower than the limit over every
+// span of 3 to 6 seconds back (the spans reach back past a gulp, or past the few KiB the server's
+// system took at once, but none of those is big enough for them), the transfer ends within a few
+// seconds of the low-speed time, named as too slow (never as a server that did not answer), long
+// before the file is through (about a minute).
 TEST_F(FtpStoredSize, ATransferSlowerThanTheLimitOverItsWindowEndsNamedAsSlow) {
   for (const bool upload : {true, false}) {
     SCOPED_TRACE(upload ? "upload" : "download");
     Restart(upload ? "gulpstor" : "gulpretr");
     if (IsSkipped()) return;
-    ftp.SetLowSpeedLimit(1024);
+    ftp.SetLowSpeedLimit(1536);
     ftp.SetLowSpeedTimeSeconds(3);
+    ftp.SetResponseTimeoutSeconds(30);  // an upload's last 64 KiB wait for the reply meanwhile
     ftp.SetBinaryTransfer(true);
-    const std::string bytes = Bytes(20000, 6);
+    const std::string bytes = Bytes(60000, 6);
     const auto start = Clock::now();
     std::string text;
     if (upload) {
@@ -151,14 +155,30 @@ TEST_F(FtpStoredSize, ATransferSlowerThanTheLimitOverItsWindowEndsNamedAsSlow) {
       text = Error([&] { ftp.DownloadFile(); }, kErrConnectionLost);
     }
     const double seconds = SecondsSince(start);
-    EXPECT_NE(text.find("the transfer was too slow: fewer than 3072 bytes moved in 3 seconds (at least 1024 bytes "
+    EXPECT_NE(text.find("the transfer was too slow: fewer than 4608 bytes moved in 3 seconds (at least 1536 bytes "
                         "per second are needed)"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("did not answer"), std::string::npos) << text;
     EXPECT_GE(seconds, 2.5);
-    EXPECT_LT(seconds, 12);
+    EXPECT_LT(seconds, 20);
   }
+}
+
+// A server that takes an upload in bursts of 16 KiB, one every 7 seconds, its system taking only a
+// few KiB ahead of it: about 2,300 bytes a second, above the limit of 1,024, but the count stands
+// still for longer than the low-speed time of 6 seconds between bursts. Every span of 12 seconds
+// back holds a burst (even one a few seconds late), more than 12 x 1,024 bytes: the upload goes on
+// and is whole (three pauses, about 21 seconds).
+TEST_F(FtpStoredSize, AnUploadTakenInBurstsFurtherApartThanTheLowSpeedTimeIsWhole) {
+  Restart("burststor");
+  if (IsSkipped()) return;
+  ftp.SetLowSpeedLimit(1024);
+  ftp.SetLowSpeedTimeSeconds(6);
+  ftp.SetResponseTimeoutSeconds(30);  // the last bytes may wait in the server's system for a burst
+  const std::string bytes = Bytes(60000, 7);
+  EXPECT_EQ(Upload(bytes, true), "");
+  EXPECT_TRUE(ReadFile(server.Root() / "up.bin") == bytes);
 }
 
 }  // namespace

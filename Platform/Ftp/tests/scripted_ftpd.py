@@ -107,6 +107,9 @@ Modes:
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
+  burststor  STOR takes the upload in bursts: 16 KiB at once as the data connection opens, then
+            again every 7 seconds (about 2,300 bytes a second; its data connections take in no
+            more than a few KiB before the server reads them)
 """
 
 import argparse
@@ -773,14 +776,39 @@ class GulpStoreDTP(SlowStoreDTP):
         DTPHandler.handle_read(self)
         if self._closed or self.transfer_finished:
             return
-        self.ioloop.unregister(self._fileno)
-        self.ioloop.call_later(self.pause, self.resume, _errback=self.handle_error)
+        self.rest()
 
     handle_read_event = handle_read
+
+    def rest(self):
+        """Reads nothing for `pause` seconds."""
+        self.ioloop.unregister(self._fileno)
+        self.ioloop.call_later(self.pause, self.resume, _errback=self.handle_error)
 
     def resume(self):
         if not self._closed:
             self.ioloop.register(self._fileno, self, self.ioloop.READ)
+
+
+class BurstStoreDTP(GulpStoreDTP):
+    """Reads an upload in bursts of 16 KiB, each read whole at once (as fast as the client sends
+    it), one every 7 seconds."""
+
+    gulp = 16384
+    pause = 7.0
+    taken = 0  # bytes of the running burst
+
+    def handle_read(self):
+        self.ac_in_buffer_size = self.gulp - self.taken
+        before = self.tot_bytes_received
+        DTPHandler.handle_read(self)
+        self.taken += self.tot_bytes_received - before
+        if self._closed or self.transfer_finished or self.taken < self.gulp:
+            return
+        self.taken = 0
+        self.rest()
+
+    handle_read_event = handle_read
 
 
 class DeafDTP(DTPHandler):
@@ -856,10 +884,10 @@ def main():
            "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
            "halfstore-refused": HalfStoreDTP,
-           "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP}
+           "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
-    if args.mode in ("slowstor", "gulpstor"):
+    if args.mode in ("slowstor", "gulpstor", "burststor"):
         ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
     if args.mode in ("stall", "retrabort"):
         ScriptedHandler.dtp_handler = StallingDTP
