@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Stopped {
   std::vector<std::string> args;  // "@" stands for the site folder, "HOST" for the server
   std::string title;              // of the connect dialog
+  std::string opened;             // the title of the window that opens once the attempt is over
   std::string err;
 };
 
@@ -145,26 +146,41 @@ class ZhostScreenWithServer : public ZhostScreenTest, public testing::WithParamI
 class ZhostScreenSilentServer : public ZhostScreenWithServer<Stopped> {
  protected:
   ZhostScreenSilentServer() : ZhostScreenWithServer("nogreeting") {}
+  // Against a server that never greets, then one that never answers the first listing, the person
+  // types `keys` from the connect dialog on: the attempt stops long before the limits, and nothing
+  // is downloaded.
+  void ExpectStoppedBy(const std::vector<std::string>& keys) {
+    Register();
+    const fs::path site = Dir() / "site";
+    WriteFile(site / "index.htm", "<p>\r\n");
+    for (const char* mode : {"nogreeting", "liststall"}) {
+      SCOPED_TRACE(mode);
+      Serve(mode);
+      const auto start = std::chrono::steady_clock::now();
+      Outcome r = RunAtTheScreen(Args(GetParam().args, site), GetParam().title, keys);
+      EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << r;
+      EXPECT_EQ(r.err, GetParam().err) << r;
+      EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
+    }
+  }
 };
 
 TEST_P(ZhostScreenSilentServer, EscapeInTheConnectDialogStopsTheAttempt) {
-  Register();
-  const fs::path site = Dir() / "site";
-  WriteFile(site / "index.htm", "<p>\r\n");
-  for (const char* mode : {"nogreeting", "liststall"}) {
-    SCOPED_TRACE(mode);
-    Serve(mode);
-    const std::vector<std::string> args = Args(GetParam().args, site);
-    // Enter connects; a few idle keys give the attempt time to start; Escape stops it; Escape
-    // closes the window that then opens.
-    const auto start = std::chrono::steady_clock::now();
-    Outcome r = RunAtTheScreen(args, GetParam().title,
-                               {"Return", "shift", "shift", "shift", "shift", "Escape", "shift", "shift", "shift",
-                                "shift", "shift", "Escape"});
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0) << r;
-    EXPECT_EQ(r.err, GetParam().err) << r;
-    EXPECT_EQ(Entries(site), std::vector<std::string>{"index.htm"});
-  }
+  // Enter connects; a few idle keys give the attempt time to start; Escape stops it; Escape
+  // closes the window that then opens.
+  ExpectStoppedBy(
+      {"Return", "shift", "shift", "shift", "shift", "Escape", "shift", "shift", "shift", "shift", "shift", "Escape"});
+}
+
+// The person reaches Connect with Tab (the dialog opens in the host's field; the user's and the
+// password's come next), presses Enter there and then, as fast as the keys go, Tab, Shift+Tab and
+// Space: Connect, disabled while the connection is made, hands the focus on to Cancel, Tab takes it
+// on to the tab and Shift+Tab back, and Space on Cancel stops the attempt at once, as on a dialog
+// that never left the screen. (The dialog used to leave the screen for a moment between the Enter
+// and its showing again, and the keys typed then went to no window.)
+TEST_P(ZhostScreenSilentServer, CancelReachedJustAfterConnectStopsTheAttempt) {
+  ExpectStoppedBy({"Tab", "Tab", "Tab", std::string(kTogetherStep) + "Return Tab shift+Tab space",
+                   kWindowStep + GetParam().opened, "Escape"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,13 +188,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Stopped{{"ftp-get", "--host", "HOST", "--user", "tester", "--download", "@", "--gui"},
                 "FTP Connection",
+                "Open a Remote File",
                 "zhost ftp-get: the FTP window was closed without a download; nothing was downloaded\n"},
         Stopped{{"ftp-get", "--host", "HOST", "--user", "tester", "--download", "@", "--set", "Language=1", "--gui"},
                 "Connexion FTP",
+                "Ouvrir un fichier distant",
                 "zhost ftp-get: the FTP window was closed without a download; nothing was downloaded\n"},
-        Stopped{{"site", "--host", "HOST", "--user", "tester", "--base", "@", "--gui"}, "FTP Connection", ""},
+        Stopped{{"site", "--host", "HOST", "--user", "tester", "--base", "@", "--gui"},
+                "FTP Connection",
+                "Zelmar Vesk.FTP Manager",
+                ""},
         Stopped{{"site", "--host", "HOST", "--user", "tester", "--base", "@", "--set", "Language=1", "--gui"},
                 "Connexion FTP",
+                "Zelmar Vesk.FTP Manager",
                 ""}),
     RunName<Stopped>);
 

@@ -218,11 +218,24 @@ Outcome ZhostScreenTest::RunAtTheScreen(const std::vector<std::string>& args, co
   // Waits for the window titled `t` to show, then gives it the keyboard.
   const auto focus = [](const std::string& t) {
     return "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^" + t +
-           "$' | head -n 1) && sleep 0.5 && xdotool windowfocus --sync \"$w\" && xdotool key --delay 200";
+           "$' | head -n 1) && sleep 0.5 && xdotool windowfocus --sync \"$w\"";
   };
+  const auto starts = [](const std::string& k, const char* step) { return k.rfind(step, 0) == 0; };
   std::string script = "export DISPLAY=" + display_ + "; " + focus(title);
-  for (const std::string& k : keys)
-    script += k.rfind(kWindowStep, 0) == 0 ? " && " + focus(k.substr(std::string(kWindowStep).size())) : " " + k;
+  bool typing = false;  // the script ends in a key command that takes the next plain keys
+  for (const std::string& k : keys) {
+    if (starts(k, kWindowStep)) {
+      script += " && " + focus(k.substr(std::string(kWindowStep).size()));
+      typing = false;
+    } else if (starts(k, kTogetherStep)) {
+      script += " && xdotool key " + k.substr(std::string(kTogetherStep).size());
+      typing = false;
+    } else {
+      if (!typing) script += " && xdotool key --delay 200";
+      script += " " + k;
+      typing = true;
+    }
+  }
   // The person acts in a shell of their own while zhost runs.
   std::thread person([script] {
     std::vector<std::string> store{"/bin/sh", "-c", script};

@@ -92,6 +92,7 @@ class ZhostFtpTest : public ZhostTest {
 class ZhostScreenTest : public ZhostTest {
  public:
   static constexpr const char* kWindowStep = "window:";
+  static constexpr const char* kTogetherStep = "together:";
 
  protected:
   void SetUp() override;
@@ -99,6 +100,8 @@ class ZhostScreenTest : public ZhostTest {
   // Runs zhost while the person waits for the window titled `title` to show, then presses `keys`
   // (xdotool's key names: "Escape", "alt+c", "Tab") in it, one after another. A step
   // kWindowStep + TITLE waits for the window of that title to show and types the keys after it there.
+  // A step kTogetherStep + KEYS types its keys (separated by blanks) as fast as xdotool types by
+  // default, a few milliseconds apart, where the other keys come 200 ms apart.
   Outcome RunAtTheScreen(const std::vector<std::string>& args, const std::string& title,
                          const std::vector<std::string>& keys);
 

@@ -98,13 +98,16 @@ void RunSingleFileSession(std::u16string host, std::u16string user, std::u16stri
     ftp.SetRemoteHost(host);
     ftp.SetUserName(user);
     ftp.SetUserPassword(password);
-    w.cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + ftp.RemoteHost());
-    // The dialog stays until the first listing is in too.
-    attempt->Open(ftp, [&] {
-      Connected() = true;
-      SetTransferTarget(w, downloadFolder, localFile);
-      w.cltRefreshRemote();
-    });
+    // The dialog stays until the first listing is in too. The log's first line lets events run:
+    // it is written once the dialog is shown again.
+    attempt->Open(
+        ftp,
+        [&] {
+          Connected() = true;
+          SetTransferTarget(w, downloadFolder, localFile);
+          w.cltRefreshRemote();
+        },
+        [&] { w.cltGetLogInfo(Text(FtpText::MG_FTP_LOG_CONNECT) + ftp.RemoteHost()); });
     w.cltRefreshToolbar();
   } catch (const zcom::ComError& e) {
     attempt.reset();

@@ -29,7 +29,10 @@ FrmFtpConnect::FrmFtpConnect() : HideOnCloseForm(u"frmFtpConnect") {
     CanConnect = true;
     Hide();
   };
-  cmdCancel.Design().Click = [this] { Hide(); };
+  cmdCancel.Design().Click = [this] {
+    cancelled_ = true;
+    Hide();
+  };
   // The fields stand one under another in the order host, user ID, password, each with its label
   // to its left; Connect and Cancel stand side by side below them, Connect first.
   using zforms::Show;
@@ -53,6 +56,7 @@ void FrmFtpConnect::Form_Load() {
   ApplyLibraryFont(*this);
   CanUnload = false;
   CanConnect = false;
+  cancelled_ = false;
   SetCaption(Text(FtpText::ID_FTP_CONNECT_CAPTION));
   TabStrip1->Tabs(1).SetCaption(Text(FtpText::ID_FTP_CONNECT_TAB));
   Label3->SetCaption(Text(FtpText::ID_FTP_LBL_HOST));
@@ -96,7 +100,7 @@ ConnectAttempt::ConnectAttempt() : dialog_(frmFtpConnect()->weak_from_this()) {}
 
 ConnectAttempt::~ConnectAttempt() { End(); }
 
-void ConnectAttempt::Open(zftp::EzFtp& ftp, const std::function<void()>& then) {
+void ConnectAttempt::Open(zftp::EzFtp& ftp, const std::function<void()>& then, const std::function<void()>& first) {
   struct Watch {
     zftp::EzFtp& ftp;
     decltype(ftp.TransferProgress) saved;
@@ -120,6 +124,7 @@ void ConnectAttempt::Open(zftp::EzFtp& ftp, const std::function<void()>& then) {
     throw zcom::ComError(zftp::kErrTransferAborted, zftp::Say(language, zftp::Message::Aborted, {what}));
   };
   const auto work = [&] {
+    if (first) first();
     ftp.OpenConnection();
     if (then) {
       then();
@@ -128,6 +133,13 @@ void ConnectAttempt::Open(zftp::EzFtp& ftp, const std::function<void()>& then) {
   };
   const auto form = dialog.lock();
   try {
+    // Cancel pressed after Connect, before the dialog could be shown again: the attempt stops as
+    // one cancelled while connecting does.
+    if (form && form->IsLoaded() && static_cast<FrmFtpConnect&>(*form).Cancelled()) {
+      if (first) first();
+      form->Hide();
+      cancelled();
+    }
     if (form && form->IsLoaded())
       static_cast<FrmFtpConnect&>(*form).ShowConnecting(work);
     else

@@ -23,6 +23,10 @@ class FrmFtpConnect : public zforms::HideOnCloseForm {
 
   // True once the user pressed Connect during this load of the form.
   bool CanConnect = false;
+  // True once the user pressed Cancel during this load of the form: also after Connect, before the
+  // dialog is shown again to connect (its window stays on the screen meanwhile), which stops the
+  // attempt before it starts.
+  bool Cancelled() const { return cancelled_; }
 
   zforms::Ctl<zcontrols::TabStrip> TabStrip1{this, u"TabStrip1"};
   zforms::Ctl<zcontrols::Frame> Frame1{this, u"Frame1"};
@@ -51,6 +55,7 @@ class FrmFtpConnect : public zforms::HideOnCloseForm {
   std::function<void()> connectWork_;
   std::exception_ptr connectError_;
   bool connecting_ = false;
+  bool cancelled_ = false;
 };
 
 // The dialog's default instance.
@@ -71,8 +76,10 @@ class ConnectAttempt {
 
   // Connects, then runs `then` (the first listing) with the dialog still on screen: a cancel while
   // it waits ends the attempt as a cancel while connecting does (kErrTransferAborted), the
-  // connection closed.
-  void Open(zftp::EzFtp& ftp, const std::function<void()>& then = {});
+  // connection closed. `first` runs before the connection is opened, once the dialog is shown
+  // again: what lets events run belongs there (between the Connect and the dialog's showing again
+  // none may run, so that the dialog never leaves the screen and the keys typed meanwhile reach it).
+  void Open(zftp::EzFtp& ftp, const std::function<void()>& then = {}, const std::function<void()>& first = {});
 
  private:
   void End() noexcept;

@@ -78,6 +78,15 @@ bool MovesFocusOrPresses(const QWindow& window, const QKeyEvent& key, Qt::Keyboa
 // act only after the keys typed before them, as they came. The keyboard reaches a window's
 // Disconnect, Close and Cancel this way, which must stop the work rather than wait for it.
 bool ActsAtOnce(QWindow& window, const QKeyEvent& key, bool keysWait) {
+  // A modifier alone does nothing: it holds back none of the keys that it comes with (Shift+Tab).
+  switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr: return true;
+    default: break;
+  }
   const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
   if (MovesFocusOrPresses(window, key, modifiers)) return !keysWait;
   if (qobject_cast<QMenu*>(QApplication::activePopupWidget()) || qobject_cast<QMenuBar*>(QApplication::focusWidget()))
@@ -123,6 +132,21 @@ bool HeldKeys::Hold(QObject* watched, QEvent* event) {
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
   const int level = LoopLevel();
   const bool yielding = yieldLevel_ == level;
+  // A key into a window on its way back to its caller waits for that caller (a level out); the
+  // release of the key that sent it back goes its way.
+  if (returning_ && typingLevel_ != level) {
+    QWindow* window = WindowOf(watched);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool pressHeld = type != QEvent::KeyRelease || PressWaits(key->key());
+    if (window && returning_(*window) && pressHeld) {
+      event->accept();
+      if (type == QEvent::ShortcutOverride) return true;
+      held_.push_back(Held{window, type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count(),
+                           std::max(0, level - 1), true});
+      Schedule();
+      return true;
+    }
+  }
   // The key being typed again, and keys with nothing to wait for, go their way.
   if (!yielding && (typingLevel_ == level || !WaitsAtOrBelow(level))) return false;
   QWindow* window = WindowOf(watched);
@@ -136,7 +160,7 @@ bool HeldKeys::Hold(QObject* watched, QEvent* event) {
   // No shortcut acts now: the key press that follows is held, and its shortcut acts when it comes back.
   if (type == QEvent::ShortcutOverride) return true;
   held_.push_back(
-      Held{window, type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count(), level});
+      Held{window, type, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count(), level, false});
   if (!yielding) Schedule();  // else the yield's end does
   return true;
 }
@@ -165,13 +189,40 @@ void HeldKeys::TypeNext() {
   }
   const Held key = *next;
   held_.erase(next);
+  Type(key, level);
+  if (!held_.empty()) Schedule();
+}
+
+void HeldKeys::HandToNextLoop(const QWindow* window) {
+  const int level = LoopLevel();
+  bool handed = false;
+  for (Held& h : held_)
+    if (h.level == level && h.window == window) {
+      h.level = level + 1;
+      handed = true;
+    }
+  if (handed) Schedule();
+}
+
+void HeldKeys::TypeReturned() {
+  const int level = LoopLevel();
+  if (yieldLevel_ == level || typingLevel_ == level) return;
+  for (;;) {
+    auto next = std::find_if(held_.begin(), held_.end(), [level](const Held& h) { return h.level >= level; });
+    if (next == held_.end() || !next->forCaller) return;
+    const Held key = *next;
+    held_.erase(next);
+    Type(key, level);
+  }
+}
+
+void HeldKeys::Type(const Held& key, int level) {
   const int previous = typingLevel_;
   typingLevel_ = level;
   if (key.window && key.window->isVisible())  // nobody types into a window that has gone
     qt_handleKeyEvent(key.window, key.type, key.key, key.modifiers, key.text, key.autoRepeat,
                       static_cast<ushort>(key.count));
   typingLevel_ = previous;
-  if (!held_.empty()) Schedule();
 }
 
 }  // namespace zqt

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +83,11 @@ QtDriver::QtDriver() {
   auto* pointerWatch = new QTimer(this);
   On(pointerWatch, &QTimer::timeout, this, [this] { ApplyScreenPointer(); });
   pointerWatch->start(100);
+  // A window whose hide ended its modal show is on its way back to the show's caller.
+  heldKeys_.SetReturning([this](const QWindow& window) {
+    return std::any_of(endingModal_.begin(), endingModal_.end(),
+                       [&window](const FormWindow* w) { return w->windowHandle() == &window; });
+  });
   // Forms loaded before the driver came get their windows now.
   for (zforms::Form* f : zforms::LoadedForms()) {
     FormWindow* w = EnsureWindow(*f);
@@ -90,6 +96,7 @@ QtDriver::QtDriver() {
 }
 
 QtDriver::~QtDriver() {
+  heldKeys_.SetReturning({});
   for (auto& [form, window] : windows_) window->Detach();
   windows_.clear();
   retiring_.clear();
@@ -219,6 +226,9 @@ void QtDriver::Flush() {
   }
   auto shows = std::move(pendingShow_);
   pendingShow_.clear();
+  // What code hid leaves the screen when events run (not in the middle of a long step that only
+  // paints), and before another window comes.
+  ApplyHides(!shows.empty() ? Hides::kAll : showingNow_ ? Hides::kNone : Hides::kDue);
   // A form on its way into a modal show is shown modal at once: its loop then takes the window as
   // it is, where hiding it to change its modality would leave no window active.
   for (FormWindow* w : shows)
@@ -254,17 +264,48 @@ void QtDriver::FormLoaded(zforms::Form& form) { EnsureWindow(form); }
 
 void QtDriver::FormVisibilityChanged(zforms::Form& form) {
   if (form.Visible()) {
-    // Shown when events next run, unless a modal show takes the window first.
-    pendingShow_.insert(EnsureWindow(form));
+    // Shown when events next run, unless a modal show takes the window first. A window whose hide
+    // has not taken effect yet never left the screen.
+    FormWindow* w = EnsureWindow(form);
+    pendingHide_.erase(w);
+    endingModal_.erase(w);
+    pendingShow_.insert(w);
     Schedule();
   } else {
     auto it = windows_.find(&form);
     if (it != windows_.end()) {
-      pendingShow_.erase(it->second.get());
-      it->second->hide();
+      FormWindow* w = it->second.get();
+      pendingShow_.erase(w);
+      // Hidden when events next run: a hide-on-close dialog that its caller shows again at once
+      // (to run the work it asked for) stays on the screen, and the keys typed meanwhile reach it.
+      if (w->isVisible()) {
+        pendingHide_.insert(w);
+        if (EndsInnermostModal(form)) endingModal_.insert(w);
+        Schedule();
+      }
     }
     QuitLoopsOf(form);
   }
+}
+
+void QtDriver::ApplyHides(Hides which) {
+  if (which == Hides::kNone) return;
+  std::vector<FormWindow*> going;
+  for (FormWindow* w : pendingHide_)
+    if (which == Hides::kAll || !endingModal_.contains(w)) going.push_back(w);
+  for (FormWindow* w : going) {
+    pendingHide_.erase(w);
+    endingModal_.erase(w);
+  }
+  for (FormWindow* w : going) {
+    w->hide();
+    w->setWindowModality(Qt::NonModal);
+  }
+}
+
+bool QtDriver::EndsInnermostModal(const zforms::Form& form) const {
+  return !loops_.empty() && loops_.back().form == &form &&
+         loops_.back().level == QThread::currentThread()->loopLevel() && loops_.back().doEvents == doEvents_;
 }
 
 void QtDriver::FormUnloaded(zforms::Form& form) {
@@ -275,6 +316,8 @@ void QtDriver::FormUnloaded(zforms::Form& form) {
   windows_.erase(it);
   structureDirty_.erase(w.get());
   pendingShow_.erase(w.get());
+  pendingHide_.erase(w.get());
+  endingModal_.erase(w.get());
   w->Detach();
   Retire(std::move(w));
 }
@@ -304,15 +347,23 @@ void QtDriver::RunModal(zforms::Form& form) {
   auto hold = form.weak_from_this().lock();
   FormWindow* w = EnsureWindow(form);
   pendingShow_.erase(w);
+  // No window that code hid stays while the person is waited for.
+  ApplyHides(Hides::kAll);
   Flush();
   w->ShowWindow(true);
   if (!form.IsLoaded() || !form.Visible()) return;
+  // The keys typed into the window while it was being shown are its loop's.
+  heldKeys_.HandToNextLoop(w->windowHandle());
   QEventLoop loop;
-  loops_.push_back(Loop{&form, &loop});
+  loops_.push_back(Loop{&form, &loop, QThread::currentThread()->loopLevel() + 1, doEvents_});
   loop.exec();
   loops_.erase(std::remove_if(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.loop == &loop; }),
                loops_.end());
-  if (WindowOf(form) == w) w->setWindowModality(Qt::NonModal);
+  if (WindowOf(form) != w) return;
+  // Back with the caller: a hide that ended the show takes effect when events next run, unless the
+  // caller shows the form again first (its window then stays modal, as it is).
+  if (endingModal_.erase(w) > 0) Schedule();
+  if (!w->isVisible()) w->setWindowModality(Qt::NonModal);
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -420,6 +471,7 @@ void WideEnoughForTitle(QMessageBox& box) {
 }  // namespace
 
 std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t style, const std::u16string& title) {
+  ApplyHides(Hides::kAll);  // no window that code hid stays under the dialog
   Flush();
   QWidget* over = ActiveWindow();
   ReturnTo back(over);
@@ -442,6 +494,7 @@ std::int32_t QtDriver::MessageBox(const std::u16string& prompt, std::int32_t sty
 
 std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, const std::u16string& title,
                                                  const std::u16string& defaultText) {
+  ApplyHides(Hides::kAll);  // no window that code hid stays under the dialog
   Flush();
   QWidget* over = ActiveWindow();
   ReturnTo back(over);
@@ -458,6 +511,7 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
 }
 
 std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
+  ApplyHides(Hides::kAll);  // no window that code hid stays under the dialog
   Flush();
   QWidget* over = ActiveWindow();
   ReturnTo back(over);
@@ -484,6 +538,7 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
 }
 
 void QtDriver::PopupMenu(zforms::Form& form, zc::Menu& menu) {
+  ApplyHides(Hides::kAll);  // no window that code hid stays under the dialog
   Flush();
   QMenu popup(WindowOf(form));
   popup.setObjectName(Q(menu.Name()));
@@ -508,7 +563,16 @@ void QtDriver::PopupMenu(zforms::Form& form, zc::Menu& menu) {
 
 void QtDriver::DoEvents() {
   Flush();
+  // The keys that came into a dialog while it went back to this work come first.
+  heldKeys_.TypeReturned();
   HeldKeys::Yield keysWait(heldKeys_);
+  struct Count {
+    int& n;
+    explicit Count(int& counter) : n(counter) { ++n; }
+    ~Count() { --n; }
+    Count(const Count&) = delete;
+    Count& operator=(const Count&) = delete;
+  } running(doEvents_);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

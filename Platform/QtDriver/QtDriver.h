@@ -8,6 +8,10 @@
 // UserKey, UserClickItem, UserClickNode, ...), so the events fire in the platform's order.
 //
 // - A modal show runs a nested event loop that returns when the form hides or unloads; shows nest.
+// - A window that code hides leaves the screen when events next run (and before a modal wait, a
+//   dialog or another window opens; at once when its form unloads); one hidden to end its modal show
+//   stays until that show has returned to its caller, so a dialog that its caller shows again at
+//   once never leaves the screen. Keys typed into it meanwhile are held for that caller (HeldKeys.h).
 // - The close box is a close request (vbFormControlMenu) that the form may refuse.
 // - Message box, input box, save dialog and popup menus are Qt's dialogs; the screen's hourglass is
 //   an override cursor; DoEvents processes pending events, but keys that come meanwhile wait until
@@ -135,6 +139,13 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   void ShowNow();
   static constexpr qint64 kLiveMs = 40;
   void ApplyScreenPointer();
+  // Takes the windows of the forms that code hid off the screen: `kDue` those whose hide may take
+  // effect now (not one that ended a modal show still returning to its caller), `kAll` every one.
+  enum class Hides { kNone, kDue, kAll };
+  void ApplyHides(Hides which);
+  // Whether hiding `form` ends the innermost modal show, from that show's own loop (not from work
+  // that lets events run inside it).
+  bool EndsInnermostModal(const zforms::Form& form) const;
   void QuitLoopsOf(const zforms::Form& form);
   void Retire(std::unique_ptr<FormWindow> window);
 
@@ -151,6 +162,13 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   std::unordered_set<Binding*> dirty_;
   std::unordered_set<FormWindow*> structureDirty_;
   std::unordered_set<FormWindow*> pendingShow_;
+  // Windows of forms that code hid, still on the screen: a hide takes effect when events next run,
+  // so a form hidden and shown again by one piece of work keeps its window (and the keyboard).
+  // `endingModal_`: those whose hide ended their modal show, until that show has returned to its
+  // caller (the caller of a hide-on-close dialog reads it and may show it again at once).
+  std::unordered_set<FormWindow*> pendingHide_;
+  std::unordered_set<FormWindow*> endingModal_;
+  int doEvents_ = 0;  // DoEvents running now
   std::optional<Subject> lastSubject_;
   bool scheduled_ = false;
   bool flushing_ = false;
@@ -160,6 +178,8 @@ class QtDriver : public QObject, public zforms::Driver, public zcontrols::Contro
   struct Loop {
     const zforms::Form* form;
     QEventLoop* loop;
+    int level;     // the event-loop level inside it
+    int doEvents;  // DoEvents running when it started
   };
   std::vector<Loop> loops_;
   std::uint64_t pointerChanges_ = ~std::uint64_t{0};

@@ -226,4 +226,29 @@ TEST_F(ClientFaults, TheConnectDialogStopsAConnectionTheServerNeverGreets) {
   }
 }
 
+// Cancel pressed right after Connect, before the dialog is shown again to connect (its window
+// stays on the screen meanwhile, and a click reaches it): the attempt stops before it starts, as a
+// Cancel while connecting stops it, and the window opens disconnected.
+TEST_F(ClientFaults, ACancelRightAfterConnectStopsTheAttempt) {
+  Restart("nogreeting");
+  auto d = zelmar::ftp::testing::SingleClientFor(server, server.Settings().password);
+  user.OnForm<FrmFtpConnect>(u"frmFtpConnect", [&](FrmFtpConnect& f) {
+    EXPECT_TRUE(user.Click(*f.cmdConnect));
+    EXPECT_TRUE(user.Click(*f.cmdCancel));
+  });
+  std::vector<std::u16string> log;
+  user.OnForm<FrmFtpClient>(u"frmFTPClient", [&](FrmFtpClient& w) {
+    log = LogLines(w);
+    EXPECT_FALSE(w.FTP().Connected());
+    user.CloseBox(w);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(zelmar::ftp::testing::OpenFromFtp(d.Get()), u"");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(log, (std::vector<std::u16string>{Strings().Text(FtpText::MG_FTP_LOG_CONNECT) + U(server.HostPort()),
+                                              zelmar::ftp::testing::StoppedConnectLine(U(server.HostPort()), 2)}));
+  EXPECT_FALSE(frmFtpConnect().IsLoaded());
+  EXPECT_EQ(user.PendingSteps(), 0);
+}
+
 }  // namespace

@@ -96,13 +96,24 @@ class SiteGui : public zftp::test::FtpServerTest {
 
   // ConnectToFTP with a person who confirms the connect dialog, then does `act` in the site
   // manager once it is idle (and closes it there).
-  void WhenConnected(const std::function<void(QWidget&, FrmSiteManager&)>& act) {
+  void WhenConnected(const std::function<void(QWidget&, FrmSiteManager&)>& act) { WhenConnected({Step{act, {}}}); }
+  // The same with steps, each taken once the site manager is idle and the step's `shows` holds (what
+  // the person waits to see); the last closes the window.
+  struct Step {
+    std::function<void(QWidget&, FrmSiteManager&)> act;
+    std::function<bool(FrmSiteManager&)> shows;
+  };
+  void WhenConnected(const std::vector<Step>& steps) {
     auto d = Manager(server.Settings().password);
     RealUser user;
-    auto idle = [] { return frmDadIzodAdezira().IsLoaded() && !frmDadIzodAdezira()->Busy(); };
-    user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); })
-        .On(
-            "frmDadIzodAdezira", [&](QWidget& w) { act(w, *frmDadIzodAdezira()); }, idle);
+    user.On("frmFtpConnect", [](QWidget& w) { RealUser::Click(RealUser::Find(w, "cmdConnect")); });
+    for (const Step& step : steps)
+      user.On(
+          "frmDadIzodAdezira", [&step](QWidget& w) { step.act(w, *frmDadIzodAdezira()); },
+          [&step] {
+            if (!frmDadIzodAdezira().IsLoaded() || frmDadIzodAdezira()->Busy()) return false;
+            return !step.shows || step.shows(*frmDadIzodAdezira());
+          });
     Variant r;
     EXPECT_EQ(zcom::CallMethod(d.Get(), u"ConnectToFTP", {}, &r), zcom::S_OK);
     for (const auto& f : user.Failures()) ADD_FAILURE() << f;
@@ -430,33 +441,47 @@ TEST_F(SiteGuiSlowServer, DisconnectChosenFromTheKeyboardDuringASlowUploadStopsI
 
 // The remote folder tree walked with the keys: each key lists the folder it leads to, and the
 // directory menu, which a press of the left button opens at the pointer, stays closed (it used to
-// open at the pointer on every key and take the next one).
+// open at the pointer on every key and take the next one). What a key did is read once it shows
+// (another folder selected, its listing over): a key that comes while the window's work lets events
+// run (its first activation does) waits until that work is over.
 TEST_F(SiteGui, TheRemoteTreeIsWalkedWithTheKeysWithoutItsMenu) {
   std::vector<std::u16string> walked;  // the selected folder and the first file listed, per key
   bool menuOpened = false;
-  WhenConnected([&](QWidget& w, FrmSiteManager& manager) {
-    // A menu that opens is noted and closed, so that the keys go on.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-      if (QWidget* popup = QApplication::activePopupWidget()) {
-        menuOpened = true;
-        popup->close();
-      }
-    });
-    closer.start(10);
+  // A menu that opens is noted and closed, so that the keys go on.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      menuOpened = true;
+      popup->close();
+    }
+  });
+  closer.start(10);
+  const zcontrols::Node* before = nullptr;  // the folder selected when the last key was pressed
+  const auto down = [&](QWidget& w, FrmSiteManager& manager) {
     QTreeView* tree = View(w, "RemoteSystemDir");
     ASSERT_NE(tree, nullptr);
+    before = manager.RemoteSystemDir().SelectedItem();
     tree->setFocus();
-    for (int i = 0; i < 2; ++i) {
-      QTest::keyClick(tree, Qt::Key_Down);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.Busy(); }));
-      zcontrols::Node* node = manager.RemoteSystemDir().SelectedItem();
-      auto& rows = manager.RemoteSystemFiles->ListItems();
-      walked.push_back((node ? node->Text() : u"-") + u" " + (rows.Count() > 0 ? rows(1).Text() : u"-"));
-    }
-    QTest::qWait(50);
-    w.close();
-  });
+    QTest::keyClick(tree, Qt::Key_Down);
+  };
+  const auto note = [&](FrmSiteManager& manager) {
+    zcontrols::Node* node = manager.RemoteSystemDir().SelectedItem();
+    auto& rows = manager.RemoteSystemFiles->ListItems();
+    walked.push_back((node ? node->Text() : u"-") + u" " + (rows.Count() > 0 ? rows(1).Text() : u"-"));
+  };
+  const auto moved = [&](FrmSiteManager& manager) { return manager.RemoteSystemDir().SelectedItem() != before; };
+  WhenConnected({Step{down, {}},
+                 Step{[&](QWidget& w, FrmSiteManager& manager) {
+                        note(manager);
+                        down(w, manager);
+                      },
+                      moved},
+                 Step{[&](QWidget& w, FrmSiteManager& manager) {
+                        note(manager);
+                        QTest::qWait(50);
+                        w.close();
+                      },
+                      moved}});
   EXPECT_FALSE(menuOpened);
   EXPECT_EQ(walked, (std::vector<std::u16string>{u"images x.gif", u"pub old.txt"}));
 }

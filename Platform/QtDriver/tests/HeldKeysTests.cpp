@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QWindow>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,6 +332,48 @@ TEST_F(HeldKeysTest, TheReleaseOfTheKeyThatStartedTheWorkHoldsNoKeyTypedAfterIt)
     EXPECT_EQ(form->events, (std::vector<std::u16string>{u"send", u"Go", u"sent"}));
     other.hide();
   }
+}
+
+// A window whose activation lets events run before its modal loop starts (it paints itself first),
+// and a key typed into it meanwhile: its loop types the key (it used to wait for the program to be
+// back where the window was shown, that is until the window had closed, and was lost with it).
+class ActivatedForm : public zforms::Form {
+ public:
+  ActivatedForm() : Form(u"frmActivated") {
+    Done.Design().SetCaption(u"Done");
+    Done.Design().Click = [this] { Hide(); };
+    Layout().Arrange(zforms::TopToBottom({zforms::Show(Name.Design()), zforms::Show(Done.Design())}));
+  }
+  Ctl<zc::TextBox> Name{this, u"Name"};
+  Ctl<zc::CommandButton> Done{this, u"Done"};
+  std::function<void()> typing;
+
+ protected:
+  void Form_Activate() override {
+    if (typing) typing();
+    zforms::DoEvents();
+  }
+};
+
+TEST(HeldKeysModal, AKeyTypedWhileAWindowIsShownGoesToItsLoop) {
+  zqt::QtDriver driver;
+  auto form = std::make_shared<ActivatedForm>();
+  form->RaiseInitialize();
+  form->Load();
+  QWidget* name = driver.WidgetOf(&*form->Name);
+  ASSERT_NE(name, nullptr);
+  // The key comes while the activation lets events run.
+  form->typing = [name] {
+    QCoreApplication::postEvent(name, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+  };
+  zqt::testing::RealUser user(5000);
+  user.On(
+      "frmActivated", [](QWidget& w) { zqt::testing::RealUser::Click(zqt::testing::RealUser::Find(w, "Done")); },
+      [&] { return form->Name->Text() == u"x"; });
+  form->Show(zforms::vbModal);
+  EXPECT_TRUE(user.Failures().empty()) << user.Failures().front();
+  EXPECT_EQ(form->Name->Text(), u"x");
+  form->Unload();
 }
 
 }  // namespace

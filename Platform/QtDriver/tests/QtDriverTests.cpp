@@ -495,6 +495,52 @@ TEST(QtDriverModal, AWindowWhoseActivationRunsEventsIsShownOnceModal) {
   busy->Unload();
 }
 
+// A dialog that hides itself to end its modal show, and that the show's caller shows again before
+// any event runs (a hide-on-close dialog shown again to run the work it was asked for), never
+// leaves the screen, so it keeps the keyboard; its form is hidden meanwhile all the same. Hidden
+// for good, it goes once events run, and before a message box opens.
+TEST(QtDriverModal, ADialogHiddenAndShownAgainByOnePieceOfWorkNeverLeavesTheScreen) {
+  zqt::QtDriver driver;
+  auto inner = std::make_shared<Inner>();
+  inner->RaiseInitialize();
+  inner->Load();
+  QWidget* window = driver.WindowOf(*inner);
+  ASSERT_NE(window, nullptr);
+  HideCounter counter;
+  window->installEventFilter(&counter);
+  bool shownUnderTheBox = true;
+  int hidesShownAgain = -1;
+  RealUser user;
+  user.On("frmInner", [&](QWidget& w) { RealUser::Click(RealUser::Find(w, "Done")); })
+      .On("frmInner",
+          [&](QWidget& w) {
+            hidesShownAgain = counter.hides;
+            RealUser::Click(RealUser::Find(w, "Done"));
+          })
+      .On("MsgBox", [&](QWidget& w) {
+        shownUnderTheBox = window->isVisible();
+        RealUser::Answer(w);
+      });
+  inner->Show(zforms::vbModal);
+  EXPECT_FALSE(inner->Visible());
+  EXPECT_EQ(driver.ModalLoops(), 0);
+  inner->Show(zforms::vbModal);
+  EXPECT_EQ(hidesShownAgain, 0);
+  // Hidden for good: gone once events run.
+  EXPECT_TRUE(window->isVisible());
+  zforms::DoEvents();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(counter.hides, 1);
+  // Hidden just before a message box: gone before it opens.
+  inner->Show(zforms::vbModeless);
+  zforms::DoEvents();
+  inner->Hide();
+  zforms::MsgBox(u"Done?", zforms::vbOKOnly, u"Question");
+  EXPECT_FALSE(shownUnderTheBox);
+  EXPECT_TRUE(user.Failures().empty()) << user.Failures().front();
+  inner->Unload();
+}
+
 // The window that a message box, an input box or the save dialog stood over is the active one
 // again once the dialog closes, its focus seen where it was (a window system without a window
 // manager gave the focus to none, and the window looked as if no control had it).
