@@ -318,9 +318,9 @@ CURLcode SendOnce(Session& session, Uploader& up, const std::string& remotePath)
   return session.Perform(OpKind::Upload, 0, up.total, [&up] { return up.Taken(); });
 }
 
-// Whether the server confirmed the store of a request that then failed: a success came after the
-// reply that opened the transfer and nothing after it refused the file, nor did anything else stop
-// the request.
+// Whether the server confirmed the store of a request that then failed: a "226" or "250" came
+// after the reply that opened the transfer and nothing after it refused the file, nor did anything
+// else stop the request.
 bool StoreConfirmed(const Session& session) {
   const RequestState& req = session.Request();
   if (session.Interrupted() || req.stoppedByUs || req.tooSlow || !req.localFault.empty() || req.closingReply ||
@@ -330,8 +330,10 @@ bool StoreConfirmed(const Session& session) {
       std::find_if(req.replyCodes.rbegin(), req.replyCodes.rend(), [](int code) { return code == 125 || code == 150; });
   if (opened == req.replyCodes.rbegin() || opened == req.replyCodes.rend()) return false;
   const auto after = opened.base();  // the replies that came after the opening one
+  // Only "226" or "250" confirms a store: another success ("200", "213") comes out of turn.
   return *after >= 200 && *after < 300 &&
-         std::all_of(after, req.replyCodes.end(), [](int code) { return code >= 200 && code < 300; });
+         std::all_of(after, req.replyCodes.end(), [](int code) { return code >= 200 && code < 300; }) &&
+         std::any_of(after, req.replyCodes.end(), [](int code) { return code == 226 || code == 250; });
 }
 
 // The server's last word on a store, and the size it then gave the file. A server answers NOOP

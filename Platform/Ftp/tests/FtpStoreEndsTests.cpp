@@ -96,6 +96,16 @@ TEST_F(FtpStoreEnds, EveryStoreTheServerDoesNotTakeEndsAtOnceOrAtALimitItNames) 
         "the transfer was too slow: fewer than 3072 bytes moved in 3 seconds"},
        12,
        true},
+      // A success that confirms no store leaves the store's own reply awaited.
+      {"opened, then a success that is no verdict",
+       "storreply",
+       "150 Ok to send data.\n200 Command okay.",
+       0,
+       kErrConnectionLost,
+       {"the server did not answer within 3 seconds",
+        "the transfer was too slow: fewer than 3072 bytes moved in 3 seconds"},
+       12,
+       true},
       {"no answer", "storsilent", "", 0, kErrConnectionLost, {"the server did not answer within 3 seconds"}, 6, false},
       // A line of a code and a blank ends a reply, whatever the code of its first line.
       {"refused in a reply of several lines that ends with another code",
