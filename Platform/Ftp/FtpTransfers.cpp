@@ -374,13 +374,11 @@ std::optional<std::int64_t> StoredSize(Session& session, const std::string& remo
   if (session.Interrupted()) session.CheckRequest(rc, what);
   if (rc == CURLE_OK && session.Request().sizeReply) return session.Request().sizeReply;
   // A refusal of SIZE ("550" included, which the transfer library takes for a missing file) says
-  // nothing of the file: its listing does.
+  // nothing of the file: its listing does. So does a question left unanswered (the server took
+  // too long, or closed the connection): the connection is left, and the listing is read on a
+  // new one.
   const bool sizeRefused = session.LastCode() >= 400 && session.LastCode() != 421 && session.Request().connectionAlive;
-  if (rc != CURLE_OK && !sizeRefused) {
-    // The question's failure says nothing of the file: the connection is left for a new one.
-    session.Renew();
-    return std::nullopt;
-  }
+  if (rc != CURLE_OK && !sizeRefused) session.Renew();
   try {
     const std::string folder = paths::ParentPath(remotePath);
     const std::string base = paths::BaseName(remotePath);

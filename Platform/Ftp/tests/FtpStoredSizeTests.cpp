@@ -84,6 +84,23 @@ TEST_F(FtpStoredSize, AnyRefusalOfSizeLeadsToTheListing) {
   }
 }
 
+// A SIZE after a store that is never answered, or that the server answers by closing the
+// connection, says nothing of the file either: the listing, read on a new connection, does, and a
+// file kept short fails with both counts. The session goes on.
+TEST_F(FtpStoredSize, ASizeLeftUnansweredLeadsToTheListing) {
+  for (const char* mode : {"halfstore-sizesilent", "halfstore-sizeclose"}) {
+    SCOPED_TRACE(mode);
+    Restart(mode, 150000);
+    if (IsSkipped()) return;
+    ftp.SetResponseTimeoutSeconds(2);
+    EXPECT_EQ(
+        Upload(Bytes(300000, 4), true),
+        "Uploading to \"/up.bin\" failed: the server holds only 150000 bytes of the file, while 300000 were sent.");
+    EXPECT_TRUE(ftp.Connected());
+    EXPECT_EQ(List(ftp).at("up.bin").length, 150000);
+  }
+}
+
 // A server that answers each SIZE twice, the second reply a moment later: whether it comes before
 // the next request or is taken for the answer to one of its steps, the connection is not used
 // again, and every upload and the requests after them go on, on new connections.

@@ -102,6 +102,8 @@ Modes:
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
   halfstore-refused  as halfstore, and SIZE is refused with --reply
+  halfstore-sizesilent  as halfstore, and SIZE is never answered
+  halfstore-sizeclose  as halfstore, and SIZE closes the control connection without a reply
   sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own,
             and before the answer to the next command at the latest
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
@@ -494,6 +496,11 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "halfstore-refused":
             self.respond(self.reply)
             return None
+        if self.mode == "halfstore-sizesilent":
+            return None
+        if self.mode == "halfstore-sizeclose":
+            self.close()
+            return None
         if self.mode in ("halfsize", "announce", "endlessretr", "halfstore-nosize"):
             self.respond("502 SIZE not implemented.")
             return None
@@ -883,7 +890,8 @@ def main():
            "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
            "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
-           "halfstore-refused": HalfStoreDTP,
+           "halfstore-refused": HalfStoreDTP, "halfstore-sizesilent": HalfStoreDTP,
+           "halfstore-sizeclose": HalfStoreDTP,
            "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
