@@ -198,5 +198,21 @@ TEST_F(FtpStoredSize, AnUploadTakenInBurstsFurtherApartThanTheLowSpeedTimeIsWhol
   EXPECT_TRUE(ReadFile(server.Root() / "up.bin") == bytes);
 }
 
+// A server that reads an upload steadily at about 10 KB a second, ten times the limit, its system
+// taking only a few KiB ahead of it, while the client's socket buffers hold tens of KiB of the
+// file: the end is told to the server only once what is left there leaves within the reply limit
+// at the limit's pace, and the store's reply comes in time. The upload is whole (about 10
+// seconds), never ended as one the server did not answer.
+TEST_F(FtpStoredSize, AnUploadReadSteadilyAboveTheLimitIsNeverCutByTheReplyLimit) {
+  Restart("steadystor");
+  if (IsSkipped()) return;
+  ftp.SetLowSpeedLimit(1024);
+  ftp.SetLowSpeedTimeSeconds(3);
+  ftp.SetResponseTimeoutSeconds(5);
+  const std::string bytes = Bytes(100000, 8);
+  EXPECT_EQ(Upload(bytes, true), "");
+  EXPECT_TRUE(ReadFile(server.Root() / "up.bin") == bytes);
+}
+
 }  // namespace
 }  // namespace zftp::test

@@ -45,6 +45,8 @@ Modes:
   slowretr  RETR sends 4 KiB every 0.2 seconds
   slowstor  STOR takes 4 KiB every 0.05 seconds (the server reads no faster, and its data
             connections take in no more than a few KiB before the server reads them)
+  steadystor  STOR takes 1 KiB every 0.1 seconds (about 10 KB a second; its data connections take
+            in no more than a few KiB before the server reads them)
   busy421   the greeting is "421 Too many users" and the connection is closed
   user421   USER is answered with "421" and the connection is closed
   cwd421    CWD into a path that holds "trap" is answered with "421" and the connection is closed
@@ -631,7 +633,10 @@ class SmallWindowPassiveDTP(PassiveDTP):
 
 
 class SlowStoreDTP(DTPHandler):
-    """Reads an upload 4 KiB at a time, one piece every 0.05 seconds."""
+    """Reads an upload `piece` bytes at a time, one piece every `pause` seconds."""
+
+    piece = 4096
+    pause = 0.05
 
     def __init__(self, sock, cmd_channel):
         try:
@@ -642,9 +647,9 @@ class SlowStoreDTP(DTPHandler):
 
     def handle_read(self):
         if self.receive:
-            time.sleep(0.05)
+            time.sleep(self.pause)
         try:
-            chunk = self.recv(4096)
+            chunk = self.recv(self.piece)
         except socket.error:
             self.handle_error()
             return
@@ -657,6 +662,11 @@ class SlowStoreDTP(DTPHandler):
         self.file_obj.write(chunk)
 
     handle_read_event = handle_read
+
+
+class SteadyStoreDTP(SlowStoreDTP):
+    piece = 1024
+    pause = 0.1
 
 
 class CutStoreDTP(DTPHandler):
@@ -887,6 +897,7 @@ def main():
         StallingDTP.reset_first = True
         StallingDTP.reply = args.reply or "426 Failure reading the local file."
     dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
+           "steadystor": SteadyStoreDTP,
            "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
            "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
@@ -895,7 +906,7 @@ def main():
            "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
-    if args.mode in ("slowstor", "gulpstor", "burststor"):
+    if args.mode in ("slowstor", "steadystor", "gulpstor", "burststor"):
         ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
     if args.mode in ("stall", "retrabort"):
         ScriptedHandler.dtp_handler = StallingDTP
