@@ -37,8 +37,12 @@ using paths::Quoted;
 
 constexpr std::size_t kPieceSize = 256 * 1024;
 constexpr std::size_t kTextHeadSize = 64 * 1024;  // the first piece of an upload, judged text or not
-// What an upload's socket may still hold when its end is told to the transfer library.
-constexpr std::int64_t kSocketTail = 64 * 1024;
+// What an upload's socket may still hold when its end is told to the transfer library: a short
+// tail (64 KiB at most), which a server reading at the low-speed limit's pace takes within half the
+// reply limit; the reply to the end is awaited within that limit while the server reads the rest.
+std::int64_t SocketTail(const SessionLimits& limits) {
+  return std::min<std::int64_t>(64 * 1024, std::int64_t{limits.lowSpeedLimit} * limits.responseTimeout / 2);
+}
 
 [[noreturn]] void Fail(std::int32_t number, const std::string& text) { throw zcom::ComError(number, text); }
 
@@ -279,13 +283,14 @@ struct Uploader {
     self->handedOver += static_cast<std::int64_t>(produced);
     if (produced == 0 && !self->endReported) {
       // The whole local file has been handed over. While the socket still holds more than a
-      // short tail, the end is told to the transfer library only once the server has taken the
-      // rest: the library then waits for the server's reply with its response time, and its
-      // transfer loop keeps the progress events coming (and counting) meanwhile. A short tail
+      // short tail (SocketTail), the end is told to the transfer library only once the server has
+      // taken the rest: the library then waits for the server's reply with its response time, and
+      // its transfer loop keeps the progress events coming (and counting) meanwhile. A short tail
       // goes at once: it leaves in the time the server's reply takes to come back. The wait ends
       // too when the server resets the data connection (its reply is then awaited), when its
       // reply comes meanwhile, and at the low-speed limit (see Session).
-      const auto drained = [self] { return self->Unacknowledged() <= kSocketTail || !self->DataConnectionAlive(); };
+      const std::int64_t tail = SocketTail(self->session.limits);
+      const auto drained = [self, tail] { return self->Unacknowledged() <= tail || !self->DataConnectionAlive(); };
       if (!drained()) {
         self->session.PauseUntil(drained);
         return CURL_READFUNC_PAUSE;
@@ -374,13 +379,11 @@ std::optional<std::int64_t> StoredSize(Session& session, const std::string& remo
   if (session.Interrupted()) session.CheckRequest(rc, what);
   if (rc == CURLE_OK && session.Request().sizeReply) return session.Request().sizeReply;
   // A refusal of SIZE ("550" included, which the transfer library takes for a missing file) says
-  // nothing of the file: its listing does.
+  // nothing of the file: its listing does. So does a question left unanswered (the server took
+  // too long, or closed the connection): the connection is left, and the listing is read on a
+  // new one.
   const bool sizeRefused = session.LastCode() >= 400 && session.LastCode() != 421 && session.Request().connectionAlive;
-  if (rc != CURLE_OK && !sizeRefused) {
-    // The question's failure says nothing of the file: the connection is left for a new one.
-    session.Renew();
-    return std::nullopt;
-  }
+  if (rc != CURLE_OK && !sizeRefused) session.Renew();
   try {
     const std::string folder = paths::ParentPath(remotePath);
     const std::string base = paths::BaseName(remotePath);

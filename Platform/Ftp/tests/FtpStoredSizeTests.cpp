@@ -84,6 +84,23 @@ TEST_F(FtpStoredSize, AnyRefusalOfSizeLeadsToTheListing) {
   }
 }
 
+// A SIZE after a store that is never answered, or that the server answers by closing the
+// connection, says nothing of the file either: the listing, read on a new connection, does, and a
+// file kept short fails with both counts. The session goes on.
+TEST_F(FtpStoredSize, ASizeLeftUnansweredLeadsToTheListing) {
+  for (const char* mode : {"halfstore-sizesilent", "halfstore-sizeclose"}) {
+    SCOPED_TRACE(mode);
+    Restart(mode, 150000);
+    if (IsSkipped()) return;
+    ftp.SetResponseTimeoutSeconds(2);
+    EXPECT_EQ(
+        Upload(Bytes(300000, 4), true),
+        "Uploading to \"/up.bin\" failed: the server holds only 150000 bytes of the file, while 300000 were sent.");
+    EXPECT_TRUE(ftp.Connected());
+    EXPECT_EQ(List(ftp).at("up.bin").length, 150000);
+  }
+}
+
 // A server that answers each SIZE twice, the second reply a moment later: whether it comes before
 // the next request or is taken for the answer to one of its steps, the connection is not used
 // again, and every upload and the requests after them go on, on new connections.
@@ -177,6 +194,22 @@ TEST_F(FtpStoredSize, AnUploadTakenInBurstsFurtherApartThanTheLowSpeedTimeIsWhol
   ftp.SetLowSpeedTimeSeconds(6);
   ftp.SetResponseTimeoutSeconds(30);  // the last bytes may wait in the server's system for a burst
   const std::string bytes = Bytes(60000, 7);
+  EXPECT_EQ(Upload(bytes, true), "");
+  EXPECT_TRUE(ReadFile(server.Root() / "up.bin") == bytes);
+}
+
+// A server that reads an upload steadily at about 10 KB a second, ten times the limit, its system
+// taking only a few KiB ahead of it, while the client's socket buffers hold tens of KiB of the
+// file: the end is told to the server only once what is left there leaves within the reply limit
+// at the limit's pace, and the store's reply comes in time. The upload is whole (about 10
+// seconds), never ended as one the server did not answer.
+TEST_F(FtpStoredSize, AnUploadReadSteadilyAboveTheLimitIsNeverCutByTheReplyLimit) {
+  Restart("steadystor");
+  if (IsSkipped()) return;
+  ftp.SetLowSpeedLimit(1024);
+  ftp.SetLowSpeedTimeSeconds(3);
+  ftp.SetResponseTimeoutSeconds(5);
+  const std::string bytes = Bytes(100000, 8);
   EXPECT_EQ(Upload(bytes, true), "");
   EXPECT_TRUE(ReadFile(server.Root() / "up.bin") == bytes);
 }

@@ -45,6 +45,8 @@ Modes:
   slowretr  RETR sends 4 KiB every 0.2 seconds
   slowstor  STOR takes 4 KiB every 0.05 seconds (the server reads no faster, and its data
             connections take in no more than a few KiB before the server reads them)
+  steadystor  STOR takes 1 KiB every 0.1 seconds (about 10 KB a second; its data connections take
+            in no more than a few KiB before the server reads them)
   busy421   the greeting is "421 Too many users" and the connection is closed
   user421   USER is answered with "421" and the connection is closed
   cwd421    CWD into a path that holds "trap" is answered with "421" and the connection is closed
@@ -102,6 +104,8 @@ Modes:
             and throws away the rest, and confirms the store with "226"
   halfstore-nosize  as halfstore, and SIZE is refused with "502"
   halfstore-refused  as halfstore, and SIZE is refused with --reply
+  halfstore-sizesilent  as halfstore, and SIZE is never answered
+  halfstore-sizeclose  as halfstore, and SIZE closes the control connection without a reply
   sizetwice  SIZE is answered twice: the second "213" a moment after the first, in a write of its own,
             and before the answer to the next command at the latest
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
@@ -494,6 +498,11 @@ class ScriptedHandler(FTPHandler):
         if self.mode == "halfstore-refused":
             self.respond(self.reply)
             return None
+        if self.mode == "halfstore-sizesilent":
+            return None
+        if self.mode == "halfstore-sizeclose":
+            self.close()
+            return None
         if self.mode in ("halfsize", "announce", "endlessretr", "halfstore-nosize"):
             self.respond("502 SIZE not implemented.")
             return None
@@ -624,7 +633,10 @@ class SmallWindowPassiveDTP(PassiveDTP):
 
 
 class SlowStoreDTP(DTPHandler):
-    """Reads an upload 4 KiB at a time, one piece every 0.05 seconds."""
+    """Reads an upload `piece` bytes at a time, one piece every `pause` seconds."""
+
+    piece = 4096
+    pause = 0.05
 
     def __init__(self, sock, cmd_channel):
         try:
@@ -635,9 +647,9 @@ class SlowStoreDTP(DTPHandler):
 
     def handle_read(self):
         if self.receive:
-            time.sleep(0.05)
+            time.sleep(self.pause)
         try:
-            chunk = self.recv(4096)
+            chunk = self.recv(self.piece)
         except socket.error:
             self.handle_error()
             return
@@ -650,6 +662,11 @@ class SlowStoreDTP(DTPHandler):
         self.file_obj.write(chunk)
 
     handle_read_event = handle_read
+
+
+class SteadyStoreDTP(SlowStoreDTP):
+    piece = 1024
+    pause = 0.1
 
 
 class CutStoreDTP(DTPHandler):
@@ -880,14 +897,16 @@ def main():
         StallingDTP.reset_first = True
         StallingDTP.reply = args.reply or "426 Failure reading the local file."
     dtp = {"trickle": TrickleDTP, "longretr": LongDTP, "endlessretr": EndlessDTP, "slowretr": PacedDTP, "slowstor": SlowStoreDTP,
+           "steadystor": SteadyStoreDTP,
            "quota421": CutStoreDTP, "storcut": CutStoreDTP, "storreset": CutStoreDTP,
            "storabort": CutStoreDTP, "storreply": DeafDTP, "storsilent": DeafDTP,
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
-           "halfstore-refused": HalfStoreDTP,
+           "halfstore-refused": HalfStoreDTP, "halfstore-sizesilent": HalfStoreDTP,
+           "halfstore-sizeclose": HalfStoreDTP,
            "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
-    if args.mode in ("slowstor", "gulpstor", "burststor"):
+    if args.mode in ("slowstor", "steadystor", "gulpstor", "burststor"):
         ScriptedHandler.passive_dtp = SmallWindowPassiveDTP
     if args.mode in ("stall", "retrabort"):
         ScriptedHandler.dtp_handler = StallingDTP
