@@ -114,8 +114,7 @@ struct EzFtp::Impl {
     }
     StartOperation();
     const std::string target = value.empty() ? loginFolder : SendablePath(value, Message::SubjectRemoteFolder);
-    session.Prepare(FolderUrlPath(target));
-    curl_easy_setopt(session.Handle(), CURLOPT_NOBODY, 1L);
+    session.PrepareFolderRequest(target);
     const CURLcode rc = session.Perform(OpKind::Command);
     if (rc == CURLE_REMOTE_ACCESS_DENIED && !session.Interrupted())
       Fail(kErrRemoteNotFound, Say(Message::FolderMissing, {Quoted(target), session.Detail(rc)}));

@@ -40,6 +40,19 @@ std::optional<std::int64_t> SizeOfReply(std::string_view line) {
   return std::stoll(std::string(rest));
 }
 
+// A request's path as the transfer library reads it, as far as folders go: the leading "%2F" of
+// an absolute path is its root.
+std::string PathOfRequest(const std::string& urlPath) {
+  return urlPath.rfind("%2F", 0) == 0 ? "/" + urlPath.substr(3) : urlPath;
+}
+
+// The folder part of that path (up to its last '/'), which the library remembers between the
+// requests of one connection.
+std::string FolderPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 Session::Session() {
@@ -310,6 +323,12 @@ void Session::Prepare(const std::string& urlPath) {
   curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Session::OnProgress);
   curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+  // The library remembers the folder of the last request on its connection (see
+  // PrepareFolderRequest).
+  const std::string path = PathOfRequest(urlPath);
+  const std::string folder = FolderPart(path);
+  inRequestFolder_ = !expectGreeting_ && keptSocket_ != CURL_SOCKET_BAD && folder == path && keptFolder_ == folder;
+  keptFolder_ = folder;
 }
 
 CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, std::function<std::int64_t()> count) {
@@ -537,9 +556,22 @@ std::string Session::Connect() {
   return {};
 }
 
-void Session::RunCommand(const std::string& folderPath, const std::string& command, const std::string& what) {
+void Session::PrepareFolderRequest(const std::string& folderPath) {
   Prepare(FolderUrlPath(folderPath));
   curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+  // On a kept connection, such a request of the folder the library is already in sends nothing:
+  // it skips the change of folder, and asks nothing else before its end. The library still reads
+  // a reply that comes meanwhile, with what is left of its reading of the last request, and may
+  // never come back from it. So it asks NOOP first ("*": whatever the answer).
+  askFirst_.Clear();
+  if (inRequestFolder_) {
+    askFirst_.Add("*NOOP");
+    curl_easy_setopt(curl_, CURLOPT_QUOTE, askFirst_.list);
+  }
+}
+
+void Session::RunCommand(const std::string& folderPath, const std::string& command, const std::string& what) {
+  PrepareFolderRequest(folderPath);
   CurlList quote;
   quote.Add("*" + command);
   curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, quote.list);
@@ -549,8 +581,7 @@ void Session::RunCommand(const std::string& folderPath, const std::string& comma
 }
 
 Session::Entry Session::CanEnter(const std::string& path, long milliseconds) {
-  Prepare(FolderUrlPath(path));
-  curl_easy_setopt(curl_, CURLOPT_NOBODY, 1L);
+  PrepareFolderRequest(path);
   const long wait = std::min(MillisecondsLeft(), std::max(1L, milliseconds));
   curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (wait + 999) / 1000));
   curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, wait);

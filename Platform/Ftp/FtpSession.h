@@ -74,6 +74,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Descriptor.h"
@@ -106,6 +107,7 @@ struct CurlList {
   CurlList& operator=(const CurlList&) = delete;
   ~CurlList() { curl_slist_free_all(list); }
   void Add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+  void Clear() { curl_slist_free_all(std::exchange(list, nullptr)); }
 };
 
 // What one request gathers: its replies and how it ended. Reset by Perform for each request.
@@ -196,6 +198,9 @@ class Session {
 
   CURL* Handle() { return curl_; }
   void Prepare(const std::string& urlPath);
+  // Prepares a request of `folderPath` that transfers nothing (a change of folder, a check that it
+  // opens, a command run there); on a kept connection already in that folder, it asks NOOP first.
+  void PrepareFolderRequest(const std::string& folderPath);
   // Runs the prepared request. For a download or upload, `bytes` and `total` are the counts the
   // progress handler is given until the transfer reports its own. `count`, when given, is asked
   // for the transfer's count at each tick, and that count is held to the low-speed limit in place
@@ -392,6 +397,9 @@ class Session {
   curl_socket_t reused_ = CURL_SOCKET_BAD;  // the kept connection as the running request began
   bool renewBeforeNext_ = false;            // the kept connection is out of step: not used again, no QUIT
   std::string pendingLoss_;                 // the "421" reply the kept connection was closed with
+  std::string keptFolder_;                  // the folder of the last request, where the kept connection is
+  bool inRequestFolder_ = false;            // the prepared request names the folder the kept connection is in
+  CurlList askFirst_;                       // what the running request asks before its own commands
 };
 
 }  // namespace zftp

@@ -7,7 +7,9 @@
 // of folder, a listing) work, on a new connection after a failure.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FtpTestUtil.h"
@@ -250,6 +252,56 @@ TEST_F(FtpStrayReply, AReplyReadBeforeTheStoresAnswerIsTakenAsOneOutOfTurn) {
         ADD_FAILURE() << "the next command failed: " << error.what();
       }
     }
+  }
+}
+
+class FtpKeptConnection : public ScriptedFtpTest {
+ protected:
+  // How many commands the server has had so far.
+  std::size_t Commands() const {
+    const std::string log = server.Log();
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find("command ", at)) != std::string::npos; at += 8) ++count;
+    return count;
+  }
+};
+
+// On a kept connection every request asks the server something before it reads a reply: a change
+// to the folder the connection is already in (after a change to it, a download from it, a listing
+// of it) asks at least NOOP. A reply that the server sends out of turn meanwhile is then read as
+// the answer to a question, never with what the last request's reading left behind (which could
+// keep the client reading without end).
+TEST_F(FtpKeptConnection, EveryRequestAsksTheServerSomething) {
+  FtpServer::Options options;
+  options.scriptedMode = "commands";
+  StartWith(options, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  fs::create_directories(server.Root() / "sub");
+  WriteFile(server.Root() / "sub" / "f.bin", Bytes(1000, 3));
+  SetServer(ftp, server);
+  ftp.OpenConnection();
+  const auto toSub = [this] { ftp.SetRemoteDirectory(u"/sub"); };
+  const auto download = [this] {
+    ftp.SetBinaryTransfer(true);
+    ftp.SetLocalFile(U((server.LocalDir() / "f.bin").string()));
+    ftp.SetRemoteFile(u"/sub/f.bin");
+    ftp.DownloadFile();
+  };
+  const auto list = [this] { EXPECT_EQ(List(ftp).count("f.bin"), 1U); };
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"change to the folder", toSub},
+      {"change to it again", toSub},
+      {"download from it", download},
+      {"change to it after the download", toSub},
+      {"list it", list},
+      {"change to it after the listing", toSub},
+  };
+  for (const auto& [what, step] : steps) {
+    SCOPED_TRACE(what);
+    const std::size_t before = Commands();
+    ASSERT_NO_THROW(step());
+    EXPECT_GT(Commands(), before);
+    EXPECT_EQ(ftp.RemoteDirectory(), u"/sub");
   }
 }
 

@@ -111,6 +111,7 @@ Modes:
   gulpstor  STOR takes a gulp of 2 KiB every 2.2 seconds (about 930 bytes a second; its data
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
+  commands  as the stock server, and every command is logged ("command " and its name)
   burststor  STOR takes the upload in bursts: 16 KiB at once as the data connection opens, then
             again every 7 seconds (about 2,300 bytes a second; its data connections take in no
             more than a few KiB before the server reads them)
@@ -528,6 +529,8 @@ class ScriptedHandler(FTPHandler):
             self.push(again + "\r\n")
 
     def pre_process_command(self, line, cmd, arg):
+        if self.mode == "commands":
+            logging.warning("command %s", cmd)
         if self.mode == "sizetwice":
             self.say_again()
         return FTPHandler.pre_process_command(self, line, cmd, arg)
