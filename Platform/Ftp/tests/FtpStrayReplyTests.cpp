@@ -77,6 +77,13 @@ const Point kPoints[] = {
 
 enum class Transfer { BinaryUpload, TextUpload, Download };
 
+// How many times `word` occurs in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos; at += word.size()) ++count;
+  return count;
+}
+
 class FtpStrayReply : public ScriptedFtpTest {
  protected:
   // Starts the server in the "interject" mode (`bytes` and `delaySeconds` as the mode takes them)
@@ -120,12 +127,7 @@ class FtpStrayReply : public ScriptedFtpTest {
   std::string text;
 
   // How many times a user has logged in to the server so far.
-  std::size_t Logins() const {
-    const std::string log = server.Log();
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = log.find("logged in", at)) != std::string::npos; at += 9) ++count;
-    return count;
-  }
+  std::size_t Logins() const { return Occurrences(server.Log(), "logged in"); }
 };
 
 TEST_F(FtpStrayReply, AReplyOutOfTurnNeverHangsNorShiftsTheSession) {
@@ -258,12 +260,7 @@ TEST_F(FtpStrayReply, AReplyReadBeforeTheStoresAnswerIsTakenAsOneOutOfTurn) {
 class FtpKeptConnection : public ScriptedFtpTest {
  protected:
   // How many commands the server has had so far.
-  std::size_t Commands() const {
-    const std::string log = server.Log();
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = log.find("command ", at)) != std::string::npos; at += 8) ++count;
-    return count;
-  }
+  std::size_t Commands() const { return Occurrences(server.Log(), "command "); }
 };
 
 // On a kept connection every request asks the server something before it reads a reply: a change
