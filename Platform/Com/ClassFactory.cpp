@@ -77,7 +77,7 @@ HRESULT ServerModule::Register(const std::string& libraryPath) const {
   // hold (a line break in the folder it lies in, say) registers no class.
   for (const auto& c : classes_) {
     if (std::string problem = registry::EntryProblem({c.desc->progId, c.desc->clsid, libraryPath}); !problem.empty()) {
-      registry::NoteProblem(problem + "; nothing was registered");
+      registry::Diagnose(problem + "; nothing was registered");
       return SELFREG_E_CLASS;
     }
   }

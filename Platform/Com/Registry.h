@@ -97,6 +97,9 @@ void SetWaitNotice(std::function<void(const std::string&)> notice);
 // a success). Diagnostics go to standard error only when ZELMAR_DIAGNOSTICS is set (not "0").
 std::string LastProblem();
 void NoteProblem(const std::string& text);
+// A problem the caller sees as a status (a host written in C, which cannot ask LastProblem, too):
+// NoteProblem, and written to standard error ("zcom: TEXT") when ZELMAR_DIAGNOSTICS asks for it.
+void Diagnose(const std::string& text);
 
 // The one entry of a ProgID (compared without case) or of a class id. None when no line names it,
 // and none either when a damaged line or more than one line names it: LastProblem then names those

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -335,7 +336,12 @@ TEST_F(RegistryChangeTest, NothingIsWrittenThatTheRegistryCannotReadBackWhole) {
     ASSERT_NE(handle, nullptr) << ::dlerror();
     auto reg = reinterpret_cast<RegisterFn>(::dlsym(handle, "DllRegisterServer"));
     ASSERT_NE(reg, nullptr);
+    // A host written in C, which cannot ask LastProblem, reads the reason on standard error.
+    setenv("ZELMAR_DIAGNOSTICS", "1", 1);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(reg(), SELFREG_E_CLASS);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(reason), std::string::npos);
+    unsetenv("ZELMAR_DIAGNOSTICS");
     ::dlclose(handle);
     EXPECT_NE(registry::LastProblem().find(reason), std::string::npos) << registry::LastProblem();
     EXPECT_NE(registry::LastProblem().find("nothing was registered"), std::string::npos) << registry::LastProblem();
