@@ -132,16 +132,17 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
     // they named (another build folder, an installed tree).
     const std::vector<std::string> before = reg ? std::vector<std::string>{} : RegistryLines(true);
     HRESULT hr = reg ? registry::RegisterLibrary(lib) : registry::UnregisterLibrary(lib);
+    if (Failed(hr)) {
+      rc = Fail(command, hr, lib);
+      continue;
+    }
     const std::vector<std::string> after = reg ? std::vector<std::string>{} : RegistryLines(true);
     const bool listed = !std::includes(after.begin(), after.end(), before.begin(), before.end());
-    if (Failed(hr))
-      rc = Fail(command, hr, lib);
-    else
-      std::printf("%s %s\n",
-                  reg      ? "registered"
-                  : listed ? "unregistered"
-                           : "not registered",
-                  Escape(fs::path(lib).filename().string()).c_str());
+    std::printf("%s %s\n",
+                reg      ? "registered"
+                : listed ? "unregistered"
+                         : "not registered",
+                Escape(fs::path(lib).filename().string()).c_str());
   }
   NameReplacedLines(command, reg, damagedBefore);
   std::printf("registry: %s\n", Escape(registry::Path()).c_str());

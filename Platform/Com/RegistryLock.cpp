@@ -94,7 +94,7 @@ HRESULT WaitForLock(int fd, const std::string& lockPath, std::string* why) {
   const std::string lockFile = "the registry's lock file " + lockPath;
   const std::string limit = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kWaitLimit).count());
   const auto start = Clock::now();
-  bool told = false;
+  bool first = true, told = false;
   for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kLongestPause)) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       std::lock_guard lock(g_mutex);
@@ -103,27 +103,32 @@ HRESULT WaitForLock(int fd, const std::string& lockPath, std::string* why) {
     }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return *why = "cannot lock " + lockFile + ": " + zfiles::ErrorText(errno), E_ACCESSDENIED;
-    const pid_t pid = HolderOf(fd);
-    const std::string holder = Described(pid), key = lockPath + '\n' + holder;
+    // The holder is looked for when it is to be named, or matched with the one given up on.
     const bool timedOut = Clock::now() - start >= kWaitLimit;
-    bool gaveUpBefore = false;
-    {
-      std::lock_guard lock(g_mutex);
-      gaveUpBefore = pid > 0 && g_gaveUpOn == key;
-      if (timedOut && pid > 0) g_gaveUpOn = key;
+    const bool tell = !told && Clock::now() - start >= kNoticeAfter;
+    if (first || timedOut || tell) {
+      const pid_t pid = HolderOf(fd);
+      const std::string holder = Described(pid), key = lockPath + '\n' + holder;
+      bool gaveUpBefore = false;
+      {
+        std::lock_guard lock(g_mutex);
+        gaveUpBefore = first && pid > 0 && g_gaveUpOn == key;
+        if (timedOut && pid > 0) g_gaveUpOn = key;
+      }
+      if (gaveUpBefore)
+        return *why = lockFile + " is still held by " + holder + "; this program gave up waiting for it after " +
+                      limit + " s, nothing was changed",
+               E_ACCESSDENIED;
+      if (timedOut)
+        return *why = lockFile + " is held by " + holder + "; gave up waiting for it after " + limit +
+                      " s, nothing was changed",
+               E_ACCESSDENIED;
+      if (tell) {
+        told = true;
+        Tell("waiting for " + lockFile + ", held by " + holder);
+      }
     }
-    if (gaveUpBefore)
-      return *why = lockFile + " is still held by " + holder + ", which this program gave up waiting for after " +
-                    limit + " s; nothing was changed",
-             E_ACCESSDENIED;
-    if (timedOut)
-      return *why = lockFile + " is held by " + holder + "; gave up waiting for it after " + limit +
-                    " s, nothing was changed",
-             E_ACCESSDENIED;
-    if (!told && Clock::now() - start >= kNoticeAfter) {
-      told = true;
-      Tell("waiting for " + lockFile + ", held by " + holder);
-    }
+    first = false;
     std::this_thread::sleep_for(pause);
   }
 }
