@@ -51,15 +51,20 @@ bool ComponentLibraries(const char* command, bool reg, std::vector<std::string>*
   return usable;
 }
 
-// The damaged lines of the registry, as they are listed.
-std::vector<std::string> DamagedLines() {
-  std::vector<registry::Entry> entries;
+// The damaged lines of the registry, as they are listed; with `entries`, the lines of its entries
+// too (all sorted).
+std::vector<std::string> RegistryLines(bool entries) {
+  std::vector<registry::Entry> good;
   std::vector<registry::DamagedLine> damaged;
-  registry::Read(&entries, &damaged);
+  registry::Read(&good, &damaged);
   std::vector<std::string> texts;
   for (const auto& d : damaged) texts.push_back(d.text);
+  if (!entries) return texts;
+  for (const auto& e : good) texts.push_back(e.progId + '\t' + e.clsid.ToString() + '\t' + e.libraryPath);
+  std::sort(texts.begin(), texts.end());
   return texts;
 }
+std::vector<std::string> DamagedLines() { return RegistryLines(false); }
 
 // Names each damaged line of `before` that the registry no longer holds: a line of a class that
 // was registered or unregistered, replaced or taken out with it.
@@ -102,12 +107,17 @@ bool NoRegistryYet() {
 int RunRegister(const std::vector<std::string>& args, bool reg) {
   const char* command = reg ? "register" : "unregister";
   if (!args.empty()) return RefuseExtra(command, args[0], "no argument");
-  if (!RegistryUsable(command, true)) return 1;
-  // Nothing to take out of a registry that does not exist; it is not created for that.
+  // Nothing to take out of a registry that does not exist; neither it nor its folder is created
+  // for that.
+  if (!RegistryUsable(command, reg)) return 1;
   if (!reg && NoRegistryYet()) {
     std::printf("no registry file %s: nothing to unregister\n", Escape(registry::Path()).c_str());
     return 0;
   }
+  if (!reg && !RegistryUsable(command, true)) return 1;
+  // A change that waits for the lock another zhost holds (one stopped with Ctrl+Z) says so.
+  registry::SetWaitNotice(
+      [command](const std::string& text) { std::fprintf(stderr, "zhost %s: %s\n", command, Escape(text).c_str()); });
   std::vector<std::string> libs;
   if (!ComponentLibraries(command, reg, &libs)) return 1;
   if (libs.empty()) {
@@ -115,21 +125,24 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
                  Escape(LibraryDir().string()).c_str());
     return 1;
   }
-  const std::vector<registry::Entry> before = reg ? std::vector<registry::Entry>{} : registry::ReadAll();
   const std::vector<std::string> damagedBefore = DamagedLines();
   int rc = 0;
   for (const auto& lib : libs) {
+    // A library is unregistered when lines of its classes were taken out, whichever copy of it
+    // they named (another build folder, an installed tree).
+    const std::vector<std::string> before = reg ? std::vector<std::string>{} : RegistryLines(true);
     HRESULT hr = reg ? registry::RegisterLibrary(lib) : registry::UnregisterLibrary(lib);
-    const bool listed =
-        std::any_of(before.begin(), before.end(), [&](const registry::Entry& e) { return e.libraryPath == lib; });
-    if (Failed(hr))
+    if (Failed(hr)) {
       rc = Fail(command, hr, lib);
-    else
-      std::printf("%s %s\n",
-                  reg      ? "registered"
-                  : listed ? "unregistered"
-                           : "not registered",
-                  Escape(fs::path(lib).filename().string()).c_str());
+      continue;
+    }
+    const std::vector<std::string> after = reg ? std::vector<std::string>{} : RegistryLines(true);
+    const bool listed = !std::includes(after.begin(), after.end(), before.begin(), before.end());
+    std::printf("%s %s\n",
+                reg      ? "registered"
+                : listed ? "unregistered"
+                         : "not registered",
+                Escape(fs::path(lib).filename().string()).c_str());
   }
   NameReplacedLines(command, reg, damagedBefore);
   std::printf("registry: %s\n", Escape(registry::Path()).c_str());

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "LockHolder.h"
 #include "ZhostRunner.h"
 
 namespace zhost::test {
@@ -55,12 +56,23 @@ TEST_F(ZhostTest, UnregisterTakesEveryClassOut) {
   EXPECT_THAT(gone.err, HasSubstr("Class not registered"));
 }
 
-// Unregistering names only what it took out, and creates no registry where there was none.
+// Unregistering names only what it took out, and creates no registry where there was none (nor
+// the folder it would be in).
 TEST_F(ZhostTest, UnregisterSaysWhatWasNotRegistered) {
   Outcome none = Run({"unregister"});
   EXPECT_EQ(none.exitCode, 0) << none;
   EXPECT_EQ(none.out, "no registry file " + RegistryFile().string() + ": nothing to unregister\n");
   EXPECT_FALSE(std::filesystem::exists(RegistryFile()));
+  const std::filesystem::path config = Dir() / "config";
+  std::filesystem::create_directory(config);
+  Program().UnsetEnv("ZELMAR_REGISTRY");
+  Program().SetEnv("XDG_CONFIG_HOME", config.string());
+  Outcome noFolder = Run({"unregister"});
+  EXPECT_EQ(noFolder.exitCode, 0) << noFolder;
+  EXPECT_EQ(noFolder.out,
+            "no registry file " + (config / "zelmar" / "registry.tsv").string() + ": nothing to unregister\n");
+  EXPECT_FALSE(std::filesystem::exists(config / "zelmar"));
+  Program().SetEnv("ZELMAR_REGISTRY", RegistryFile().string());
   Register();
   ASSERT_EQ(Run({"unregister"}).exitCode, 0);
   Outcome again = Run({"unregister"});
@@ -68,6 +80,42 @@ TEST_F(ZhostTest, UnregisterSaysWhatWasNotRegistered) {
   EXPECT_THAT(again.out, HasSubstr("not registered libZRFilesConverter.so\n"));
   EXPECT_THAT(again.out, Not(HasSubstr("\nunregistered ")));
   EXPECT_THAT(again.out, Not(StartsWith("unregistered ")));
+}
+
+// The classes of a library registered from another copy of it (another build folder, an installed
+// tree) are taken out by unregistering the built one, which says so.
+TEST_F(ZhostTest, UnregisterNamesALibraryWhoseClassesAnotherCopyRegistered) {
+  Register();
+  std::string elsewhere;
+  for (const std::string& line : Lines(ReadFile(RegistryFile()))) {
+    const std::size_t name = line.rfind('/');
+    ASSERT_NE(name, std::string::npos) << line;
+    elsewhere += line.substr(0, line.rfind('\t') + 1) + "/opt/zelmar/lib" + line.substr(name) + "\n";
+  }
+  WriteFile(RegistryFile(), elsewhere);
+  ::chmod(RegistryFile().c_str(), 0600);
+  Outcome r = Run({"unregister"});
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_THAT(r.out, HasSubstr("unregistered libZRFilesConverter.so\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("not registered"))) << r;
+  EXPECT_EQ(ReadFile(RegistryFile()), "");
+}
+
+// A change waiting for the registry's lock, held by a zhost that is stopped (Ctrl+Z), says what it
+// waits for; it goes on once that process has ended (here the test ends it on reading that).
+TEST_F(ZhostTest, AChangeWaitingForAStoppedHolderOfTheLockSaysSo) {
+  Register();
+  const std::string lock = RegistryFile().string() + ".lock";
+  LockHolder holder(lock, LockHolder::State::Stopped);
+  ASSERT_TRUE(holder.Holds()) << "the holder did not take the lock and stop";
+  const std::string waiting = "zhost unregister: waiting for the registry's lock file " + lock + ", held by process " +
+                              std::to_string(holder.Pid()) + " (zhost_tests), which is stopped\n";
+  Outcome r = Run({"unregister"}, [&](const std::string& err) {
+    if (err.find("waiting for the registry's lock file") != std::string::npos) holder.Kill();
+  });
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_THAT(r.err, HasSubstr(waiting)) << r;
+  EXPECT_THAT(r.out, HasSubstr("unregistered libZRFilesConverter.so\n")) << r;
 }
 
 TEST_F(ZhostTest, ClassesWithoutARegistrySaysThereIsNone) {

@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr char kProgId[] = "Planted.Class";
 constexpr char kClsid[] = "{0A1B2C3D-0000-4000-8000-00000000C0DE}";
@@ -163,6 +164,44 @@ TEST_F(RegistryLineTest, RegisterKeepsOtherLinesAndNamesTheDamagedLinesItReplace
         << r;
     EXPECT_THAT(ReadFile(RegistryFile()), HasSubstr(mine));
     EXPECT_THAT(ReadFile(RegistryFile()), Not(HasSubstr(damaged)));
+  }
+}
+
+// `classes` lists a class as valid only when creating it can use its line: a registry saved with a
+// byte-order mark reads its first line as the class it names, and a class named on two lines is
+// listed as two damaged lines, not as two entries.
+TEST_F(RegistryLineTest, ClassesListsWhatCreatingAClassUses) {
+  std::string editActions, clsid;
+  const std::string text = Registered("ZelmarHtmlCtls.EditActions", &editActions, &clsid);
+  ASSERT_FALSE(editActions.empty());
+  const std::string others =
+      text.substr(0, text.find(editActions)) + text.substr(text.find(editActions) + editActions.size() + 1);
+  struct Case {
+    const char* what;
+    std::string registry;
+    bool created;  // EditActions is created, and listed
+  } cases[] = {
+      {"byte-order mark before its line", "\xEF\xBB\xBF" + editActions + "\n" + others, true},
+      {"named on two lines", editActions + "\n" + others + editActions + "\n", false},
+      {"named on two lines, by its ProgID in another case",
+       editActions + "\n" + others + "zelmarhtmlctls.editactions\t{0A1B2C3D-0000-4000-8000-0000000000F1}\t/opt/x.so\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRegistry(c.registry);
+    Outcome classes = Run({"classes"});
+    EXPECT_EQ(classes.exitCode, 0) << classes;
+    Outcome members = Run({"members", "ZelmarHtmlCtls.EditActions"});
+    EXPECT_EQ(members.exitCode, c.created ? 0 : 1) << members;
+    if (c.created) {
+      EXPECT_THAT(classes.out, StartsWith(editActions + "\n")) << classes;
+      EXPECT_THAT(classes.err, Not(HasSubstr("damaged"))) << classes;
+    } else {
+      EXPECT_THAT(classes.out, Not(HasSubstr("ZelmarHtmlCtls.EditActions\t"))) << classes;
+      EXPECT_THAT(classes.err, HasSubstr("line 1 is damaged")) << classes;
+      EXPECT_THAT(members.err, HasSubstr("on 2 lines")) << members;
+    }
   }
 }
 

@@ -28,8 +28,9 @@ fs::path MakeTempDir() {
   return pattern;
 }
 
-// Reads both pipes until they close or the time is up; false when it was.
-bool Drain(int outFd, int errFd, std::string* out, std::string* err) {
+// Reads both pipes until they close or the time is up; false when it was. `watch`, when given, sees
+// the standard error read so far each time more of it comes.
+bool Drain(int outFd, int errFd, std::string* out, std::string* err, const ErrorWatch& watch) {
   const auto end = std::chrono::steady_clock::now() + kLimit;
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {out, err};
@@ -47,6 +48,7 @@ bool Drain(int outFd, int errFd, std::string* out, std::string* err) {
       ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        if (i == 1 && watch) watch(*err);
       } else if (n == 0 || errno != EINTR) {
         fds[i].fd = -1;
         --open;
@@ -75,7 +77,7 @@ ZhostProgram::ZhostProgram(fs::path registry) {
   env_["ZHOST_LIB_DIR"] = ZHOST_LIB_DIR;
 }
 
-Outcome ZhostProgram::Run(const std::vector<std::string>& args) const {
+Outcome ZhostProgram::Run(const std::vector<std::string>& args, const ErrorWatch& watch) const {
   Outcome outcome;
   std::vector<std::string> argStore{ZHOST_BIN};
   argStore.insert(argStore.end(), args.begin(), args.end());
@@ -111,7 +113,7 @@ Outcome ZhostProgram::Run(const std::vector<std::string>& args) const {
     outcome.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
     return outcome;
   }
-  if (!Drain(outPipe[0], errPipe[0], &outcome.out, &outcome.err)) {
+  if (!Drain(outPipe[0], errPipe[0], &outcome.out, &outcome.err, watch)) {
     ::kill(pid, SIGKILL);
     outcome.err += "\n(zhost did not end in time and was killed)";
   }

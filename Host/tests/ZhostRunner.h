@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -37,6 +38,9 @@ struct Outcome {
 // For failure messages: the exit code and both outputs.
 std::ostream& operator<<(std::ostream& os, const Outcome& outcome);
 
+// Sees what zhost has written on standard error so far, while it runs.
+using ErrorWatch = std::function<void(const std::string& err)>;
+
 // zhost as built (ZHOST_BIN) with the libraries it registers (ZHOST_LIB_DIR).
 class ZhostProgram {
  public:
@@ -46,7 +50,7 @@ class ZhostProgram {
   void UnsetEnv(const std::string& name) { env_.erase(name); }
   // The folder the child starts in ("" for the test's own).
   void SetWorkingFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
-  Outcome Run(const std::vector<std::string>& args) const;
+  Outcome Run(const std::vector<std::string>& args, const ErrorWatch& watch = {}) const;
 
  private:
   std::map<std::string, std::string> env_;
@@ -58,7 +62,9 @@ class ZhostTest : public ::testing::Test {
   ZhostTest();
   ~ZhostTest() override;
 
-  Outcome Run(const std::vector<std::string>& args) const { return zhost_.Run(args); }
+  Outcome Run(const std::vector<std::string>& args, const ErrorWatch& watch = {}) const {
+    return zhost_.Run(args, watch);
+  }
   // Runs `zhost register` and checks that it succeeded.
   void Register();
 

@@ -73,6 +73,14 @@ HRESULT ServerModule::CanUnloadNow(const void* self) {
 
 HRESULT ServerModule::Register(const std::string& libraryPath) const {
   if (libraryPath.empty()) return SELFREG_E_CLASS;
+  // Every line is judged before the first is written: a library whose lines the registry cannot
+  // hold (a line break in the folder it lies in, say) registers no class.
+  for (const auto& c : classes_) {
+    if (std::string problem = registry::EntryProblem({c.desc->progId, c.desc->clsid, libraryPath}); !problem.empty()) {
+      registry::Diagnose(problem + "; nothing was registered");
+      return SELFREG_E_CLASS;
+    }
+  }
   for (const auto& c : classes_) {
     HRESULT hr = registry::Write({c.desc->progId, c.desc->clsid, libraryPath});
     if (Failed(hr)) return SELFREG_E_CLASS;

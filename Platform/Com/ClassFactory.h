@@ -72,7 +72,9 @@ class ServerModule {
   // with dlclose alone thus leaves nothing of it mapped. Called on the thread that calls the
   // library (Forms/Form.h).
   HRESULT CanUnloadNow(const void* self);
-  // Writes ProgID -> class id -> library path for every class into the registry.
+  // Writes ProgID -> class id -> library path for every class into the registry; none when the
+  // registry cannot hold the line of one (registry::EntryProblem): SELFREG_E_CLASS, with the reason
+  // in registry::LastProblem.
   HRESULT Register(const std::string& libraryPath) const;
   HRESULT Unregister() const;
   const TypeLibDesc* TypeLib() const { return lib_; }

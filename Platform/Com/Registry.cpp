@@ -13,6 +13,12 @@
 
 namespace zcom::registry {
 
+void Diagnose(const std::string& text) {
+  NoteProblem(text);
+  if (const char* d = std::getenv("ZELMAR_DIAGNOSTICS"); d && *d && std::string(d) != "0")
+    std::fprintf(stderr, "zcom: %s\n", text.c_str());
+}
+
 namespace {
 
 using GetClassObjectFn = HRESULT (*)(const CLSID*, const IID*, void**);
@@ -60,14 +66,6 @@ std::string Lower(std::string s) {
 const void* BaseOf(const void* address) {
   Dl_info info{};
   return address && dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
-}
-
-// A problem the caller sees as a status: kept for LastProblem, and written to standard error only
-// when ZELMAR_DIAGNOSTICS asks for it.
-void Diagnose(const std::string& text) {
-  NoteProblem(text);
-  if (const char* d = std::getenv("ZELMAR_DIAGNOSTICS"); d && *d && std::string(d) != "0")
-    std::fprintf(stderr, "zcom: %s\n", text.c_str());
 }
 
 // The one place a library is loaded: only a path a registry line may hold, naming a regular file

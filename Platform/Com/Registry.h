@@ -1,6 +1,7 @@
 // The class registry: ProgID -> class id -> library path, kept in a text file, and object
 // creation through it (the library is loaded on demand and let go when it can unload).
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,11 @@ HRESULT Check(bool forWriting, std::string* why);
 // A line of the file that is not an entry (skipped when reading). A line is an entry when it holds
 // a ProgID, a class id and the library's full path, separated by tabs; a line that ends with CR
 // LF reads as the line without its CR (the file may have been saved by an editor that writes CR
-// LF line ends). The library path must begin with "/" (a relative path would be looked up below
-// the current folder, a bare name in the system's library path), may hold no "." or ".."
-// component and no control character (a NUL would cut it short).
+// LF line ends), and a UTF-8 byte-order mark at the start of the file is no part of its first
+// line. A line whose class another line names too (by its class id, or by its ProgID in any letter
+// case) is no entry either: creating that class is refused. The library path must begin with "/" (a relative path would
+// be looked up below the current folder, a bare name in the system's library path), may hold no "." or ".." component
+// and no control character (a NUL would cut it short).
 struct DamagedLine {
   int number;  // 1-based
   std::string text;
@@ -49,14 +52,19 @@ struct DamagedLine {
 // writable by nobody else, and so must the folder it is named in and the one it really lies in,
 // and the folder above each (where its run path, $ORIGIN/..:$ORIGIN, looks for the libraries it
 // needs), with the sticky bit or not (in /tmp others may add a library that the run path finds). A line whose
-// ProgID holds a control character is damaged as well; a damaged line is found by the ProgID it holds without the blanks and control
-// characters around it, so that creating the class names the line.
+// ProgID holds a control character is damaged as well; a damaged line is found by the ProgID it holds without the
+// blanks and control characters around it, so that creating the class names the line.
 std::string LibraryPathProblem(const std::string& path);
 
 // A text (a path, a ProgID) as a reason shows it: quoted, so that a blank at either end shows,
 // and as it is, so that a host shows the reason as it shows any text (zhost through its one
 // escape) and no character comes out escaped twice.
 std::string Shown(const std::string& text);
+
+// Why the registry may not hold `e` ("" when it may): its line would be damaged (a ProgID that is
+// empty or holds a control character, a line break among them; a library path LibraryPathProblem
+// refuses), or would not read back as written. The reason names the class and its library.
+std::string EntryProblem(const Entry& e);
 
 // The entries in file order; a refused registry gives its status (see Check) and no entries.
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged);
@@ -70,13 +78,28 @@ std::vector<Entry> ReadAll();  // Read, with nothing for a refused registry
 // processes each keep the lines of the others. The lock goes with the descriptor that holds it, so
 // a killed process leaves no lock behind, and the next change takes away the temporary file one
 // killed right before its rename left. Readers take no lock: they see a whole file.
+// An entry that EntryProblem refuses is not written: E_INVALIDARG, LastProblem saying why.
+// A change whose lock another process holds (a stopped one, say) waits for it: once it has waited
+// a moment it tells the wait notice (SetWaitNotice) what it waits for, and after a minute it gives
+// up with E_ACCESSDENIED, LastProblem naming the lock file and the process that holds it; a later
+// change of this process that finds that same process still holding it gives up at once. The lock
+// is never taken from its holder.
 HRESULT Write(const Entry& e);
 HRESULT Remove(const CLSID& clsid);
+
+// What a change waiting for the registry's lock says after a moment ("waiting for the registry's
+// lock file PATH, held by process PID (NAME), which is stopped"; "another process" when /proc
+// does not tell), given to `notice` on the thread that waits. None by default; zhost writes it on
+// standard error.
+void SetWaitNotice(std::function<void(const std::string&)> notice);
 
 // The reason of the registry's last refusal or failed library load, for hosts to show ("" after
 // a success). Diagnostics go to standard error only when ZELMAR_DIAGNOSTICS is set (not "0").
 std::string LastProblem();
 void NoteProblem(const std::string& text);
+// A problem the caller sees as a status (a host written in C, which cannot ask LastProblem, too):
+// NoteProblem, and written to standard error ("zcom: TEXT") when ZELMAR_DIAGNOSTICS asks for it.
+void Diagnose(const std::string& text);
 
 // The one entry of a ProgID (compared without case) or of a class id. None when no line names it,
 // and none either when a damaged line or more than one line names it: LastProblem then names those

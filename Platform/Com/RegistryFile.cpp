@@ -16,12 +16,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 
 #include "Files/AtomicFile.h"
 #include "Files/Descriptor.h"
 #include "Registry.h"
+#include "RegistryLock.h"
 
 namespace zcom::registry {
 
@@ -149,13 +152,9 @@ class ChangeLock {
  public:
   HRESULT Take(const std::string& path, std::string* why) {
     if (HRESULT hr = OpenLockFile(path, true, &fd_, why); Failed(hr)) return hr;
-    while (::flock(fd_.Get(), LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      fd_.Reset();
-      return *why = Reason("cannot lock " + std::string(kLockFile) + " " + LockPathOf(path), error), E_ACCESSDENIED;
-    }
-    return S_OK;
+    HRESULT hr = detail::WaitForLock(fd_.Get(), LockPathOf(path), why);
+    if (Failed(hr)) fd_.Reset();
+    return hr;
   }
 
  private:
@@ -330,6 +329,15 @@ namespace {
 bool HoldsControl(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
+
+constexpr char kNotAnEntry[] = "it is not a ProgID, a class id and a library path separated by tabs";
+
+// What is wrong with the ProgID field of a line ("" when nothing).
+std::string ProgIdProblem(const std::string& progId) {
+  if (progId.empty()) return kNotAnEntry;
+  if (HoldsControl(progId)) return "its ProgID " + Shown(progId) + " holds a control character";
+  return {};
+}
 }  // namespace
 
 std::string LibraryPathProblem(const std::string& path) {
@@ -415,19 +423,22 @@ Line ParseLine(std::string raw, int number, bool checkLibrary) {
   const bool three = std::getline(fields, prog, '\t') && std::getline(fields, id, '\t') && std::getline(fields, path);
   line.entry.progId = prog;
   line.clsid = Guid::TryParse(id);
-  if (!three || !line.clsid || prog.empty() || path.find('\t') != std::string::npos)
-    line.damage = "it is not a ProgID, a class id and a library path separated by tabs";
-  else if (HoldsControl(prog))
-    line.damage = "its ProgID " + Shown(prog) + " holds a control character";
+  if (!three || !line.clsid || path.find('\t') != std::string::npos)
+    line.damage = kNotAnEntry;
+  else
+    line.damage = ProgIdProblem(prog);
   if (line.damage.empty()) line.entry = {prog, *line.clsid, path};
   if (checkLibrary) CheckLibrary(line);
   return line;
 }
 
-// Calls `each` with every line of `text` as it stands in the file (without its LF), numbered.
+// Calls `each` with every line of `text` as it stands in the file (without its LF), numbered. A
+// UTF-8 byte-order mark at the start of the file (saved by an editor that writes one) is no part
+// of its first line.
 void EachRawLine(const std::string& text, const std::function<void(const std::string&, int)>& each) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   int number = 0;
-  for (std::size_t begin = 0; begin < text.size();) {
+  for (std::size_t begin = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0; begin < text.size();) {
     std::size_t end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
     each(text.substr(begin, end - begin), ++number);
@@ -492,10 +503,64 @@ HRESULT FindLine(const std::function<bool(const Line&)>& candidate, const std::f
 }
 }  // namespace
 
+namespace {
+// The text of the registry line of `e`, with its LF.
+std::string LineOf(const Entry& e) { return e.progId + '\t' + e.clsid.ToString() + '\t' + e.libraryPath + '\n'; }
+
+// Marks as damaged each line whose class another line names too, as FindLine picks the lines of a
+// class out (by its class id; by its ProgID, or by a damaged line's ProgID without what nobody sees
+// around it): creating the class refuses it, so it is no entry.
+void MarkClassesOnTwoLines(std::vector<Line>& lines) {
+  std::map<std::string, std::set<int>> byClsid, byProgId, byDamagedProgId;
+  for (const Line& l : lines) {
+    if (l.clsid) byClsid[l.clsid->ToString()].insert(l.number);
+    if (l.entry.progId.empty()) continue;
+    byProgId[Lower(l.entry.progId)].insert(l.number);
+    if (!l.damage.empty()) byDamagedProgId[Lower(Bare(l.entry.progId))].insert(l.number);
+  }
+  auto named = [](const std::string& what, const std::set<int>& numbers) {
+    std::string text = what + " is named on " + std::to_string(numbers.size()) + " lines (";
+    for (int n : numbers) text += (text.back() == '(' ? "line " : "; line ") + std::to_string(n);
+    return text + "), where one is allowed";
+  };
+  for (Line& l : lines) {
+    if (!l.damage.empty()) continue;
+    std::set<int> same = byProgId[Lower(l.entry.progId)];
+    const std::set<int>& damaged = byDamagedProgId[Lower(Bare(l.entry.progId))];
+    same.insert(damaged.begin(), damaged.end());
+    if (const auto& numbers = byClsid[l.entry.clsid.ToString()]; numbers.size() > 1)
+      l.damage = named("its class " + l.entry.clsid.ToString(), numbers);
+    else if (same.size() > 1)
+      l.damage = named("its class " + Shown(l.entry.progId), same);
+  }
+}
+}  // namespace
+
+std::string EntryProblem(const Entry& e) {
+  std::string problem = ProgIdProblem(e.progId);
+  if (problem.empty()) problem = LibraryPathProblem(e.libraryPath);
+  if (problem.empty()) {
+    // The line as the reader takes it, at the start of a file.
+    int count = 0;
+    bool same = false;
+    EachRawLine(LineOf(e), [&](const std::string& raw, int number) {
+      const Line l = ParseLine(raw, number, false);
+      ++count;
+      same = l.damage.empty() && l.entry.progId == e.progId && l.entry.clsid == e.clsid &&
+             l.entry.libraryPath == e.libraryPath;
+    });
+    if (count != 1 || !same) problem = "its line would not read back as written";
+  }
+  if (problem.empty()) return problem;
+  return "the registry cannot hold the class " + Shown(e.progId) + " of the library " + Shown(e.libraryPath) + ": " +
+         problem;
+}
+
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
   out->clear();
   std::vector<Line> lines;
   HRESULT hr = ReadLines(&lines, true);
+  MarkClassesOnTwoLines(lines);
   for (auto& l : lines) {
     if (l.damage.empty())
       out->push_back(std::move(l.entry));
@@ -552,7 +617,7 @@ HRESULT Change(const std::function<bool(const Line&)>& replaced, const Entry* ad
     EachRawLine(text, [&](const std::string& raw, int number) {
       if (!replaced(ParseLine(raw, number, false))) kept += raw + '\n';
     });
-    if (added) kept += added->progId + '\t' + added->clsid.ToString() + '\t' + added->libraryPath + '\n';
+    if (added) kept += LineOf(*added);
     hr = WriteAll(path, kept, &why);
   }
   NoteError(hr, why);
@@ -561,6 +626,11 @@ HRESULT Change(const std::function<bool(const Line&)>& replaced, const Entry* ad
 }  // namespace
 
 HRESULT Write(const Entry& e) {
+  // Nothing is written that the reader would not take back whole, as this entry.
+  if (std::string problem = EntryProblem(e); !problem.empty()) {
+    NoteError(E_INVALIDARG, problem + "; nothing was written");
+    return E_INVALIDARG;
+  }
   // The lines of the class: its class id, or its ProgID as a host would type it.
   const std::string progId = Lower(Bare(e.progId));
   return Change(

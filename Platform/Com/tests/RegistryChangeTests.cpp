@@ -2,6 +2,7 @@
 // the file's rules refuse around it (its lock file, a library that others may write).
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +19,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Com/Registry.h"
 #include "Files/AtomicFile.h"
+#include "LockHolder.h"
 #include "SampleComponent.h"
 #include "TempRegistry.h"
 
@@ -109,25 +113,9 @@ TEST_F(RegistryChangeTest, ProcessesChangingTheRegistryAtOnceKeepEveryLine) {
 // A process killed while it holds the registry's lock leaves nobody waiting: the lock goes with it,
 // and the lock file it leaves is the one the next change takes.
 TEST_F(RegistryChangeTest, ALockHeldByAKilledProcessIsLetGo) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const std::string lock = path_ + ".lock";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    const char held = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
-    (void)!::write(ready[1], &held, 1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char held = 0;
-  ASSERT_EQ(::read(ready[0], &held, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(held, 'y');
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  LockHolder holder(path_ + ".lock", LockHolder::State::Running);
+  ASSERT_TRUE(holder.Holds());
+  holder.End();
   ASSERT_EQ(registry::Write(EntryOf(0, 0)), S_OK) << registry::LastProblem();
   EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
 }
@@ -315,4 +303,101 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   }
   registry::FreeUnusedLibraries();
   fs::permissions(open, fs::perms::owner_all);
+}
+
+// A library lying in a folder whose name holds a line break or another control character registers
+// nothing through its own DllRegisterServer (as a host loading it alone calls it), nor through
+// RegisterLibrary on a symbolic link to it: the line written would be cut, and another library
+// than this one named. Neither does a change of the registry that names such a ProgID or library
+// path. The registry stays as it was, and the reason names what is wrong.
+TEST_F(RegistryChangeTest, NothingIsWrittenThatTheRegistryCannotReadBackWhole) {
+  const std::string before = "# a line of the user's own\n";
+  WriteText(path_, before);
+  const fs::path safe = dir_ / "safe";
+  fs::create_directory(safe);
+  fs::permissions(safe, fs::perms::owner_all);
+  using RegisterFn = HRESULT (*)();
+  struct Folder {
+    const char* what;
+    std::string name;
+  } folders[] = {{"line feed", "lib\nplanted"}, {"carriage return", "lib\r"}, {"tab", "a\tb"}, {"escape", "a\x1b"}};
+  for (const Folder& f : folders) {
+    SCOPED_TRACE(f.what);
+    const fs::path folder = dir_ / f.name, library = folder / "libsample.so", link = safe / "link";
+    fs::create_directory(folder);
+    fs::copy_file(ZCOM_SAMPLE_LIB, library, fs::copy_options::overwrite_existing);
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(library, fs::perms::owner_all);
+    fs::remove(link);
+    fs::create_directory_symlink(folder, link);
+    const std::string reason = "the library path " + registry::Shown(library.string()) + " holds a control character";
+
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    auto reg = reinterpret_cast<RegisterFn>(::dlsym(handle, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    // A host written in C, which cannot ask LastProblem, reads the reason on standard error.
+    setenv("ZELMAR_DIAGNOSTICS", "1", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(reg(), SELFREG_E_CLASS);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(reason), std::string::npos);
+    unsetenv("ZELMAR_DIAGNOSTICS");
+    ::dlclose(handle);
+    EXPECT_NE(registry::LastProblem().find(reason), std::string::npos) << registry::LastProblem();
+    EXPECT_NE(registry::LastProblem().find("nothing was registered"), std::string::npos) << registry::LastProblem();
+    EXPECT_EQ(ReadText(path_), before);
+
+    EXPECT_EQ(registry::RegisterLibrary((link / "libsample.so").string()), SELFREG_E_CLASS);
+    EXPECT_NE(registry::LastProblem().find(reason), std::string::npos) << registry::LastProblem();
+    EXPECT_EQ(ReadText(path_), before);
+    EXPECT_FALSE(registry::FindByProgId("ZelmarSample.Sample"));
+  }
+  struct Change {
+    const char* what;
+    Entry entry;
+    const char* reason;
+  } changes[] = {
+      {"line feed in the ProgID",
+       {"Zelmar.Test\nPlanted", sample::CLSID_Sample, "/opt/libtest.so"},
+       "its ProgID 'Zelmar.Test\nPlanted' holds a control character"},
+      {"NUL in the ProgID",
+       {std::string("Zelmar.Test\0", 12), sample::CLSID_Sample, "/opt/libtest.so"},
+       "holds a control character"},
+      {"line feed in the library path",
+       {"Zelmar.Test", sample::CLSID_Sample, "/opt\n/tmp/libplanted.so"},
+       "the library path '/opt\n/tmp/libplanted.so' holds a control character"},
+      {"relative library path", {"Zelmar.Test", sample::CLSID_Sample, "lib/libtest.so"}, "is not a full path"},
+      {"empty ProgID", {"", sample::CLSID_Sample, "/opt/libtest.so"}, "separated by tabs"},
+      {"byte-order mark before the ProgID",
+       {"\xEF\xBB\xBFZelmar.Test", sample::CLSID_Sample, "/opt/libtest.so"},
+       "its line would not read back as written"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(registry::Write(c.entry), E_INVALIDARG);
+    EXPECT_NE(registry::LastProblem().find(c.reason), std::string::npos) << registry::LastProblem();
+    EXPECT_NE(registry::LastProblem().find("nothing was written"), std::string::npos) << registry::LastProblem();
+    EXPECT_EQ(ReadText(path_), before);
+  }
+}
+
+// A change that waits for the registry's lock held by a stopped process says, after a moment, what
+// it waits for: the lock file, and the process that holds it. Here the one told ends the holder,
+// and the change goes on; nothing ever takes the lock from its holder.
+TEST_F(RegistryChangeTest, AChangeWaitingForAStoppedHolderOfTheLockSaysSo) {
+  const std::string lock = path_ + ".lock";
+  LockHolder holder(lock, LockHolder::State::Stopped);
+  ASSERT_TRUE(holder.Holds()) << "the holder did not take the lock and stop";
+  std::vector<std::string> notices;
+  registry::SetWaitNotice([&](const std::string& text) {
+    notices.push_back(text);
+    holder.Kill();
+  });
+  const HRESULT hr = registry::Write(EntryOf(0, 0));
+  registry::SetWaitNotice({});
+  EXPECT_EQ(hr, S_OK) << registry::LastProblem();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "waiting for the registry's lock file " + lock + ", held by process " +
+                            std::to_string(holder.Pid()) + " (zcom_tests), which is stopped");
+  EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
 }
