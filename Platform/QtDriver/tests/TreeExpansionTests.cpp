@@ -1,7 +1,7 @@
-// The real tree view shows a node open whenever the tree has it open, whatever came first: a node
-// opened while it has no children shows open with them once they come, be it one window update
-// or many later (a folder's listing arriving from a slow server), and so does a node whose
-// children went and came back (a folder listed again).
+// The real tree view shows a node open exactly when the tree has it open, whatever came first: a
+// node opened while it has no children shows open with them once they come, be it one window
+// update or many later (a folder's listing arriving from a slow server); a node whose children
+// went and came back (a folder listed again) shows as the tree has it then, open or closed.
 #include <gtest/gtest.h>
 
 #include <QTreeView>
@@ -64,6 +64,19 @@ TEST_F(TreeAndKeysTest, ANodeOpenedBeforeItHasChildrenShowsOpenWithThemWhenTheyC
           while (root->Children() > 0) tree.Nodes().Remove(*root->ChildNodes().front());
         },
         [&] { addFolders(*root, 2); }}},
+      {"an open sub-folder loses its folders, is closed, and gets others",
+       {[&] {
+          addRoot(true);
+          addFolders(*root, 2);
+          addFolders(*root->Child(), 2);
+          root->Child()->SetExpanded(true);
+        },
+        [&] {
+          zc::Node& sub = *root->Child();
+          while (sub.Children() > 0) tree.Nodes().Remove(*sub.ChildNodes().front());
+          sub.SetExpanded(false);
+        },
+        [&] { addFolders(*root->Child(), 2); }}},
       {"the tree is filled again and its new root opened before its folders come",
        {[&] {
           addRoot(true);
