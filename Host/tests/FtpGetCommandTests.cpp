@@ -1,6 +1,12 @@
 // zhost ftp-get against a real FTP server on 127.0.0.1 (the FTP tests' pyftpdlib fixture).
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
 #include "ZhostRunner.h"
 
 namespace zhost::test {
@@ -65,6 +71,59 @@ TEST_F(ZhostFtpGet, ReplaceAnswersTheOverwriteQuestionAndOutputKeepsItsOrder) {
   EXPECT_THAT(lines[lines.size() - 2], HasSubstr("[message]"));
   EXPECT_EQ(replace.out.find("\\r\\n"), std::string::npos) << replace.out;
   EXPECT_EQ(Entries(download), std::vector<std::string>{"page.html"});
+}
+
+// Whatever has the file's name in the download folder keeps it without --replace: a file, a
+// symbolic link whether it leads somewhere or nowhere, a pipe, a folder. With --replace a file or a
+// link is replaced by the file (a link's target is left as it was); a pipe or a folder stays.
+TEST_F(ZhostFtpGet, ANameTakenInTheDownloadFolderIsReplacedOnlyWithReplace) {
+  WriteFile(server.Root() / "site" / "page.html", "<p>new</p>\n");
+  const fs::path elsewhere = Dir() / "elsewhere.html";
+  WriteFile(elsewhere, "elsewhere");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool replaceable;  // else named as what it is and left alone, --replace or not
+  };
+  const std::vector<Case> cases{
+      {"a file", [](const fs::path& p) { WriteFile(p, "old"); }, true},
+      {"a symbolic link to a file", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }, true},
+      {"a symbolic link that leads nowhere", [](const fs::path& p) { fs::create_symlink("missing.html", p); }, true},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+  };
+  const fs::path local = download / "page.html";
+  const auto kept = [&](fs::file_type type, const fs::path& target) {
+    ASSERT_EQ(fs::symlink_status(local).type(), type);
+    if (type == fs::file_type::symlink) {
+      EXPECT_EQ(fs::read_symlink(local), target);
+    }
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(ReadFile(local), "old");
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(download);
+    fs::create_directories(download);
+    c.make(local);
+    const fs::file_type type = fs::symlink_status(local).type();
+    const fs::path target = type == fs::file_type::symlink ? fs::read_symlink(local) : fs::path();
+    Outcome keep = Get("site/page.html");
+    EXPECT_EQ(keep.exitCode, 1) << keep;
+    kept(type, target);
+    Outcome replace = Get("site/page.html", {"--replace"});
+    if (c.replaceable) {
+      EXPECT_EQ(replace.exitCode, 0) << replace;
+      EXPECT_EQ(fs::symlink_status(local).type(), fs::file_type::regular);
+      EXPECT_EQ(ReadFile(local), "<p>new</p>\n");
+    } else {
+      EXPECT_EQ(replace.exitCode, 1) << replace;
+      kept(type, target);
+    }
+    EXPECT_EQ(Entries(download), std::vector<std::string>{"page.html"});
+    EXPECT_EQ(ReadFile(elsewhere), "elsewhere");
+  }
 }
 
 TEST_F(ZhostFtpGet, NothingDownloadedIsAFailure) {

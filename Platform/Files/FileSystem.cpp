@@ -49,6 +49,14 @@ std::string_view BaseName(std::string_view p) {
   return slash == std::string_view::npos ? p : p.substr(slash + 1);
 }
 
+// The native path of an entry without the slashes after its name; "" for no usable path.
+std::string EntryPath(const std::u16string& path) {
+  if (!IsPathText(path)) return {};
+  std::string p = NativePath(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
 [[noreturn]] void AccessError(const std::string& path, int err) {
   throw zcom::ComError(75, "Path/File access error: " + path + ": " + std::strerror(err));
 }
@@ -73,12 +81,16 @@ FileTime FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
 }
 
 std::uint32_t GetFileAttributes(const std::u16string& path) {
-  if (!IsPathText(path)) return kAttrInvalid;
-  std::string p = NativePath(path);
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::string p = EntryPath(path);
   struct stat st;
   if (p.empty() || ::stat(p.c_str(), &st) != 0) return kAttrInvalid;
   return AttributesFromMode(st.st_mode, BaseName(p));
+}
+
+bool NameTaken(const std::u16string& path) {
+  const std::string p = EntryPath(path);
+  struct stat st;
+  return !p.empty() && ::lstat(p.c_str(), &st) == 0;
 }
 
 namespace {

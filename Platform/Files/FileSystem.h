@@ -52,6 +52,11 @@ struct FindData {
 // the owner may not write. A dangling link or an entry that cannot be examined: kAttrInvalid.
 std::uint32_t GetFileAttributes(const std::u16string& path);
 
+// True when something has the name: a file, a folder, a pipe, a socket, a device, or a symbolic
+// link, whether it leads somewhere or nowhere (the last component is not followed). False for a
+// free name, and for a path that cannot be looked at (a missing or unreadable folder on the way).
+bool NameTaken(const std::u16string& path);
+
 // The entries of a folder: "." and ".." first (not for the root "/"), then the others sorted by
 // name (bytes). Symbolic links to folders are left out, so a walk never follows them. One look-up
 // per entry (two for a symbolic link). False (and nothing) when the folder cannot be opened. The

@@ -64,10 +64,12 @@ void CommonDialog::ShowSave() {
       }
     }
     if (flags_ & cdlOFNOverwritePrompt) {
-      // Only a file is replaced: a folder of that name is no file to replace, and the caller that
-      // gets it says so.
-      std::uint32_t a = zfiles::GetFileAttributes(path);
-      if (a != zfiles::kAttrInvalid && !(a & zfiles::kAttrDirectory)) {
+      // Whatever has the name is asked about, a symbolic link whether it leads somewhere or
+      // nowhere; only a folder (or a link to one) is no file to replace, and the caller that gets
+      // it says so.
+      const std::uint32_t a = zfiles::GetFileAttributes(path);
+      const bool folder = a != zfiles::kAttrInvalid && (a & zfiles::kAttrDirectory);
+      if (!folder && zfiles::NameTaken(path)) {
         if (MsgBox(ReplaceText(LanguageOf(*this), LastPart(path)), vbYesNo + vbExclamation, title_) != vbYes) {
           continue;
         }

@@ -34,7 +34,8 @@ class CommonDialog : public zcontrols::Control {
 
   // Shows the Save As dialog. A relative answer is taken in InitDir. With cdlOFNPathMustExist a
   // path whose folder does not exist is refused with a message and the dialog asks again; with
-  // cdlOFNOverwritePrompt an existing file (not a folder) is a Yes/No question, No asking again. On OK,
+  // cdlOFNOverwritePrompt a name already taken (by a file, a pipe or a symbolic link, also one that
+  // leads nowhere; not by a folder) is a Yes/No question, No asking again. On OK,
   // FileName holds the full path; Cancel raises zcom::ComError(cdlCancel).
   void ShowSave();
 

@@ -168,6 +168,8 @@ class TreeModel : public QAbstractItemModel {
   // The shown children of `parent` (nullptr: the top level) made those of the tree. Nodes
   // removed are gone already, so the shown ones are in the tree; new ones are inserted run by
   // run where they stand. When the order changed (sorting), the rows are put back in the new order.
+  // A parent that gets rows is checked again: the view opens no row without children, so a node
+  // opened while it had none (or lost them all) opens in the view only once they come.
   void Reconcile(const zc::Node* parent, std::vector<Entry*>* expand) {
     const std::vector<zc::Node*> now = parent ? parent->DisplayedChildren() : tree_->DisplayedTopLevel();
     Entry* pe = Find(parent);
@@ -198,6 +200,7 @@ class TreeModel : public QAbstractItemModel {
         kids.push_back(e);
       }
       endInsertRows();
+      if (pe) expand->push_back(pe);
       // The view forgot what was open below the rows it took out.
       std::vector<Entry*> stack(kids.begin(), kids.end());
       while (!stack.empty()) {
@@ -210,6 +213,7 @@ class TreeModel : public QAbstractItemModel {
       return;
     }
     // kids is now[0, i) followed by the shown entries not reached yet.
+    if (pe && kids.size() < now.size()) expand->push_back(pe);
     for (std::size_t i = 0; i < now.size();) {
       if (i < kids.size() && kids[i]->node == now[i]) {
         ++i;

@@ -3,6 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "Com/BStr.h"
 #include "Com/ComError.h"
@@ -79,6 +84,43 @@ TEST_F(SaveDialogTest, TheOverwritePromptIsARealQuestion) {
   user.SaveAs(u"exists.txt");
   dialog.ShowSave();
   EXPECT_EQ(user.Messages().size(), 2u);
+}
+
+// Whatever has the name is asked about, a symbolic link whether it leads somewhere or nowhere; a
+// folder, or a link to one, is no file to replace: no question.
+TEST_F(SaveDialogTest, EveryNameTakenButByAFolderIsAskedAbout) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    bool asked;
+  };
+  const fs::path dir(dir_);
+  const std::vector<Case> cases{
+      {"a free name", [](const fs::path&) {}, false},
+      {"a file", [](const fs::path& p) { std::ofstream(p) << "old"; }, true},
+      {"a symbolic link to a file", [&](const fs::path& p) { fs::create_symlink(dir / "exists.txt", p); }, true},
+      {"a symbolic link that leads nowhere", [](const fs::path& p) { fs::create_symlink("missing.txt", p); }, true},
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }, true},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+      {"a symbolic link to a folder", [&](const fs::path& p) { fs::create_directory_symlink(dir, p); }, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "taken" + std::to_string(++n) + ".htm";
+    c.make(dir / name);
+    const std::size_t before = user.Messages().size();
+    user.SaveAs(zcom::Utf8ToUtf16(name));
+    if (c.asked) user.AnswerMessage(vbYes);
+    dialog.ShowSave();
+    EXPECT_EQ(dialog.FileName(), zcom::Utf8ToUtf16(dir_ + "/" + name));
+    ASSERT_EQ(user.Messages().size(), before + (c.asked ? 1 : 0));
+    if (c.asked) {
+      EXPECT_THAT(zcom::Utf16ToUtf8(user.Messages().back().prompt), ::testing::HasSubstr(name + " already exists"));
+    }
+  }
 }
 
 TEST_F(SaveDialogTest, AMissingFolderIsRefusedWhenThePathMustExist) {
