@@ -533,13 +533,16 @@ void Upload(Session& session, const UploadOrder& order) {
       if (up->atEnd) up->toLf.Finish(up->pending);
     }
   }
-  // Whether the server may have begun to store: it opened the transfer, or bytes went out.
+  // Whether the server may have begun to store, or may still begin: it opened the transfer, bytes
+  // went out, or it answered the store with a reply that opens none (its own answer, and the
+  // store, may follow that reply).
   bool started = false;
   const auto send = [&] {
     const CURLcode rc = SendOnce(session, *up, order.remotePath);
     curl_off_t sent = 0;
     curl_easy_getinfo(session.Handle(), CURLINFO_SIZE_UPLOAD_T, &sent);
-    started = started || session.Request().dataStarted || sent > 0;
+    const RequestState& req = session.Request();
+    started = started || req.dataStarted || req.wrongKindReply || sent > 0;
     return rc;
   };
   CURLcode rc = send();

@@ -112,6 +112,15 @@ Modes:
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
   commands  as the stock server, and every command is logged ("command " and its name)
+  lateopen  the first STOR of each name is answered with --reply (its lines, when it has several)
+            and nothing more at first: the server goes on with that store itself later, as one that
+            took the command in and answers it in its own time. While the control connection is
+            open, that is --delay seconds later (one by default), as usual ("150", the data) on
+            that connection. Once the client has closed it, that is when the file given by
+            --listing holds the store's name on a line of its own: the store then meets its data
+            connection closed, and the file is left empty. Either way "store of NAME ended" is
+            logged once that store has ended
+  hidedots  as the stock server, but LIST shows no name that begins with "."
   burststor  STOR takes the upload in bursts: 16 KiB at once as the data connection opens, then
             again every 7 seconds (about 2,300 bytes a second; its data connections take in no
             more than a few KiB before the server reads them)
@@ -126,6 +135,7 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
@@ -204,8 +214,16 @@ def whole(producer):
     return data
 
 
+class HidingFS(AbstractedFS):
+    """Lists no name that begins with "." (as some servers do by default)."""
+
+    def listdir(self, path):
+        return [name for name in AbstractedFS.listdir(self, path) if not name.startswith(".")]
+
+
 class ScriptedHandler(FTPHandler):
     mode = "plain"
+    late_names = set()  # lateopen: the names whose first store was answered out of turn
     listing_file = None
     echoed_password = ""
 
@@ -305,6 +323,12 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_RETR(self, file)
 
     def ftp_STOR(self, file, mode="w"):
+        if self.mode == "lateopen" and os.path.basename(file) not in ScriptedHandler.late_names:
+            ScriptedHandler.late_names.add(os.path.basename(file))
+            for line in self.reply.split("\n"):
+                self.respond(line)
+            self.go_on_later(file, mode)
+            return None
         self._stores = getattr(self, "_stores", 0) + 1
         self._early = self.mode == "early226"
         self.read_interjection(file)
@@ -416,6 +440,39 @@ class ScriptedHandler(FTPHandler):
             data = f.read()
         self.push_dtp_data(data, isproducer=False, cmd="LIST")
         return path
+
+    def go_on_later(self, file, mode):
+        """The store of the "lateopen" mode, taken up again by the server itself."""
+        name = os.path.basename(file)
+        until = time.monotonic() + self.delay
+
+        def released():
+            if not os.path.exists(self.listing_file):
+                return False
+            with open(self.listing_file) as f:
+                return name in f.read().split("\n")
+
+        def step():
+            if not self._closed and time.monotonic() >= until:
+                self._late = True
+                FTPHandler.ftp_STOR(self, file, mode)
+                return
+            if self._closed and released():
+                with open(file, "wb"):
+                    pass
+                logging.warning("store of %s ended", name)
+                return
+            self.ioloop.call_later(0.02, step, _errback=self.handle_error)
+
+        step()
+
+    def on_file_received(self, file):
+        if getattr(self, "_late", False):
+            self._late = False
+            logging.warning("store of %s ended", os.path.basename(file))
+
+    def on_incomplete_file_received(self, file):
+        self.on_file_received(file)
 
     def push(self, s):
         # Replies of our own may be bytes; names given back keep the bytes they came with.
@@ -915,6 +972,8 @@ def main():
         ScriptedHandler.dtp_handler = StallingDTP
     if args.mode == "halfsize":
         ScriptedHandler.dtp_handler = HalfDTP
+    if args.mode == "hidedots":
+        ScriptedHandler.abstracted_fs = HidingFS
     if args.mode == "stock":
         FTPHandler.authorizer = authorizer
         server = FTPServer(("127.0.0.1", args.port), FTPHandler)
