@@ -47,9 +47,9 @@
 //   at most one control byte (other than TAB, LF, FF, CR) in a hundred. An upload goes in ASCII mode
 //   (LF and CR LF in the local file both go out as CR LF, and the server stores its own line ends)
 //   when the first 64 KiB of the local content are text, else in binary; should a later part of the
-//   file not be text, the upload is sent again in binary. An upload fails (kErrLocalFile) when the
-//   bytes read differ from the file's size, at the start or at the end of the upload (the file
-//   changed meanwhile).
+//   file not be text, the store in ASCII mode is ended (its end told, its final reply read) and the
+//   upload is sent again in binary. An upload fails (kErrLocalFile) when the bytes read differ from
+//   the file's size, at the start or at the end of the upload (the file changed meanwhile).
 //   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves: whenever the byte
 //   count changes and, while the transfer waits on the server (for a reply, or for it to take or
 //   send bytes), again about every tenth of a second, so that a caller's window can repaint and

@@ -266,13 +266,16 @@ struct Uploader {
         self->rawPos = self->rawSize;
         self->content.Feed(piece);
         if (!self->content.IsText()) {
+          // The file goes again in binary, over what this store wrote. This store is ended as any
+          // other (its end told, its final reply read) rather than cut: the server has then done
+          // with it, and nothing of it can change the file once the second store has begun.
           self->notText = true;
-          return CURL_READFUNC_ABORT;
-        }
-        if (self->atEnd)
+          self->atEnd = true;
+        } else if (self->atEnd) {
           self->toLf.Finish(self->pending);
-        else
+        } else {
           self->toLf.Feed(piece, self->pending);
+        }
       }
       produced = std::min(capacity, self->pending.size() - self->pendingPos);
       std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
@@ -546,8 +549,14 @@ void Upload(Session& session, const UploadOrder& order) {
     return rc;
   };
   CURLcode rc = send();
-  if (up->notText && !session.Interrupted()) {
-    // A later piece was not text: the file goes again, byte for byte, over what was stored.
+  const std::string incomplete = session.Say(Message::MayBeIncomplete);
+  // A later piece was not text: the file goes again, byte for byte, over what was stored, once the
+  // server has ended the first store with its own final reply (else that store fails as it stands).
+  if (up->notText && !session.Interrupted() && (rc == CURLE_OK || StoreConfirmed(session))) {
+    if (rc == CURLE_OK)
+      CheckStoreVerdict(session, true, what, incomplete);
+    else
+      session.Renew();
     if (::lseek(in.Get(), 0, SEEK_SET) != 0) cannotRead();
     std::unique_ptr<char[]> raw = std::move(up->raw);
     up.emplace(Uploader{session, in.Get()});
@@ -555,7 +564,6 @@ void Upload(Session& session, const UploadOrder& order) {
     up->raw = std::move(raw);
     rc = send();
   }
-  const std::string incomplete = session.Say(Message::MayBeIncomplete);
   const std::string note = started ? incomplete : "";
   std::optional<std::int64_t> held;
   if (rc != CURLE_OK && StoreConfirmed(session)) {

@@ -325,6 +325,43 @@ TEST(FtpStoreOutOfTurn, AStoreIsNeverSentAgainWhileTheFirstMayStillGoOn) {
   }
 }
 
+// A file sent in text mode whose later part is not text goes again in binary, over what the first
+// store wrote. The server writes what a store took only as that store ends, a moment after the
+// upload's end (or, once the client has closed the connection, after the client is done), and keeps
+// running after the client ends: the file it holds once every store it began has ended is whole.
+TEST(FtpStoreOutOfTurn, AFileSentAgainInBinaryIsNeverWrittenOverByTheFirstStore) {
+  if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
+  FtpServer server;
+  FtpServer::Options options;
+  options.scriptedMode = "heldstore";
+  const fs::path release = server.LocalDir().parent_path() / "release.txt";
+  options.listingFile = release.string();
+  std::string error;
+  ASSERT_TRUE(server.Start(options, &error)) << error;
+  std::string content;
+  while (content.size() < 200000)
+    content += "a line of text before a part that is not " + std::to_string(content.size()) + "\n";
+  content += std::string("\0\x01\r\n", 4) + "the rest\n";
+  WriteFile(server.LocalDir() / "late.txt", content);
+  std::string failure;
+  {
+    EzFtp ftp;
+    Connect(ftp, server);
+    failure = UploadOrWhy(ftp, server.LocalDir() / "late.txt", "/late.txt", false);
+  }
+  WriteFile(release, "late.txt\n");
+  const auto start = Clock::now();
+  const auto ended = [&] {
+    const std::string log = server.Log();
+    const std::size_t began = Occurrences(log, "store of late.txt began");
+    return began > 0 && Occurrences(log, "store of late.txt ended") == began;
+  };
+  while (!ended() && SecondsSince(start) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(ended()) << server.Log();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(ReadFile(server.Root() / "late.txt") == content);
+}
+
 class FtpKeptConnection : public ScriptedFtpTest {
  protected:
   // How many commands the server has had so far.

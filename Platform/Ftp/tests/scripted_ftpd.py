@@ -121,6 +121,11 @@ Modes:
             connection closed, and the file is left empty. Either way "store of NAME ended" is
             logged once that store has ended
   hidedots  as the stock server, but LIST shows no name that begins with "."
+  heldstore  a store holds what it takes and writes it to the file (opened as the store began) only
+            as the store ends: while the control connection is open, --delay seconds (one by
+            default) after the client ended the upload, and then confirmed with "226"; once the
+            client has closed it, when the file given by --listing holds the store's name on a
+            line of its own. "store of NAME began" and "store of NAME ended" are logged
   burststor  STOR takes the upload in bursts: 16 KiB at once as the data connection opens, then
             again every 7 seconds (about 2,300 bytes a second; its data connections take in no
             more than a few KiB before the server reads them)
@@ -137,6 +142,7 @@ import time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
+from pyftpdlib.ioloop import AsyncChat
 from pyftpdlib.servers import FTPServer
 
 
@@ -145,6 +151,23 @@ def reset_data_connection(dtp):
     meets a reset."""
     dtp.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     DTPHandler.close(dtp)
+
+
+def received_chunk(dtp):
+    """The next bytes an upload's data connection brings (b"" at its end), or None after an error."""
+    try:
+        return dtp.recv(65536)
+    except socket.error:
+        dtp.handle_error()
+        return None
+
+
+def released(listing_file, name):
+    """Whether the file of the test's releases names `name` on a line of its own."""
+    if not os.path.exists(listing_file):
+        return False
+    with open(listing_file) as f:
+        return name in f.read().split("\n")
 
 
 def give_verdict(cmd_channel, reply):
@@ -330,6 +353,8 @@ class ScriptedHandler(FTPHandler):
             self.go_on_later(file, mode)
             return None
         self._stores = getattr(self, "_stores", 0) + 1
+        if self.mode == "heldstore":
+            logging.warning("store of %s began", os.path.basename(file))
         self._early = self.mode == "early226"
         self.read_interjection(file)
         self._slow = self.mode == "slow226"
@@ -446,18 +471,12 @@ class ScriptedHandler(FTPHandler):
         name = os.path.basename(file)
         until = time.monotonic() + self.delay
 
-        def released():
-            if not os.path.exists(self.listing_file):
-                return False
-            with open(self.listing_file) as f:
-                return name in f.read().split("\n")
-
         def step():
             if not self._closed and time.monotonic() >= until:
                 self._late = True
                 FTPHandler.ftp_STOR(self, file, mode)
                 return
-            if self._closed and released():
+            if self._closed and released(self.listing_file, name):
                 with open(file, "wb"):
                     pass
                 logging.warning("store of %s ended", name)
@@ -821,10 +840,8 @@ class HalfStoreDTP(DTPHandler):
     limit = 32768
 
     def handle_read(self):
-        try:
-            chunk = self.recv(65536)
-        except socket.error:
-            self.handle_error()
+        chunk = received_chunk(self)
+        if chunk is None:
             return
         if not chunk:
             self.transfer_finished = True
@@ -835,6 +852,59 @@ class HalfStoreDTP(DTPHandler):
             self.file_obj.write(keep)
 
     handle_read_event = handle_read
+
+
+class HeldStoreDTP(DTPHandler):
+    """The store of the "heldstore" mode: what it takes is written to the file as it ends."""
+
+    held = b""
+    ending = False
+
+    def handle_read(self):
+        chunk = received_chunk(self)
+        if chunk:
+            self.tot_bytes_received += len(chunk)
+            self.held += chunk
+
+    handle_read_event = handle_read
+
+    def handle_close(self):
+        # The client ended the upload: the data connection is read no more.
+        if not self._closed and not self.ending:
+            self.ioloop.modify(self._fileno, 0)
+            self.end_later()
+
+    def close(self):
+        # The control connection closed: a store that took bytes goes on all the same.
+        if not self._closed and self.held and self.cmd_channel._closed and not self.ending:
+            self.ioloop.modify(self._fileno, 0)
+            self.end_later()
+            return
+        if not self.ending or self.transfer_finished:
+            DTPHandler.close(self)
+
+    def end_later(self):
+        self.ending = True
+        name = os.path.basename(self.file_obj.name)
+        until = time.monotonic() + self.cmd_channel.delay
+
+        def step():
+            if not self.cmd_channel._closed and time.monotonic() >= until:
+                self.file_obj.write(self.held)
+                logging.warning("store of %s ended", name)
+                self.transfer_finished = True
+                DTPHandler.handle_close(self)
+                return
+            if self.cmd_channel._closed and released(self.cmd_channel.listing_file, name):
+                self.file_obj.write(self.held)
+                self.file_obj.close()
+                logging.warning("store of %s ended", name)
+                self.transfer_finished = True
+                AsyncChat.close(self)
+                return
+            self.ioloop.call_later(0.02, step, _errback=self.handle_error)
+
+        step()
 
 
 class GulpDTP(PacedDTP):
@@ -963,7 +1033,7 @@ def main():
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
            "halfstore-refused": HalfStoreDTP, "halfstore-sizesilent": HalfStoreDTP,
            "halfstore-sizeclose": HalfStoreDTP,
-           "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
+           "gulpstor": GulpStoreDTP, "heldstore": HeldStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
     if args.mode in ("slowstor", "steadystor", "gulpstor", "burststor"):
