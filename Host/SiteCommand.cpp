@@ -229,12 +229,21 @@ class SiteUser : public BuiltInUser {
         if (lines_[i].starts_with(name + u" ")) lastSent = i;
     unlisted_ = done > lastSent + 2 ? std::optional(lines_.back()) : std::nullopt;
     // A name that is not UTF-8 keeps its bytes on the server, whose listing may read them as Latin-1.
-    for (const auto& name : step.names)
-      if (Connected() && !RemoteRow(*remote_, name))
-        return Fail(unlisted_
-                        ? "'" + Escape(name) + "' was sent, but " + Unlisted()
-                        : "'" + Escape(name) + "' was sent, but the server's listing of the folder does not show it");
+    // A listing that failed leaves the folder unknown, for this step and those after it. One that
+    // does not show a file the server confirmed (its reply to the store, the size it holds) says
+    // nothing against it: some servers list no name that begins with "." by default.
+    for (const auto& name : step.names) {
+      if (!Connected() || RemoteRow(*remote_, name)) continue;
+      if (unlisted_) return Fail("'" + Escape(name) + "' was sent, but " + Unlisted());
+      Remark("'" + Escape(name) + "' was sent, but the server's listing of the folder does not show it");
+    }
     return true;
+  }
+
+  // Says on standard error something the user noticed that fails nothing ("zhost site: note: WHAT").
+  static void Remark(const std::string& what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "zhost site: note: %s\n", what.c_str());
   }
 
   // Why a file to upload is not in the local list, which shows the folder's regular files only: a

@@ -184,8 +184,9 @@ TEST_F(ZhostSite, ADropInAnUploadNamesTheFileThatFailed) {
 }
 
 // A store the server answers without taking the bytes ends with its reply, in the window's language
-// around the server's words: a reply of the wrong kind at once, a refusal in the middle of the file
-// when it comes, whatever is still in the socket buffers.
+// around the server's words: a reply of the wrong kind at once (the store's own answer, and the
+// store, may still come), a refusal in the middle of the file when it comes, whatever is still in
+// the socket buffers.
 TEST_F(ZhostSite, AStoreTheServerDoesNotTakeEndsWithItsReply) {
   WriteFile(site / "up.bin", std::string(300000, 'u'));
   struct Case {
@@ -198,10 +199,10 @@ TEST_F(ZhostSite, AStoreTheServerDoesNotTakeEndsWithItsReply) {
   const Case cases[] = {
       {"storreply", "331 Need account for storing files.", 0, "2",
        " failed: the server's replies no longer match the requests (the server answered \"331 Need account for "
-       "storing files.\")\n"},
+       "storing files.\"). The remote file may be incomplete.\n"},
       {"storreply", "331 Need account for storing files.", 0, "1",
        " a échoué : les réponses du serveur ne correspondent plus aux demandes (le serveur a répondu \"331 Need "
-       "account for storing files.\")\n"},
+       "account for storing files.\"). Le fichier distant est peut-être incomplet.\n"},
       {"storcut", "", 5000, "2",
        "): 421 Disk quota exceeded, closing control connection. The remote file may be incomplete.\n"},
       {"storcut", "", 5000, "1",
@@ -310,6 +311,24 @@ TEST_F(ZhostSite, AReplyOutOfTurnAtTheOpeningOfAnUploadLeavesTheSessionGoingOn) 
       EXPECT_THAT(r.err, HasSubstr("zhost site: '" + std::string(file) + "' was not uploaded\n"));
     }
   }
+}
+
+// A server that lists no name beginning with "." (as some do by default): a file whose store it
+// confirmed, whole, is uploaded though its listing does not show it; that is noted, and the later
+// steps are done.
+TEST_F(ZhostSite, AConfirmedUploadThatTheListingHidesIsNoFailure) {
+  WriteFile(site / ".htaccess", "Options -Indexes\n");
+  WriteFile(site / "index.html", "<p>\n");
+  Restart("hidedots");
+  Outcome r = Site({"--upload", ".htaccess", "--upload", "index.html", "--mkdir", "newdir"});
+  EXPECT_EQ(r.exitCode, 0) << r;
+  EXPECT_EQ(ReadFile(server.Root() / ".htaccess"), "Options -Indexes\n");
+  EXPECT_EQ(ReadFile(server.Root() / "index.html"), "<p>\n");
+  EXPECT_TRUE(fs::is_directory(server.Root() / "newdir")) << r;
+  EXPECT_THAT(
+      r.err,
+      HasSubstr("zhost site: note: '.htaccess' was sent, but the server's listing of the folder does not show it\n"));
+  EXPECT_THAT(r.err, testing::Not(HasSubstr("the rest is not done"))) << r;
 }
 
 // A folder that --cd cannot open is named with the server's reason (a connection lost on the way

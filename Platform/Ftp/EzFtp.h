@@ -38,17 +38,18 @@
 //   UploadFile stores LocalFile straight under RemoteFile with one STOR, as the server's own store
 //   does: the server keeps the file's mode, a symbolic link's target is written, and an account that
 //   may store but not rename can upload. An upload that fails once the server has opened the
-//   transfer, or once bytes went out, says that the remote file may be incomplete; one refused
-//   before (a "421" to the STOR, say) does not. A LocalFile that is no plain file is refused as what
-//   it is. BinaryTransfer false means text mode, for files whose type is text. A download still moves
+//   transfer, once bytes went out, or once the server answered the STOR out of turn (see Replies),
+//   says that the remote file may be incomplete; one refused before (a "421" to the STOR, say) does
+//   not. A LocalFile that is no plain file is refused as what it is. BinaryTransfer false means text
+//   mode, for files whose type is text. A download still moves
 //   in binary, then, when the content is text, each CR LF becomes LF (a lone CR stays); other content
 //   keeps its bytes. Content is text when it has no NUL byte, no UTF-16 or UTF-32 byte-order mark and
 //   at most one control byte (other than TAB, LF, FF, CR) in a hundred. An upload goes in ASCII mode
 //   (LF and CR LF in the local file both go out as CR LF, and the server stores its own line ends)
 //   when the first 64 KiB of the local content are text, else in binary; should a later part of the
-//   file not be text, the upload is sent again in binary. An upload fails (kErrLocalFile) when the
-//   bytes read differ from the file's size, at the start or at the end of the upload (the file
-//   changed meanwhile).
+//   file not be text, the store in ASCII mode is ended (its end told, its final reply read) and the
+//   upload is sent again in binary. An upload fails (kErrLocalFile) when the bytes read differ from
+//   the file's size, at the start or at the end of the upload (the file changed meanwhile).
 //   TransferProgress(bytesTransferred, totalBytes) is raised while a file moves: whenever the byte
 //   count changes and, while the transfer waits on the server (for a reply, or for it to take or
 //   send bytes), again about every tenth of a second, so that a caller's window can repaint and
@@ -78,9 +79,11 @@
 //   reply of the wrong kind in the middle of a request, which fails that request with a message
 //   that says so (kErrTransferFailed for a transfer or listing, kErrRemoteRefused for another
 //   command) and leaves the object connected. A store answered with a reply that opens no transfer
-//   ("331", "200") is such a reply: it is sent once more on a new connection before it fails (no
-//   byte went). A preliminary reply or a greeting again taken for a store's answer lets the
-//   upload go, and the server's own answer decides. A "421" found
+//   ("331", "200", a "226" or a "211" of several lines) is such a reply: the upload fails at once,
+//   naming it, and its connection is closed. The store is never sent again: the server's own answer
+//   may still come, and the store still go on (over what a second store would write), so the
+//   message says that the remote file may be incomplete. A preliminary reply or a greeting again
+//   taken for a store's answer lets the upload go, and the server's own answer decides. A "421" found
 //   waiting on the connection is the reason given for its loss. A store is followed by a NOOP on the
 //   same connection: a reply to it other than NOOP's own is the server's late answer to the store
 //   (after a success it sent before all the bytes were in), and that answer is the upload's

@@ -347,11 +347,10 @@ CURLcode Session::Perform(OpKind kind, std::int64_t bytes, std::int64_t total, s
 }
 
 bool Session::OutOfStepBeforeTransfer(CURLcode rc) const {
-  // A store answered with a reply that opens no transfer: not a byte went (see StoreOpened).
-  if (rc == CURLE_ABORTED_BY_CALLBACK && req_.kind == OpKind::Upload && req_.wrongKindReply && !req_.dataPhase &&
-      !req_.newConnection && !req_.handlerError && !req_.stoppedByUs && !closeRequested && !abortRequested &&
-      !req_.multiLineCode && LastCode() > 0 && LastCode() < 400)
-    return true;
+  // A store answered with a reply that opens no transfer (see StoreOpened) is never sent again: that
+  // reply may answer something else, the store's own answer may still come, and the server may
+  // still go on with it (over whatever a second store wrote).
+  if (req_.kind == OpKind::Upload && req_.wrongKindReply) return false;
   if (req_.newConnection || req_.dataStarted || req_.dataPhase || req_.stoppedByUs || req_.handlerError ||
       req_.closingReply || req_.multiLineCode || closeRequested || abortRequested)
     return false;

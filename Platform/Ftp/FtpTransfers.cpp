@@ -266,13 +266,16 @@ struct Uploader {
         self->rawPos = self->rawSize;
         self->content.Feed(piece);
         if (!self->content.IsText()) {
+          // The file goes again in binary, over what this store wrote. This store is ended as any
+          // other (its end told, its final reply read) rather than cut: the server has then done
+          // with it, and nothing of it can change the file once the second store has begun.
           self->notText = true;
-          return CURL_READFUNC_ABORT;
-        }
-        if (self->atEnd)
+          self->atEnd = true;
+        } else if (self->atEnd) {
           self->toLf.Finish(self->pending);
-        else
+        } else {
           self->toLf.Feed(piece, self->pending);
+        }
       }
       produced = std::min(capacity, self->pending.size() - self->pendingPos);
       std::memcpy(buffer, self->pending.data() + self->pendingPos, produced);
@@ -533,18 +536,27 @@ void Upload(Session& session, const UploadOrder& order) {
       if (up->atEnd) up->toLf.Finish(up->pending);
     }
   }
-  // Whether the server may have begun to store: it opened the transfer, or bytes went out.
+  // Whether the server may have begun to store, or may still begin: it opened the transfer, bytes
+  // went out, or it answered the store with a reply that opens none (its own answer, and the
+  // store, may follow that reply).
   bool started = false;
   const auto send = [&] {
     const CURLcode rc = SendOnce(session, *up, order.remotePath);
     curl_off_t sent = 0;
     curl_easy_getinfo(session.Handle(), CURLINFO_SIZE_UPLOAD_T, &sent);
-    started = started || session.Request().dataStarted || sent > 0;
+    const RequestState& req = session.Request();
+    started = started || req.dataStarted || req.wrongKindReply || sent > 0;
     return rc;
   };
   CURLcode rc = send();
-  if (up->notText && !session.Interrupted()) {
-    // A later piece was not text: the file goes again, byte for byte, over what was stored.
+  const std::string incomplete = session.Say(Message::MayBeIncomplete);
+  // A later piece was not text: the file goes again, byte for byte, over what was stored, once the
+  // server has ended the first store with its own final reply (else that store fails as it stands).
+  if (up->notText && !session.Interrupted() && (rc == CURLE_OK || StoreConfirmed(session))) {
+    if (rc == CURLE_OK)
+      CheckStoreVerdict(session, true, what, incomplete);
+    else
+      session.Renew();
     if (::lseek(in.Get(), 0, SEEK_SET) != 0) cannotRead();
     std::unique_ptr<char[]> raw = std::move(up->raw);
     up.emplace(Uploader{session, in.Get()});
@@ -552,7 +564,6 @@ void Upload(Session& session, const UploadOrder& order) {
     up->raw = std::move(raw);
     rc = send();
   }
-  const std::string incomplete = session.Say(Message::MayBeIncomplete);
   const std::string note = started ? incomplete : "";
   std::optional<std::int64_t> held;
   if (rc != CURLE_OK && StoreConfirmed(session)) {

@@ -63,8 +63,9 @@ const std::vector<std::size_t> kSizes = {10000, 300000, 3000000};
 // A store answered with a reply of the wrong kind ends at once; one opened and then never read,
 // or never answered, ends at the reply limit or at the low-speed limit (the time the server takes
 // the bytes in its buffers decides which), as the message says; one answered while the bytes are
-// still on their way ends at once with the server's verdict. Only a transfer the server opened
-// may have left an incomplete file.
+// still on their way ends at once with the server's verdict. Only a transfer the server opened, or
+// a store whose own answer may still come (after one of the wrong kind), may have left an
+// incomplete file.
 TEST_F(FtpStoreEnds, EveryStoreTheServerDoesNotTakeEndsAtOnceOrAtALimitItNames) {
   struct Case {
     const char* what;
@@ -86,7 +87,7 @@ TEST_F(FtpStoreEnds, EveryStoreTheServerDoesNotTakeEndsAtOnceOrAtALimitItNames) 
        kErrTransferFailed,
        {outOfStep},
        1.5,
-       false},
+       true},
       {"opened, then nothing",
        "storreply",
        "150 Ok to send data.",

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,20 @@ std::size_t Occurrences(const std::string& text, const std::string& word) {
   return count;
 }
 
+// Uploads the local file `local` to `remote` in binary or text mode; the failure's text, or "" when
+// the upload was complete.
+std::string UploadOrWhy(EzFtp& ftp, const fs::path& local, const std::string& remote, bool binaryMode) {
+  ftp.SetBinaryTransfer(binaryMode);
+  ftp.SetLocalFile(U(local.string()));
+  ftp.SetRemoteFile(U(remote));
+  try {
+    ftp.UploadFile();
+  } catch (const zcom::ComError& error) {
+    return error.what();
+  }
+  return {};
+}
+
 class FtpStrayReply : public ScriptedFtpTest {
  protected:
   // Starts the server in the "interject" mode (`bytes` and `delaySeconds` as the mode takes them)
@@ -112,15 +127,7 @@ class FtpStrayReply : public ScriptedFtpTest {
   std::string Upload(bool binaryMode) {
     const std::string name = binaryMode ? "up.bin" : "up.txt";
     fs::remove(server.Root() / name);
-    ftp.SetBinaryTransfer(binaryMode);
-    ftp.SetLocalFile(U((server.LocalDir() / name).string()));
-    ftp.SetRemoteFile(U("/" + name));
-    try {
-      ftp.UploadFile();
-    } catch (const zcom::ComError& error) {
-      return error.what();
-    }
-    return {};
+    return UploadOrWhy(ftp, server.LocalDir() / name, "/" + name, binaryMode);
   }
 
   const std::string binary = Bytes(300000, 5);
@@ -255,6 +262,104 @@ TEST_F(FtpStrayReply, AReplyReadBeforeTheStoresAnswerIsTakenAsOneOutOfTurn) {
       }
     }
   }
+}
+
+// A store answered with a reply out of turn that opens no transfer, the store's own answer ("150")
+// coming a moment later: the server goes on with the store itself, on the connection while the
+// client keeps it open, else once the client is done (the store then meets its data connection
+// closed and leaves the file empty, as a server that goes on with a command it took in does). The
+// server keeps running after the client ends. Whatever the client did meanwhile, the file the
+// server holds once that store has ended is whole, or the upload failed quoting the reply and
+// saying that the remote file may be incomplete: never complete with fewer bytes.
+TEST(FtpStoreOutOfTurn, AStoreIsNeverSentAgainWhileTheFirstMayStillGoOn) {
+  if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
+  const Stray replies[] = {
+      {"200 Stray success", "200 Stray success"},
+      {"226 Stray transfer complete", "226 Stray transfer complete"},
+      {"331 Stray need password", "331 Stray need password"},
+      {"213 4096", "213 4096"},
+      {"250 Stray action done", "250 Stray action done"},
+      {"211-Stray status\n211 End of stray status", "211 End of stray status"},
+  };
+  const std::string binary = Bytes(300000, 11);
+  std::string text;
+  while (text.size() < 300000) text += "a line of a text sent once " + std::to_string(text.size()) + "\n";
+  int round = 0;
+  for (const Stray& stray : replies) {
+    for (const bool binaryMode : {true, false}) {
+      SCOPED_TRACE(std::string(binaryMode ? "binary, " : "text, ") + stray.reply);
+      // A server of its own for each case: the first store of each name is answered out of turn.
+      FtpServer server;
+      FtpServer::Options options;
+      options.scriptedMode = "lateopen";
+      options.reply = stray.reply;
+      const fs::path release = server.LocalDir().parent_path() / "release.txt";
+      options.listingFile = release.string();
+      std::string error;
+      ASSERT_TRUE(server.Start(options, &error)) << error;
+      const std::string name = "f" + std::to_string(round++) + (binaryMode ? ".bin" : ".txt");
+      const std::string& whole = binaryMode ? binary : text;
+      WriteFile(server.LocalDir() / name, whole);
+      std::string failure;
+      {
+        EzFtp ftp;
+        Connect(ftp, server);
+        failure = UploadOrWhy(ftp, server.LocalDir() / name, "/" + name, binaryMode);
+      }
+      // The client is done: the server may go on with the store, and its end is awaited.
+      WriteFile(release, name + "\n");
+      const std::string ended = "store of " + name + " ended";
+      const auto start = Clock::now();
+      while (server.Log().find(ended) == std::string::npos && SecondsSince(start) < 60)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_NE(server.Log().find(ended), std::string::npos) << "the server's store never ended\n" << server.Log();
+      if (failure.empty()) {
+        const std::string stored = ReadFile(server.Root() / name);
+        EXPECT_TRUE(stored == whole) << "complete, and the server holds " << stored.size() << " bytes of "
+                                     << whole.size();
+      } else {
+        EXPECT_NE(failure.find(stray.quoted), std::string::npos) << failure;
+        EXPECT_NE(failure.find("The remote file may be incomplete."), std::string::npos) << failure;
+      }
+    }
+  }
+}
+
+// A file sent in text mode whose later part is not text goes again in binary, over what the first
+// store wrote. The server writes what a store took only as that store ends, a moment after the
+// upload's end (or, once the client has closed the connection, after the client is done), and keeps
+// running after the client ends: the file it holds once every store it began has ended is whole.
+TEST(FtpStoreOutOfTurn, AFileSentAgainInBinaryIsNeverWrittenOverByTheFirstStore) {
+  if (!FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib (install python3-pyftpdlib)";
+  FtpServer server;
+  FtpServer::Options options;
+  options.scriptedMode = "heldstore";
+  const fs::path release = server.LocalDir().parent_path() / "release.txt";
+  options.listingFile = release.string();
+  std::string error;
+  ASSERT_TRUE(server.Start(options, &error)) << error;
+  std::string content;
+  while (content.size() < 200000)
+    content += "a line of text before a part that is not " + std::to_string(content.size()) + "\n";
+  content += std::string("\0\x01\r\n", 4) + "the rest\n";
+  WriteFile(server.LocalDir() / "late.txt", content);
+  std::string failure;
+  {
+    EzFtp ftp;
+    Connect(ftp, server);
+    failure = UploadOrWhy(ftp, server.LocalDir() / "late.txt", "/late.txt", false);
+  }
+  WriteFile(release, "late.txt\n");
+  const auto start = Clock::now();
+  const auto ended = [&] {
+    const std::string log = server.Log();
+    const std::size_t began = Occurrences(log, "store of late.txt began");
+    return began > 0 && Occurrences(log, "store of late.txt ended") == began;
+  };
+  while (!ended() && SecondsSince(start) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(ended()) << server.Log();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(ReadFile(server.Root() / "late.txt") == content);
 }
 
 class FtpKeptConnection : public ScriptedFtpTest {

@@ -112,6 +112,20 @@ Modes:
             connections take in no more than a few KiB before the server reads them)
   gulpretr  RETR sends a gulp of 2 KiB every 2.2 seconds
   commands  as the stock server, and every command is logged ("command " and its name)
+  lateopen  the first STOR of each name is answered with --reply (its lines, when it has several)
+            and nothing more at first: the server goes on with that store itself later, as one that
+            took the command in and answers it in its own time. While the control connection is
+            open, that is --delay seconds later (one by default), as usual ("150", the data) on
+            that connection. Once the client has closed it, that is when the file given by
+            --listing holds the store's name on a line of its own: the store then meets its data
+            connection closed, and the file is left empty. Either way "store of NAME ended" is
+            logged once that store has ended
+  hidedots  as the stock server, but LIST shows no name that begins with "."
+  heldstore  a store holds what it takes and writes it to the file (opened as the store began) only
+            as the store ends: while the control connection is open, --delay seconds (one by
+            default) after the client ended the upload, and then confirmed with "226"; once the
+            client has closed it, when the file given by --listing holds the store's name on a
+            line of its own. "store of NAME began" and "store of NAME ended" are logged
   burststor  STOR takes the upload in bursts: 16 KiB at once as the data connection opens, then
             again every 7 seconds (about 2,300 bytes a second; its data connections take in no
             more than a few KiB before the server reads them)
@@ -126,7 +140,9 @@ import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
+from pyftpdlib.ioloop import AsyncChat
 from pyftpdlib.servers import FTPServer
 
 
@@ -135,6 +151,23 @@ def reset_data_connection(dtp):
     meets a reset."""
     dtp.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
     DTPHandler.close(dtp)
+
+
+def received_chunk(dtp):
+    """The next bytes an upload's data connection brings (b"" at its end), or None after an error."""
+    try:
+        return dtp.recv(65536)
+    except socket.error:
+        dtp.handle_error()
+        return None
+
+
+def released(listing_file, name):
+    """Whether the file of the test's releases names `name` on a line of its own."""
+    if not os.path.exists(listing_file):
+        return False
+    with open(listing_file) as f:
+        return name in f.read().split("\n")
 
 
 def give_verdict(cmd_channel, reply):
@@ -204,8 +237,16 @@ def whole(producer):
     return data
 
 
+class HidingFS(AbstractedFS):
+    """Lists no name that begins with "." (as some servers do by default)."""
+
+    def listdir(self, path):
+        return [name for name in AbstractedFS.listdir(self, path) if not name.startswith(".")]
+
+
 class ScriptedHandler(FTPHandler):
     mode = "plain"
+    late_names = set()  # lateopen: the names whose first store was answered out of turn
     listing_file = None
     echoed_password = ""
 
@@ -305,7 +346,15 @@ class ScriptedHandler(FTPHandler):
         return FTPHandler.ftp_RETR(self, file)
 
     def ftp_STOR(self, file, mode="w"):
+        if self.mode == "lateopen" and os.path.basename(file) not in ScriptedHandler.late_names:
+            ScriptedHandler.late_names.add(os.path.basename(file))
+            for line in self.reply.split("\n"):
+                self.respond(line)
+            self.go_on_later(file, mode)
+            return None
         self._stores = getattr(self, "_stores", 0) + 1
+        if self.mode == "heldstore":
+            logging.warning("store of %s began", os.path.basename(file))
         self._early = self.mode == "early226"
         self.read_interjection(file)
         self._slow = self.mode == "slow226"
@@ -416,6 +465,33 @@ class ScriptedHandler(FTPHandler):
             data = f.read()
         self.push_dtp_data(data, isproducer=False, cmd="LIST")
         return path
+
+    def go_on_later(self, file, mode):
+        """The store of the "lateopen" mode, taken up again by the server itself."""
+        name = os.path.basename(file)
+        until = time.monotonic() + self.delay
+
+        def step():
+            if not self._closed and time.monotonic() >= until:
+                self._late = True
+                FTPHandler.ftp_STOR(self, file, mode)
+                return
+            if self._closed and released(self.listing_file, name):
+                with open(file, "wb"):
+                    pass
+                logging.warning("store of %s ended", name)
+                return
+            self.ioloop.call_later(0.02, step, _errback=self.handle_error)
+
+        step()
+
+    def on_file_received(self, file):
+        if getattr(self, "_late", False):
+            self._late = False
+            logging.warning("store of %s ended", os.path.basename(file))
+
+    def on_incomplete_file_received(self, file):
+        self.on_file_received(file)
 
     def push(self, s):
         # Replies of our own may be bytes; names given back keep the bytes they came with.
@@ -764,10 +840,8 @@ class HalfStoreDTP(DTPHandler):
     limit = 32768
 
     def handle_read(self):
-        try:
-            chunk = self.recv(65536)
-        except socket.error:
-            self.handle_error()
+        chunk = received_chunk(self)
+        if chunk is None:
             return
         if not chunk:
             self.transfer_finished = True
@@ -778,6 +852,59 @@ class HalfStoreDTP(DTPHandler):
             self.file_obj.write(keep)
 
     handle_read_event = handle_read
+
+
+class HeldStoreDTP(DTPHandler):
+    """The store of the "heldstore" mode: what it takes is written to the file as it ends."""
+
+    held = b""
+    ending = False
+
+    def handle_read(self):
+        chunk = received_chunk(self)
+        if chunk:
+            self.tot_bytes_received += len(chunk)
+            self.held += chunk
+
+    handle_read_event = handle_read
+
+    def handle_close(self):
+        # The client ended the upload: the data connection is read no more.
+        if not self._closed and not self.ending:
+            self.ioloop.modify(self._fileno, 0)
+            self.end_later()
+
+    def close(self):
+        # The control connection closed: a store that took bytes goes on all the same.
+        if not self._closed and self.held and self.cmd_channel._closed and not self.ending:
+            self.ioloop.modify(self._fileno, 0)
+            self.end_later()
+            return
+        if not self.ending or self.transfer_finished:
+            DTPHandler.close(self)
+
+    def end_later(self):
+        self.ending = True
+        name = os.path.basename(self.file_obj.name)
+        until = time.monotonic() + self.cmd_channel.delay
+
+        def step():
+            if not self.cmd_channel._closed and time.monotonic() >= until:
+                self.file_obj.write(self.held)
+                logging.warning("store of %s ended", name)
+                self.transfer_finished = True
+                DTPHandler.handle_close(self)
+                return
+            if self.cmd_channel._closed and released(self.cmd_channel.listing_file, name):
+                self.file_obj.write(self.held)
+                self.file_obj.close()
+                logging.warning("store of %s ended", name)
+                self.transfer_finished = True
+                AsyncChat.close(self)
+                return
+            self.ioloop.call_later(0.02, step, _errback=self.handle_error)
+
+        step()
 
 
 class GulpDTP(PacedDTP):
@@ -906,7 +1033,7 @@ def main():
            "interject": InterjectDTP, "halfstore": HalfStoreDTP, "halfstore-nosize": HalfStoreDTP,
            "halfstore-refused": HalfStoreDTP, "halfstore-sizesilent": HalfStoreDTP,
            "halfstore-sizeclose": HalfStoreDTP,
-           "gulpstor": GulpStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
+           "gulpstor": GulpStoreDTP, "heldstore": HeldStoreDTP, "gulpretr": GulpDTP, "burststor": BurstStoreDTP}
     if args.mode in dtp:
         ScriptedHandler.dtp_handler = dtp[args.mode]
     if args.mode in ("slowstor", "steadystor", "gulpstor", "burststor"):
@@ -915,6 +1042,8 @@ def main():
         ScriptedHandler.dtp_handler = StallingDTP
     if args.mode == "halfsize":
         ScriptedHandler.dtp_handler = HalfDTP
+    if args.mode == "hidedots":
+        ScriptedHandler.abstracted_fs = HidingFS
     if args.mode == "stock":
         FTPHandler.authorizer = authorizer
         server = FTPServer(("127.0.0.1", args.port), FTPHandler)
