@@ -58,7 +58,7 @@ inline std::optional<FileGroup> GroupOfAnotherUser() {
   const std::string self = detail::NameOfUser(::geteuid());
   for (gid_t gid : candidates) {
     const group* g = ::getgrgid(gid);
-    if (g && gid != 0 && detail::HoldsAnotherUser(gid, self)) return FileGroup{gid, g->gr_name};
+    if (g && detail::HoldsAnotherUser(gid, self)) return FileGroup{gid, g->gr_name};
   }
   return std::nullopt;
 }

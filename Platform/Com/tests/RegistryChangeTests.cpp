@@ -320,13 +320,12 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
        "looks for the libraries it needs in the folder '" + open.string() + "'",
        fs::perms::all | fs::perms::sticky_bit},
   };
-  std::string skipped;
+  std::set<std::string> skipped;  // why cases were left out
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::optional<FileGroup>& group = c.group == Group::Shared ? shared : own;
     if (c.group != Group::Any && !group) {
-      skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " +
-                 (c.group == Group::Shared ? kNoSharedGroup : kNoPrivateGroup);
+      skipped.insert(c.group == Group::Shared ? kNoSharedGroup : kNoPrivateGroup);
       continue;
     }
     registry::FreeUnusedLibraries();
@@ -361,5 +360,6 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   }
   registry::FreeUnusedLibraries();
   fs::permissions(open, fs::perms::owner_all);
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
+  if (!skipped.empty())
+    GTEST_SKIP() << "cases left out: " << *skipped.begin() << (skipped.size() > 1 ? "; " + *skipped.rbegin() : "");
 }
