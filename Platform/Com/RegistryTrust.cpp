@@ -106,7 +106,7 @@ GroupHolders HoldersOf(gid_t gid, uid_t owner) {
       return holders;
     }
   }
-  // ... and so is every user whose own group it is.
+  // ... and no other user may have it as their own group.
   const bool usersListed = ListAll<struct passwd>(::setpwent, ::getpwent_r, ::endpwent, [&](const struct passwd& u) {
     if (u.pw_gid == gid && u.pw_uid != owner && holders.other.empty()) holders.other = u.pw_name;
   });
