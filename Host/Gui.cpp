@@ -3,7 +3,6 @@
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,34 +11,13 @@
 #include "EntryGuard.h"
 #include "Forms/Form.h"
 #include "QtDriver.h"
+#include "RuntimeFolder.h"
 
 namespace zhost {
 
 namespace {
 bool g_gui = false;
 std::unique_ptr<zqt::Application> g_app;
-
-// Qt keeps its runtime files in XDG_RUNTIME_DIR and warns on every start when it is not set (a
-// login without a session manager, a container): zhost then gives it a private folder of its own
-// for the run, made readable by the user alone, and removes it at the end.
-std::string g_runtimeDir;
-
-void ProvideRuntimeDir() {
-  if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) return;
-  std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "zhost-runtime-XXXXXX").string();
-  if (ec || ::mkdtemp(pattern.data()) == nullptr) return;  // Qt then says it has none, as before
-  g_runtimeDir = pattern;
-  ::setenv("XDG_RUNTIME_DIR", g_runtimeDir.c_str(), 1);
-}
-
-void RemoveRuntimeDir() {
-  if (g_runtimeDir.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(g_runtimeDir, ec);
-  ::unsetenv("XDG_RUNTIME_DIR");
-  g_runtimeDir.clear();
-}
 
 // What Qt says while the application starts is held back: when the window system cannot be
 // reached (a DISPLAY whose server is gone, a platform name that does not exist) Qt ends the process

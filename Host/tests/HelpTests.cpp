@@ -1,7 +1,10 @@
 // zhost help, and what it says about commands it does not know.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 
 #include "ZhostRunner.h"
 
@@ -64,6 +67,42 @@ TEST_F(ZhostTest, GuiWithoutARuntimeFolderGetsAPrivateOne) {
   EXPECT_EQ(r.out, "&File\n");
   EXPECT_THAT(r.err, Not(HasSubstr("XDG_RUNTIME_DIR"))) << r;
   EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+// ... and removes it too when SIGINT (Ctrl+C), SIGTERM or SIGHUP ends the run while its window
+// waits for the person: the signal then ends zhost as it would have.
+TEST_F(ZhostTest, AGuiRunEndedByASignalRemovesItsRuntimeFolder) {
+  Register();
+  const std::filesystem::path tmp = Dir() / "tmp", site = Dir() / "site";
+  WriteFile(site / "index.htm", "<p>\r\n");
+  Program().UnsetEnv("XDG_RUNTIME_DIR");
+  Program().UnsetEnv("DISPLAY");
+  Program().UnsetEnv("WAYLAND_DISPLAY");
+  Program().SetEnv("QT_QPA_PLATFORM", "offscreen");
+  Program().SetEnv("TMPDIR", tmp.string());
+  std::string ignored;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signal));
+    // A signal this process ignores, zhost ignores too (as under nohup).
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    if (now.sa_handler == SIG_IGN) {
+      ignored += std::string(ignored.empty() ? "" : ", ") + ::strsignal(signal);
+      continue;
+    }
+    std::filesystem::create_directories(tmp);
+    bool made = false;
+    // The folder is made before the wizard shows; its window then waits for the person for ever.
+    Outcome r = Run({"robots", "--base", site.string(), "--gui"}, {}, [&](pid_t pid) {
+      for (int waited = 0; waited < 60000 && !made; waited += 10)
+        if (!(made = !std::filesystem::is_empty(tmp))) ::usleep(10000);
+      ::kill(pid, signal);
+    });
+    EXPECT_TRUE(made) << r;
+    EXPECT_EQ(r.signal, signal) << r;
+    EXPECT_EQ(Entries(tmp), std::vector<std::string>{}) << r;
+  }
+  if (!ignored.empty()) GTEST_SKIP() << "this test program ignores " << ignored << ", which zhost then ignores too";
 }
 
 TEST_F(ZhostTest, NoCommandShowsTheListAndFails) {

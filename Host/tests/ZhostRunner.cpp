@@ -77,7 +77,8 @@ ZhostProgram::ZhostProgram(fs::path registry) {
   env_["ZHOST_LIB_DIR"] = ZHOST_LIB_DIR;
 }
 
-Outcome ZhostProgram::Run(const std::vector<std::string>& args, const ErrorWatch& watch) const {
+Outcome ZhostProgram::Run(const std::vector<std::string>& args, const ErrorWatch& watch,
+                          const std::function<void(pid_t)>& whileRunning) const {
   Outcome outcome;
   std::vector<std::string> argStore{ZHOST_BIN};
   argStore.insert(argStore.end(), args.begin(), args.end());
@@ -113,16 +114,20 @@ Outcome ZhostProgram::Run(const std::vector<std::string>& args, const ErrorWatch
     outcome.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
     return outcome;
   }
+  std::thread meanwhile;
+  if (whileRunning) meanwhile = std::thread(whileRunning, pid);
   if (!Drain(outPipe[0], errPipe[0], &outcome.out, &outcome.err, watch)) {
     ::kill(pid, SIGKILL);
     outcome.err += "\n(zhost did not end in time and was killed)";
   }
+  if (meanwhile.joinable()) meanwhile.join();
   ::close(outPipe[0]);
   ::close(errPipe[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return outcome;
 }
 

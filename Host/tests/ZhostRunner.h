@@ -32,6 +32,7 @@ namespace zhost::test {
 
 struct Outcome {
   int exitCode = -1;  // -1 when the child was ended by a signal
+  int signal = 0;     // the signal that ended it, 0 when it exited
   std::string out;    // standard output
   std::string err;    // standard error
 };
@@ -50,7 +51,10 @@ class ZhostProgram {
   void UnsetEnv(const std::string& name) { env_.erase(name); }
   // The folder the child starts in ("" for the test's own).
   void SetWorkingFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
-  Outcome Run(const std::vector<std::string>& args, const ErrorWatch& watch = {}) const;
+  // `whileRunning`, when given, is called on a thread of its own with the child's process id once
+  // it started (to send it a signal), and is waited for before Run returns.
+  Outcome Run(const std::vector<std::string>& args, const ErrorWatch& watch = {},
+              const std::function<void(pid_t)>& whileRunning = {}) const;
 
  private:
   std::map<std::string, std::string> env_;
@@ -62,8 +66,9 @@ class ZhostTest : public ::testing::Test {
   ZhostTest();
   ~ZhostTest() override;
 
-  Outcome Run(const std::vector<std::string>& args, const ErrorWatch& watch = {}) const {
-    return zhost_.Run(args, watch);
+  Outcome Run(const std::vector<std::string>& args, const ErrorWatch& watch = {},
+              const std::function<void(pid_t)>& whileRunning = {}) const {
+    return zhost_.Run(args, watch, whileRunning);
   }
   // Runs `zhost register` and checks that it succeeded.
   void Register();

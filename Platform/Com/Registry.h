@@ -25,9 +25,10 @@ void SetPath(std::string path);  // "" goes back to the default
 
 // Whether the registry may be used (for writing too, when asked): S_OK, or E_ACCESSDENIED with a
 // one-line reason. The file and its folder must belong to the current user (or root) and be
-// writable by nobody else; the file must be a regular file reached without a symbolic link. A
-// registry that does not exist yet reads as empty; for writing its folder must be writable, and
-// its lock file (below), when there is one, is held to the same rules as the file.
+// writable by nobody else (by their group only when it holds their owner alone: RegistryTrust.h);
+// the file must be a regular file reached without a symbolic link. A registry that does not exist
+// yet reads as empty; for writing its folder must be writable, and its lock file (below), when
+// there is one, is held to the same rules as the file.
 HRESULT Check(bool forWriting, std::string* why);
 
 // A line of the file that is not an entry (skipped when reading). A line is an entry when it holds

@@ -1,10 +1,10 @@
 // The registry file: where it is, whether it may be trusted, reading and atomic rewriting.
 //
 // The file and its folder are used only when they belong to the current user (or to root) and
-// nobody else may write them, the way ssh treats its files: a registry names libraries that get
-// loaded into the process, so a file that another user could have placed or changed is refused.
+// nobody else may write them (RegistryTrust.h), the way ssh treats its files: a registry names
+// libraries that get loaded into the process, so a file that another user could have placed or
+// changed is refused.
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +25,7 @@
 #include "Files/Descriptor.h"
 #include "Registry.h"
 #include "RegistryLock.h"
+#include "RegistryTrust.h"
 
 namespace zcom::registry {
 
@@ -46,38 +47,6 @@ std::string Shown(const std::string& text) { return "'" + text + "'"; }
 namespace {
 
 std::string Reason(const std::string& what, int error) { return what + ": " + zfiles::ErrorText(error); }
-
-// Owned by us or by root, and not writable by group or others.
-bool Trusted(const struct stat& st) {
-  return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// What makes `st` untrusted, and what would make it usable, for the end of a reason: "(it is
-// writable by its group, mode 0775: 'chmod g-w' on it lifts this refusal)", or the user it belongs
-// to.
-// `subject` names the file or folder ("it", "that folder").
-std::string WhyUntrusted(const struct stat& st, const std::string& subject) {
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-    std::string owner = "uid " + std::to_string(st.st_uid);
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-      owner = "'" + std::string(found->pw_name) + "' (" + owner + ")";
-    return " (" + subject + " belongs to the user " + owner + ")";
-  }
-  const bool group = (st.st_mode & S_IWGRP) != 0, others = (st.st_mode & S_IWOTH) != 0;
-  const std::string who = group && others ? "its group and others" : group ? "its group" : "others";
-  const std::string bits = group && others ? "go-w" : group ? "g-w" : "o-w";
-  // Only its owner may change its mode: root's folder is no place for the file, and neither is a
-  // folder meant for all (sticky, such as /tmp).
-  if (st.st_uid != ::geteuid()) return " (" + subject + " is root's and writable by " + who + ", mode " + mode + ")";
-  if (st.st_mode & S_ISVTX) return " (" + subject + " is writable by " + who + ", mode " + mode + ")";
-  return " (" + subject + " is writable by " + who + ", mode " + mode + ": 'chmod " + bits + "' on " + subject +
-         " lifts this refusal)";
-}
 
 fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 

@@ -335,6 +335,7 @@ TEST_F(ConverterFile, ExtendedAttributesAndTheAccessListAreKept) {
   ASSERT_EQ(Stat(p).st_mode & 0777, 0664u);  // the group bits show the list's mask
   // A file without a list in a folder whose default list a new file would inherit.
   std::string plain = Write("inherit/plain.txt", "c\r\n");
+  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);  // whatever the umask
   ASSERT_EQ(::setxattr(Path("inherit").c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
 
   EXPECT_EQ(files.Convert(p, LineEnd::Unix).outcome, Outcome::Converted);
@@ -817,6 +818,7 @@ TEST_F(ConverterFile, WhatTheScanSawOfAFilesStatusIsTakenOnlyWhileItHolds) {
        {},
        [](const std::string& p) {
          std::ofstream(p + ".new", std::ios::binary) << "x\r\ny\r\n";
+         ::chmod((p + ".new").c_str(), 0644);  // the mode of the file it replaces, whatever the umask
          ::rename((p + ".new").c_str(), p.c_str());
        },
        Outcome::Converted,

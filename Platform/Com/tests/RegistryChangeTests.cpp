@@ -23,12 +23,18 @@
 
 #include "Com/Registry.h"
 #include "Files/AtomicFile.h"
+#include "FileGroups.h"
 #include "LockHolder.h"
 #include "SampleComponent.h"
 #include "TempRegistry.h"
 
 using namespace zcom;
 using zcom::registry::Entry;
+using zcom_tests::FileGroup;
+using zcom_tests::GroupOfAnotherUser;
+using zcom_tests::kNoPrivateGroup;
+using zcom_tests::kNoSharedGroup;
+using zcom_tests::OwnPrivateGroup;
 namespace fs = std::filesystem;
 
 namespace {
@@ -181,17 +187,19 @@ TEST_F(RegistryChangeTest, AChangeKeepsTheLinesOfOtherClassesAsTheyAre) {
 }
 
 // The lock file beside the registry is held to the registry file's own rules: one that is a
-// symbolic link, that others may write or that is not a regular file refuses every change, and
-// the registry stays as it was.
+// symbolic link, that others may write (a group that holds another user included) or that is not
+// a regular file refuses every change, and the registry stays as it was.
 TEST_F(RegistryChangeTest, ALockFileThatIsNotTheUsersOwnRefusesChanges) {
   const Entry entry{"Zelmar.Test", Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000001}"), "/opt/libtest.so"};
   ASSERT_EQ(registry::Write(entry), S_OK);
   const fs::path lock = path_ + ".lock";
   const fs::path elsewhere = dir_ / "elsewhere";
+  const std::optional<FileGroup> shared = GroupOfAnotherUser();
   struct Case {
     const char* what;
     std::function<void()> make;  // puts something in the lock file's place
     const char* reason;
+    bool sharedGroup = false;  // the lock file's group holds another user
   } cases[] = {
       {"symbolic link",
        [&] {
@@ -205,18 +213,20 @@ TEST_F(RegistryChangeTest, ALockFileThatIsNotTheUsersOwnRefusesChanges) {
          fs::permissions(lock, fs::perms::others_write, fs::perm_options::add);
        },
        "belongs to another user or may be written by others"},
-      {"group-writable",
+      {"writable by a group that holds another user",
        [&] {
          WriteText(lock, "");
+         ASSERT_EQ(::chown(lock.c_str(), static_cast<uid_t>(-1), shared->gid), 0);
          fs::permissions(lock, fs::perms::group_write, fs::perm_options::add);
        },
-       "belongs to another user or may be written by others"},
+       "belongs to another user or may be written by others", true},
       {"named pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "is not a regular file"},
       {"folder", [&] { fs::create_directory(lock); }, "is a folder"},
   };
   const std::string before = ReadText(path_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.sharedGroup && !shared) continue;  // said below
     fs::remove_all(lock);
     c.make();
     std::string why;
@@ -231,15 +241,21 @@ TEST_F(RegistryChangeTest, ALockFileThatIsNotTheUsersOwnRefusesChanges) {
   }
   fs::remove_all(lock);
   EXPECT_EQ(ReadText(elsewhere), "");
+  if (!shared) GTEST_SKIP() << "the case of a group that holds another user: " << kNoSharedGroup;
 }
 
 // A registry line naming a library that another user may have placed or changed loads nothing,
 // as a registry file that others may write is refused: the library, the folder it is named in
 // and the folder it really lies in, and the folder above each (where its run path looks for the
 // libraries it needs), must be the user's (or root's) and writable by nobody else, even with the
-// sticky bit (others may add a library there that the run path finds).
+// sticky bit (others may add a library there that the run path finds). The group may write them
+// when it holds the user alone (the user's private group, as a umask of 002 goes with); a group
+// that holds another user may not.
 TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   const fs::path safe = dir_ / "safe", open = dir_ / "open";
+  const std::optional<FileGroup> shared = GroupOfAnotherUser(), own = OwnPrivateGroup();
+  const std::string sharedName = shared ? shared->name : "";
+  enum class Group { Any, Private, Shared };  // what the library and its folders' group must be
   struct Case {
     const char* what;
     fs::path folder;       // where the library lies
@@ -248,14 +264,33 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
     bool throughLink;                                   // the line names a link to it in the safe folder
     std::string reason;                                 // "" when the library loads
     std::optional<fs::perms> aboveMode = std::nullopt;  // the mode of the folder above, when it is the open one
+    Group group = Group::Any;
   } cases[] = {
       {"the user's own", safe, fs::perms::owner_all, fs::perms::owner_all, false, ""},
       {"other-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::others_write, false,
        "may be written by others; refusing to load it (it is writable by others, mode 0702: 'chmod o-w' on it "
        "lifts this refusal)"},
-      {"group-writable library", safe, fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_write, false,
-       "may be written by others; refusing to load it (it is writable by its group, mode 0720: 'chmod g-w' on it "
-       "lifts this refusal)"},
+      {"library writable by a group that holds another user", safe, fs::perms::owner_all,
+       fs::perms::owner_all | fs::perms::group_write, false,
+       "may be written by others; refusing to load it (it is writable by its group '" + sharedName +
+           "', which holds the user '",
+       std::nullopt, Group::Shared},
+      {"library and folders writable by the user's private group", open / "lib",
+       fs::perms::owner_all | fs::perms::group_all, fs::perms::owner_all | fs::perms::group_all, false, "",
+       fs::perms::owner_all | fs::perms::group_all, Group::Private},
+      {"through a link into folders writable by the user's private group", open / "lib",
+       fs::perms::owner_all | fs::perms::group_all, fs::perms::owner_all | fs::perms::group_all, true, "",
+       fs::perms::owner_all | fs::perms::group_all, Group::Private},
+      {"folder writable by a group that holds another user", open, fs::perms::owner_all | fs::perms::group_all,
+       fs::perms::owner_all, false,
+       "lies in the folder '" + open.string() +
+           "', which belongs to another user or may be written by others; refusing to load it (that folder is "
+           "writable by its group '" +
+           sharedName + "', which holds the user '",
+       std::nullopt, Group::Shared},
+      {"folder above writable by a group that holds another user", open / "lib", fs::perms::owner_all,
+       fs::perms::owner_all, false, "looks for the libraries it needs in the folder '" + open.string() + "'",
+       fs::perms::owner_all | fs::perms::group_all, Group::Shared},
       {"folder others may write", open, fs::perms::all, fs::perms::owner_all, false,
        "lies in the folder '" + open.string() +
            "', which belongs to another user or may be written by others; refusing to load it (that folder is "
@@ -273,8 +308,14 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
        "looks for the libraries it needs in the folder '" + open.string() + "'",
        fs::perms::all | fs::perms::sticky_bit},
   };
+  std::set<std::string> skipped;  // why cases were left out
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::optional<FileGroup>& group = c.group == Group::Shared ? shared : own;
+    if (c.group != Group::Any && !group) {
+      skipped.insert(c.group == Group::Shared ? kNoSharedGroup : kNoPrivateGroup);
+      continue;
+    }
     registry::FreeUnusedLibraries();
     fs::remove_all(safe);
     fs::remove_all(open);
@@ -283,6 +324,10 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
     fs::permissions(safe, fs::perms::owner_all);
     const fs::path library = c.folder / "libsample.so";
     fs::copy_file(ZCOM_SAMPLE_LIB, library);
+    if (c.group != Group::Any) {
+      for (const fs::path& p : {library, c.folder, c.folder.parent_path()})
+        ASSERT_EQ(::chown(p.c_str(), static_cast<uid_t>(-1), group->gid), 0) << p;
+    }
     fs::permissions(library, c.libraryMode);
     fs::permissions(c.folder, c.folderMode);
     if (c.aboveMode) fs::permissions(c.folder.parent_path(), *c.aboveMode);
@@ -303,6 +348,8 @@ TEST_F(RegistryChangeTest, ALibraryOthersMayWriteIsNotLoaded) {
   }
   registry::FreeUnusedLibraries();
   fs::permissions(open, fs::perms::owner_all);
+  if (!skipped.empty())
+    GTEST_SKIP() << "cases left out: " << *skipped.begin() << (skipped.size() > 1 ? "; " + *skipped.rbegin() : "");
 }
 
 // A library lying in a folder whose name holds a line break or another control character registers

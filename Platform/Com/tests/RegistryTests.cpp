@@ -11,11 +11,17 @@
 #include <optional>
 
 #include "Com/Registry.h"
+#include "FileGroups.h"
 #include "TempRegistry.h"
 #include "SampleComponent.h"
 
 using namespace zcom;
 using zcom::registry::Entry;
+using zcom_tests::FileGroup;
+using zcom_tests::GroupOfAnotherUser;
+using zcom_tests::kNoPrivateGroup;
+using zcom_tests::kNoSharedGroup;
+using zcom_tests::OwnPrivateGroup;
 namespace fs = std::filesystem;
 
 using RegistryTest = TempRegistry;
@@ -181,27 +187,35 @@ TEST_F(RegistryTest, NoHomeMeansNoRegistryButAClearError) {
   EXPECT_NE(registry::LastProblem().find("ZELMAR_REGISTRY"), std::string::npos);
 }
 
-// A registry file or folder that someone else may write, or a file reached through a symbolic
-// link, is refused: nothing it names is loaded, and nothing is written through it.
+// A registry file or folder that someone else may write (its group too, when the group holds
+// another user), or a file reached through a symbolic link, is refused: nothing it names is loaded,
+// and nothing is written through it.
 TEST_F(RegistryTest, FilesOthersMayWriteAreRefused) {
   ASSERT_EQ(registry::Write(kEntry), S_OK);
   EXPECT_EQ(fs::status(dir_ / "registry.tsv").permissions() & fs::perms::group_write, fs::perms::none);
+  const std::optional<FileGroup> shared = GroupOfAnotherUser();
+  // Gives `p` the group that holds another user, and lets the group write it.
+  const auto toSharedGroup = [&](const fs::path& p) {
+    ASSERT_EQ(::chown(p.c_str(), static_cast<uid_t>(-1), shared->gid), 0);
+    fs::permissions(p, fs::perms::group_write, fs::perm_options::add);
+  };
   struct Case {
     const char* what;
     std::function<void()> spoil, mend;
-    bool forWriting;
+    bool sharedGroup;  // it needs a group that holds another user
   } cases[] = {
-      {"group-writable file", [&] { fs::permissions(path_, fs::perms::group_write, fs::perm_options::add); },
-       [&] { fs::permissions(path_, fs::perms::group_write, fs::perm_options::remove); }, false},
+      {"file writable by a group that holds another user", [&] { toSharedGroup(path_); },
+       [&] { fs::permissions(path_, fs::perms::group_write, fs::perm_options::remove); }, true},
       {"other-writable file", [&] { fs::permissions(path_, fs::perms::others_write, fs::perm_options::add); },
        [&] { fs::permissions(path_, fs::perms::others_write, fs::perm_options::remove); }, false},
-      {"group-writable folder", [&] { fs::permissions(dir_, fs::perms::group_write, fs::perm_options::add); },
-       [&] { fs::permissions(dir_, fs::perms::group_write, fs::perm_options::remove); }, false},
+      {"folder writable by a group that holds another user", [&] { toSharedGroup(dir_); },
+       [&] { fs::permissions(dir_, fs::perms::group_write, fs::perm_options::remove); }, true},
       {"other-writable folder", [&] { fs::permissions(dir_, fs::perms::others_write, fs::perm_options::add); },
        [&] { fs::permissions(dir_, fs::perms::others_write, fs::perm_options::remove); }, false},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.sharedGroup && !shared) continue;  // said at the end
     c.spoil();
     std::vector<Entry> entries;
     EXPECT_EQ(registry::Read(&entries, nullptr), E_ACCESSDENIED);
@@ -229,6 +243,39 @@ TEST_F(RegistryTest, FilesOthersMayWriteAreRefused) {
   EXPECT_EQ(registry::Write(kEntry), E_ACCESSDENIED);
   EXPECT_EQ(ReadText(victim), "Victim.Class\t{0A1B2C3D-0000-4000-8000-000000000003}\t/v.so\n");
   EXPECT_TRUE(fs::is_symlink(path_));
+  if (!shared) GTEST_SKIP() << "the cases of a group that holds another user: " << kNoSharedGroup;
+}
+
+// The group may write the registry file, its folder and its lock file when it holds the user
+// alone: a user private group, as a umask of 002 goes with, adds nobody who may change them. A
+// group that holds another user may not; the reason names the group and that user.
+TEST_F(RegistryTest, AGroupMayWriteTheRegistryWhenItHoldsTheUserAlone) {
+  const std::optional<FileGroup> own = OwnPrivateGroup();
+  if (!own) GTEST_SKIP() << kNoPrivateGroup;
+  ASSERT_EQ(registry::Write(kEntry), S_OK);
+  const fs::path lock = path_ + ".lock";
+  for (const fs::path& p : {fs::path(path_), lock, dir_})
+    fs::permissions(p, fs::perms::group_read | fs::perms::group_write, fs::perm_options::add);
+  std::string why;
+  EXPECT_EQ(registry::Check(true, &why), S_OK) << why;
+  ASSERT_EQ(registry::Write({"Other.Class", Guid::Parse("{0A1B2C3D-0000-4000-8000-000000000002}"), "/x.so"}), S_OK)
+      << registry::LastProblem();
+  std::vector<Entry> entries;
+  EXPECT_EQ(registry::Read(&entries, nullptr), S_OK);
+  EXPECT_EQ(entries.size(), 2u);
+  ASSERT_EQ(registry::RegisterLibrary(ZCOM_SAMPLE_LIB), S_OK) << registry::LastProblem();
+  EXPECT_TRUE(registry::CreateDispatch("ZelmarSample.Sample")) << registry::LastProblem();
+
+  const std::optional<FileGroup> shared = GroupOfAnotherUser();
+  if (!shared) GTEST_SKIP() << "the group that holds another user: " << kNoSharedGroup;
+  ASSERT_EQ(::chown(lock.c_str(), static_cast<uid_t>(-1), shared->gid), 0);
+  EXPECT_EQ(registry::Check(true, &why), E_ACCESSDENIED);
+  EXPECT_NE(why.find("lock file " + lock.string() +
+                     " belongs to another user or may be written by others; refusing "
+                     "to use it (it is writable by its group '" +
+                     shared->name + "', which holds the user '"),
+            std::string::npos)
+      << why;
 }
 
 // A folder the registry creates is private to the user; a registry that is a folder, or in a
