@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include "Binding.h"
+#include "ChordKeys.h"
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
 #include "EntryGuard.h"
@@ -503,9 +504,15 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   dlg.setFont(FormsFont(over));
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
+  dlg.setInputMode(QInputDialog::TextInput);  // makes the field
+  // One line, as in the forms' single-line text boxes: a pasted line end adds nothing; and as
+  // long as it is given or typed.
+  if (auto* field = dlg.findChild<QLineEdit*>()) {
+    KeepToOneLine(*field);
+    LimitLength(*field, 0);
+    TypeNoChords(*field);
+  }
   dlg.setTextValue(Q(defaultText));
-  // One line, as in the forms' single-line text boxes: a pasted line end adds nothing.
-  if (auto* field = dlg.findChild<QLineEdit*>()) KeepToOneLine(*field);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return U(dlg.textValue());
 }
@@ -531,7 +538,10 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
   AddExtensionOfChosenType(dlg);
   ShowFilesInLanguage(dlg, FollowedLanguage());
   // The name is one line, as in the input box: a pasted line end would end up in the file's name.
-  if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) KeepToOneLine(*name);
+  if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    KeepToOneLine(*name);
+    TypeNoChords(*name);
+  }
   if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return U(dlg.selectedFiles().front());
