@@ -103,46 +103,6 @@ struct Stopped {
 
 void PrintTo(const Stopped& c, std::ostream* os) { *os << c.args[0] << " " << c.title; }
 
-// The screen, and an FTP server on 127.0.0.1 started in `mode` of the scripted server ("" for the
-// stock one, with an empty root).
-template <class Param>
-class ZhostScreenWithServer : public ZhostScreenTest, public testing::WithParamInterface<Param> {
- protected:
-  explicit ZhostScreenWithServer(const char* mode) : mode_(mode) {}
-  void SetUp() override {
-    ZhostScreenTest::SetUp();
-    if (IsSkipped()) return;
-    if (!zftp::test::FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
-    Serve(mode_);
-  }
-  void Serve(const char* mode) {
-    server.Stop();
-    zftp::test::FtpServer::Options options;
-    options.scriptedMode = mode;
-    std::string error;
-    ASSERT_TRUE(server.Start(options, &error)) << error;
-    Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
-  }
-  void TearDown() override {
-    server.Stop();
-    ZhostScreenTest::TearDown();
-  }
-  // The command's arguments, "@" standing for `site` and "HOST" for the server.
-  std::vector<std::string> Args(const std::vector<std::string>& given, const fs::path& site) const {
-    std::vector<std::string> args;
-    for (std::string a : given) {
-      if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, site.string());
-      if (a == "HOST") a = server.HostPort();
-      args.push_back(a);
-    }
-    return args;
-  }
-  zftp::test::FtpServer server;
-
- private:
-  const char* mode_;
-};
-
 class ZhostScreenSilentServer : public ZhostScreenWithServer<Stopped> {
  protected:
   ZhostScreenSilentServer() : ZhostScreenWithServer("nogreeting") {}

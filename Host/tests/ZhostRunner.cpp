@@ -222,13 +222,15 @@ void ZhostScreenTest::TearDown() {
 
 Outcome ZhostScreenTest::RunAtTheScreen(const std::vector<std::string>& args, const std::string& title,
                                         const std::vector<std::string>& keys) {
-  // Waits for the window titled `t` to show, then gives it the keyboard.
+  // Waits for a window titled `t` that the person has not been given yet to show (a message box
+  // or an input box may bear the title of the window it stands over), then gives it the keyboard.
   const auto focus = [](const std::string& t) {
-    return "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^" + t +
-           "$' | head -n 1) && sleep 0.5 && xdotool windowfocus --sync \"$w\"";
+    return "{ w=''; for i in $(seq 600); do w=$(xdotool search --onlyvisible --name '^" + t +
+           "$' | grep -vxE \"($seen)\" | head -n 1); [ -n \"$w\" ] && break; sleep 0.1; done; [ -n \"$w\" ]; } && "
+           "seen=\"$seen|$w\" && sleep 0.5 && xdotool windowfocus --sync \"$w\"";
   };
   const auto starts = [](const std::string& k, const char* step) { return k.rfind(step, 0) == 0; };
-  std::string script = "export DISPLAY=" + display_ + "; " + focus(title);
+  std::string script = "export DISPLAY=" + display_ + "; seen=''; " + focus(title);
   bool typing = false;  // the script ends in a key command that takes the next plain keys
   for (const std::string& k : keys) {
     if (starts(k, kWindowStep)) {

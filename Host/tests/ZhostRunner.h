@@ -110,7 +110,8 @@ class ZhostScreenTest : public ZhostTest {
   void TearDown() override;
   // Runs zhost while the person waits for the window titled `title` to show, then presses `keys`
   // (xdotool's key names: "Escape", "alt+c", "Tab") in it, one after another. A step
-  // kWindowStep + TITLE waits for the window of that title to show and types the keys after it there.
+  // kWindowStep + TITLE waits for a window of that title that the person has not been given yet
+  // (a message box over a window of the same title) to show and types the keys after it there.
   // A step kTogetherStep + KEYS types its keys (separated by blanks) as fast as xdotool types by
   // default, a few milliseconds apart, where the other keys come 200 ms apart.
   Outcome RunAtTheScreen(const std::vector<std::string>& args, const std::string& title,
@@ -119,6 +120,46 @@ class ZhostScreenTest : public ZhostTest {
  private:
   pid_t server_ = -1;
   std::string display_;
+};
+
+// The screen, and an FTP server on 127.0.0.1 started in `mode` of the scripted server ("" for the
+// stock one, with an empty root).
+template <class Param>
+class ZhostScreenWithServer : public ZhostScreenTest, public testing::WithParamInterface<Param> {
+ protected:
+  explicit ZhostScreenWithServer(const char* mode) : mode_(mode) {}
+  void SetUp() override {
+    ZhostScreenTest::SetUp();
+    if (IsSkipped()) return;
+    if (!zftp::test::FtpServer::Available()) GTEST_SKIP() << "/usr/bin/python3 cannot import pyftpdlib";
+    Serve(mode_);
+  }
+  void Serve(const char* mode) {
+    server.Stop();
+    zftp::test::FtpServer::Options options;
+    options.scriptedMode = mode;
+    std::string error;
+    ASSERT_TRUE(server.Start(options, &error)) << error;
+    Program().SetEnv("ZHOST_FTP_PASSWORD", server.Settings().password);
+  }
+  void TearDown() override {
+    server.Stop();
+    ZhostScreenTest::TearDown();
+  }
+  // The command's arguments, "@" standing for `site` and "HOST" for the server.
+  std::vector<std::string> Args(const std::vector<std::string>& given, const std::filesystem::path& site) const {
+    std::vector<std::string> args;
+    for (std::string a : given) {
+      if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, site.string());
+      if (a == "HOST") a = server.HostPort();
+      args.push_back(a);
+    }
+    return args;
+  }
+  zftp::test::FtpServer server;
+
+ private:
+  const char* mode_;
 };
 
 // Whole files, in binary: WriteFile (creating the parent folders), ReadFile, and Entries (the

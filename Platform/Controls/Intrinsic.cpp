@@ -14,6 +14,7 @@ namespace {
 // ---- TextBox
 
 void TextBox::SetText(std::u16string t) {
+  t.resize(Fitting(t, 0));
   selStart_ = 0;
   selLength_ = 0;
   NotifyChanged(*this);
@@ -38,7 +39,21 @@ void TextBox::SetSelLength(std::int32_t n) {
   NotifyChanged(*this);
 }
 
-void TextBox::Replace(std::int32_t start, std::int32_t length, const std::u16string& with) {
+void TextBox::SetMaxLength(std::int32_t n) {
+  if (n < 0) InvalidValue();
+  maxLength_ = n;
+  NotifyChanged(*this);
+  const std::size_t fits = Fitting(text_, 0);
+  if (fits == text_.size()) return;
+  text_.resize(fits);
+  selStart_ = std::min(selStart_, static_cast<std::int32_t>(fits));
+  selLength_ = std::min(selLength_, static_cast<std::int32_t>(fits) - selStart_);
+  Change();
+}
+
+void TextBox::Replace(std::int32_t start, std::int32_t length, const std::u16string& given) {
+  const std::u16string_view with =
+      std::u16string_view(given).substr(0, Fitting(given, text_.size() - static_cast<std::size_t>(length)));
   // Edited in place: a key typed at the end of a long text costs what it adds, not the text.
   const bool changed = text_.compare(static_cast<std::size_t>(start), static_cast<std::size_t>(length), with) != 0;
   if (changed) text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(length), with);
@@ -57,6 +72,14 @@ bool OneCharacter(char16_t a, char16_t b) {
   return (a == u'\r' && b == u'\n') || (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF);
 }
 }  // namespace
+
+std::size_t TextBox::Fitting(std::u16string_view t, std::size_t kept) const {
+  if (maxLength_ == 0) return t.size();
+  const std::size_t room = static_cast<std::size_t>(maxLength_) - std::min<std::size_t>(kept, maxLength_);
+  if (t.size() <= room) return t.size();
+  // Never half a character: a line end written CR LF, or a character of two UTF-16 units.
+  return room > 0 && OneCharacter(t[room - 1], t[room]) ? room - 1 : room;
+}
 
 std::int32_t LengthOfCharacterBefore(std::u16string_view text, std::int32_t at) {
   const auto end = static_cast<std::size_t>(std::clamp<std::int32_t>(at, 0, static_cast<std::int32_t>(text.size())));
@@ -98,6 +121,10 @@ bool TextBox::UserType(const std::u16string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     // CR LF is one press of Enter (one line end), not Enter and then a line feed.
     if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r') continue;
+    // A character of two UTF-16 units goes whole or not at all: what follows it stays out too.
+    if (maxLength_ > 0 && i + 1 < text.size() && text[i] != u'\r' && OneCharacter(text[i], text[i + 1]) &&
+        text_.size() - static_cast<std::size_t>(selLength_) + 2 > static_cast<std::size_t>(maxLength_))
+      break;
     UserKey(static_cast<std::int16_t>(text[i]));
   }
   return true;

@@ -56,6 +56,11 @@ class TextBox : public Control {
   }
   // What the box shows: the text, or one PasswordChar per character.
   std::u16string DisplayText() const;
+  // How many UTF-16 units the text holds at most; 0 (the default) sets no limit. What goes past it
+  // is cut off, from code as from the user: a paste keeps what fits, a key typed into a full box
+  // types nothing, a longer Text (and a smaller limit) keeps the text's start. Below 0: error 380.
+  std::int32_t MaxLength() const { return maxLength_; }
+  void SetMaxLength(std::int32_t n);
 
   std::int32_t SelStart() const { return selStart_; }
   void SetSelStart(std::int32_t s);  // clamped to the text; clears the selection
@@ -79,8 +84,11 @@ class TextBox : public Control {
   Event<std::int16_t&> KeyPress;
 
  private:
-  void Replace(std::int32_t start, std::int32_t length, const std::u16string& with);
+  void Replace(std::int32_t start, std::int32_t length, const std::u16string& given);
+  // How much of `t` fits in the box when `kept` units of the text stay beside it.
+  std::size_t Fitting(std::u16string_view t, std::size_t kept) const;
   std::u16string text_;
+  std::int32_t maxLength_ = 0;
   bool locked_ = false;
   bool multiLine_ = false;
   std::u16string passwordChar_;

@@ -19,10 +19,12 @@
 #include <QVBoxLayout>
 
 #include "Binding.h"
+#include "ChordKeys.h"
 #include "EntryGuard.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/RichTextBox.h"
 #include "Forms/Form.h"
+#include "OneLineField.h"
 
 namespace zqt {
 namespace zc = zcontrols;
@@ -218,6 +220,7 @@ class TextBoxBinding : public Binding {
     } else {
       auto* w = static_cast<QLineEdit*>(widget_);
       ShowPasswordChar(*w);
+      LimitLength(*w, box_.MaxLength());
       QString text = Q(box_.Text());
       if (w->text() != text) w->setText(text);
       w->setReadOnly(box_.Locked());
@@ -330,6 +333,10 @@ class TextBoxBinding : public Binding {
         Act([&] { box_.UserKey(13); });
         return true;
       default: break;
+    }
+    if (IsChordText(*e)) {
+      e->ignore();  // no access key took it: it types nothing, and goes on to the window
+      return true;
     }
     QString text = e->text();
     if (mods != 0 || text.isEmpty() || !text.at(0).isPrint()) return false;
@@ -473,6 +480,9 @@ class ComboBinding : public Binding {
     if (w->isEditable() != editable) {
       w->setEditable(editable);
       if (editable) {
+        LimitLength(*w->lineEdit(), 0);
+        TypeNoChords(*w);
+        TypeNoChords(*w->lineEdit());
         On(w->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
           std::u16string text = U(t);
           Act([&] { combo_.SetText(text); });

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QValidator>
+#include <limits>
 
 namespace zqt {
 
@@ -28,5 +29,10 @@ class OneLineOfText : public QValidator {
 }  // namespace
 
 void KeepToOneLine(QLineEdit& field) { field.setValidator(new OneLineOfText(&field)); }
+
+void LimitLength(QLineEdit& field, std::int32_t limit) {
+  const int length = limit > 0 ? static_cast<int>(limit) : std::numeric_limits<int>::max();
+  if (field.maxLength() != length) field.setMaxLength(length);
+}
 
 }  // namespace zqt

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFont>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 
 #include "Binding.h"
+#include "ChordKeys.h"
 #include "Com/BStr.h"
 #include "Controls/Screen.h"
 #include "EntryGuard.h"
@@ -454,19 +456,25 @@ QFont FormsFont(const QWidget* over) {
     if (dynamic_cast<const FormWindow*>(w)) return w->font();
   return FormWindow::DefaultFont();
 }
-// Makes the box at least as wide as its title needs, with room for the frame's icon and buttons:
-// a box sized to a short text had its title cut by the window frame ("Zelmar Ve...ine Wizard").
-// The frame draws the title in its own face, which the system's title face in bold stands for. A
-// title too long for that keeps the box within three quarters of the screen's width.
-void WideEnoughForTitle(QMessageBox& box) {
+// Makes the dialog (a message box, an input box) at least as wide as its title needs, with room for
+// the frame's icon and buttons: a dialog sized to a short text had its title cut by the window
+// frame ("Zelmar Ve...ine Wizard", "Zelma... nager"). The frame draws the title in its own face,
+// which the system's title face in bold stands for. A title too long for that keeps the dialog
+// within three quarters of the screen's width.
+void WideEnoughForTitle(QDialog& box) {
   QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
   bold.setBold(true);
   const QFontMetrics metrics(bold);
   int needed = metrics.horizontalAdvance(box.windowTitle()) + 6 * metrics.height();
   if (const QScreen* screen = box.screen()) needed = std::min(needed, screen->availableGeometry().width() * 3 / 4);
+  // Both take their size from their layout.
+  auto* room = new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                  grid->columnCount());
+    grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+  else if (QLayout* layout = box.layout())
+    layout->addItem(room);
+  else
+    delete room;
 }
 }  // namespace
 
@@ -503,9 +511,17 @@ std::optional<std::u16string> QtDriver::InputBox(const std::u16string& prompt, c
   dlg.setFont(FormsFont(over));
   dlg.setWindowTitle(Q(title));
   dlg.setLabelText(Lines(prompt));
+  // The dialog makes its field and its layout when first asked for a part of them.
+  dlg.setOkButtonText(dlg.okButtonText());
+  WideEnoughForTitle(dlg);
+  // One line, as in the forms' single-line text boxes: a pasted line end adds nothing; and as
+  // long as it is given or typed.
+  if (auto* field = dlg.findChild<QLineEdit*>()) {
+    KeepToOneLine(*field);
+    LimitLength(*field, 0);
+    TypeNoChords(*field);
+  }
   dlg.setTextValue(Q(defaultText));
-  // One line, as in the forms' single-line text boxes: a pasted line end adds nothing.
-  if (auto* field = dlg.findChild<QLineEdit*>()) KeepToOneLine(*field);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   return U(dlg.textValue());
 }
@@ -531,7 +547,10 @@ std::optional<std::u16string> QtDriver::ShowSave(const zforms::SaveRequest& r) {
   AddExtensionOfChosenType(dlg);
   ShowFilesInLanguage(dlg, FollowedLanguage());
   // The name is one line, as in the input box: a pasted line end would end up in the file's name.
-  if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) KeepToOneLine(*name);
+  if (auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    KeepToOneLine(*name);
+    TypeNoChords(*name);
+  }
   if (!r.fileName.empty()) dlg.selectFile(Q(r.fileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   return U(dlg.selectedFiles().front());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Com/ComError.h"
 #include "Controls/Intrinsic.h"
 #include "Controls/ProgressBar.h"
@@ -143,6 +145,48 @@ TEST(IntrinsicTest, TextBoxSelectionAndLocking) {
   box.SetPasswordChar(u"*");
   box.SetText(u"secret");
   EXPECT_EQ(box.DisplayText(), u"******");
+}
+
+// A box with a MaxLength never holds more: what goes past it is cut off, whole characters only,
+// however the text comes; with none it holds what it is given.
+TEST(IntrinsicTest, MaxLengthCutsWhatGoesPastItFromCodeAsFromTheUser) {
+  struct Case {
+    const char* what;
+    std::int32_t limit;
+    bool multiLine;
+    std::function<void(TextBox&)> gesture;  // on a box holding "abc", the caret at its end
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a paste keeps what fits", 5, false, [](TextBox& b) { b.UserType(u"defgh"); }, u"abcde"},
+      {"a key into a full box types nothing", 3, false, [](TextBox& b) { b.UserKey(u'd'); }, u"abc"},
+      {"a paste over a selection", 4, false,
+       [](TextBox& b) {
+         b.SetSelStart(1);
+         b.SetSelLength(1);
+         b.UserType(u"xyz");
+       },
+       u"axyc"},
+      {"a longer text set by code", 4, false, [](TextBox& b) { b.SetText(u"0123456789"); }, u"0123"},
+      {"a smaller limit", 0, false, [](TextBox& b) { b.SetMaxLength(2); }, u"ab"},
+      {"no half of a character of two units", 4, false, [](TextBox& b) { b.UserType(u"\U0001F600"); }, u"abc"},
+      {"no half of a line end", 4, true, [](TextBox& b) { b.UserKey(13); }, u"abc"},
+      {"no limit", 0, false, [](TextBox& b) { b.UserType(std::u16string(70000, u'x')); },
+       u"abc" + std::u16string(70000, u'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextBox box(u"t");
+    box.SetMultiLine(c.multiLine);
+    box.SetText(u"abc");
+    box.SetMaxLength(c.limit);
+    box.SetSelStart(3);
+    c.gesture(box);
+    EXPECT_EQ(box.Text(), c.text);
+    EXPECT_LE(box.SelStart() + box.SelLength(), static_cast<std::int32_t>(box.Text().size()));
+  }
+  TextBox box(u"t");
+  EXPECT_THROW(box.SetMaxLength(-1), zcom::ComError);
 }
 
 TEST(IntrinsicTest, CheckBoxClickFiresAlsoWhenSetFromCode) {

@@ -273,25 +273,32 @@ TEST_F(MenuAndSelectionTest, WindowsFacesAreSubstitutedAndMenusAndMessageBoxesTa
 
 namespace {
 
-// A message box with a short text is still as wide as its title, in the system's title face in
-// bold, with the frame's icon and three buttons beside it (a line's height each, and as much again
-// of margins): the window frame cut it ("Zelmar Ve...ine Wizard").
-TEST_F(MenuAndSelectionTest, AMessageBoxIsAsWideAsItsTitle) {
+// A message box or an input box with a short text is still as wide as its title, in the system's
+// title face in bold, with the frame's icon and three buttons beside it (a line's height each, and
+// as much again of margins): the window frame cut it ("Zelmar Ve...ine Wizard", "Zelma... nager").
+TEST_F(MenuAndSelectionTest, AMessageBoxOrInputBoxIsAsWideAsItsTitle) {
   const QString title = QStringLiteral("Zelmar Vesk.Robot Engine Wizard");
-  int width = 0, needed = 0;
-  QTimer::singleShot(50, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-      bold.setBold(true);
-      const QFontMetrics metrics(bold);
-      needed = metrics.horizontalAdvance(title) + 4 * metrics.height();
-      width = box->width();
-      QTest::keyClick(box, Qt::Key_Return);
-    }
-  });
-  EXPECT_EQ(zforms::MsgBox(u"Done.", zforms::vbOKOnly, title.toStdU16String()), zforms::vbOK);
-  EXPECT_GT(needed, 0);
-  EXPECT_GE(width, needed);
+  const std::pair<const char*, std::function<void()>> dialogs[] = {
+      {"message box", [&] { zforms::MsgBox(u"Done.", zforms::vbOKOnly, title.toStdU16String()); }},
+      {"input box", [&] { zforms::InputBox(u"Name:", title.toStdU16String()); }},
+  };
+  for (const auto& [what, show] : dialogs) {
+    SCOPED_TRACE(what);
+    int width = 0, needed = 0;
+    QTimer::singleShot(50, [&] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        needed = metrics.horizontalAdvance(title) + 4 * metrics.height();
+        width = box->width();
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+    });
+    show();
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+  }
 }
 
 }  // namespace
