@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -207,14 +209,17 @@ class SiteUser : public BuiltInUser {
     const std::size_t from = lines_.size();
     if (!toRemote_->UserClick()) return Fail("the upload cannot be started");
     PrintLog();
-    // Each file sent ends with a log line of its name, a blank and the completion text; a name may
-    // hold blanks itself, so each blank of a line ends a name to look up.
+    // Each file sent ends with a log line of its name, a blank and the completion text, and only
+    // such a line says so: the window's other lines about a file (its "Uploading NAME", a failure
+    // that begins with the upload's name) may begin with a name to send too.
     std::unordered_set<std::u16string> sent;
     const std::unordered_set<std::u16string> wanted(step.names.begin(), step.names.end());
+    std::size_t lastSent = from;
     for (std::size_t i = from; i < lines_.size(); ++i)
-      for (std::size_t blank = lines_[i].find(u' '); blank != std::u16string::npos;
-           blank = lines_[i].find(u' ', blank + 1))
-        if (std::u16string name = lines_[i].substr(0, blank); wanted.count(name)) sent.insert(std::move(name));
+      if (std::optional<std::u16string> name = SentName(lines_[i]); name && wanted.count(*name)) {
+        sent.insert(*std::move(name));
+        lastSent = i;
+      }
     // The file that failed is the first, in the order the window sends them (its list's), that did
     // not arrive: a file that arrived is not named for a connection lost after it.
     for (const auto& name : order)
@@ -223,10 +228,6 @@ class SiteUser : public BuiltInUser {
       if (!sent.count(name)) return Fail("'" + Escape(name) + "' was not uploaded");
     // The window lists the folder again: each file sent is on the list, unless that listing failed.
     const std::size_t done = lines_.size();
-    std::size_t lastSent = from;
-    for (std::size_t i = from; i < done; ++i)
-      for (const auto& name : step.names)
-        if (lines_[i].starts_with(name + u" ")) lastSent = i;
     unlisted_ = done > lastSent + 2 ? std::optional(lines_.back()) : std::nullopt;
     // A name that is not UTF-8 keeps its bytes on the server, whose listing may read them as Latin-1.
     // A listing that failed leaves the folder unknown, for this step and those after it. One that
@@ -238,6 +239,14 @@ class SiteUser : public BuiltInUser {
       Remark("'" + Escape(name) + "' was sent, but the server's listing of the folder does not show it");
     }
     return true;
+  }
+
+  // The file a log line says the window sent ("NAME Upload complete.", in its language), if any.
+  static std::optional<std::u16string> SentName(const std::u16string& line) {
+    for (const std::u16string_view done :
+         {std::u16string_view(u" Upload complete."), std::u16string_view(u" Envoi terminé.")})
+      if (line.size() > done.size() && line.ends_with(done)) return line.substr(0, line.size() - done.size());
+    return std::nullopt;
   }
 
   // Says on standard error something the user noticed that fails nothing ("zhost site: note: WHAT").

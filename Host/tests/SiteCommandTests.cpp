@@ -331,6 +331,28 @@ TEST_F(ZhostSite, AConfirmedUploadThatTheListingHidesIsNoFailure) {
   EXPECT_THAT(r.err, testing::Not(HasSubstr("the rest is not done"))) << r;
 }
 
+// A file is sent only when the window says it completed: a name that begins the window's other
+// lines about it (its "Uploading NAME", the failure that names the upload) is no such word, in
+// either language, and its refused store fails the run.
+TEST_F(ZhostSite, AFileNamedLikeTheLogsOwnWordsIsSentOnlyWhenItsUploadCompletes) {
+  struct Case {
+    const char* name;
+    const char* language;
+  };
+  const Case cases[] = {{"Uploading", "2"}, {"Envoi", "1"}, {"L'envoi", "1"}};
+  Restart("storreply", "553 Not taken.");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.language);
+    fs::remove_all(server.Root() / "after");
+    WriteFile(site / c.name, "u\n");
+    Outcome r = Site({"--upload", c.name, "--mkdir", "after", "--set", std::string("Language=") + c.language});
+    EXPECT_EQ(r.exitCode, 1) << r;
+    EXPECT_THAT(r.out, HasSubstr("553 Not taken.")) << r;
+    EXPECT_THAT(r.err, HasSubstr("zhost site: '" + std::string(c.name) + "' was not uploaded\n")) << r;
+    EXPECT_FALSE(fs::exists(server.Root() / "after")) << r;
+  }
+}
+
 // A folder that --cd cannot open is named with the server's reason (a connection lost on the way
 // included), and no step acts in the folder opened before it; a folder whose listing the server
 // refuses, or whose listing lost the connection, is named so, not taken for one where the file
