@@ -93,11 +93,13 @@ std::int32_t LengthOfCharacterAt(std::u16string_view text, std::int32_t at) {
   return start + 1 < text.size() && OneCharacter(text[start], text[start + 1]) ? 2 : 1;
 }
 
-bool TextBox::UserKey(std::int16_t keyAscii) {
+bool TextBox::UserKey(std::int16_t keyAscii) { return Key(keyAscii, false); }
+
+bool TextBox::Key(std::int16_t keyAscii, bool backspaceIsText) {
   if (!InputEnabled() || !Visible()) return false;
   KeyPress(keyAscii);
   if (keyAscii == 0 || locked_) return !locked_;
-  if (keyAscii == 8) {
+  if (keyAscii == 8 && !backspaceIsText) {
     if (selLength_ > 0) {
       Replace(selStart_, selLength_, u"");
     } else if (selStart_ > 0) {
@@ -116,7 +118,11 @@ bool TextBox::UserKey(std::int16_t keyAscii) {
   return true;
 }
 
-bool TextBox::UserType(const std::u16string& text) {
+bool TextBox::UserType(const std::u16string& text) { return Type(text, false); }
+
+bool TextBox::UserPaste(const std::u16string& text) { return Type(text, true); }
+
+bool TextBox::Type(const std::u16string& text, bool backspaceIsText) {
   if (!InputEnabled() || !Visible() || locked_) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     // CR LF is one press of Enter (one line end), not Enter and then a line feed.
@@ -125,7 +131,7 @@ bool TextBox::UserType(const std::u16string& text) {
     if (maxLength_ > 0 && i + 1 < text.size() && text[i] != u'\r' && OneCharacter(text[i], text[i + 1]) &&
         text_.size() - static_cast<std::size_t>(selLength_) + 2 > static_cast<std::size_t>(maxLength_))
       break;
-    UserKey(static_cast<std::int16_t>(text[i]));
+    Key(static_cast<std::int16_t>(text[i]), backspaceIsText);
   }
   return true;
 }

@@ -77,6 +77,9 @@ class TextBox : public Control {
   // Each character of the text as a key; a CR LF pair is one key 13 (Enter), and a lone CR or LF
   // is a line end too.
   bool UserType(const std::u16string& text);
+  // A text the user pastes (or drops): as UserType, but a backspace character in it is put in as a
+  // character, as any other is; a paste erases nothing outside the selection.
+  bool UserPaste(const std::u16string& text);
   // Select all and delete, as the user would.
   bool UserClear();
 
@@ -85,6 +88,9 @@ class TextBox : public Control {
 
  private:
   void Replace(std::int32_t start, std::int32_t length, const std::u16string& given);
+  // UserKey, and UserType, with key 8 either the Backspace key or a character of a pasted text.
+  bool Key(std::int16_t keyAscii, bool backspaceIsText);
+  bool Type(const std::u16string& text, bool backspaceIsText);
   // How much of `t` fits in the box when `kept` units of the text stay beside it.
   std::size_t Fitting(std::u16string_view t, std::size_t kept) const;
   std::u16string text_;

@@ -283,7 +283,7 @@ class TextBoxBinding : public Binding {
       box_.SetSelStart(from);
       box_.SetSelLength(to - from);
       if (!typed.empty())
-        box_.UserType(typed);
+        box_.UserPaste(typed);
       else if (to > from)
         box_.UserKey(8);
     });
@@ -304,7 +304,7 @@ class TextBoxBinding : public Binding {
     }
     if (e->matches(QKeySequence::Paste)) {
       std::u16string text = U(QApplication::clipboard()->text());
-      Act([&] { box_.UserType(text); });
+      Act([&] { box_.UserPaste(text); });
       return true;
     }
     if (e->matches(QKeySequence::Cut)) {
@@ -339,10 +339,16 @@ class TextBoxBinding : public Binding {
       return true;
     }
     QString text = e->text();
-    if (mods != 0 || text.isEmpty() || !text.at(0).isPrint()) return false;
+    // The first character whole: one of two UTF-16 units (an emoji) is as printable as any other.
+    if (mods != 0 || text.isEmpty() || !QChar::isPrint(text.toUcs4().front())) return false;
     std::u16string typed = U(text);
     Act([&] {
-      for (char16_t c : typed) box_.UserKey(static_cast<std::int16_t>(c));
+      // A character of two UTF-16 units typed with one key goes whole, or not at all in a box
+      // that has room for one unit only.
+      if (typed.size() == 1)
+        box_.UserKey(static_cast<std::int16_t>(typed.front()));
+      else
+        box_.UserType(typed);
     });
     return true;
   }

@@ -198,4 +198,43 @@ TEST_F(FieldTextTest, AOneLineFieldShowsWhatItsControlHolds) {
   }
 }
 
+// What the person pastes or types goes into the field as it is, next to what it already holds: a
+// backspace character in a paste is a character like any other (it used to erase the text before
+// the caret), and a character of two UTF-16 units typed with one key goes whole or not at all.
+TEST_F(FieldTextTest, WhatIsPastedOrTypedGoesInWhole) {
+  auto* line = static_cast<QLineEdit*>(W(*form->Line));
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  struct Case {
+    const char* what;
+    std::int32_t limit;
+    std::function<void()> gesture;  // into the field holding "abcd", the caret at its end
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"a paste that holds backspace characters", 0,
+       [&] {
+         QApplication::clipboard()->setText(QStringLiteral("P\b\bQ"));
+         QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+       },
+       u"abcdP\b\bQ"},
+      {"a key of two units where one fits", 5,
+       [&] { QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, emoji, Qt::NoModifier); }, u"abcd"},
+      {"a key of two units where both fit", 6,
+       [&] { QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, emoji, Qt::NoModifier); }, u"abcd\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->Line->SetMaxLength(0);
+    form->Line->SetText(u"abcd");
+    form->Line->SetMaxLength(c.limit);
+    driver.Flush();
+    line->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(line, Qt::Key_End);
+    c.gesture();
+    driver.Flush();
+    EXPECT_TRUE(form->Line->Text() == c.text) << QString::fromStdU16String(form->Line->Text()).toStdString();
+    EXPECT_TRUE(line->text().toStdU16String() == c.text);
+  }
+}
+
 }  // namespace
