@@ -90,7 +90,8 @@ HRESULT Remove(const CLSID& clsid);
 
 // What a change waiting for the registry's lock says after a moment ("waiting for the registry's
 // lock file PATH, held by process PID (NAME), which is stopped"; "another process" when /proc
-// does not tell), given to `notice` on the thread that waits. None by default; zhost writes it on
+// does not tell, and "another process (process PID, which took it, has ended)" when the process
+// that took the lock has ended and one it started holds it), given to `notice` on the thread that waits. None by default; zhost writes it on
 // standard error.
 void SetWaitNotice(std::function<void(const std::string&)> notice);
 

@@ -57,18 +57,23 @@ pid_t HolderOf(int fd) {
   return 0;
 }
 
-// "process 1234 (zhost), which is stopped", or "another process" when it cannot be told.
+// "process 1234 (zhost), which is stopped", or "another process" when it cannot be told. /proc/locks
+// names the process that took the lock: one that has ended since is not the holder (a process it
+// started holds the lock now), and its number may be another program's by then.
 std::string Described(pid_t pid) {
   if (pid <= 0) return "another process";
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::string text = "process " + std::to_string(pid), name, stat;
-  if (std::ifstream comm(proc + "/comm"); std::getline(comm, name) && !name.empty()) text += " (" + name + ")";
+  const std::string proc = "/proc/" + std::to_string(pid), number = std::to_string(pid);
+  std::string text = "process " + number, name, stat;
   // The state follows the name in parentheses, which may itself hold a ')'.
+  char state = 0;
   if (std::ifstream in(proc + "/stat"); std::getline(in, stat)) {
     const std::size_t end = stat.rfind(')');
-    if (end != std::string::npos && end + 2 < stat.size() && (stat[end + 2] == 'T' || stat[end + 2] == 't'))
-      text += ", which is stopped";
+    if (end != std::string::npos && end + 2 < stat.size()) state = stat[end + 2];
   }
+  if (state == 0 || state == 'Z' || state == 'X')
+    return "another process (process " + number + ", which took it, has ended)";
+  if (std::ifstream comm(proc + "/comm"); std::getline(comm, name) && !name.empty()) text += " (" + name + ")";
+  if (state == 'T' || state == 't') text += ", which is stopped";
   return text;
 }
 

@@ -433,18 +433,37 @@ TEST_F(RegistryChangeTest, NothingIsWrittenThatTheRegistryCannotReadBackWhole) {
 // and the change goes on; nothing ever takes the lock from its holder.
 TEST_F(RegistryChangeTest, AChangeWaitingForAStoppedHolderOfTheLockSaysSo) {
   const std::string lock = path_ + ".lock";
-  LockHolder holder(lock, LockHolder::State::Stopped);
-  ASSERT_TRUE(holder.Holds()) << "the holder did not take the lock and stop";
-  std::vector<std::string> notices;
-  registry::SetWaitNotice([&](const std::string& text) {
-    notices.push_back(text);
-    holder.Kill();
-  });
-  const HRESULT hr = registry::Write(EntryOf(0, 0));
-  registry::SetWaitNotice({});
-  EXPECT_EQ(hr, S_OK) << registry::LastProblem();
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], "waiting for the registry's lock file " + lock + ", held by process " +
-                            std::to_string(holder.Pid()) + " (zcom_tests), which is stopped");
-  EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
+  // The process that /proc/locks names as the lock's holder is the one that took it; when that one
+  // has ended and a process it started holds the lock, the ended one is not named as the holder
+  // (its number may be another program's by then).
+  struct Case {
+    const char* what;
+    LockHolder::State state;
+    std::function<std::string(const LockHolder&)> holder;
+  };
+  const Case cases[] = {
+      {"a stopped holder", LockHolder::State::Stopped,
+       [](const LockHolder& h) { return "process " + std::to_string(h.Pid()) + " (zcom_tests), which is stopped"; }},
+      {"a lock passed on by a process that has ended", LockHolder::State::PassedOn,
+       [](const LockHolder& h) {
+         return "another process (process " + std::to_string(h.Taker()) + ", which took it, has ended)";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LockHolder holder(lock, c.state);
+    ASSERT_TRUE(holder.Holds()) << "the holder did not take the lock";
+    std::vector<std::string> notices;
+    registry::SetWaitNotice([&](const std::string& text) {
+      notices.push_back(text);
+      holder.Kill();
+    });
+    const HRESULT hr = registry::Write(EntryOf(0, 0));
+    registry::SetWaitNotice({});
+    EXPECT_EQ(hr, S_OK) << registry::LastProblem();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "waiting for the registry's lock file " + lock + ", held by " + c.holder(holder));
+    EXPECT_TRUE(registry::FindByProgId(EntryOf(0, 0).progId));
+    EXPECT_EQ(registry::Remove(EntryOf(0, 0).clsid), S_OK) << registry::LastProblem();
+  }
 }
