@@ -528,7 +528,11 @@ std::string EntryProblem(const Entry& e) {
 HRESULT Read(std::vector<Entry>* out, std::vector<DamagedLine>* damaged) {
   out->clear();
   std::vector<Line> lines;
-  HRESULT hr = ReadLines(&lines, true);
+  HRESULT hr = S_OK;
+  {
+    const GroupSnapshot groups;
+    hr = ReadLines(&lines, true);
+  }
   MarkClassesOnTwoLines(lines);
   for (auto& l : lines) {
     if (l.damage.empty())

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -80,7 +82,10 @@ bool ListAll(Begin begin, Next next, End end, Each each) {
   return false;
 }
 
-GroupHolders HoldersOf(gid_t gid, uid_t owner) {
+// What a GroupSnapshot of this thread has read, by group and owner; empty when none lives.
+thread_local std::optional<std::map<std::pair<gid_t, uid_t>, GroupHolders>> t_snapshot;
+
+GroupHolders ListHoldersOf(gid_t gid, uid_t owner) {
   GroupHolders holders;
   holders.group = "gid " + std::to_string(gid);
   if (!DatabasesListEverything()) return holders;
@@ -115,7 +120,22 @@ GroupHolders HoldersOf(gid_t gid, uid_t owner) {
   return holders;
 }
 
+GroupHolders HoldersOf(gid_t gid, uid_t owner) {
+  if (!t_snapshot) return ListHoldersOf(gid, owner);
+  const auto key = std::make_pair(gid, owner);
+  if (auto it = t_snapshot->find(key); it != t_snapshot->end()) return it->second;
+  return t_snapshot->emplace(key, ListHoldersOf(gid, owner)).first->second;
+}
+
 }  // namespace
+
+GroupSnapshot::GroupSnapshot() : outermost_(!t_snapshot) {
+  if (outermost_) t_snapshot.emplace();
+}
+
+GroupSnapshot::~GroupSnapshot() {
+  if (outermost_) t_snapshot.reset();
+}
 
 bool Trusted(const struct stat& st) {
   if ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0) return false;

@@ -20,6 +20,20 @@ namespace zcom::registry {
 
 bool Trusted(const struct stat& st);
 
+// While one lives on this thread, who is in a group is read from the databases once per group and
+// owner: a pass over the registry's lines, thousands of which may name libraries of one group,
+// lists the users and groups once, not once a line.
+class GroupSnapshot {
+ public:
+  GroupSnapshot();
+  ~GroupSnapshot();
+  GroupSnapshot(const GroupSnapshot&) = delete;
+  GroupSnapshot& operator=(const GroupSnapshot&) = delete;
+
+ private:
+  bool outermost_;
+};
+
 // What makes `st` untrusted, and what would make it usable, for the end of a reason: "(it is
 // writable by its group 'staff', which holds the user 'ann', mode 0775: 'chmod g-w' on it lifts
 // this refusal)", or the user it belongs to. `subject` names the file or folder ("it", "that
