@@ -127,17 +127,17 @@ int RunRegister(const std::vector<std::string>& args, bool reg) {
   }
   const std::vector<std::string> damagedBefore = DamagedLines();
   int rc = 0;
+  // A library is unregistered when lines of its classes were taken out, whichever copy of it they
+  // named (another build folder, an installed tree): the registry's lines before and after it.
+  std::vector<std::string> before = reg ? std::vector<std::string>{} : RegistryLines(true);
   for (const auto& lib : libs) {
-    // A library is unregistered when lines of its classes were taken out, whichever copy of it
-    // they named (another build folder, an installed tree).
-    const std::vector<std::string> before = reg ? std::vector<std::string>{} : RegistryLines(true);
     HRESULT hr = reg ? registry::RegisterLibrary(lib) : registry::UnregisterLibrary(lib);
-    if (Failed(hr)) {
-      rc = Fail(command, hr, lib);
-      continue;
-    }
-    const std::vector<std::string> after = reg ? std::vector<std::string>{} : RegistryLines(true);
+    // The reason is told before the registry is read again, which clears it.
+    if (Failed(hr)) rc = Fail(command, hr, lib);
+    std::vector<std::string> after = reg ? std::vector<std::string>{} : RegistryLines(true);
     const bool listed = !std::includes(after.begin(), after.end(), before.begin(), before.end());
+    before = std::move(after);
+    if (Failed(hr)) continue;
     std::printf("%s %s\n",
                 reg      ? "registered"
                 : listed ? "unregistered"
