@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -82,8 +81,18 @@ bool ListAll(Begin begin, Next next, End end, Each each) {
   return false;
 }
 
-// What a GroupSnapshot of this thread has read, by group and owner; empty when none lives.
-thread_local std::optional<std::map<std::pair<gid_t, uid_t>, GroupHolders>> t_snapshot;
+}  // namespace
+
+struct GroupSnapshot::Cache {
+  std::map<std::pair<gid_t, uid_t>, GroupHolders> read;
+};
+
+namespace {
+
+// The cache of the outermost GroupSnapshot living on this thread; null when none lives. A plain
+// pointer: a thread-local object with a destructor would keep this library mapped until the thread
+// ends.
+thread_local GroupSnapshot::Cache* t_cache = nullptr;
 
 GroupHolders ListHoldersOf(gid_t gid, uid_t owner) {
   GroupHolders holders;
@@ -121,20 +130,22 @@ GroupHolders ListHoldersOf(gid_t gid, uid_t owner) {
 }
 
 GroupHolders HoldersOf(gid_t gid, uid_t owner) {
-  if (!t_snapshot) return ListHoldersOf(gid, owner);
+  if (!t_cache) return ListHoldersOf(gid, owner);
   const auto key = std::make_pair(gid, owner);
-  if (auto it = t_snapshot->find(key); it != t_snapshot->end()) return it->second;
-  return t_snapshot->emplace(key, ListHoldersOf(gid, owner)).first->second;
+  if (auto it = t_cache->read.find(key); it != t_cache->read.end()) return it->second;
+  return t_cache->read.emplace(key, ListHoldersOf(gid, owner)).first->second;
 }
 
 }  // namespace
 
-GroupSnapshot::GroupSnapshot() : outermost_(!t_snapshot) {
-  if (outermost_) t_snapshot.emplace();
+GroupSnapshot::GroupSnapshot() {
+  if (t_cache) return;
+  cache_ = std::make_unique<Cache>();
+  t_cache = cache_.get();
 }
 
 GroupSnapshot::~GroupSnapshot() {
-  if (outermost_) t_snapshot.reset();
+  if (cache_) t_cache = nullptr;
 }
 
 bool Trusted(const struct stat& st) {

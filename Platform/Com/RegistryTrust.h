@@ -14,6 +14,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 namespace zcom::registry {
@@ -22,7 +23,9 @@ bool Trusted(const struct stat& st);
 
 // While one lives on this thread, who is in a group is read from the databases once per group and
 // owner: a pass over the registry's lines, thousands of which may name libraries of one group,
-// lists the users and groups once, not once a line.
+// lists the users and groups once, not once a line. What it read lives in the object itself; the
+// thread keeps only a pointer to it, since a thread-local object with a destructor would keep the
+// platform library mapped after the last library using it is freed.
 class GroupSnapshot {
  public:
   GroupSnapshot();
@@ -30,8 +33,10 @@ class GroupSnapshot {
   GroupSnapshot(const GroupSnapshot&) = delete;
   GroupSnapshot& operator=(const GroupSnapshot&) = delete;
 
+  struct Cache;  // what was read, by group and owner
+
  private:
-  bool outermost_;
+  std::unique_ptr<Cache> cache_;  // null in a snapshot made while another lives on the thread
 };
 
 // What makes `st` untrusted, and what would make it usable, for the end of a reason: "(it is
