@@ -36,9 +36,10 @@ HRESULT Check(bool forWriting, std::string* why);
 // LF reads as the line without its CR (the file may have been saved by an editor that writes CR
 // LF line ends), and a UTF-8 byte-order mark at the start of the file is no part of its first
 // line. A line whose class another line names too (by its class id, or by its ProgID in any letter
-// case) is no entry either: creating that class is refused. The library path must begin with "/" (a relative path would
-// be looked up below the current folder, a bare name in the system's library path), may hold no "." or ".." component
-// and no control character (a NUL would cut it short).
+// case) is no entry either: creating that class is refused. The library path must begin with "/"
+// (a relative path would be looked up below the current folder, a bare name in the system's
+// library path), may hold no "." or ".." component and no control character (a NUL would cut it
+// short).
 struct DamagedLine {
   int number;  // 1-based
   std::string text;
@@ -91,8 +92,8 @@ HRESULT Remove(const CLSID& clsid);
 // What a change waiting for the registry's lock says after a moment ("waiting for the registry's
 // lock file PATH, held by process PID (NAME), which is stopped"; "another process" when /proc
 // does not tell, and "another process (process PID, which took it, has ended)" when the process
-// that took the lock has ended and one it started holds it), given to `notice` on the thread that waits. None by default; zhost writes it on
-// standard error.
+// that took the lock has ended and one it started holds it), given to `notice` on the thread that
+// waits. None by default; zhost writes it on standard error.
 void SetWaitNotice(std::function<void(const std::string&)> notice);
 
 // The reason of the registry's last refusal or failed library load, for hosts to show ("" after
