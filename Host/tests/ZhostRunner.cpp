@@ -182,12 +182,14 @@ void ZhostScreenTest::SetUp() {
   ZhostTest::SetUp();
   for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool"})
     if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
-  // Xvfb picks a free display and writes its number on the pipe once it takes connections.
+  // Xvfb picks a free display and writes its number on the pipe once it takes connections. It
+  // keeps its state when its last client leaves (-noreset): a test that runs zhost twice then
+  // meets the same server the second time, not one torn down and set up again between the runs.
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const std::string fd = std::to_string(ready[1]);
-  std::vector<std::string> argStore{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                    "1280x1024x24",  "-nolisten",  "tcp"};
+  std::vector<std::string> argStore{"/usr/bin/Xvfb", "-displayfd", fd,    "-screen", "0",
+                                    "1280x1024x24",  "-nolisten",  "tcp", "-noreset"};
   std::vector<char*> argv;
   for (auto& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
