@@ -82,9 +82,12 @@ class LockHolder {
   pid_t Pid() const { return holder_; }
   // The process that took the lock: the holder, but when it was passed on (that one has ended).
   pid_t Taker() const { return taker_; }
-  // Ends it, stopped or not; its lock goes with it. It may be called from anywhere, any number of times.
+  // Ends it, stopped or not; its lock goes with it. It may be called from anywhere, any number of
+  // times: the signal goes once, since a holder passed on is reaped by the child at once, and its
+  // number may be another program's by the next call.
   void Kill() const {
-    if (holder_ > 0) ::kill(holder_, SIGKILL);
+    if (holder_ > 0 && !killed_) ::kill(holder_, SIGKILL);
+    killed_ = true;
   }
   // Ends it and waits until it has ended (and, passed on, the child that reaps it).
   void End() {
@@ -101,4 +104,5 @@ class LockHolder {
   pid_t holder_ = -1;  // the process that holds the lock: the child, or the one it was passed on to
   pid_t taker_ = -1;   // the process that took it
   bool holds_ = false;
+  mutable bool killed_ = false;  // Kill sent its signal
 };
